@@ -1,0 +1,52 @@
+#include "imaging/image.hpp"
+
+#include <cstring>
+#include <new>
+#include <utility>
+
+namespace imaging {
+
+Image::Image(int width, int height, Mode mode)
+    : m_width(width)
+    , m_height(height)
+    , m_mode(mode)
+{
+    if (width < 0 || height < 0)
+        throw std::bad_alloc();
+    if (byte_size() > 0)
+        m_pixels = std::make_unique<std::uint8_t[]>(byte_size());
+}
+
+Image::Image(Image&& other) noexcept
+    : m_width(std::exchange(other.m_width, 0))
+    , m_height(std::exchange(other.m_height, 0))
+    , m_mode(other.m_mode)
+    , m_pixels(std::move(other.m_pixels))
+{
+}
+
+Image& Image::operator=(Image&& other) noexcept
+{
+    if (this != &other) {
+        m_width = std::exchange(other.m_width, 0);
+        m_height = std::exchange(other.m_height, 0);
+        m_mode = other.m_mode;
+        m_pixels = std::move(other.m_pixels);
+    }
+    return *this;
+}
+
+Image Image::copy() const
+{
+    Image result;
+    result.m_width = m_width;
+    result.m_height = m_height;
+    result.m_mode = m_mode;
+    if (byte_size() > 0) {
+        result.m_pixels = std::make_unique_for_overwrite<std::uint8_t[]>(byte_size());
+        std::memcpy(result.m_pixels.get(), m_pixels.get(), byte_size());
+    }
+    return result;
+}
+
+} // namespace imaging
