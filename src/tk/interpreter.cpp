@@ -1,0 +1,148 @@
+#include "tk/interpreter.hpp"
+
+#include "tk/tcl_tk.hpp"
+
+#include <cstdlib>
+
+namespace tk {
+namespace {
+
+Tcl_Interp* g_interp = nullptr;
+bool g_quit = false;
+
+// 96 pixels per inch: a 10-point font is 13 px on every screen, as on the counters' Windows desktops.
+constexpr double kPixelsPerPoint = 96.0 / 72.0;
+
+} // namespace
+
+util::Status initialize(const std::string& application_name)
+{
+    if (g_interp)
+        return {};
+    if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY"))
+        return util::Status::failure("No display: the DISPLAY environment variable is not set.");
+
+    Tcl_FindExecutable(nullptr);
+    Tcl_Interp* interp = Tcl_CreateInterp();
+    Tcl_Obj* argv0 = Tcl_NewStringObj(application_name.c_str(), -1);
+    Tcl_SetVar2Ex(interp, "argv0", nullptr, argv0, TCL_GLOBAL_ONLY);
+    Tcl_SetVar2Ex(interp, "argv", nullptr, Tcl_NewListObj(0, nullptr), TCL_GLOBAL_ONLY);
+    Tcl_SetVar2Ex(interp, "argc", nullptr, Tcl_NewIntObj(0), TCL_GLOBAL_ONLY);
+    if (Tcl_Init(interp) != TCL_OK || Tk_Init(interp) != TCL_OK) {
+        std::string reason = from_tcl(Tcl_GetObjResult(interp));
+        Tcl_DeleteInterp(interp);
+        return util::Status::failure("Cannot start the window system: " + reason);
+    }
+    // Without a UTF-8 locale Tcl falls back to iso8859-1 and UTF-8 file names are not found.
+    Tcl_SetSystemEncoding(interp, "utf-8");
+    g_interp = interp;
+    g_quit = false;
+    call({ "namespace", "eval", "::kl", "" }); // our commands, variables and images live here
+    call({ "tk", "scaling", kPixelsPerPoint });
+    call({ "tk", "appname", application_name });
+    // The design's windows use "Segoe UI"; Tk's named fonts follow so that unstyled widgets match.
+    for (const char* named : { "TkDefaultFont", "TkTextFont", "TkMenuFont", "TkHeadingFont", "TkCaptionFont" })
+        call({ "font", "configure", named, "-family", resolve_family("Segoe UI") });
+    return {};
+}
+
+bool initialized() { return g_interp != nullptr; }
+Tcl_Interp* interp() { return g_interp; }
+
+Word call(const Words& words)
+{
+    if (!g_interp)
+        throw Error("the window system is not started");
+    std::vector<Tcl_Obj*> objects;
+    objects.reserve(words.size());
+    for (const Word& word : words)
+        objects.push_back(word.object());
+    if (Tcl_EvalObjv(g_interp, static_cast<int>(objects.size()), objects.data(), TCL_EVAL_GLOBAL) != TCL_OK)
+        throw Error(from_tcl(Tcl_GetObjResult(g_interp)));
+    return Word::adopt(Tcl_GetObjResult(g_interp));
+}
+
+std::string call_text(const Words& words) { return call(words).text(); }
+
+int call_int(const Words& words)
+{
+    Word result = call(words);
+    int value = 0;
+    if (Tcl_GetIntFromObj(g_interp, result.object(), &value) != TCL_OK) {
+        double real = 0;
+        if (Tcl_GetDoubleFromObj(g_interp, result.object(), &real) != TCL_OK)
+            throw Error("expected a number, got \"" + result.text() + "\"");
+        value = static_cast<int>(real);
+    }
+    return value;
+}
+
+double call_double(const Words& words)
+{
+    Word result = call(words);
+    double value = 0;
+    if (Tcl_GetDoubleFromObj(g_interp, result.object(), &value) != TCL_OK)
+        throw Error("expected a number, got \"" + result.text() + "\"");
+    return value;
+}
+
+util::Result<std::string> try_call(const Words& words)
+{
+    try {
+        return call_text(words);
+    } catch (const Error& error) {
+        return util::Error { error.what() };
+    }
+}
+
+void run_event_loop()
+{
+    g_quit = false;
+    while (!g_quit && Tk_GetNumMainWindows() > 0)
+        Tcl_DoOneEvent(TCL_ALL_EVENTS);
+}
+
+void quit() { g_quit = true; }
+
+void update() { call({ "update" }); }
+void update_idletasks() { call({ "update", "idletasks" }); }
+
+std::string resolve_family(std::string_view family)
+{
+    static constexpr std::pair<std::string_view, std::string_view> kFamilies[] = {
+        { "Segoe UI", "Noto Sans" },
+        { "Segoe UI Semibold", "Noto Sans" },
+        { "Segoe UI Black", "Noto Sans" },
+        { "Segoe UI Emoji", "Noto Color Emoji" },
+        { "Arial", "Noto Sans" },
+        { "Helvetica", "Noto Sans" },
+        { "Verdana", "DejaVu Sans" },
+        { "Consolas", "DejaVu Sans Mono" },
+        { "Courier New", "DejaVu Sans Mono" },
+        { "Courier", "DejaVu Sans Mono" },
+        { "Nirmala UI", "Noto Sans Devanagari" },
+        { "Mangal", "Noto Sans Devanagari" },
+    };
+    for (auto [design, installed] : kFamilies)
+        if (design == family)
+            return std::string(installed);
+    return std::string(family);
+}
+
+Word font(std::string_view family, int size, std::string_view style)
+{
+    Words words { resolve_family(family), size };
+    std::string_view rest = style;
+    while (!rest.empty()) {
+        auto space = rest.find(' ');
+        std::string_view part = rest.substr(0, space);
+        if (!part.empty())
+            words.emplace_back(part);
+        if (space == std::string_view::npos)
+            break;
+        rest.remove_prefix(space + 1);
+    }
+    return Word(words);
+}
+
+} // namespace tk

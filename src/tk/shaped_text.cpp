@@ -1,0 +1,117 @@
+#include "tk/shaped_text.hpp"
+
+#include "tk/interpreter.hpp"
+
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+namespace tk {
+namespace {
+
+struct Rgb {
+    double r = 0, g = 0, b = 0;
+    bool valid = false;
+};
+
+Rgb parse_colour(const std::string& hex)
+{
+    unsigned r = 0, g = 0, b = 0;
+    if (hex.size() == 7 && hex[0] == '#' && std::sscanf(hex.c_str() + 1, "%02x%02x%02x", &r, &g, &b) == 3)
+        return { r / 255.0, g / 255.0, b / 255.0, true };
+    return {};
+}
+
+template <class T, void (*Free)(T*)>
+struct Deleter {
+    void operator()(T* p) const { Free(p); }
+};
+using Surface = std::unique_ptr<cairo_surface_t, Deleter<cairo_surface_t, cairo_surface_destroy>>;
+using Cairo = std::unique_ptr<cairo_t, Deleter<cairo_t, cairo_destroy>>;
+using FontDescription = std::unique_ptr<PangoFontDescription, Deleter<PangoFontDescription, pango_font_description_free>>;
+
+void unref_layout(PangoLayout* layout) { g_object_unref(layout); }
+using Layout = std::unique_ptr<PangoLayout, Deleter<PangoLayout, unref_layout>>;
+
+// Pixels per point, matching `tk scaling` so that shaped and plain labels of one size look alike.
+constexpr double kPixelsPerPoint = 96.0 / 72.0;
+
+Layout make_layout(cairo_t* cr, std::string_view text, const TextStyle& style)
+{
+    Layout layout(pango_cairo_create_layout(cr));
+    FontDescription font(pango_font_description_new());
+    pango_font_description_set_family(font.get(), resolve_family(style.family).c_str());
+    pango_font_description_set_absolute_size(font.get(), style.size * kPixelsPerPoint * PANGO_SCALE);
+    pango_font_description_set_weight(font.get(), style.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_layout_set_font_description(layout.get(), font.get());
+    if (style.wrap_width > 0) {
+        pango_layout_set_width(layout.get(), style.wrap_width * PANGO_SCALE);
+        pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
+    }
+    if (style.centred)
+        pango_layout_set_alignment(layout.get(), PANGO_ALIGN_CENTER);
+    pango_layout_set_text(layout.get(), text.data(), static_cast<int>(text.size()));
+    return layout;
+}
+
+} // namespace
+
+imaging::Image render_text(std::string_view text, const TextStyle& style)
+{
+    // Measure on a scratch surface, then draw on one of the right size.
+    Surface scratch(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1));
+    Cairo measure(cairo_create(scratch.get()));
+    Layout probe = make_layout(measure.get(), text, style);
+    PangoRectangle ink {}, logical {};
+    pango_layout_get_pixel_extents(probe.get(), &ink, &logical);
+    int width = std::max(1, style.wrap_width > 0 ? style.wrap_width : logical.width);
+    int height = std::max(1, logical.height);
+
+    Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+    Cairo cr(cairo_create(surface.get()));
+    if (Rgb bg = parse_colour(style.background); bg.valid) {
+        cairo_set_source_rgb(cr.get(), bg.r, bg.g, bg.b);
+        cairo_paint(cr.get());
+    }
+    Rgb fg = parse_colour(style.colour);
+    cairo_set_source_rgb(cr.get(), fg.r, fg.g, fg.b);
+    Layout layout = make_layout(cr.get(), text, style);
+    cairo_move_to(cr.get(), -logical.x, 0);
+    pango_cairo_show_layout(cr.get(), layout.get());
+    cairo_surface_flush(surface.get());
+
+    // Cairo keeps premultiplied native-endian ARGB; Tk wants straight RGBA.
+    imaging::Image image(width, height, imaging::Mode::RGBA);
+    const unsigned char* data = cairo_image_surface_get_data(surface.get());
+    int stride = cairo_image_surface_get_stride(surface.get());
+    for (int y = 0; y < height; ++y) {
+        const auto* source = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::size_t>(y) * stride);
+        std::uint8_t* target = image.row(y);
+        for (int x = 0; x < width; ++x, target += 4) {
+            std::uint32_t argb = source[x];
+            unsigned a = argb >> 24;
+            auto straight = [a](unsigned c) { return static_cast<std::uint8_t>(a == 0 ? 0 : std::min(255u, (c * 255 + a / 2) / a)); };
+            target[0] = straight((argb >> 16) & 0xFF);
+            target[1] = straight((argb >> 8) & 0xFF);
+            target[2] = straight(argb & 0xFF);
+            target[3] = static_cast<std::uint8_t>(a);
+        }
+    }
+    return image;
+}
+
+ShapedText::ShapedText(std::string_view text, const TextStyle& style)
+    : m_style(style)
+{
+    set_text(text);
+}
+
+void ShapedText::set_text(std::string_view text)
+{
+    m_text = std::string(text);
+    m_photo.put(render_text(m_text, m_style));
+}
+
+} // namespace tk

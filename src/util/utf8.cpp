@@ -1,0 +1,79 @@
+#include "util/utf8.hpp"
+
+namespace utf8 {
+namespace {
+
+// Length of the well-formed sequence at text[pos], or 0 when the bytes there are not one.
+std::size_t sequence_length(std::string_view text, std::size_t pos)
+{
+    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    unsigned char lead = byte(pos);
+    std::size_t need;
+    char32_t min;
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) { need = 2; min = 0x80; }
+    else if (lead >= 0xE0 && lead <= 0xEF) { need = 3; min = 0x800; }
+    else if (lead >= 0xF0 && lead <= 0xF4) { need = 4; min = 0x10000; }
+    else return 0;
+    if (pos + need > text.size())
+        return 0;
+    char32_t cp = lead & (0x7F >> need);
+    for (std::size_t i = 1; i < need; ++i) {
+        unsigned char c = byte(pos + i);
+        if ((c & 0xC0) != 0x80)
+            return 0;
+        cp = (cp << 6) | (c & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0;
+    return need;
+}
+
+std::size_t step(std::string_view text, std::size_t pos)
+{
+    std::size_t n = sequence_length(text, pos);
+    return n == 0 ? 1 : n;
+}
+
+} // namespace
+
+std::size_t length(std::string_view text)
+{
+    std::size_t count = 0;
+    for (std::size_t pos = 0; pos < text.size(); pos += step(text, pos))
+        ++count;
+    return count;
+}
+
+std::string substr(std::string_view text, std::size_t start, std::size_t count)
+{
+    std::size_t pos = 0, index = 0;
+    while (pos < text.size() && index < start) {
+        pos += step(text, pos);
+        ++index;
+    }
+    std::size_t end = pos;
+    for (std::size_t taken = 0; end < text.size() && taken < count; ++taken)
+        end += step(text, end);
+    return std::string(text.substr(pos, end - pos));
+}
+
+std::string sanitize(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t pos = 0; pos < text.size();) {
+        std::size_t n = sequence_length(text, pos);
+        if (n == 0) {
+            out += "\xEF\xBF\xBD";
+            ++pos;
+        } else {
+            out.append(text.substr(pos, n));
+            pos += n;
+        }
+    }
+    return out;
+}
+
+} // namespace utf8

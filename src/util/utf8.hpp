@@ -1,0 +1,22 @@
+#pragma once
+// UTF-8 text helpers that count and slice by code point, never by byte, so that pictographs outside
+// the Basic Multilingual Plane stay whole ("the first 25 characters of the file name").
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace utf8 {
+
+// Number of code points in a UTF-8 string (a malformed byte counts as one).
+std::size_t length(std::string_view text);
+
+// The code points [start, start + count) of the text; clipped at its end.
+std::string substr(std::string_view text, std::size_t start, std::size_t count = std::string_view::npos);
+
+// The first `count` code points of the text.
+inline std::string first(std::string_view text, std::size_t count) { return substr(text, 0, count); }
+
+// The text with every malformed sequence replaced by U+FFFD.
+std::string sanitize(std::string_view text);
+
+} // namespace utf8

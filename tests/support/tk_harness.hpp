@@ -1,0 +1,61 @@
+#pragma once
+// Driving the program's own windows under Xvfb: one interpreter per test process on $DISPLAY, events
+// pumped, widgets found by their text and invoked, dialogs answered, canvases read, screenshots saved.
+#include "scripted_dialogs.hpp"
+#include "tk/canvas.hpp"
+#include "tk/widget.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace testing_support {
+
+class TkTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    ScriptedDialogs& dialogs() { return *m_dialogs; }
+    // A shown top-level window for the test's widgets; the root window stays withdrawn so that it
+    // never covers what a screenshot should show.
+    const tk::Widget& host() const { return m_host; }
+
+private:
+    ScriptedDialogs* m_dialogs = nullptr;
+    tk::Widget m_host;
+};
+
+// Processes events until none is pending (bounded, so a window that keeps redrawing cannot hang a test).
+void pump(int rounds = 20);
+// Lets `milliseconds` of timers run, pumping events meanwhile.
+void pump_for(int milliseconds);
+
+// The first widget under `top` (depth first) whose -text equals `text`; empty when there is none.
+tk::Widget find_by_text(const tk::Widget& top, std::string_view text);
+// Every widget under `top`, depth first.
+std::vector<tk::Widget> descendants(const tk::Widget& top);
+// Invokes a button found by its text; fails the test when there is none.
+void press(const tk::Widget& top, std::string_view text);
+// Replaces an entry's text as typing would, then sends a key release so that key bindings run.
+void type_into(const tk::Widget& entry, std::string_view text);
+// Sends a real mouse click at a point of a widget (press and release of button 1).
+void click(const tk::Widget& widget, int x, int y);
+
+struct CanvasItem {
+    int id = 0;
+    std::string type;
+    std::vector<double> coords;
+    std::string text;  // text items
+    std::string image; // image items
+    std::string fill;
+    std::vector<std::string> tags;
+};
+std::vector<CanvasItem> canvas_items(const tk::Canvas& canvas);
+
+// Saves what the screen shows of a mapped window as build/test-output/screenshots/<name>.png and
+// returns the path.
+std::string save_screenshot(const tk::Widget& window, const std::string& name);
+
+} // namespace testing_support

@@ -1,0 +1,37 @@
+#include "util/utf8.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Utf8, CountsAndSlicesByCodePoint)
+{
+    struct Case {
+        std::string text;
+        std::size_t length;
+        std::size_t first3_bytes;
+    };
+    const Case cases[] = {
+        { "", 0, 0 },
+        { "abcdef", 6, 3 },
+        { "🪪 A Card", 8, 6 },             // U+1FAAA is four bytes, one character
+        { "महत्वपूर्ण", 10, 9 },             // Devanagari: three bytes a code point
+        { "é🖨️x", 4, 9 },                 // the variation selector is a code point of its own
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(utf8::length(c.text), c.length) << c.text;
+        EXPECT_EQ(utf8::first(c.text, 3).size(), c.first3_bytes) << c.text;
+    }
+    EXPECT_EQ(utf8::substr("🪪 A Card", 2, 4), "A Ca");
+    EXPECT_EQ(utf8::substr("abc", 5, 2), "");
+}
+
+TEST(Utf8, MalformedBytesNeverSplitOrVanish)
+{
+    std::string broken = "a\xF0\x9F" "b\xC0\x80";
+    EXPECT_EQ(utf8::length(broken), 6u);
+    EXPECT_EQ(utf8::sanitize(broken), "a\xEF\xBF\xBD\xEF\xBF\xBD" "b\xEF\xBF\xBD\xEF\xBF\xBD");
+    EXPECT_EQ(utf8::sanitize("🪪 ok"), "🪪 ok");
+}
+
+} // namespace

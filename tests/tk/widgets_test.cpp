@@ -1,0 +1,152 @@
+#include "tk_harness.hpp"
+
+#include "tk/canvas.hpp"
+#include "tk/interpreter.hpp"
+#include "tk/photo.hpp"
+#include "tk/toplevel.hpp"
+#include "tk/variable.hpp"
+
+using namespace testing_support;
+
+namespace {
+
+class Widgets : public TkTest {};
+
+imaging::Image gradient(int width, int height, imaging::Mode mode)
+{
+    imaging::Image image(width, height, mode);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            std::uint8_t* p = image.pixel(x, y);
+            for (int c = 0; c < image.channels(); ++c)
+                p[c] = static_cast<std::uint8_t>((x * 7 + y * 13 + c * 50) & 0xFF);
+        }
+    return image;
+}
+
+TEST_F(Widgets, PhotoRoundTripsPixelsAndIsReplacedInPlace)
+{
+    imaging::Image rgb = gradient(37, 21, imaging::Mode::RGB);
+    tk::Photo photo(rgb);
+    tk::Label label(host(), { { "-image", photo.name() } });
+    imaging::Image back = photo.get();
+    ASSERT_EQ(back.width(), 37);
+    ASSERT_EQ(back.height(), 21);
+    EXPECT_TRUE(std::equal(rgb.data(), rgb.data() + rgb.byte_size(), back.data()));
+
+    // Same photo, new size and pixels: the label shows the new image without being touched.
+    photo.put(gradient(10, 5, imaging::Mode::L));
+    EXPECT_EQ(label.cget("-image"), photo.name());
+    EXPECT_EQ(photo.width(), 10);
+    imaging::Image grey = photo.get();
+    EXPECT_EQ(grey.pixel(3, 2)[0], grey.pixel(3, 2)[2]);
+    EXPECT_EQ(grey.pixel(3, 2)[0], (3 * 7 + 2 * 13) & 0xFF);
+
+    imaging::Image rgba = gradient(4, 4, imaging::Mode::RGBA);
+    photo.put(rgba);
+    imaging::Image rgba_back = photo.get(true);
+    EXPECT_EQ(rgba_back.pixel(1, 1)[3], rgba.pixel(1, 1)[3]);
+}
+
+TEST_F(Widgets, LinkedVariablesFollowTheirWidgets)
+{
+    tk::IntVar number(3);
+    tk::DoubleVar level(0.5);
+    tk::BoolVar flag(false);
+    tk::StringVar choice("a");
+    int writes = 0;
+    level.on_write([&] { ++writes; });
+
+    tk::Checkbutton check(host(), { { "-text", "Auto", }, { "-variable", flag.name() } });
+    tk::Radiobutton radio(host(), { { "-text", "B" }, { "-variable", choice.name() }, { "-value", "b" } });
+    tk::Scale scale(host(), { { "-from", 0.0 }, { "-to", 2.0 }, { "-resolution", 0.01 }, { "-variable", level.name() } });
+    tk::Spinbox spin(host(), { { "-from", 1 }, { "-to", 10 }, { "-textvariable", number.name() } });
+
+    check.invoke();
+    radio.invoke();
+    scale.set(1.25);
+    EXPECT_TRUE(flag.get());
+    EXPECT_EQ(choice.get(), "b");
+    EXPECT_DOUBLE_EQ(level.get(), 1.25);
+    EXPECT_GE(writes, 1);
+    EXPECT_EQ(spin.get(), "3");
+    number.set(7);
+    EXPECT_EQ(spin.get(), "7");
+}
+
+TEST_F(Widgets, ComboboxSelectionFromCodeDoesNotFireItsEvent)
+{
+    tk::Combobox combo(host(), { { "-state", "readonly" } });
+    combo.set_values({ "Printer A", "Printer B" });
+    int selected = 0;
+    combo.on_selected([&] { ++selected; });
+    combo.set_current(1);
+    pump();
+    EXPECT_EQ(combo.get(), "Printer B");
+    EXPECT_EQ(combo.current(), 1);
+    EXPECT_EQ(selected, 0);
+    tk::call({ "event", "generate", combo.path(), "<<ComboboxSelected>>" });
+    pump();
+    EXPECT_EQ(selected, 1);
+}
+
+TEST_F(Widgets, CanvasItemsAreCreatedReadAndMoved)
+{
+    tk::Canvas canvas(host(), { { "-width", 200 }, { "-height", 100 }, { "-bg", "#1e293b" } });
+    tk::Photo photo(gradient(20, 10, imaging::Mode::RGB));
+    int image = canvas.create_image(5, 5, { { "-image", photo.name() }, { "-anchor", "nw" } });
+    canvas.create_line({ 0, 50, 200, 50 }, { { "-fill", "#ff0000" }, { "-dash", tk::Word({ 4, 2 }) } });
+    int box = canvas.create_rectangle(10, 10, 60, 40, { { "-outline", "#00ff00" }, { "-tags", "crop" } });
+    canvas.create_text(100, 80, { { "-text", "🪪 front" }, { "-fill", "#ffffff" } });
+
+    std::vector<CanvasItem> items = canvas_items(canvas);
+    ASSERT_EQ(items.size(), 4u);
+    EXPECT_EQ(items[0].type, "image");
+    EXPECT_EQ(items[0].image, photo.name());
+    EXPECT_EQ(items[1].fill, "#ff0000");
+    EXPECT_EQ(items[2].tags, (std::vector<std::string> { "crop" }));
+    EXPECT_EQ(items[3].text, "🪪 front");
+
+    canvas.move("crop", 5, 5);
+    EXPECT_EQ(canvas.coords(box), (std::vector<double> { 15, 15, 65, 45 }));
+    canvas.erase(image);
+    EXPECT_EQ(canvas.find_all().size(), 3u);
+}
+
+TEST_F(Widgets, ToplevelWindowManagerOperations)
+{
+    tk::Toplevel top(host());
+    top.title("Printer Settings");
+    top.transient(host());
+    top.minsize(300, 200);
+    top.centre_on_screen(400, 300);
+    bool asked = false;
+    top.protocol("WM_DELETE_WINDOW", [&] { asked = true; });
+    pump();
+    tk::update();
+    EXPECT_EQ(top.width(), 400);
+    EXPECT_EQ(top.geometry().substr(0, 7), "400x300");
+    top.grab_set();
+    EXPECT_EQ(tk::grab_current().path(), top.path());
+    top.grab_release();
+
+    tk::call({ "wm", "protocol", top.path(), "WM_DELETE_WINDOW" });
+    // The close box runs the protocol handler (the window manager's message, delivered by Tk).
+    tk::call({ tk::call_text({ "wm", "protocol", top.path(), "WM_DELETE_WINDOW" }) });
+    EXPECT_TRUE(asked);
+
+    top.withdraw();
+    EXPECT_EQ(top.state(), "withdrawn");
+    top.deiconify();
+    EXPECT_EQ(top.state(), "normal");
+}
+
+TEST_F(Widgets, ChildWindowsAreCentredButNeverOffScreen)
+{
+    tk::Toplevel top(host());
+    top.centre_on_screen(5000, 5000);
+    tk::update();
+    EXPECT_EQ(top.geometry(), "5000x5000+0+0");
+}
+
+} // namespace
