@@ -1,1 +1,56 @@
-// Placeholder until the platform layer lands.
+#include "platform/folders.hpp"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <pwd.h>
+#include <unistd.h>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+const char* non_empty_env(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value && *value ? value : nullptr;
+}
+
+} // namespace
+
+util::Result<std::string> appdata_folder()
+{
+    if (const char* appdata = non_empty_env("APPDATA"))
+        return std::string(appdata);
+    if (const char* home = non_empty_env("HOME"))
+        return std::string(home);
+    std::vector<char> buffer(16384);
+    passwd entry {};
+    passwd* found = nullptr;
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir && *found->pw_dir)
+        return std::string(found->pw_dir);
+    return util::Result<std::string>::failure("Cannot find the home folder of this user.");
+}
+
+std::string temp_folder()
+{
+    if (const char* tmpdir = non_empty_env("TMPDIR"))
+        return tmpdir;
+    return "/tmp";
+}
+
+util::Result<std::string> executable_path()
+{
+    std::vector<char> buffer(4096);
+    for (;;) {
+        ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
+        if (length < 0)
+            return util::Result<std::string>::failure(std::string("Cannot find the executable: ") + std::strerror(errno));
+        if (static_cast<std::size_t>(length) < buffer.size())
+            return std::string(buffer.data(), static_cast<std::size_t>(length));
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+} // namespace platform

@@ -1,0 +1,19 @@
+#pragma once
+// Where this user's files live: application data, temporary files, and the running program.
+#include "util/result.hpp"
+
+#include <string>
+
+namespace platform {
+
+// The roaming application-data folder: $APPDATA when set and not empty, else the home folder
+// ($HOME, else the account's home from the password database).
+util::Result<std::string> appdata_folder();
+
+// The temporary folder: $TMPDIR when set and not empty, else /tmp.
+std::string temp_folder();
+
+// The full path of the running executable.
+util::Result<std::string> executable_path();
+
+} // namespace platform

@@ -1,0 +1,31 @@
+#pragma once
+// The print queues of this computer and this user's default among them.
+#include "util/result.hpp"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// Setting this environment variable to anything but "" or "0" makes printer_support() false,
+// so that the path without printer support can be exercised on a machine that has one.
+inline constexpr const char* NO_PRINTER_SUPPORT_ENV = "KESTROLANE_NO_PRINTER_SUPPORT";
+
+// Whether printing through print jobs is possible: the print server answers (and the switch above
+// is not set). Each call asks anew; callers that decide once keep the answer.
+bool printer_support();
+
+// Names of the local print queues, in the print system's order. Queues shared from other
+// computers and printers merely discovered on the network are left out, as are saved instances.
+util::Result<std::vector<std::string>> list_printers();
+
+// This user's default printer (the user's own choice, else the server's); nullopt when there is none.
+util::Result<std::optional<std::string>> default_printer();
+
+// Makes `name` this user's default printer (kept in ~/.cups/lpoptions; other users and the
+// server's own default are untouched). An unknown name is refused and changes nothing.
+util::Status set_default_printer(std::string_view name);
+
+} // namespace platform
