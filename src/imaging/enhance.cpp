@@ -1,0 +1,213 @@
+#include "imaging/enhance.hpp"
+
+#include "imaging/parallel.hpp"
+#include "imaging/pixel_maps.hpp"
+
+#include <array>
+#include <cmath>
+#include <algorithm>
+#include <cstdlib>
+#include <new>
+
+namespace imaging {
+
+namespace {
+
+std::uint8_t clip_round(double value)
+{
+    if (!(value > 0.0))
+        return 0;
+    if (value >= 255.0)
+        return 255;
+    return static_cast<std::uint8_t>(value + 0.5);
+}
+
+int colour_channels(const Image& image) { return image.mode() == Mode::L ? 1 : 3; }
+
+// round(d × factor) for every difference d of two levels, so that base + factor × (v − base), rounded
+// half up and clipped, is one table look-up per value.
+class Steps {
+public:
+    explicit Steps(double factor)
+    {
+        for (int d = -255; d <= 255; ++d)
+            m_steps[d + 255] = static_cast<int>(std::floor(d * factor + 0.5));
+    }
+    std::uint8_t apply(int base, int value) const { return static_cast<std::uint8_t>(std::clamp(base + m_steps[value - base + 255], 0, 255)); }
+
+private:
+    std::array<int, 511> m_steps {};
+};
+
+// Maps every colour channel of the image through one 256-entry table; alpha is copied.
+Image map_colours(const Image& image, const std::array<std::uint8_t, 256>& table)
+{
+    Image out = image.copy();
+    int channels = out.channels(), colours = colour_channels(out);
+    detail::parallel_rows(out.height(), out.byte_size(), [&](int first, int last) {
+        std::uint8_t* p = out.row(first);
+        std::size_t end = out.stride() * static_cast<std::size_t>(last - first);
+        for (std::size_t i = 0; i < end; i += channels)
+            for (int c = 0; c < colours; ++c)
+                p[i + c] = table[p[i + c]];
+    });
+    return out;
+}
+
+} // namespace
+
+util::Result<Image> autocontrast(const Image& image, double cutoff_percent)
+{
+    if (image.mode() == Mode::RGBA)
+        return util::Result<Image>::failure("Auto-contrast is defined for grey and RGB images only.");
+    int channels = image.channels();
+    long long pixels = static_cast<long long>(image.width()) * image.height();
+    long long cut = static_cast<long long>(std::floor(pixels * std::max(0.0, cutoff_percent) / 100.0));
+    std::array<std::array<long long, 256>, 3> histograms {};
+    for (std::size_t i = 0; i < image.byte_size(); i += channels)
+        for (int c = 0; c < channels; ++c)
+            ++histograms[c][image.data()[i + c]];
+
+    std::array<std::uint8_t, 768> table {};
+    for (int c = 0; c < channels; ++c) {
+        auto& histogram = histograms[c];
+        // Set `cut` pixels aside at each end: empty the outermost levels in turn, and take what is
+        // left of the count from the level where it runs out.
+        long long remaining = cut;
+        for (int lo = 0; lo < 256 && remaining > 0; ++lo) {
+            long long taken = std::min(remaining, histogram[lo]);
+            histogram[lo] -= taken;
+            remaining -= taken;
+        }
+        remaining = cut;
+        for (int hi = 255; hi >= 0 && remaining > 0; --hi) {
+            long long taken = std::min(remaining, histogram[hi]);
+            histogram[hi] -= taken;
+            remaining -= taken;
+        }
+        int lo = 0, hi = 255;
+        while (lo < 256 && histogram[lo] == 0)
+            ++lo;
+        while (hi >= 0 && histogram[hi] == 0)
+            --hi;
+        for (int v = 0; v < 256; ++v) {
+            int mapped = v;
+            if (hi > lo)
+                mapped = v <= lo ? 0 : v >= hi ? 255 : (v - lo) * 255 / (hi - lo);
+            table[c * 256 + v] = static_cast<std::uint8_t>(mapped);
+        }
+    }
+    return apply_lut(image, std::span<const std::uint8_t>(table.data(), 256 * channels));
+}
+
+Image enhance_contrast(const Image& image, double factor)
+{
+    if (factor == 1.0)
+        return image.copy();
+    double mean = std::floor(mean_grey(image) + 0.5);
+    std::array<std::uint8_t, 256> table;
+    for (int v = 0; v < 256; ++v)
+        table[v] = clip_round(mean + factor * (v - mean));
+    return map_colours(image, table);
+}
+
+Image enhance_brightness(const Image& image, double factor)
+{
+    if (factor == 1.0)
+        return image.copy();
+    std::array<std::uint8_t, 256> table;
+    for (int v = 0; v < 256; ++v)
+        table[v] = clip_round(factor * v);
+    return map_colours(image, table);
+}
+
+Image enhance_color(const Image& image, double factor)
+{
+    if (factor == 1.0 || image.mode() == Mode::L)
+        return image.copy();
+    Steps steps(factor);
+    Image out = image.copy();
+    int channels = out.channels();
+    detail::parallel_rows(out.height(), out.byte_size(), [&](int first, int last) {
+        std::uint8_t* p = out.row(first);
+        std::size_t end = out.stride() * static_cast<std::size_t>(last - first);
+        for (std::size_t i = 0; i < end; i += channels) {
+            int grey = grey_level(p[i], p[i + 1], p[i + 2]);
+            for (int c = 0; c < 3; ++c)
+                p[i + c] = steps.apply(grey, p[i + c]);
+        }
+    });
+    return out;
+}
+
+Image enhance_sharpness(const Image& image, double factor)
+{
+    if (factor == 1.0)
+        return image.copy();
+    Steps steps(factor);
+    Image out = image.copy();
+    int w = image.width(), h = image.height(), channels = image.channels(), colours = colour_channels(image);
+    auto dy = static_cast<std::ptrdiff_t>(image.stride());
+    std::ptrdiff_t dx = channels;
+    for (int y = 1; y < h - 1; ++y) {
+        for (int x = 1; x < w - 1; ++x) {
+            const std::uint8_t* p = image.pixel(x, y);
+            std::uint8_t* q = out.pixel(x, y);
+            for (int c = 0; c < colours; ++c, ++p) {
+                int sum = 5 * p[0] + p[-dx] + p[dx] + p[-dy] + p[dy] + p[-dy - dx] + p[-dy + dx] + p[dy - dx] + p[dy + dx];
+                q[c] = steps.apply((sum + 6) / 13, p[0]);
+            }
+        }
+    }
+    return out;
+}
+
+util::Result<Image> unsharp_mask(const Image& image, double radius, int percent, int threshold)
+{
+    auto blurred = gaussian_blur(image, radius);
+    if (!blurred)
+        return blurred;
+    Image out = std::move(blurred).value();
+    // v + d × percent / 100 is blurred + d × (1 + percent / 100).
+    Steps steps(1.0 + percent / 100.0);
+    int channels = image.channels(), colours = colour_channels(image);
+    detail::parallel_rows(out.height(), out.byte_size(), [&](int first, int last) {
+        const std::uint8_t* original = image.row(first);
+        std::uint8_t* p = out.row(first);
+        std::size_t end = out.stride() * static_cast<std::size_t>(last - first);
+        for (std::size_t i = 0; i < end; i += channels) {
+            for (int c = 0; c < colours; ++c) {
+                int v = original[i + c];
+                int d = v - p[i + c];
+                p[i + c] = std::abs(d) < threshold ? static_cast<std::uint8_t>(v) : steps.apply(p[i + c], v);
+            }
+            for (int c = colours; c < channels; ++c)
+                p[i + c] = original[i + c];
+        }
+    });
+    return out;
+}
+
+util::Result<Image> blend(const Image& a, const Image& b, double alpha)
+{
+    if (a.width() != b.width() || a.height() != b.height() || a.mode() != b.mode())
+        return util::Result<Image>::failure("Images of different size or mode cannot be blended.");
+    try {
+        // In 1/256 steps, so that the loop vectorises; 0 and 1 still give a and b exactly.
+        unsigned weight = static_cast<unsigned>(std::lround(std::clamp(alpha, 0.0, 1.0) * 256));
+        Image out(a.width(), a.height(), a.mode());
+        detail::parallel_rows(out.height(), out.byte_size(), [&](int first, int last) {
+            const std::uint8_t* __restrict from = a.row(first);
+            const std::uint8_t* __restrict to = b.row(first);
+            std::uint8_t* __restrict mixed = out.row(first);
+            std::size_t end = out.stride() * static_cast<std::size_t>(last - first);
+            for (std::size_t i = 0; i < end; ++i)
+                mixed[i] = static_cast<std::uint8_t>((from[i] * (256 - weight) + to[i] * weight + 128) >> 8);
+        });
+        return out;
+    } catch (const std::bad_alloc&) {
+        return util::Result<Image>::failure("Not enough memory for the blended image.");
+    }
+}
+
+} // namespace imaging

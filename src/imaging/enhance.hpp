@@ -1,0 +1,38 @@
+#pragma once
+// Enhancement: tone stretching, the four blend-with-a-degenerate-image factors, blurs and blending.
+// Factors blend the image with a degenerate version of itself: v' = d + f × (v − d), rounded and
+// clipped; f = 1 returns the image unchanged, f > 1 strengthens the property. Alpha is never touched.
+#include "imaging/image.hpp"
+#include "util/result.hpp"
+
+namespace imaging {
+
+// Per colour channel: `cutoff_percent` of the pixel count (rounded down) is set aside at each end of
+// the histogram, then lo..hi is stretched linearly to 0..255 (truncated); a channel with hi ≤ lo is
+// left as it is. Defined for L and RGB; RGBA fails.
+util::Result<Image> autocontrast(const Image& image, double cutoff_percent);
+
+// Contrast: the degenerate image is flat grey at the image's mean grey level, rounded.
+Image enhance_contrast(const Image& image, double factor);
+
+// Brightness: the degenerate image is black.
+Image enhance_brightness(const Image& image, double factor);
+
+// Colour saturation: the degenerate image is the pixel's own grey level.
+Image enhance_color(const Image& image, double factor);
+
+// Sharpness: the degenerate image is the 3 × 3 smoothing filter (centre 5, neighbours 1, over 13);
+// the outermost rows and columns are left as they are.
+Image enhance_sharpness(const Image& image, double factor);
+
+// Gaussian blur whose standard deviation is `radius` pixels, edges extended; radius ≤ 0 copies.
+util::Result<Image> gaussian_blur(const Image& image, double radius);
+
+// Unsharp mask: d = v − blur(v, radius); where |d| < threshold v stays, else v + d × percent / 100.
+util::Result<Image> unsharp_mask(const Image& image, double radius, int percent, int threshold);
+
+// a × (1 − alpha) + b × alpha per channel value, alpha in steps of 1/256 within 0..1; images of
+// different size or mode fail.
+util::Result<Image> blend(const Image& a, const Image& b, double alpha);
+
+} // namespace imaging

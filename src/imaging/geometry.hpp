@@ -1,0 +1,73 @@
+#pragma once
+// Geometry: cutting, pasting, framing, turning and resampling whole images.
+#include "imaging/color.hpp"
+#include "imaging/image.hpp"
+#include "util/result.hpp"
+
+namespace imaging {
+
+// A box (left, top, right, bottom) in pixels; right and bottom are exclusive.
+struct Box {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+
+    int width() const { return right - left; }
+    int height() const { return bottom - top; }
+    friend bool operator==(const Box&, const Box&) = default;
+};
+
+struct Size {
+    int width = 0;
+    int height = 0;
+    friend bool operator==(const Size&, const Size&) = default;
+};
+
+enum class Resample { Lanczos, Bicubic };
+
+// A new image of the given size and mode, every pixel `color` (L takes the colour's grey level).
+Image new_image(int width, int height, Mode mode, Color color);
+
+// The pixels of `image` inside `box`; parts of the box outside the image are zero. An inverted box fails.
+util::Result<Image> crop(const Image& image, Box box);
+
+// Copies `source` onto `target` with its top-left corner at (x, y), clipped at the target's edges;
+// the source is converted to the target's mode on the way.
+void paste(Image& target, const Image& source, int x, int y);
+
+// As paste, but each pixel is mixed by the L `mask` (0 keeps the target, 255 takes the source).
+// A mask that is not L or not the source's size fails.
+util::Status paste(Image& target, const Image& source, const Image& mask, int x, int y);
+
+// The image inside a frame `border` pixels wide of `color` on all four sides.
+Image expand(const Image& image, int border, Color color);
+
+// The image turned counter-clockwise by `quarter_turns` × 90°, the canvas enlarged to hold it.
+Image rotate(const Image& image, int quarter_turns);
+
+// The image resampled to exactly width × height (at least 1 × 1).
+util::Result<Image> resize(const Image& image, int width, int height, Resample filter = Resample::Lanczos);
+
+// The size `thumbnail` gives: never larger than the image, aspect kept, the limiting side taking the
+// box's length and the other side whichever whole length keeps the ratio closer (down on a tie), ≥ 1.
+Size thumbnail_size(Size image, Size box);
+
+// The image shrunk with Lanczos to fit within the box (see thumbnail_size); a fitting image is copied.
+util::Result<Image> thumbnail(const Image& image, int max_width, int max_height);
+
+// The size `contain` gives: the largest size with the image's aspect that fits the box, enlarging too;
+// the other side rounded half to even, ≥ 1.
+Size contain_size(Size image, Size box);
+
+// The image resampled with Lanczos to contain_size.
+util::Result<Image> contain(const Image& image, int box_width, int box_height);
+
+// The region `fit` cuts: the largest box with the aspect width : height, with the fraction
+// (centre_x, centre_y) of the surplus width and height left of and above it.
+Box fit_box(Size image, Size target, double centre_x = 0.5, double centre_y = 0.5);
+
+// That region resampled with Lanczos to exactly width × height.
+util::Result<Image> fit(const Image& image, int width, int height, double centre_x = 0.5, double centre_y = 0.5);
+
+} // namespace imaging

@@ -1,0 +1,93 @@
+#include "imaging/vips_bridge.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <thread>
+
+namespace imaging::detail {
+
+namespace {
+
+std::once_flag g_vips_once;
+bool g_vips_ok = false;
+
+void drop_log_message(const char*, GLogLevelFlags, const char*, gpointer) { }
+
+// Copies each band of scanlines that vips hands us into the target image, in order.
+int copy_rows(VipsRegion* region, VipsRect* area, void* target)
+{
+    auto& image = *static_cast<Image*>(target);
+    std::size_t bytes = static_cast<std::size_t>(area->width) * image.channels();
+    for (int y = area->top; y < area->top + area->height; ++y)
+        std::memcpy(image.pixel(area->left, y), VIPS_REGION_ADDR(region, area->left, y), bytes);
+    return 0;
+}
+
+} // namespace
+
+util::Status ensure_vips()
+{
+    std::call_once(g_vips_once, [] {
+        if (VIPS_INIT("kestrolane") != 0)
+            return;
+        // The machines have up to 8 useful cores; more threads only add memory.
+        int threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+        vips_concurrency_set(threads);
+        // Our images wrap caller memory: a cached operation could outlive that memory, or be found again
+        // by a new image at the same address, so nothing is cached.
+        vips_cache_set_max(0);
+        // A damaged file becomes an error value; the warnings on the way need not reach a terminal nobody reads.
+        g_log_set_handler("VIPS", static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_INFO),
+            drop_log_message, nullptr);
+        g_vips_ok = true;
+    });
+    if (!g_vips_ok)
+        return util::Status::failure("The image library could not be started.");
+    return {};
+}
+
+vips::VImage wrap(const Image& image)
+{
+    return vips::VImage::new_from_memory(const_cast<std::uint8_t*>(image.data()), image.byte_size(), image.width(),
+        image.height(), image.channels(), VIPS_FORMAT_UCHAR);
+}
+
+util::Result<Image> materialise(const vips::VImage& source)
+{
+    VipsImage* in = source.get_image();
+    Mode mode;
+    switch (in->Bands) {
+    case 1: mode = Mode::L; break;
+    case 3: mode = Mode::RGB; break;
+    case 4: mode = Mode::RGBA; break;
+    default: return util::Result<Image>::failure("The image has an unsupported number of channels.");
+    }
+    if (in->BandFmt != VIPS_FORMAT_UCHAR)
+        return util::Result<Image>::failure("The image is not 8-bit after conversion.");
+    try {
+        Image out(in->Xsize, in->Ysize, mode);
+        if (out.empty())
+            return out;
+        if (vips_sink_disc(in, copy_rows, &out) != 0)
+            return util::Result<Image>::failure(vips_failure("The image could not be processed"));
+        return out;
+    } catch (const std::bad_alloc&) {
+        return util::Result<Image>::failure("Not enough memory for the image.");
+    }
+}
+
+std::string vips_failure(const std::string& what)
+{
+    std::string text = vips_error_buffer();
+    vips_error_clear();
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
+    // vips repeats one cause on several lines; the first line says it.
+    if (auto newline = text.find('\n'); newline != std::string::npos)
+        text.resize(newline);
+    return text.empty() ? what + "." : what + ": " + text;
+}
+
+} // namespace imaging::detail

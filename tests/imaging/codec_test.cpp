@@ -1,0 +1,329 @@
+#include "imaging/codec.hpp"
+#include "imaging/geometry.hpp"
+#include "imaging/pixel_maps.hpp"
+#include "imaging_fixtures.hpp"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <vips/vips8>
+#include <zlib.h>
+
+using namespace imaging;
+using imaging::testing::make_pattern;
+using imaging::testing::output_dir;
+using imaging::testing::same_pixels;
+using Bytes = std::vector<std::uint8_t>;
+using vips::VImage;
+
+namespace {
+
+void write_file(const std::string& path, const Bytes& bytes)
+{
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+Bytes vips_save(const VImage& image, const char* suffix)
+{
+    void* buffer = nullptr;
+    std::size_t size = 0;
+    image.write_to_buffer(suffix, &buffer, &size);
+    Bytes bytes(static_cast<std::uint8_t*>(buffer), static_cast<std::uint8_t*>(buffer) + size);
+    g_free(buffer);
+    return bytes;
+}
+
+// A vips image holding its own copy of the pixels.
+VImage vips_image(const Image& image)
+{
+    return VImage(vips_image_new_from_memory_copy(image.data(), image.byte_size(), image.width(), image.height(),
+        image.channels(), VIPS_FORMAT_UCHAR));
+}
+
+// Four flat quadrants, so that lossy codecs and turns keep each corner's colour recognisable.
+constexpr Color kRed { 220, 20, 20, 255 }, kGreen { 20, 200, 20, 255 }, kBlue { 20, 20, 220, 255 };
+Image quadrants(int width, int height)
+{
+    Image image = new_image(width, height, Mode::RGB, kWhite);
+    paste(image, new_image(width / 2, height / 2, Mode::RGB, kRed), 0, 0);
+    paste(image, new_image(width / 2, height / 2, Mode::RGB, kGreen), width / 2, 0);
+    paste(image, new_image(width / 2, height / 2, Mode::RGB, kBlue), 0, height / 2);
+    return image;
+}
+
+bool near(Color a, Color b, int tolerance = 12)
+{
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+}
+
+void put_be32(Bytes& out, std::uint32_t v)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<std::uint8_t>(v >> shift));
+}
+
+void put_chunk(Bytes& png, const char* type, const Bytes& data)
+{
+    put_be32(png, static_cast<std::uint32_t>(data.size()));
+    Bytes body(type, type + 4);
+    body.insert(body.end(), data.begin(), data.end());
+    png.insert(png.end(), body.begin(), body.end());
+    put_be32(png, static_cast<std::uint32_t>(crc32(0, body.data(), static_cast<uInt>(body.size()))));
+}
+
+// A grey PNG of the given size, bit depth 1; with `rows` true its pixel data is real (all zero) and
+// compresses about a thousandfold, without it the file stops after the header.
+Bytes grey_png(std::uint32_t width, std::uint32_t height, bool rows)
+{
+    Bytes png = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n' };
+    Bytes header;
+    put_be32(header, width);
+    put_be32(header, height);
+    header.insert(header.end(), { 1, 0, 0, 0, 0 });
+    put_chunk(png, "IHDR", header);
+    if (rows) {
+        Bytes raw(static_cast<std::size_t>(height) * (1 + (width + 7) / 8), 0);
+        uLongf size = compressBound(static_cast<uLong>(raw.size()));
+        Bytes packed(size);
+        compress2(packed.data(), &size, raw.data(), static_cast<uLong>(raw.size()), 9);
+        packed.resize(size);
+        put_chunk(png, "IDAT", packed);
+    }
+    put_chunk(png, "IEND", {});
+    return png;
+}
+
+// A 3 × 2 24-bit BMP, stored bottom-up as the format does by default.
+Bytes small_bmp()
+{
+    Bytes bmp(54 + 2 * 12, 0);
+    auto le32 = [&](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            bmp[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    };
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    le32(2, static_cast<std::uint32_t>(bmp.size()));
+    le32(10, 54);
+    le32(14, 40);
+    le32(18, 3);
+    le32(22, 2);
+    bmp[26] = 1;
+    bmp[28] = 24;
+    // Bottom row first: (blue, green, red) triples. Top row red, green, blue; bottom row white.
+    for (int x = 0; x < 3; ++x)
+        bmp[54 + 3 * x] = bmp[54 + 3 * x + 1] = bmp[54 + 3 * x + 2] = 255;
+    const std::uint8_t top[9] = { 0, 0, 255, 0, 255, 0, 255, 0, 0 };
+    std::memcpy(&bmp[54 + 12], top, 9);
+    return bmp;
+}
+
+TEST(Decode, ChoosesTheDecoderByContentNotName)
+{
+    Image source = quadrants(16, 12);
+    VImage v = vips_image(source);
+    struct Case {
+        const char* name; // deliberately the wrong extension
+        Bytes bytes;
+        int tolerance;
+    };
+    const Case cases[] = {
+        { "png.jpg", vips_save(v, ".png"), 0 },
+        { "jpeg.png", vips_save(v, ".jpg"), 30 },
+        { "tiff.png", vips_save(v, ".tif"), 0 },
+        { "webp.bmp", vips_save(v, ".webp[lossless]"), 0 },
+        { "gif.png", vips_save(v, ".gif"), 20 },
+    };
+    for (const auto& c : cases) {
+        std::string path = output_dir() + "/" + c.name;
+        write_file(path, c.bytes);
+        auto decoded = decode_file(path);
+        ASSERT_TRUE(decoded.ok()) << c.name << ": " << decoded.message();
+        ASSERT_EQ(decoded->mode(), Mode::RGB);
+        ASSERT_EQ(decoded->width(), 16);
+        EXPECT_TRUE(near(*read_pixel(*decoded, 2, 2), kRed, c.tolerance)) << c.name;
+        EXPECT_TRUE(near(*read_pixel(*decoded, 13, 9), kWhite, c.tolerance)) << c.name;
+    }
+    auto bmp = decode(small_bmp());
+    ASSERT_TRUE(bmp.ok()) << bmp.message();
+    EXPECT_EQ(*read_pixel(*bmp, 0, 0), (Color { 255, 0, 0, 255 }));
+    EXPECT_EQ(*read_pixel(*bmp, 2, 0), (Color { 0, 0, 255, 255 }));
+    EXPECT_EQ(*read_pixel(*bmp, 1, 1), kWhite);
+}
+
+TEST(Decode, ConvertsEveryModeToEightBitRgb)
+{
+    VImage grey = (VImage::black(4, 4) + 100).cast(VIPS_FORMAT_UCHAR);
+    VImage transparent = grey.bandjoin(VImage::black(4, 4).cast(VIPS_FORMAT_UCHAR)); // alpha 0
+    VImage deep = (VImage::black(4, 4, VImage::option()->set("bands", 3)) + std::vector<double> { 65535, 32896, 0 })
+                      .cast(VIPS_FORMAT_USHORT)
+                      .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_RGB16));
+    VImage cmyk = VImage::black(4, 4, VImage::option()->set("bands", 4))
+                      .cast(VIPS_FORMAT_UCHAR)
+                      .copy(VImage::option()->set("interpretation", VIPS_INTERPRETATION_CMYK));
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        Alpha alpha;
+        Mode mode;
+        Color expected;
+    };
+    const Case cases[] = {
+        { "grey", vips_save(grey, ".png"), Alpha::Drop, Mode::RGB, { 100, 100, 100, 255 } },
+        { "16-bit", vips_save(deep, ".png"), Alpha::Drop, Mode::RGB, { 255, 128, 0, 255 } },
+        { "alpha dropped", vips_save(transparent, ".png"), Alpha::Drop, Mode::RGB, { 100, 100, 100, 255 } },
+        { "alpha on white", vips_save(transparent, ".png"), Alpha::CompositeOnWhite, Mode::RGB, kWhite },
+        { "alpha kept", vips_save(transparent, ".png"), Alpha::Keep, Mode::RGBA, { 100, 100, 100, 0 } },
+        { "CMYK", vips_save(cmyk, ".jpg"), Alpha::Drop, Mode::RGB, kWhite },
+    };
+    for (const auto& c : cases) {
+        auto decoded = decode(c.bytes, { .alpha = c.alpha });
+        ASSERT_TRUE(decoded.ok()) << c.what << ": " << decoded.message();
+        EXPECT_EQ(decoded->mode(), c.mode) << c.what;
+        Color got = *read_pixel(*decoded, 1, 1);
+        EXPECT_TRUE(near(got, c.expected, c.mode == Mode::RGB && std::string(c.what) == "CMYK" ? 8 : 1)) << c.what;
+        EXPECT_EQ(got.a, c.expected.a) << c.what;
+    }
+}
+
+TEST(Decode, AppliesAllEightExifOrientations)
+{
+    // Stored 64 × 32: red top left, green top right, blue bottom left, white bottom right.
+    // For each tag: the colours shown at the top-left and top-right once the image is upright.
+    struct Case {
+        int orientation;
+        bool turned;
+        Color top_left, top_right;
+    };
+    const Case cases[] = {
+        { 1, false, kRed, kGreen }, { 2, false, kGreen, kRed }, { 3, false, kWhite, kBlue }, { 4, false, kBlue, kWhite },
+        { 5, true, kRed, kBlue }, { 6, true, kBlue, kRed }, { 7, true, kWhite, kGreen }, { 8, true, kGreen, kWhite },
+    };
+    VImage stored = vips_image(quadrants(64, 32));
+    for (const auto& c : cases) {
+        VImage tagged = stored.copy();
+        tagged.set(VIPS_META_ORIENTATION, c.orientation);
+        Bytes jpeg = vips_save(tagged, ".jpg[Q=95]");
+
+        auto upright = decode(jpeg);
+        ASSERT_TRUE(upright.ok()) << upright.message();
+        EXPECT_EQ(upright->width(), c.turned ? 32 : 64) << c.orientation;
+        Color tl = *read_pixel(*upright, 3, 3), tr = *read_pixel(*upright, upright->width() - 4, 3);
+        EXPECT_TRUE(near(tl, c.top_left)) << "orientation " << c.orientation << ": " << int(tl.r) << "," << int(tl.g) << "," << int(tl.b);
+        EXPECT_TRUE(near(tr, c.top_right)) << "orientation " << c.orientation;
+
+        auto as_stored = decode(jpeg, { .apply_orientation = false });
+        ASSERT_TRUE(as_stored.ok());
+        EXPECT_EQ(as_stored->width(), 64);
+        EXPECT_TRUE(near(*read_pixel(*as_stored, 3, 3), kRed));
+    }
+}
+
+TEST(Encode, WritesTheResolutionIntoJfifAndPhys)
+{
+    Image image = quadrants(40, 30);
+    for (int dpi : { 72, 300, 600 }) {
+        auto jpeg = encode_jpeg(image, { .quality = 92, .optimize = true, .dpi = dpi });
+        ASSERT_TRUE(jpeg.ok());
+        const Bytes& j = *jpeg;
+        ASSERT_EQ(std::string(j.begin() + 6, j.begin() + 11), std::string("JFIF\0", 5));
+        EXPECT_EQ(j[13], 1) << "density in dots per inch";
+        EXPECT_EQ(j[14] << 8 | j[15], dpi);
+        EXPECT_EQ(j[16] << 8 | j[17], dpi);
+        auto jpeg_dpi = read_resolution(j);
+        ASSERT_TRUE(jpeg_dpi.ok());
+        EXPECT_NEAR(jpeg_dpi->x_dpi, dpi, 0.01);
+
+        auto png = encode_png(image, { .compression = 9, .dpi = dpi });
+        ASSERT_TRUE(png.ok());
+        auto png_dpi = read_resolution(*png);
+        ASSERT_TRUE(png_dpi.ok());
+        EXPECT_NEAR(png_dpi->x_dpi, dpi, 0.01);
+        EXPECT_NEAR(png_dpi->y_dpi, dpi, 0.01);
+    }
+}
+
+TEST(Encode, BandedJpegOfALargePageDecodesLikeOneStream)
+{
+    // Large plain encodings are made in bands on several threads and joined; the pixels must be
+    // those of a single stream (optimised tables are always one stream, the pixels do not change).
+    for (Mode mode : { Mode::RGB, Mode::L }) {
+        Image page = make_pattern(1500, 1300, mode);
+        auto banded = encode_jpeg(page, { .quality = 90, .optimize = false });
+        auto single = encode_jpeg(page, { .quality = 90, .optimize = true });
+        ASSERT_TRUE(banded.ok() && single.ok());
+        auto a = decode(*banded), b = decode(*single);
+        ASSERT_TRUE(a.ok()) << a.message();
+        ASSERT_TRUE(b.ok()) << b.message();
+        EXPECT_TRUE(same_pixels(*a, *b));
+    }
+}
+
+TEST(Encode, PngRoundTripsExactly)
+{
+    for (Mode mode : { Mode::L, Mode::RGB, Mode::RGBA }) {
+        Image image = make_pattern(33, 17, mode);
+        auto png = encode_png(image);
+        ASSERT_TRUE(png.ok());
+        auto back = decode(*png, { .alpha = Alpha::Keep });
+        ASSERT_TRUE(back.ok());
+        Image expected = mode == Mode::L ? convert(image, Mode::RGB) : image.copy();
+        EXPECT_TRUE(same_pixels(*back, expected));
+    }
+}
+
+TEST(Decode, BadInputsGiveErrors)
+{
+    Image photo = make_pattern(300, 200, Mode::RGB);
+    Bytes png = *encode_png(photo);
+    Bytes jpeg = *encode_jpeg(photo, { .quality = 90 });
+    std::string dir = output_dir();
+    struct Case {
+        const char* name;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        { "zero.png", {} },
+        { "truncated.png", Bytes(png.begin(), png.begin() + static_cast<long>(png.size() / 2)) },
+        { "truncated.jpg", Bytes(jpeg.begin(), jpeg.begin() + static_cast<long>(jpeg.size() * 2 / 3)) },
+        { "text.png", Bytes { 'h', 'e', 'l', 'l', 'o', '\n' } },
+        { "huge-header.png", grey_png(20000, 20000, false) },
+        { "bomb.png", grey_png(11000, 11000, true) }, // 121 megapixels in a few kilobytes
+        { "wide.bmp", [] { Bytes b = small_bmp(); b[21] = 0x7F; return b; }() },
+    };
+    for (const auto& c : cases) {
+        std::string path = dir + "/bad-" + c.name;
+        write_file(path, c.bytes);
+        auto decoded = decode_file(path);
+        EXPECT_FALSE(decoded.ok()) << c.name;
+        if (!decoded.ok()) {
+            EXPECT_FALSE(decoded.message().empty());
+        }
+    }
+    EXPECT_FALSE(decode_file(dir + "/no-such-file.png").ok());
+    EXPECT_FALSE(decode_file(dir).ok());
+    EXPECT_LT(grey_png(11000, 11000, true).size(), 64u * 1024);
+}
+
+TEST(Save, ReplacesTheFileOnlyWhenComplete)
+{
+    std::string dir = output_dir() + "/save";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::string path = dir + "/out.jpg";
+    write_file(path, { 'o', 'l', 'd' });
+    ASSERT_TRUE(save_jpeg(quadrants(40, 30), path, { .dpi = 300 }).ok());
+    auto back = decode_file(path);
+    ASSERT_TRUE(back.ok());
+    EXPECT_EQ(back->width(), 40);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1) << "no temporary file left";
+
+    EXPECT_FALSE(save_png(quadrants(4, 4), dir + "/missing-folder/out.png").ok());
+    EXPECT_FALSE(save_jpeg(Image(), dir + "/empty.jpg").ok());
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
+}
+
+} // namespace

@@ -1,0 +1,184 @@
+#include "imaging/enhance.hpp"
+#include "imaging/geometry.hpp"
+#include "imaging/pixel_maps.hpp"
+#include "imaging_fixtures.hpp"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <vector>
+
+using namespace imaging;
+using imaging::testing::make_pattern;
+using imaging::testing::same_pixels;
+
+namespace {
+
+Image grey_from(const std::vector<int>& values)
+{
+    Image image(static_cast<int>(values.size()), 1, Mode::L);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        image.data()[i] = static_cast<std::uint8_t>(values[i]);
+    return image;
+}
+
+// The face enhancer's tone curve, built the way that tool builds it, run through apply_lut.
+TEST(Lut, CarriesTheShadowCurveTable)
+{
+    struct Case {
+        double gamma;
+        int entry1, entry64, entry128, entry192, entry254, entry255;
+    };
+    const Case cases[] = {
+        { 0.5, 0, 16, 64, 144, 253, 255 },
+        { 1.0, 1, 64, 128, 192, 254, 255 },
+        { 1.45, 5, 98, 158, 209, 254, 255 },
+        { 2.5, 27, 146, 193, 227, 254, 255 },
+        { 0.1, 0, 0, 0, 14, 245, 255 },
+    };
+    Image levels = grey_from({ 1, 64, 128, 192, 254, 255 });
+    Image rgb = convert(levels, Mode::RGB);
+    for (const auto& c : cases) {
+        std::vector<std::uint8_t> table(768);
+        for (int i = 0; i < 256; ++i)
+            table[i] = table[256 + i] = table[512 + i] = static_cast<std::uint8_t>(std::pow(i / 255.0, 1.0 / c.gamma) * 255);
+        auto mapped = apply_lut(rgb, table);
+        ASSERT_TRUE(mapped.ok());
+        const int expected[] = { c.entry1, c.entry64, c.entry128, c.entry192, c.entry254, c.entry255 };
+        for (int x = 0; x < 6; ++x)
+            for (int channel = 0; channel < 3; ++channel)
+                EXPECT_EQ(mapped->pixel(x, 0)[channel], expected[x]) << "gamma " << c.gamma << " entry " << int(levels.data()[x]);
+    }
+}
+
+TEST(Autocontrast, SetsAsideTheCutoffAtEachEndThenStretches)
+{
+    // 1000 pixels at 0.5 %: 5 are set aside at each end.
+    std::vector<int> values(1000, 150);
+    values[0] = values[1] = values[2] = 0;  // 3 at level 0 ...
+    for (int i = 3; i < 7; ++i)
+        values[i] = 50; // ... and 2 of these 4 are taken from level 50, which keeps 2
+    values[7] = 100;
+    for (int i = 990; i < 1000; ++i)
+        values[i] = 250; // 10 at the top: 5 remain at 250
+    auto stretched = autocontrast(grey_from(values), 0.5);
+    ASSERT_TRUE(stretched.ok());
+    EXPECT_EQ(stretched->data()[0], 0);   // below lo
+    EXPECT_EQ(stretched->data()[3], 0);   // lo = 50
+    EXPECT_EQ(stretched->data()[7], 63);  // (100 − 50) × 255 / 200 = 63.75, truncated
+    EXPECT_EQ(stretched->data()[8], 127); // 150 → 127.5, truncated
+    EXPECT_EQ(stretched->data()[999], 255);
+}
+
+TEST(Autocontrast, LeavesFlatAndTinyChannelsAloneAndRefusesAlpha)
+{
+    // Under 200 pixels nothing is cut at 0.5 %: the range is the full 10..200.
+    std::vector<int> ramp;
+    for (int i = 0; i < 199; ++i)
+        ramp.push_back(10 + i * 190 / 198);
+    auto small = autocontrast(grey_from(ramp), 0.5);
+    ASSERT_TRUE(small.ok());
+    EXPECT_EQ(small->data()[0], 0);
+    EXPECT_EQ(small->data()[198], 255);
+
+    Image flat = new_image(30, 30, Mode::RGB, { 90, 90, 90, 255 });
+    auto same = autocontrast(flat, 1.0);
+    ASSERT_TRUE(same.ok());
+    EXPECT_TRUE(same_pixels(*same, flat));
+
+    // A channel whose whole histogram is cut away (hi ≤ lo) is left as it was.
+    Image two_levels = grey_from({ 10, 10, 200, 200 });
+    auto kept = autocontrast(two_levels, 50.0);
+    ASSERT_TRUE(kept.ok());
+    EXPECT_TRUE(same_pixels(*kept, two_levels));
+
+    EXPECT_FALSE(autocontrast(make_pattern(4, 4, Mode::RGBA), 0.5).ok());
+}
+
+TEST(Autocontrast, WorksOnEachChannelSeparately)
+{
+    Image image(256, 1, Mode::RGB);
+    for (int x = 0; x < 256; ++x) {
+        image.pixel(x, 0)[0] = 77;                              // flat red
+        image.pixel(x, 0)[1] = static_cast<std::uint8_t>(64 + x / 2); // green 64..191
+        image.pixel(x, 0)[2] = static_cast<std::uint8_t>(x);    // blue already full
+    }
+    auto stretched = autocontrast(image, 0.0);
+    ASSERT_TRUE(stretched.ok());
+    EXPECT_EQ(stretched->pixel(100, 0)[0], 77);
+    EXPECT_EQ(stretched->pixel(0, 0)[1], 0);
+    EXPECT_EQ(stretched->pixel(255, 0)[1], 255);
+    EXPECT_EQ(stretched->pixel(100, 0)[2], 100);
+}
+
+TEST(Factors, OneIsTheExactIdentityAndZeroTheDegenerateImage)
+{
+    Image photo = make_pattern(16, 12, Mode::RGB);
+    EXPECT_TRUE(same_pixels(enhance_contrast(photo, 1.0), photo));
+    EXPECT_TRUE(same_pixels(enhance_brightness(photo, 1.0), photo));
+    EXPECT_TRUE(same_pixels(enhance_color(photo, 1.0), photo));
+    EXPECT_TRUE(same_pixels(enhance_sharpness(photo, 1.0), photo));
+
+    EXPECT_TRUE(same_pixels(enhance_brightness(photo, 0.0), Image(16, 12, Mode::RGB)));
+    int mean = static_cast<int>(std::lround(mean_grey(photo)));
+    Image flat = enhance_contrast(photo, 0.0);
+    EXPECT_EQ(*read_pixel(flat, 3, 3), (Color { std::uint8_t(mean), std::uint8_t(mean), std::uint8_t(mean), 255 }));
+    EXPECT_TRUE(same_pixels(enhance_color(photo, 0.0), convert(to_grey(photo), Mode::RGB)));
+
+    Image smooth = enhance_sharpness(photo, 0.0);
+    EXPECT_EQ(*read_pixel(smooth, 0, 5), *read_pixel(photo, 0, 5)); // edges untouched
+    EXPECT_EQ(*read_pixel(smooth, 15, 11), *read_pixel(photo, 15, 11));
+    EXPECT_NE(*read_pixel(smooth, 5, 5), *read_pixel(photo, 5, 5));
+}
+
+TEST(Factors, ContrastSpreadsFromTheRoundedMean)
+{
+    Image image = grey_from({ 100, 111 }); // mean 105.5 rounds to 106
+    Image spread = enhance_contrast(image, 2.0);
+    EXPECT_EQ(spread.data()[0], 94);  // 106 + 2 × (100 − 106)
+    EXPECT_EQ(spread.data()[1], 116); // 106 + 2 × (111 − 106)
+}
+
+TEST(Blur, KeepsFlatAreasAndSizeAndSoftensEdges)
+{
+    Image flat = new_image(40, 30, Mode::RGB, { 200, 120, 7, 255 });
+    auto blurred = gaussian_blur(flat, 2.0);
+    ASSERT_TRUE(blurred.ok());
+    EXPECT_TRUE(same_pixels(*blurred, flat));
+
+    Image edge = new_image(40, 1, Mode::L, kBlack);
+    paste(edge, new_image(20, 1, Mode::L, kWhite), 20, 0);
+    auto soft = gaussian_blur(edge, 2.0);
+    ASSERT_TRUE(soft.ok());
+    EXPECT_GT(soft->data()[19], 0);
+    EXPECT_LT(soft->data()[20], 255);
+    EXPECT_EQ(soft->data()[0], 0);
+}
+
+TEST(UnsharpMask, ChangesOnlyDifferencesAtOrAboveTheThreshold)
+{
+    Image photo = make_pattern(30, 20, Mode::RGB);
+    auto none = unsharp_mask(photo, 1.5, 0, 3);
+    ASSERT_TRUE(none.ok());
+    EXPECT_TRUE(same_pixels(*none, photo));
+
+    auto blurred = gaussian_blur(photo, 1.5);
+    auto sharpened = unsharp_mask(photo, 1.5, 150, 3);
+    ASSERT_TRUE(blurred.ok() && sharpened.ok());
+    for (std::size_t i = 0; i < photo.byte_size(); ++i) {
+        int v = photo.data()[i], d = v - blurred->data()[i];
+        int expected = std::abs(d) < 3 ? v : std::clamp(static_cast<int>(std::lround(v + d * 1.5)), 0, 255);
+        ASSERT_EQ(sharpened->data()[i], expected) << i;
+    }
+}
+
+TEST(Blend, MixesByAlphaAndRefusesMismatches)
+{
+    Image a = new_image(2, 2, Mode::RGB, kBlack), b = new_image(2, 2, Mode::RGB, kWhite);
+    auto quarter = blend(a, b, 0.25);
+    ASSERT_TRUE(quarter.ok());
+    EXPECT_EQ(quarter->data()[0], 64);
+    EXPECT_TRUE(same_pixels(*blend(a, b, 1.0), b));
+    EXPECT_FALSE(blend(a, new_image(2, 2, Mode::L, kWhite), 0.5).ok());
+}
+
+} // namespace

@@ -1,0 +1,173 @@
+#include "imaging/geometry.hpp"
+#include "imaging/pixel_maps.hpp"
+#include "imaging_fixtures.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace imaging;
+using imaging::testing::make_pattern;
+using imaging::testing::same_pixels;
+
+namespace {
+
+Color at(const Image& image, int x, int y) { return *read_pixel(image, x, y); }
+
+TEST(Crop, KeepsInsidePixelsAndZeroFillsOutside)
+{
+    Image image = make_pattern(4, 3, Mode::RGB);
+    auto cut = crop(image, { -1, 1, 3, 5 });
+    ASSERT_TRUE(cut.ok());
+    EXPECT_EQ(cut->width(), 4);
+    EXPECT_EQ(cut->height(), 4);
+    EXPECT_EQ(at(*cut, 0, 0), (Color { 0, 0, 0, 255 }));
+    EXPECT_EQ(at(*cut, 1, 0), at(image, 0, 1));
+    EXPECT_EQ(at(*cut, 3, 1), at(image, 2, 2));
+    EXPECT_EQ(at(*cut, 2, 2), (Color { 0, 0, 0, 255 })); // below the last row
+}
+
+TEST(Crop, InvertedBoxFailsAndEmptyBoxGivesEmptyImage)
+{
+    Image image = make_pattern(10, 10, Mode::L);
+    EXPECT_FALSE(crop(image, { 2, 2, 1, 5 }).ok());
+    EXPECT_FALSE(crop(image, { 2, 6, 4, 5 }).ok());
+    auto empty = crop(image, { 2, 2, 2, 5 });
+    ASSERT_TRUE(empty.ok());
+    EXPECT_TRUE(empty->empty());
+}
+
+TEST(Paste, ClipsAtTheEdgesAndConvertsTheMode)
+{
+    Image target = new_image(4, 4, Mode::RGB, kWhite);
+    Image grey = new_image(3, 3, Mode::L, { 7, 7, 7, 255 });
+    paste(target, grey, 2, -1);
+    EXPECT_EQ(at(target, 1, 0), kWhite);
+    EXPECT_EQ(at(target, 2, 0), (Color { 7, 7, 7, 255 }));
+    EXPECT_EQ(at(target, 3, 1), (Color { 7, 7, 7, 255 }));
+    EXPECT_EQ(at(target, 3, 2), kWhite);
+}
+
+TEST(Paste, ThroughAMaskTakesTheSourceOnlyWhereTheMaskIsSet)
+{
+    Image target = new_image(3, 1, Mode::RGB, kWhite);
+    Image source = new_image(3, 1, Mode::RGB, kBlack);
+    Image mask(3, 1, Mode::L);
+    mask.data()[1] = 255;
+    mask.data()[2] = 128;
+    ASSERT_TRUE(paste(target, source, mask, 0, 0).ok());
+    EXPECT_EQ(at(target, 0, 0), kWhite);
+    EXPECT_EQ(at(target, 1, 0), kBlack);
+    EXPECT_EQ(at(target, 2, 0).r, 127);
+
+    Image wrong_size(2, 1, Mode::L);
+    EXPECT_FALSE(paste(target, source, wrong_size, 0, 0).ok());
+    Image wrong_mode(3, 1, Mode::RGB);
+    EXPECT_FALSE(paste(target, source, wrong_mode, 0, 0).ok());
+}
+
+TEST(Expand, AddsAFrameOfTheColour)
+{
+    Image framed = expand(new_image(3, 2, Mode::RGB, kWhite), 2, kBlack);
+    EXPECT_EQ(framed.width(), 7);
+    EXPECT_EQ(framed.height(), 6);
+    EXPECT_EQ(at(framed, 1, 1), kBlack);
+    EXPECT_EQ(at(framed, 2, 2), kWhite);
+    EXPECT_EQ(at(framed, 4, 3), kWhite);
+    EXPECT_EQ(at(framed, 5, 3), kBlack);
+}
+
+TEST(Rotate, QuarterTurnsAreCounterClockwise)
+{
+    Image image = make_pattern(3, 2, Mode::RGB);
+    Image once = rotate(image, 1);
+    ASSERT_EQ(once.width(), 2);
+    ASSERT_EQ(once.height(), 3);
+    // Column x, row y of the result is column W − 1 − y, row x of the original.
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 2; ++x)
+            EXPECT_EQ(at(once, x, y), at(image, 3 - 1 - y, x));
+    EXPECT_EQ(at(rotate(image, 2), 0, 0), at(image, 2, 1));
+    EXPECT_TRUE(same_pixels(rotate(rotate(image, 3), 1), image));
+    EXPECT_TRUE(same_pixels(rotate(image, -1), rotate(image, 3)));
+}
+
+TEST(Resize, GivesExactlyTheAskedSize)
+{
+    struct Case {
+        int width, height, to_width, to_height;
+    };
+    const Case cases[] = { { 497, 703, 149, 211 }, { 1000, 999, 333, 517 }, { 3, 3, 10, 7 }, { 640, 480, 1, 1 }, { 7, 5, 7, 5 } };
+    for (const auto& c : cases)
+        for (Resample filter : { Resample::Lanczos, Resample::Bicubic }) {
+            auto resized = resize(make_pattern(c.width, c.height, Mode::RGB), c.to_width, c.to_height, filter);
+            ASSERT_TRUE(resized.ok()) << resized.message();
+            EXPECT_EQ(resized->width(), c.to_width);
+            EXPECT_EQ(resized->height(), c.to_height);
+        }
+    EXPECT_FALSE(resize(make_pattern(4, 4, Mode::RGB), 0, 4).ok());
+}
+
+TEST(Resize, KeepsAFlatColourFlat)
+{
+    auto resized = resize(new_image(300, 200, Mode::RGB, { 200, 100, 50, 255 }), 91, 61);
+    ASSERT_TRUE(resized.ok());
+    EXPECT_EQ(at(*resized, 0, 0), (Color { 200, 100, 50, 255 }));
+    EXPECT_EQ(at(*resized, 45, 30), (Color { 200, 100, 50, 255 }));
+}
+
+TEST(Thumbnail, NeverEnlargesAndKeepsTheNearestRatio)
+{
+    struct Case {
+        Size image, box, expected;
+    };
+    const Case cases[] = {
+        { { 480, 540 }, { 240, 270 }, { 240, 270 } },
+        { { 600, 300 }, { 240, 270 }, { 240, 120 } },
+        { { 120, 150 }, { 240, 270 }, { 120, 150 } },
+        { { 900, 567 }, { 352, 217 }, { 344, 217 } },
+        { { 900, 400 }, { 352, 217 }, { 352, 156 } },
+        { { 939, 580 }, { 352, 217 }, { 351, 217 } },
+        { { 200, 120 }, { 352, 217 }, { 200, 120 } },
+        { { 2184, 1364 }, { 352, 217 }, { 347, 217 } },
+        { { 2987, 1364 }, { 352, 217 }, { 352, 161 } },
+        { { 3091, 964 }, { 352, 217 }, { 352, 110 } },
+        { { 1200, 1800 }, { 690, 590 }, { 393, 590 } },
+        { { 5000, 2 }, { 100, 100 }, { 100, 1 } },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(thumbnail_size(c.image, c.box), c.expected) << c.image.width << " x " << c.image.height;
+    auto small = thumbnail(make_pattern(600, 300, Mode::RGB), 240, 270);
+    ASSERT_TRUE(small.ok());
+    EXPECT_EQ(small->width(), 240);
+    EXPECT_EQ(small->height(), 120);
+}
+
+TEST(Contain, EnlargesOrReducesAndRoundsHalvesToEven)
+{
+    struct Case {
+        Size image, expected;
+    };
+    const Case cases[] = {
+        { { 900, 320 }, { 450, 160 } }, // exactly the box's ratio
+        { { 1000, 200 }, { 450, 90 } },
+        { { 100, 100 }, { 160, 160 } }, // enlarged
+        { { 900, 301 }, { 450, 150 } }, // 150.5 goes to the even 150
+        { { 900, 303 }, { 450, 152 } }, // 151.5 goes to the even 152
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(contain_size(c.image, { 450, 160 }), c.expected) << c.image.width << " x " << c.image.height;
+}
+
+TEST(Fit, CutsTheLargestRegionAroundTheCentringPoint)
+{
+    // A taller photo loses four times as much at the bottom as at the top with centring (0.5, 0.2).
+    EXPECT_EQ(fit_box({ 600, 1000 }, { 300, 300 }, 0.5, 0.2), (Box { 0, 80, 600, 680 }));
+    // A wider one loses the same at left and right.
+    EXPECT_EQ(fit_box({ 1000, 600 }, { 300, 300 }, 0.5, 0.2), (Box { 200, 0, 800, 600 }));
+    EXPECT_EQ(fit_box({ 1000, 1000 }, { 413, 531 }, 0.5, 0.5), (Box { 111, 0, 889, 1000 }));
+    auto fitted = fit(make_pattern(600, 1000, Mode::RGB), 413, 531, 0.5, 0.2);
+    ASSERT_TRUE(fitted.ok());
+    EXPECT_EQ(fitted->width(), 413);
+    EXPECT_EQ(fitted->height(), 531);
+}
+
+} // namespace

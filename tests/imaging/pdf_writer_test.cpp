@@ -1,0 +1,92 @@
+#include "imaging/geometry.hpp"
+#include "imaging/pdf_writer.hpp"
+#include "imaging_fixtures.hpp"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sstream>
+
+using namespace imaging;
+using imaging::testing::output_dir;
+using imaging::testing::run_program;
+
+namespace {
+
+// The value after "Key:" in pdfinfo's output, or "(none)".
+std::string info_field(const std::string& info, const std::string& key)
+{
+    std::istringstream lines(info);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind(key + ":", 0) == 0) {
+            auto start = line.find_first_not_of(' ', key.size() + 1);
+            return start == std::string::npos ? std::string() : line.substr(start);
+        }
+    return "(none)";
+}
+
+TEST(PdfWriter, A4PageAt600DpiMeasuresTheImageInPoints)
+{
+    Image page = new_image(4960, 7016, Mode::RGB, kWhite);
+    paste(page, new_image(2000, 1200, Mode::RGB, { 30, 41, 59, 255 }), 144, 300);
+    std::string path = output_dir() + "/page.pdf";
+    PdfOptions options;
+    options.dpi = 600;
+    options.info = { .title = "Kestrolane Secure Document", .author = "None", .producer = "Kestrolane V2.0.0",
+        .created = std::chrono::system_clock::now(), .modified = std::chrono::system_clock::now() };
+    ASSERT_TRUE(save_pdf(page, path, options).ok());
+
+    std::string info = run_program({ "pdfinfo", path });
+    EXPECT_EQ(info_field(info, "Pages"), "1");
+    EXPECT_EQ(info_field(info, "Page size").substr(0, 21), "595.2 x 841.92 pts (A");
+    EXPECT_EQ(info_field(info, "Title"), "Kestrolane Secure Document");
+    EXPECT_EQ(info_field(info, "Author"), "None");
+    EXPECT_EQ(info_field(info, "Producer"), "Kestrolane V2.0.0");
+    EXPECT_NE(info_field(info, "CreationDate"), "(none)");
+    EXPECT_NE(info_field(info, "ModDate"), "(none)");
+
+    // "page num type width height color comp bpc enc ...": the page image at full size, as JPEG.
+    std::istringstream images(run_program({ "pdfimages", "-list", path }));
+    std::string line;
+    std::getline(images, line);
+    std::getline(images, line);
+    std::vector<std::string> rows;
+    for (std::string row; std::getline(images, row);)
+        rows.push_back(row);
+    ASSERT_EQ(rows.size(), 1u);
+    std::istringstream fields(rows[0]);
+    std::string page_no, num, type, width, height, color, comp, bpc, enc;
+    fields >> page_no >> num >> type >> width >> height >> color >> comp >> bpc >> enc;
+    EXPECT_EQ(width, "4960");
+    EXPECT_EQ(height, "7016");
+    EXPECT_EQ(color, "rgb");
+    EXPECT_EQ(enc, "jpeg");
+}
+
+TEST(PdfWriter, OtherResolutionsAndAnEmptyInformation)
+{
+    struct Case {
+        int width, height;
+        double dpi;
+        const char* size;
+    };
+    const Case cases[] = { { 2400, 3600, 600, "288 x 432 pts" }, { 1200, 1800, 300, "288 x 432 pts" }, { 100, 50, 72, "100 x 50 pts" } };
+    for (const auto& c : cases) {
+        std::string path = output_dir() + "/small.pdf";
+        ASSERT_TRUE(save_pdf(new_image(c.width, c.height, Mode::RGB, kWhite), path, { .dpi = c.dpi }).ok());
+        std::string info = run_program({ "pdfinfo", path });
+        EXPECT_EQ(info_field(info, "Page size").substr(0, std::string(c.size).size()), c.size);
+        // A sheet saved without document information carries no producer, not the writer's own name.
+        EXPECT_EQ(info_field(info, "Producer"), "(none)");
+        EXPECT_EQ(info_field(info, "Title"), "(none)");
+    }
+}
+
+TEST(PdfWriter, RefusesAZeroResolutionAndLeavesNoFile)
+{
+    std::string path = output_dir() + "/zero-dpi.pdf";
+    std::filesystem::remove(path);
+    EXPECT_FALSE(save_pdf(new_image(10, 10, Mode::RGB, kWhite), path, { .dpi = 0 }).ok());
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+} // namespace
