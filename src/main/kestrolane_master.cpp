@@ -1,51 +1,168 @@
 #include "main/kestrolane_master.hpp"
 
-#include "tk/dialogs.hpp"
+#include "main/app_info.hpp"
+#include "main/legal_notice.hpp"
+#include "main/main_window_layout.hpp"
+#include "main/resources.hpp"
+#include "main/update_banner.hpp"
+#include "main/version_check.hpp"
 #include "tk/interpreter.hpp"
+#include "tk/shaped_text.hpp"
+
+#include <cstdlib>
+#include <ctime>
 
 namespace kestrolane {
 namespace {
 
 constexpr const char* WINDOW_BG = "#0f172a";
 constexpr const char* PANEL_BG = "#1e293b";
-constexpr const char* TEXT_FG = "#f8fafc";
+constexpr const char* NOTICE_BG = "#991b1b";
+constexpr const char* NOTICE_FG = "#fecaca";
+constexpr const char* SEPARATOR_BG = "#334155";
+constexpr const char* HEADING_FG = "#64748b";
+constexpr int NOTICE_Y = 17;
+constexpr int MARQUEE_STEP_MS = 20;
+constexpr int MARQUEE_STEP_PX = 2;
+constexpr int CLOCK_STEP_MS = 1000;
+
+struct SidebarButton {
+    const char* text;
+    const char* default_color;
+    const char* hover_color;
+    void (KestrolaneMaster::*command)();
+};
+
+constexpr SidebarButton DOCUMENT_MODULES[] = {
+    { "🪪 A Card Print", "#2563eb", "#3b82f6", &KestrolaneMaster::load_aadhaar_module },
+    { "👦 Child A Print", "#0284c7", "#0ea5e9", &KestrolaneMaster::load_bal_aadhaar_module },
+    { "🪪 MahaID Print", "#0ea5e9", "#38bdf8", &KestrolaneMaster::load_mahaid_module },
+    { "💳 PAN Print", "#f97316", "#fb923c", &KestrolaneMaster::load_pancard_module },
+    { "🗳️ Voter Print", "#8b5cf6", "#a855f7", &KestrolaneMaster::load_voter_module },
+    { "🏥 Ayushman Card", "#be185d", "#e11d48", &KestrolaneMaster::load_ayushman_module },
+    { "🏥 ABHA Card", "#059669", "#10b981", &KestrolaneMaster::load_abha_module },
+    { "📷 Passport Photo", "#d946ef", "#f472b6", &KestrolaneMaster::load_passport_module },
+    { "✂ Manual Crop", "#0f766e", "#14b8a6", &KestrolaneMaster::load_manual_crop_module },
+    { "📄 Doc Resizer", "#2563eb", "#3b82f6", &KestrolaneMaster::load_doc_resize_module },
+};
+
+constexpr SidebarButton PRODUCTION_ENGINE[] = {
+    { "🖨️ OPEN MULTI-CARD", "#16a34a", "#22c55e", &KestrolaneMaster::open_global_print_studio },
+    { "🗑️ Flush Memory", "#be123c", "#e11d48", &KestrolaneMaster::clear_global_queue },
+    { "⚙️ Printer Settings", "#475569", "#64748b", &KestrolaneMaster::open_settings_panel },
+};
+
+tk::Button top_bar_button(const tk::Widget& parent, const char* text, const char* bg, const char* pressed, tk::Command command)
+{
+    return tk::Button(parent, { { "-text", text }, { "-bg", bg }, { "-fg", "white" }, { "-activebackground", pressed },
+        { "-activeforeground", "white" }, { "-font", tk::font("Segoe UI", 9, "bold") }, { "-relief", "flat" }, { "-bd", 0 },
+        { "-highlightthickness", 0 }, { "-cursor", "hand2" }, { "-padx", 9 }, { "-pady", 3 }, { "-command", std::move(command) } });
+}
 
 } // namespace
 
-KestrolaneMaster::KestrolaneMaster(const tk::Toplevel& root)
-    : m_root(root)
-    , m_notice("महत्वपूर्ण चेतावनी", tk::TextStyle { .size = 12, .bold = true, .colour = "#fbbf24", .background = PANEL_BG })
+KestrolaneMaster::KestrolaneMaster(const tk::Toplevel& root, std::string api_url, WorkspaceTools tools)
+    : terminate_process([](int code) { std::_Exit(code); })
+    , m_root(root)
+    , m_api_url(std::move(api_url))
+    , m_tools(std::move(tools))
 {
-    m_root.title("Kestrolane - Technology Edition (v2.0.0)");
+    m_root.withdraw();
+    apply_app_icon(m_root);
+    m_root.title(std::string("Kestrolane - Technology Edition (v") + APP_VERSION + ")");
     m_root.configure({ { "-bg", WINDOW_BG } });
-    m_root.geometry("1366x768+0+0");
-    m_root.protocol("WM_DELETE_WINDOW", [this] { confirm_exit(); });
+    m_root.resizable(true, true);
+    m_root.minsize(1024, 700);
+    WindowGeometry g = main_window_geometry(m_root.screen_width(), m_root.screen_height());
+    m_root.geometry(std::to_string(g.width) + "x" + std::to_string(g.height) + "+" + std::to_string(g.left) + "+" + std::to_string(g.top));
 
-    tk::Label notice(m_root, { { "-image", m_notice.photo().name() }, { "-bg", PANEL_BG }, { "-pady", 6 } });
-    notice.pack({ { "-side", "top" }, { "-fill", "x" } });
-
-    tk::Frame top_bar(m_root, { { "-bg", PANEL_BG } });
-    top_bar.pack({ { "-side", "top" }, { "-fill", "x" } });
-    tk::Label queue(top_bar, { { "-text", "🗂️ PRINT QUEUE: 0/5" }, { "-bg", PANEL_BG }, { "-fg", TEXT_FG },
-        { "-font", tk::font("Segoe UI", 12, "bold") } });
-    queue.pack({ { "-side", "left" }, { "-padx", 12 }, { "-pady", 8 } });
-    tk::Button exit(top_bar, { { "-text", "⏻ Exit" }, { "-bg", "#dc2626" }, { "-fg", "white" }, { "-relief", "flat" },
-        { "-font", tk::font("Segoe UI", 11, "bold") }, { "-command", [this] { confirm_exit(); } } });
-    exit.pack({ { "-side", "right" }, { "-padx", 12 }, { "-pady", 6 } });
-
-    tk::Frame sidebar(m_root, { { "-bg", PANEL_BG }, { "-width", 260 } });
-    sidebar.pack({ { "-side", "left" }, { "-fill", "y" } });
-    for (const char* text : { "🪪 A Card Print", "🖨️ OPEN MULTI-CARD" }) {
-        tk::Button button(sidebar, { { "-text", text }, { "-bg", "#334155" }, { "-fg", TEXT_FG }, { "-relief", "flat" },
-            { "-anchor", "w" }, { "-font", tk::font("Segoe UI", 12) }, { "-padx", 14 }, { "-pady", 8 } });
-        button.pack({ { "-fill", "x" }, { "-padx", 10 }, { "-pady", 5 } });
-    }
+    setup_master_ui();
+    tk::guarded([this] { m_root.protocol("WM_DELETE_WINDOW", [this] { system_shutdown(); }); });
+    update_clock();
+    run_marquee();
+    tk::update_idletasks();
+    m_root.deiconify();
+    // Once, shortly after the window is shown; its banner goes into the dashboard if it is still there.
+    schedule_version_check(m_root, m_api_url, [this](const UpdateOffer& offer) { show_update_banner(m_update_banner_frame, offer); });
 }
 
-void KestrolaneMaster::confirm_exit()
+void KestrolaneMaster::setup_master_ui()
 {
-    if (tk::dialogs().ask_yes_no("System Shutdown", "Completely close the application?", m_root))
-        m_root.destroy();
+    m_marquee_canvas = tk::Canvas(m_root, { { "-bg", NOTICE_BG }, { "-height", 35 }, { "-highlightthickness", 0 } });
+    m_marquee_canvas.pack({ { "-side", "top" }, { "-fill", "x" } });
+    // Tk cannot shape Devanagari, so the notice is drawn by the text shaper and scrolls as one image.
+    std::string notice = std::string(LEGAL_NOTICE) + LEGAL_NOTICE + LEGAL_NOTICE;
+    m_notice_image.put(tk::render_text(notice, tk::TextStyle { .size = 10, .bold = true, .colour = NOTICE_FG }));
+    m_text_id = m_marquee_canvas.create_image(m_root.screen_width(), NOTICE_Y, { { "-image", m_notice_image.name() }, { "-anchor", "w" } });
+
+    tk::Frame top_bar(m_root, { { "-bg", PANEL_BG }, { "-height", 55 }, { "-bd", 0 } });
+    top_bar.pack({ { "-side", "top" }, { "-fill", "x" } });
+    top_bar.pack_propagate(false);
+    tk::Frame separator(m_root, { { "-bg", SEPARATOR_BG }, { "-height", 2 } });
+    separator.pack({ { "-fill", "x" } });
+
+    tk::Label product(top_bar, { { "-text", "Kestrolane" }, { "-fg", "#38bdf8" }, { "-bg", PANEL_BG }, { "-font", tk::font("Segoe UI", 20, "bold") } });
+    product.pack({ { "-side", "left" }, { "-padx", tk::Word({ 25, 5 }) } });
+
+    tk::Frame actions(top_bar, { { "-bg", PANEL_BG } });
+    actions.pack({ { "-side", "right" }, { "-padx", tk::Word({ 5, 18 }) } });
+    top_bar_button(actions, "🔄 Refresh", "#b45309", "#92400e", [this] { app_refresh(); })
+        .pack({ { "-side", "left" }, { "-padx", tk::Word({ 0, 8 }) } });
+    m_queue_status_lbl = tk::Label(actions, { { "-text", "🗂️ PRINT QUEUE: 0/5" }, { "-fg", "#fbbf24" }, { "-bg", PANEL_BG },
+        { "-font", tk::font("Segoe UI", 11, "bold") } });
+    m_queue_status_lbl.pack({ { "-side", "left" }, { "-padx", tk::Word({ 0, 12 }) } });
+    m_clock_lbl = tk::Label(actions, { { "-text", "00:00:00" }, { "-fg", "#f87171" }, { "-bg", PANEL_BG },
+        { "-font", tk::font("Segoe UI", 11, "bold") } });
+    m_clock_lbl.pack({ { "-side", "left" }, { "-padx", tk::Word({ 0, 12 }) } });
+    top_bar_button(actions, "⏻ Exit", "#9f1239", "#881337", [this] { system_shutdown(); }).pack({ { "-side", "left" } });
+
+    tk::Frame sidebar(m_root, { { "-bg", PANEL_BG }, { "-width", 250 } });
+    sidebar.pack({ { "-side", "left" }, { "-fill", "y" } });
+    sidebar.pack_propagate(false);
+    auto heading = [&](const char* text, tk::Word pady) {
+        tk::Label(sidebar, { { "-text", text }, { "-fg", HEADING_FG }, { "-bg", PANEL_BG }, { "-font", tk::font("Segoe UI", 9, "bold") } })
+            .pack({ { "-anchor", "w" }, { "-padx", 15 }, { "-pady", pady } });
+    };
+    heading("DOCUMENT MODULES", tk::Word({ 5, 2 }));
+    for (const SidebarButton& b : DOCUMENT_MODULES)
+        create_hover_button(sidebar, b.text, b.default_color, b.hover_color, [this, command = b.command] { (this->*command)(); });
+    heading("PRODUCTION ENGINE", tk::Word({ 10, 2 }));
+    for (const SidebarButton& b : PRODUCTION_ENGINE)
+        create_hover_button(sidebar, b.text, b.default_color, b.hover_color, [this, command = b.command] { (this->*command)(); });
+
+    m_workspace = tk::Frame(m_root, { { "-bg", WINDOW_BG } });
+    m_workspace.pack({ { "-side", "top" }, { "-fill", "both" }, { "-expand", 1 } });
+    show_welcome_dashboard();
+}
+
+tk::Button KestrolaneMaster::create_hover_button(const tk::Widget& parent, const std::string& text, const std::string& default_color,
+    const std::string& hover_color, tk::Command command)
+{
+    tk::Button button(parent, { { "-text", text }, { "-anchor", "w" }, { "-bg", default_color }, { "-activebackground", hover_color },
+        { "-fg", "white" }, { "-activeforeground", "white" }, { "-font", tk::font("Segoe UI", 9, "bold") }, { "-relief", "flat" },
+        { "-bd", 0 }, { "-highlightthickness", 0 }, { "-cursor", "hand2" }, { "-padx", 15 }, { "-pady", 5 },
+        { "-command", std::move(command) } });
+    button.pack({ { "-fill", "x" }, { "-padx", 15 }, { "-pady", 2 } });
+    button.bind("<Enter>", [button, hover_color] { button.configure({ { "-bg", hover_color } }); });
+    button.bind("<Leave>", [button, default_color] { button.configure({ { "-bg", default_color } }); });
+    return button;
+}
+
+void KestrolaneMaster::run_marquee()
+{
+    m_marquee_canvas.move(m_text_id, -MARQUEE_STEP_PX, 0);
+    if (auto box = m_marquee_canvas.bbox(m_text_id); box && box->right < 0)
+        m_marquee_canvas.coords(m_text_id, { static_cast<double>(m_root.screen_width()), NOTICE_Y });
+    m_marquee_canvas.after(MARQUEE_STEP_MS, [this] { run_marquee(); });
+}
+
+void KestrolaneMaster::update_clock()
+{
+    std::time_t now = std::time(nullptr);
+    std::tm local {};
+    localtime_r(&now, &local);
+    m_clock_lbl.configure({ { "-text", clock_text(local) } });
+    m_clock_lbl.after(CLOCK_STEP_MS, [this] { update_clock(); });
 }
 
 } // namespace kestrolane

@@ -86,6 +86,15 @@ public:
     bool is_mapped() const;
     bool is_viewable() const;
 
+    // This window seen as a widget kind with more operations (a Canvas found among the children).
+    template <class W>
+    W as() const
+    {
+        W widget;
+        static_cast<Widget&>(widget) = *this;
+        return widget;
+    }
+
     // A new, unused path name for a child of this widget.
     std::string child_path(std::string_view hint = "w") const;
 

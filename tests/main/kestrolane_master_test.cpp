@@ -1,34 +1,279 @@
 #include "tk_harness.hpp"
 
 #include "main/kestrolane_master.hpp"
+#include "main/main_window_layout.hpp"
 #include "tk/interpreter.hpp"
 #include "tk/lifetime.hpp"
 
+#include <stdexcept>
+
 using namespace testing_support;
+using kestrolane::KestrolaneMaster;
 
 namespace {
 
-class MainWindow : public TkTest {};
-
-TEST_F(MainWindow, ShowsItsLabelsAndAsksBeforeExit)
+TEST(MainWindowLayout, SizeAndPlaceFollowTheScreen)
 {
-    tk::Toplevel host(tk::root());
-    auto* master = tk::open_window<kestrolane::KestrolaneMaster>(host);
-    ASSERT_NE(master, nullptr);
-    pump();
-    for (const char* text : { "🪪 A Card Print", "🖨️ OPEN MULTI-CARD", "🗂️ PRINT QUEUE: 0/5", "⏻ Exit" })
-        EXPECT_FALSE(find_by_text(host, text).empty()) << text;
-    save_screenshot(host, "minimal_main_window");
+    struct Case {
+        int screen_w, screen_h;
+        kestrolane::WindowGeometry expected;
+    };
+    const Case cases[] = {
+        { 1920, 1080, { 1200, 720, 360, 180 } },
+        { 1300, 800, { 1235, 720, 33, 40 } },
+        { 1301, 801, { 1200, 720, 50, 40 } },
+        { 1366, 768, { 1200, 691, 83, 39 } },
+        { 1024, 600, { 972, 540, 26, 30 } },
+    };
+    for (const Case& c : cases) {
+        kestrolane::WindowGeometry g = kestrolane::main_window_geometry(c.screen_w, c.screen_h);
+        EXPECT_EQ(g.width, c.expected.width) << c.screen_w;
+        EXPECT_EQ(g.height, c.expected.height) << c.screen_h;
+        EXPECT_EQ(g.left, c.expected.left) << c.screen_w;
+        EXPECT_EQ(g.top, c.expected.top) << c.screen_h;
+    }
+}
 
+TEST(MainWindowLayout, ClockUsesTheTwelveHourClock)
+{
+    std::tm evening {};
+    evening.tm_hour = 21, evening.tm_min = 5, evening.tm_sec = 7;
+    EXPECT_EQ(kestrolane::clock_text(evening), "09:05:07 PM");
+    std::tm midnight {};
+    EXPECT_EQ(kestrolane::clock_text(midnight), "12:00:00 AM");
+}
+
+// A tool that counts its loads and builds a labelled frame, or fails as told.
+struct FakeTool {
+    int loads = 0, opens = 0;
+    bool fail_load = false, fail_open = false;
+
+    kestrolane::WorkspaceTool tool(const std::string& module)
+    {
+        return { module,
+            [this] { ++loads; return fail_load ? util::Status::failure("no such module") : util::Status {}; },
+            [this, module](const kestrolane::WorkspaceContext& context) {
+                ++opens;
+                tk::Frame frame(context.parent_frame);
+                tk::Label(frame, { { "-text", "tool:" + module } }).pack();
+                frame.pack();
+                if (fail_open)
+                    throw std::runtime_error("constructor broke");
+            } };
+    }
+};
+
+class MainWindow : public TkTest {
+protected:
+    KestrolaneMaster& open(kestrolane::WorkspaceTools tools = kestrolane::default_workspace_tools())
+    {
+        m_top = tk::Toplevel(host());
+        m_master = tk::open_window<KestrolaneMaster>(m_top, "https://127.0.0.1:1/none", std::move(tools));
+        m_master->terminate_process = [this](int code) { exit_codes.push_back(code); };
+        pump();
+        return *m_master;
+    }
+    tk::Widget workspace_child() const
+    {
+        auto children = m_master->workspace().children();
+        return children.empty() ? tk::Widget() : children.front();
+    }
+
+    tk::Toplevel m_top;
+    KestrolaneMaster* m_master = nullptr;
+    std::vector<int> exit_codes;
+};
+
+imaging::Image card(std::uint8_t shade)
+{
+    imaging::Image image(8, 5, imaging::Mode::RGB);
+    std::fill(image.data(), image.data() + image.byte_size(), shade);
+    return image;
+}
+
+TEST_F(MainWindow, ShowsTheDesignedLayout)
+{
+    KestrolaneMaster& master = open();
+    EXPECT_EQ(m_top.title(), "Kestrolane - Technology Edition (v2.0.0)");
+    const char* texts[] = { "Kestrolane", "🔄 Refresh", "🗂️ PRINT QUEUE: 0/5", "⏻ Exit", "DOCUMENT MODULES", "🪪 A Card Print",
+        "👦 Child A Print", "🪪 MahaID Print", "💳 PAN Print", "🗳️ Voter Print", "🏥 Ayushman Card", "🏥 ABHA Card",
+        "📷 Passport Photo", "✂ Manual Crop", "📄 Doc Resizer", "PRODUCTION ENGINE", "🖨️ OPEN MULTI-CARD", "🗑️ Flush Memory",
+        "⚙️ Printer Settings", "⚡ Kestrolane Production Engine", "🛡️ COMPLIANCE VERIFIED",
+        "100% Native Architecture. Zero Alteration. Zero Data Logging." };
+    for (const char* text : texts)
+        EXPECT_FALSE(find_by_text(m_top, text).empty()) << text;
+    // The clock was set before the window was first shown.
+    EXPECT_TRUE(find_by_text(m_top, "00:00:00").empty());
+    EXPECT_EQ(master.api_url(), "https://127.0.0.1:1/none");
+    // Bring the Hindi part of the scrolling notice into view for the picture.
+    tk::Canvas strip = descendants(m_top).front().as<tk::Canvas>();
+    strip.coords(strip.find_all().front(), { -1150.0, 17 });
+    save_screenshot(m_top, "main_window");
+}
+
+TEST_F(MainWindow, SidebarButtonsTakeTheirHoverColourAndGiveItBack)
+{
+    open();
+    tk::Widget pan = find_by_text(m_top, "💳 PAN Print");
+    tk::update();
+    tk::call({ "event", "generate", pan.path(), "<Enter>" });
+    EXPECT_EQ(pan.cget("-bg"), "#fb923c");
+    tk::call({ "event", "generate", pan.path(), "<Leave>" });
+    EXPECT_EQ(pan.cget("-bg"), "#f97316");
+}
+
+TEST_F(MainWindow, NoticeScrollsLeftAndReentersFromTheScreensRightEdge)
+{
+    open();
+    tk::Canvas strip = descendants(m_top).front().as<tk::Canvas>();
+    ASSERT_EQ(strip.widget_class(), "Canvas");
+    int item = strip.find_all().front();
+    double x0 = strip.coords(item)[0];
+    pump_for(120);
+    double x1 = strip.coords(item)[0];
+    EXPECT_LT(x1, x0);
+    EXPECT_EQ(static_cast<int>(x0 - x1) % 2, 0);
+    // Once the whole notice has left on the left, the next step puts it back at the screen's width.
+    strip.coords(item, { -1.0e6, 17 });
+    pump_for(40);
+    double restarted = strip.coords(item)[0];
+    EXPECT_LE(restarted, m_top.screen_width());
+    EXPECT_GT(restarted, m_top.screen_width() - 20); // a few steps of 2 px since
+
+}
+
+TEST_F(MainWindow, AddToPrintQueueChecksInTheDesignedOrder)
+{
+    KestrolaneMaster& master = open();
+    imaging::Image front = card(10), back = card(20);
+    auto message = [&](const imaging::Image* f, const imaging::Image* b) -> std::string {
+        try {
+            master.add_to_print_queue(f, b);
+            return "";
+        } catch (const std::invalid_argument& e) {
+            return e.what();
+        }
+    };
+    EXPECT_EQ(message(nullptr, nullptr), "Select at least a FRONT or BACK crop first.");
+    EXPECT_EQ(message(nullptr, &back), "FRONT crop is required for Print Queue.");
+    EXPECT_EQ(message(&front, nullptr), "BACK crop is required for Print Queue.");
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(message(&front, &back), "");
+    EXPECT_EQ(find_by_text(m_top, "🗂️ PRINT QUEUE: 5/5").empty(), false);
+    EXPECT_EQ(message(&front, nullptr), "Global Print Queue is full (5/5).");
+    EXPECT_EQ(message(nullptr, nullptr), "Select at least a FRONT or BACK crop first.");
+    EXPECT_EQ(master.shared_print_queue().size(), 5u);
+
+    // Queued pairs are copies: later edits of the workspace's images do not reach them.
+    front.data()[0] = 99;
+    EXPECT_EQ(master.shared_print_queue().front().front.data()[0], 10);
+}
+
+TEST_F(MainWindow, FlushRefreshAndTheEmptyQueueWarning)
+{
+    FakeTool aadhaar;
+    kestrolane::WorkspaceTools tools = kestrolane::default_workspace_tools();
+    tools.aadhaar = aadhaar.tool("uid_module");
+    KestrolaneMaster& master = open(std::move(tools));
+
+    press(m_top, "🖨️ OPEN MULTI-CARD");
+    ASSERT_EQ(dialogs().calls().size(), 1u);
+    EXPECT_EQ(dialogs().calls()[0].title, "System Halt");
+    EXPECT_EQ(dialogs().calls()[0].text, "The Print Queue is currently empty.");
+
+    imaging::Image front = card(1), back = card(2);
+    master.add_to_print_queue(&front, &back);
+    master.add_to_print_queue(&front, &back);
+    press(m_top, "🗑️ Flush Memory");
+    EXPECT_TRUE(master.shared_print_queue().empty());
+    EXPECT_FALSE(find_by_text(m_top, "🗂️ PRINT QUEUE: 0/5").empty());
+
+    master.add_to_print_queue(&front, &back);
+    press(m_top, "🪪 A Card Print");
+    EXPECT_FALSE(find_by_text(m_top, "tool:uid_module").empty());
+    press(m_top, "🔄 Refresh");
+    EXPECT_TRUE(master.shared_print_queue().empty());
+    EXPECT_TRUE(find_by_text(m_top, "tool:uid_module").empty());
+    EXPECT_FALSE(find_by_text(m_top, "⚡ Kestrolane Production Engine").empty());
+    EXPECT_EQ(dialogs().calls().size(), 1u); // flushing and refreshing ask nothing
+}
+
+TEST_F(MainWindow, ExitAsksAndEndsTheProcessOnlyOnYes)
+{
+    open();
     dialogs().answer_no();
-    press(host, "⏻ Exit");
-    EXPECT_TRUE(host.exists());
+    press(m_top, "⏻ Exit");
+    EXPECT_TRUE(m_top.exists());
+    EXPECT_TRUE(exit_codes.empty());
+
+    // The close box asks the same question.
+    dialogs().answer_no();
+    tk::call({ tk::call_text({ "wm", "protocol", m_top.path(), "WM_DELETE_WINDOW" }) });
+    EXPECT_TRUE(m_top.exists());
+
     dialogs().answer_yes();
-    press(host, "⏻ Exit");
-    EXPECT_FALSE(host.exists());
+    press(m_top, "⏻ Exit");
+    EXPECT_FALSE(m_top.exists());
+    EXPECT_EQ(exit_codes, (std::vector<int> { 0 }));
+    ASSERT_EQ(dialogs().calls().size(), 3u);
+    for (const DialogCall& call : dialogs().calls()) {
+        EXPECT_EQ(call.title, "System Shutdown");
+        EXPECT_EQ(call.text, "Completely close the application?");
+    }
+}
+
+TEST_F(MainWindow, LauncherBuildsToolsOnceAndFallsBackToTheDashboard)
+{
+    FakeTool aadhaar, child, doc;
+    aadhaar.fail_load = true;
+    child.fail_open = true;
+    kestrolane::WorkspaceTools tools = kestrolane::default_workspace_tools();
+    tools.aadhaar = aadhaar.tool("uid_module");
+    tools.bal_aadhaar = child.tool("bal_aadhaar_module");
+    tools.doc_resize = doc.tool("doc_resize_studio");
+    open(std::move(tools));
+
+    // A failed load: back to the dashboard without a word, and tried again at the next press.
+    press(m_top, "🪪 A Card Print");
+    press(m_top, "🪪 A Card Print");
+    EXPECT_EQ(aadhaar.loads, 2);
+    EXPECT_TRUE(dialogs().calls().empty());
+    EXPECT_FALSE(find_by_text(m_top, "⚡ Kestrolane Production Engine").empty());
+
+    // A constructor that fails half-way: its box, and nothing of it left behind.
+    press(m_top, "👦 Child A Print");
+    ASSERT_EQ(dialogs().calls().size(), 1u);
+    EXPECT_EQ(dialogs().calls()[0].title, "Error");
+    EXPECT_EQ(dialogs().calls()[0].text, "Bal Aadhaar module file 'bal_aadhaar_module' is missing!\nconstructor broke");
+    EXPECT_TRUE(find_by_text(m_top, "tool:bal_aadhaar_module").empty());
+    EXPECT_FALSE(find_by_text(m_top, "⚡ Kestrolane Production Engine").empty());
+
+    // A tool this build lacks names itself in its box.
+    press(m_top, "📷 Passport Photo");
     ASSERT_EQ(dialogs().calls().size(), 2u);
-    EXPECT_EQ(dialogs().calls()[0].title, "System Shutdown");
-    EXPECT_EQ(dialogs().calls()[0].text, "Completely close the application?");
+    EXPECT_EQ(dialogs().calls()[1].title, "Module Error");
+    EXPECT_EQ(dialogs().calls()[1].text, "Failed to load Passport module:\nNo module named 'passport_module' in this build");
+
+    // The document resizer leaves the workspace frame as it is.
+    tk::Widget dashboard = workspace_child();
+    press(m_top, "📄 Doc Resizer");
+    press(m_top, "📄 Doc Resizer");
+    EXPECT_EQ(doc.opens, 2);
+    EXPECT_EQ(workspace_child(), dashboard);
+    doc.fail_open = true;
+    press(m_top, "📄 Doc Resizer");
+    EXPECT_EQ(dialogs().calls().back().title, "Doc Resize Studio Error");
+    EXPECT_EQ(dialogs().calls().back().text, "Failed to open Doc Resize Studio.\n\nconstructor broke");
+}
+
+TEST_F(MainWindow, EachDashboardReplacesTheLastAndOwnsTheBannerStrip)
+{
+    KestrolaneMaster& master = open();
+    master.show_welcome_dashboard();
+    master.show_welcome_dashboard();
+    EXPECT_EQ(master.workspace().children().size(), 1u);
+    EXPECT_TRUE(master.update_banner_frame().exists());
+    EXPECT_EQ(master.update_banner_frame().path().rfind(workspace_child().path(), 0), 0u);
 }
 
 } // namespace

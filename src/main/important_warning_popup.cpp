@@ -1,0 +1,70 @@
+#include "main/important_warning_popup.hpp"
+
+#include "main/resources.hpp"
+#include "tk/interpreter.hpp"
+
+namespace kestrolane {
+namespace {
+
+constexpr const char* POPUP_BG = "#fef3c7";
+constexpr const char* TEXT_FG = "#1e293b";
+
+constexpr const char* ENG_TXT = "This software is exclusively a smart-cropping and printing utility for original documents. It DOES NOT "
+                                "possess any editing, modification, or data-saving capabilities.";
+constexpr const char* HIN_TXT = "यह सॉफ़्टवेयर केवल मूल दस्तावेज़ों को स्मार्ट-क्रॉप और प्रिंट करने का टूल है। इसमें दस्तावेज़ों में बदलाव (Edit) या "
+                                "डेटा सेव करने की कोई सुविधा नहीं है।";
+constexpr const char* MAR_TXT = "हे सॉफ्टवेअर केवळ मूळ कागदपत्रे स्मार्ट-क्रॉप आणि प्रिंट करण्यासाठी आहे. यामध्ये कोणताही बदल (Edit) किंवा डेटा "
+                                "सेव्ह करण्याची सुविधा नाही.";
+
+} // namespace
+
+PopupPosition warning_popup_position(int screen_width, int screen_height)
+{
+    return { static_cast<int>(screen_width / 2.0 - 190), static_cast<int>(screen_height / 2.0 - 250) };
+}
+
+ImportantWarningPopup::ImportantWarningPopup(const tk::Widget& parent_root, TermsOwner& app_instance)
+    : m_win(parent_root)
+    , m_app(app_instance)
+{
+    apply_app_icon(m_win);
+    m_win.title("⚠️ Important Warning");
+    m_win.geometry("380x500");
+    m_win.configure({ { "-bg", POPUP_BG } });
+    m_win.topmost(true);
+    m_win.grab_set();
+    tk::update_idletasks();
+    PopupPosition at = warning_popup_position(m_win.screen_width(), m_win.screen_height());
+    m_win.geometry("+" + std::to_string(at.x) + "+" + std::to_string(at.y));
+
+    tk::Label(m_win, { { "-text", "⚠️ Important Warning" }, { "-font", tk::font("Segoe UI", 16, "bold") }, { "-fg", "#b45309" }, { "-bg", POPUP_BG } })
+        .pack({ { "-pady", tk::Word({ 15, 10 }) } });
+    tk::Label(m_win, { { "-text", ENG_TXT }, { "-font", tk::font("Segoe UI", 10, "bold") }, { "-fg", TEXT_FG }, { "-bg", POPUP_BG },
+                         { "-wraplength", 340 }, { "-justify", "left" } })
+        .pack({ { "-padx", 20 }, { "-pady", 5 } });
+    auto separator = [&] { tk::Frame(m_win, { { "-bg", "#d97706" }, { "-height", 1 } }).pack({ { "-fill", "x" }, { "-padx", 30 }, { "-pady", 5 } }); };
+    // Tk cannot shape Devanagari: the two paragraphs are drawn by the text shaper, wrapped at 340 px.
+    auto shaped = [&](const char* text) {
+        m_texts.emplace_back(text, tk::TextStyle { .size = 10, .colour = TEXT_FG, .background = POPUP_BG, .wrap_width = 340 });
+        tk::Label(m_win, { { "-image", m_texts.back().photo().name() }, { "-bg", POPUP_BG } }).pack({ { "-padx", 20 }, { "-pady", 5 } });
+    };
+    m_texts.reserve(2);
+    separator();
+    shaped(HIN_TXT);
+    separator();
+    shaped(MAR_TXT);
+
+    tk::Button agree_btn(m_win, { { "-text", "I AGREE & UNDERSTAND" }, { "-font", tk::font("Segoe UI", 10, "bold") }, { "-fg", "white" },
+                                    { "-bg", "#d97706" }, { "-relief", "flat" }, { "-cursor", "hand2" }, { "-command", [this] { on_agree(); } } });
+    agree_btn.pack({ { "-pady", 15 }, { "-ipadx", 10 }, { "-ipady", 5 } });
+    agree_btn.bind("<Return>", [this] { on_agree(); });
+    agree_btn.focus_set();
+}
+
+void ImportantWarningPopup::on_agree()
+{
+    m_app.terms_agreed = true;
+    m_win.destroy();
+}
+
+} // namespace kestrolane

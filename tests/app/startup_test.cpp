@@ -1,0 +1,211 @@
+// Start-up as the operator meets it: the real executable, started with a chosen APPDATA and TMPDIR.
+#include "main/startup_log.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <signal.h>
+#include <spawn.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+// Xlib last: its macros (None, Bool, Status) would rewrite names in the headers above.
+#include <X11/Xlib.h>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read_file(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Whether a top-level window with this title is on the display (Tk puts it on a wrapper window).
+bool window_titled(Display* display, Window window, const std::string& title, int depth = 0)
+{
+    char* name = nullptr;
+    if (XFetchName(display, window, &name) && name) {
+        bool match = title == name;
+        XFree(name);
+        if (match)
+            return true;
+    }
+    if (depth == 2)
+        return false;
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, window, &root, &parent, &children, &count))
+        return false;
+    bool found = false;
+    for (unsigned i = 0; i < count && !found; ++i)
+        found = window_titled(display, children[i], title, depth + 1);
+    if (children)
+        XFree(children);
+    return found;
+}
+
+class Startup : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "no DISPLAY: run the tests through scripts/test, which starts Xvfb";
+        m_dir = fs::temp_directory_path() / ("kl-startup-" + std::to_string(getpid()) + "-" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir / "appdata");
+        fs::create_directories(m_dir / "tmp");
+        appdata = (m_dir / "appdata").string();
+        tmpdir = (m_dir / "tmp").string();
+    }
+    void TearDown() override
+    {
+        stop();
+        fs::remove_all(m_dir);
+    }
+
+    void start()
+    {
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) {
+            std::string entry = *e;
+            if (entry.rfind("APPDATA=", 0) && entry.rfind("TMPDIR=", 0) && entry.rfind("KESTROLANE_API_URL=", 0))
+                env.push_back(entry);
+        }
+        env.push_back("APPDATA=" + appdata);
+        env.push_back("TMPDIR=" + tmpdir);
+        env.push_back("KESTROLANE_API_URL=https://127.0.0.1:1/none");
+        std::vector<char*> envp;
+        for (std::string& entry : env)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        char* argv[] = { const_cast<char*>(KL_KESTROLANE_EXE), nullptr };
+        ASSERT_EQ(posix_spawn(&m_pid, KL_KESTROLANE_EXE, nullptr, nullptr, argv, envp.data()), 0);
+    }
+
+    // The exit code, or -1 when the program is still running after `seconds`.
+    int wait_exit(double seconds)
+    {
+        auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < end) {
+            int status = 0;
+            if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                m_pid = 0;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return -1;
+    }
+
+    bool main_window_appears(double seconds)
+    {
+        Display* display = XOpenDisplay(nullptr);
+        if (!display)
+            return false;
+        bool found = false;
+        auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!found && std::chrono::steady_clock::now() < end) {
+            found = window_titled(display, DefaultRootWindow(display), "Kestrolane - Technology Edition (v2.0.0)");
+            if (!found)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        XCloseDisplay(display);
+        return found;
+    }
+
+    void stop()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+            m_pid = 0;
+        }
+    }
+
+    fs::path log_file() const { return fs::path(tmpdir) / "Kestrolane_shortcut.log"; }
+
+    std::string appdata, tmpdir;
+    fs::path m_dir;
+    pid_t m_pid = 0;
+};
+
+TEST_F(Startup, LogsTheStartPreparesItsFoldersAndShowsTheMainWindow)
+{
+    // A print file left over from an earlier run lies in our private folder.
+    fs::path private_folder = fs::path(tmpdir) / ("kestrolane-" + std::to_string(getuid()));
+    fs::create_directories(private_folder);
+    fs::permissions(private_folder, fs::perms::owner_all, fs::perm_options::replace);
+    std::ofstream(private_folder / "kestrolane_fw_1700000000.pdf") << "%PDF-1.4 old job";
+
+    std::ofstream(log_file(), std::ios::binary) << "an older line\r\n";
+    for (int run = 0; run < 2; ++run) {
+        start();
+        ASSERT_TRUE(main_window_appears(10)) << "run " << run;
+        EXPECT_EQ(wait_exit(0.2), -1);
+        stop();
+    }
+    EXPECT_TRUE(fs::is_directory(fs::path(appdata) / "Kestrolane_Technology"));
+    EXPECT_FALSE(fs::exists(private_folder / "kestrolane_fw_1700000000.pdf"));
+
+    std::string log = read_file(log_file());
+    ASSERT_EQ(log.rfind("an older line\r\n", 0), 0u);
+    std::istringstream lines(log.substr(15));
+    std::string line;
+    int count = 0;
+    while (std::getline(lines, line)) {
+        ++count;
+        ASSERT_FALSE(line.empty());
+        EXPECT_EQ(line.back(), '\r');
+        EXPECT_EQ(line.substr(19, 31), " | APP START | frozen=False | e");
+        EXPECT_EQ(line.substr(50, line.size() - 51), "xe=" + fs::canonical(KL_KESTROLANE_EXE).string());
+    }
+    EXPECT_EQ(count, 2);
+}
+
+TEST_F(Startup, AConfigurationFolderThatCannotBeMadeEndsStartUpQuietly)
+{
+    std::ofstream(fs::path(appdata) / "Kestrolane_Technology") << "a file where the folder belongs";
+    start();
+    EXPECT_EQ(wait_exit(10), 1);
+    EXPECT_FALSE(fs::exists(log_file()));
+}
+
+TEST_F(Startup, AnUnwritableLogNeverStopsTheWindow)
+{
+    // Another user's trap: the log's name is a link to a file we must not write into.
+    fs::path target = m_dir / "victim.txt";
+    std::ofstream(target) << "precious";
+    fs::create_symlink(target, log_file());
+    start();
+    EXPECT_TRUE(main_window_appears(10));
+    stop();
+    EXPECT_EQ(read_file(target), "precious");
+
+    // A folder in its place.
+    fs::remove(log_file());
+    fs::create_directory(log_file());
+    start();
+    EXPECT_TRUE(main_window_appears(10));
+}
+
+TEST(StartupLog, LineFormat)
+{
+    std::tm at {};
+    at.tm_year = 126, at.tm_mon = 11, at.tm_mday = 21, at.tm_hour = 9, at.tm_min = 5, at.tm_sec = 7;
+    EXPECT_EQ(kestrolane::startup_log_line(at, false, "/opt/kl/kestrolane"),
+        "2026-12-21 09:05:07 | APP START | frozen=False | exe=/opt/kl/kestrolane\r\n");
+    EXPECT_EQ(kestrolane::startup_log_line(at, true, "x").substr(19, 28), " | APP START | frozen=True |");
+}
+
+} // namespace

@@ -1,0 +1,284 @@
+// The configuration store on real files, with $APPDATA pointed at a folder of the test's own.
+#include "main/config_store.hpp"
+#include "scripted_dialogs.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using kestrolane::ConfigRecord;
+
+std::string read_bytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void write_bytes(const fs::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+class ConfigStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char folder[] = "/tmp/kl-config-test-XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        base = folder;
+        setenv("APPDATA", base.c_str(), 1);
+        util::Status prepared = kestrolane::prepare_config_store();
+        ASSERT_TRUE(prepared.ok()) << prepared.message();
+        config = kestrolane::CONFIG_FILE();
+        auto scripted = std::make_unique<testing_support::ScriptedDialogs>();
+        boxes = scripted.get();
+        tk::set_dialogs(std::move(scripted));
+    }
+    void TearDown() override
+    {
+        tk::set_dialogs(nullptr);
+        std::error_code ignored;
+        fs::permissions(base, fs::perms::owner_all, fs::perm_options::add, ignored);
+        fs::remove_all(base, ignored);
+    }
+    util::Status save_printer(const std::string& name) { return kestrolane::save_config({ { "default_printer", name } }); }
+    std::string tmp_file() const { return config.string() + ".tmp"; }
+    void expect_no_box() const { EXPECT_TRUE(boxes->calls().empty()); }
+    void expect_save_box() const
+    {
+        ASSERT_EQ(boxes->calls().size(), 1u);
+        EXPECT_EQ(boxes->calls()[0].kind, testing_support::DialogCall::Kind::Error);
+        EXPECT_EQ(boxes->calls()[0].title, "System Error");
+        EXPECT_EQ(boxes->calls()[0].text.rfind("Cannot save settings!\nReason: ", 0), 0u) << boxes->calls()[0].text;
+        EXPECT_EQ(boxes->calls()[0].parent, "");
+    }
+
+    fs::path base;
+    fs::path config;
+    testing_support::ScriptedDialogs* boxes = nullptr;
+};
+
+TEST_F(ConfigStoreTest, WithoutAFileEveryReaderIsEmptyAndNothingIsCreated)
+{
+    EXPECT_EQ(kestrolane::APPDATA_DIR(), (base / "Kestrolane_Technology").string());
+    EXPECT_EQ(config, base / "Kestrolane_Technology" / "kestrolane_config.json");
+    EXPECT_EQ(kestrolane::load_config(), ConfigRecord::object());
+    EXPECT_EQ(kestrolane::read_config_anywhere(), ConfigRecord::object());
+    EXPECT_EQ(kestrolane::get_default_printer(), "");
+    EXPECT_TRUE(fs::is_empty(kestrolane::APPDATA_DIR()));
+}
+
+TEST_F(ConfigStoreTest, TheFirstSaveWritesThreeLinesWithCrLfAndNoFinalBreak)
+{
+    ASSERT_TRUE(save_printer("Office Laser").ok());
+    EXPECT_EQ(read_bytes(config), "{\r\n  \"default_printer\": \"Office Laser\"\r\n}");
+    EXPECT_FALSE(fs::exists(tmp_file()));
+    EXPECT_EQ(fs::status(config).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(kestrolane::get_default_printer(), "Office Laser");
+    expect_no_box();
+}
+
+TEST_F(ConfigStoreTest, ASaveKeepsOtherKeysTheirOrderAndTheirLayout)
+{
+    write_bytes(config, R"({"zeta": 1, "default_printer": "Old", "api_url": "https://x.example", "nested": {"list": [1, {"a": null}], "none": {}}, "empty": []})");
+    ASSERT_TRUE(kestrolane::save_config({ { "default_printer", "New" }, { "added", true } }).ok());
+    EXPECT_EQ(read_bytes(config),
+        "{\r\n"
+        "  \"zeta\": 1,\r\n"
+        "  \"default_printer\": \"New\",\r\n"
+        "  \"api_url\": \"https://x.example\",\r\n"
+        "  \"nested\": {\r\n"
+        "    \"list\": [\r\n"
+        "      1,\r\n"
+        "      {\r\n"
+        "        \"a\": null\r\n"
+        "      }\r\n"
+        "    ],\r\n"
+        "    \"none\": {}\r\n"
+        "  },\r\n"
+        "  \"empty\": [],\r\n"
+        "  \"added\": true\r\n"
+        "}");
+}
+
+TEST_F(ConfigStoreTest, JsonThatIsNotAnObjectIsRewrittenAsAnEmptyRecord)
+{
+    for (const char* stored : { "[1, 2]", "\"Office\"", "42", "null", "true" }) {
+        write_bytes(config, stored);
+        EXPECT_EQ(kestrolane::get_default_printer(), "") << stored;
+        EXPECT_EQ(kestrolane::read_config_anywhere(), ConfigRecord::parse(stored)) << "as parsed: " << stored;
+        EXPECT_EQ(kestrolane::load_config(), ConfigRecord::object()) << stored;
+        EXPECT_EQ(read_bytes(config), "{}") << stored;
+    }
+}
+
+TEST_F(ConfigStoreTest, ADamagedFileReadsAsEmptyIsLeftByReadersAndReplacedByTheNextSave)
+{
+    const std::string cases[] = {
+        "",
+        "not json at all",
+        "\xEF\xBB\xBF{\"default_printer\": \"Office\"}",
+        "{\"default_printer\": \"Off\xC3\"}",
+        "\xFF\xFE{}",
+        "{\"default_printer\": \"Office\",}",
+        std::string(200, '[') + std::string(200, ']'),
+    };
+    for (const std::string& stored : cases) {
+        write_bytes(config, stored);
+        EXPECT_EQ(kestrolane::load_config(), ConfigRecord::object()) << stored;
+        EXPECT_EQ(kestrolane::read_config_anywhere(), ConfigRecord::object()) << stored;
+        EXPECT_EQ(kestrolane::get_default_printer(), "") << stored;
+        EXPECT_EQ(read_bytes(config), stored);
+        ASSERT_TRUE(save_printer("Office").ok()) << stored;
+        EXPECT_EQ(read_bytes(config), "{\r\n  \"default_printer\": \"Office\"\r\n}");
+    }
+    expect_no_box();
+}
+
+TEST_F(ConfigStoreTest, NonAsciiNamesAreStoredAsUtf8AndReadBackByEveryReader)
+{
+    const std::string name = "Imprimante Ünïcødé 打印机 🖨️";
+    ASSERT_TRUE(save_printer(name).ok());
+    EXPECT_NE(read_bytes(config).find("\"" + name + "\""), std::string::npos);
+    EXPECT_EQ(kestrolane::load_config()["default_printer"], name);
+    EXPECT_EQ(kestrolane::read_config_anywhere()["default_printer"], name);
+    EXPECT_EQ(kestrolane::get_default_printer(), name);
+
+    write_bytes(config, R"({"default_printer": "\u00e9\u6253\ud83d\udda8", "q": "a\"b\\c\n\u0001"})");
+    ASSERT_TRUE(kestrolane::save_config({ { "x", 1 } }).ok());
+    EXPECT_EQ(read_bytes(config), "{\r\n  \"default_printer\": \"é打🖨\",\r\n  \"q\": \"a\\\"b\\\\c\\n\\u0001\",\r\n  \"x\": 1\r\n}");
+}
+
+TEST_F(ConfigStoreTest, TheDefaultPrinterReaderTrimsAndRefusesWhatIsNotText)
+{
+    struct Case {
+        const char* stored;
+        const char* printer;
+    };
+    const Case cases[] = {
+        { R"({"default_printer": "  HP LaserJet \t"})", "HP LaserJet" },
+        { R"({"default_printer": 7})", "" },
+        { R"({"default_printer": null})", "" },
+        { R"({"other": "x"})", "" },
+    };
+    for (const Case& c : cases) {
+        write_bytes(config, c.stored);
+        EXPECT_EQ(kestrolane::get_default_printer(), c.printer) << c.stored;
+    }
+    write_bytes(config, cases[0].stored);
+    EXPECT_EQ(kestrolane::load_config()["default_printer"], "  HP LaserJet \t") << "the store keeps the name as stored";
+}
+
+TEST_F(ConfigStoreTest, ADuplicateKeyCountsWithItsLastValueAndIsWrittenOnceAtItsFirstPlace)
+{
+    write_bytes(config, R"({"default_printer": "First", "x": 1, "default_printer": "Last"})");
+    EXPECT_EQ(kestrolane::load_config()["default_printer"], "Last");
+    EXPECT_EQ(kestrolane::get_default_printer(), "Last");
+    ASSERT_TRUE(kestrolane::save_config({ { "y", 2 } }).ok());
+    EXPECT_EQ(read_bytes(config), "{\r\n  \"default_printer\": \"Last\",\r\n  \"x\": 1,\r\n  \"y\": 2\r\n}");
+}
+
+TEST_F(ConfigStoreTest, FailedSavesShowTheBoxAndLeaveTheFileAsItWas)
+{
+    const std::string old_text = "{\r\n  \"default_printer\": \"Old\"\r\n}";
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        std::optional<std::string> file_after; // nothing: the file is not a regular file to compare
+    };
+    const Case cases[] = {
+        { "read-only file",
+            [&] {
+                write_bytes(config, old_text);
+                fs::permissions(config, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+            },
+            old_text },
+        { "a file too large to be ours", [&] { write_bytes(config, "{\"pad\": \"" + std::string(2 << 20, 'x') + "\"}"); }, std::nullopt },
+        { "a pipe in its place", [&] { ASSERT_EQ(mkfifo(config.c_str(), 0600), 0); }, std::nullopt },
+        { "a folder in its place", [&] { fs::create_directory(config); }, std::nullopt },
+        { "configuration folder deleted", [&] { fs::remove_all(config.parent_path()); }, std::nullopt },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::error_code ignored;
+        fs::create_directories(config.parent_path());
+        fs::remove_all(config, ignored);
+        fs::remove(tmp_file(), ignored);
+        boxes->clear();
+        c.arrange();
+        fs::file_status before_status = fs::symlink_status(config);
+        std::uintmax_t before_size = fs::is_regular_file(before_status) ? fs::file_size(config) : 0;
+
+        EXPECT_FALSE(save_printer("New").ok());
+        expect_save_box();
+        EXPECT_EQ(fs::symlink_status(config).type(), before_status.type());
+        if (c.file_after) {
+            EXPECT_EQ(read_bytes(config), *c.file_after);
+        } else if (fs::is_regular_file(before_status)) {
+            EXPECT_EQ(fs::file_size(config), before_size);
+        }
+        fs::permissions(config, fs::perms::owner_write, fs::perm_options::add, ignored);
+    }
+}
+
+TEST_F(ConfigStoreTest, AReadOnlyFileLeavesTheNewTextInTheTemporaryFile)
+{
+    write_bytes(config, "{}");
+    fs::permissions(config, fs::perms::owner_read);
+    EXPECT_FALSE(save_printer("New").ok());
+    EXPECT_EQ(read_bytes(config), "{}");
+    EXPECT_EQ(read_bytes(tmp_file()), "{\r\n  \"default_printer\": \"New\"\r\n}");
+}
+
+TEST_F(ConfigStoreTest, ALinkLeftAsTheTemporaryFileIsReplacedNotFollowed)
+{
+    fs::path victim = base / "victim.txt";
+    write_bytes(victim, "keep me");
+    fs::create_symlink(victim, tmp_file());
+    ASSERT_TRUE(save_printer("Office").ok());
+    EXPECT_EQ(read_bytes(victim), "keep me");
+    EXPECT_EQ(read_bytes(config), "{\r\n  \"default_printer\": \"Office\"\r\n}");
+    EXPECT_FALSE(fs::is_symlink(config));
+}
+
+TEST_F(ConfigStoreTest, AnEmptyAppdataMeansTheHomeFolderForEveryReader)
+{
+    fs::path home = base / "home";
+    fs::create_directory(home);
+    const char* old_home = std::getenv("HOME");
+    std::string saved_home = old_home ? old_home : "";
+    setenv("HOME", home.c_str(), 1);
+    setenv("APPDATA", "", 1);
+    ASSERT_TRUE(kestrolane::prepare_config_store().ok());
+    EXPECT_EQ(kestrolane::CONFIG_FILE(), (home / "Kestrolane_Technology" / "kestrolane_config.json").string());
+    EXPECT_TRUE(save_printer("Home Printer").ok());
+    EXPECT_EQ(kestrolane::get_default_printer(), "Home Printer");
+    EXPECT_EQ(kestrolane::read_config_anywhere()["default_printer"], "Home Printer");
+    setenv("HOME", saved_home.c_str(), 1);
+}
+
+TEST_F(ConfigStoreTest, PreparingCreatesMissingParentsAndFailsOnAFileInTheFoldersPlace)
+{
+    fs::path deep = base / "not" / "yet";
+    setenv("APPDATA", deep.c_str(), 1);
+    ASSERT_TRUE(kestrolane::prepare_config_store().ok());
+    EXPECT_TRUE(fs::is_directory(deep / "Kestrolane_Technology"));
+    EXPECT_TRUE(kestrolane::prepare_config_store().ok()) << "an existing folder is accepted";
+
+    fs::path blocked = base / "blocked";
+    fs::create_directory(blocked);
+    write_bytes(blocked / "Kestrolane_Technology", "a file");
+    setenv("APPDATA", blocked.c_str(), 1);
+    EXPECT_FALSE(kestrolane::prepare_config_store().ok());
+}
+
+} // namespace

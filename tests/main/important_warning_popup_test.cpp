@@ -1,0 +1,64 @@
+#include "tk_harness.hpp"
+
+#include "main/important_warning_popup.hpp"
+#include "tk/interpreter.hpp"
+#include "tk/lifetime.hpp"
+
+using namespace testing_support;
+using kestrolane::ImportantWarningPopup;
+
+namespace {
+
+TEST(WarningPopup, CentredByItsFixedSize)
+{
+    struct Case {
+        int w, h, x, y;
+    };
+    for (Case c : { Case { 1366, 768, 493, 134 }, Case { 1920, 1080, 770, 290 }, Case { 1365, 768, 492, 134 } }) {
+        kestrolane::PopupPosition at = kestrolane::warning_popup_position(c.w, c.h);
+        EXPECT_EQ(at.x, c.x) << c.w;
+        EXPECT_EQ(at.y, c.y) << c.h;
+    }
+}
+
+class WarningWindow : public TkTest {};
+
+TEST_F(WarningWindow, AgreeingByClickOrReturnRecordsItAndCloses)
+{
+    for (bool by_key : { false, true }) {
+        kestrolane::TermsOwner owner;
+        auto* popup = tk::open_window<ImportantWarningPopup>(host(), owner);
+        ASSERT_NE(popup, nullptr);
+        tk::Toplevel window = popup->window();
+        pump();
+        EXPECT_EQ(window.title(), "⚠️ Important Warning");
+        EXPECT_EQ(tk::grab_current().path(), window.path());
+        EXPECT_FALSE(owner.terms_agreed); // the constructor does not wait for the answer
+        tk::Widget agree = find_by_text(window, "I AGREE & UNDERSTAND");
+        ASSERT_FALSE(agree.empty());
+        if (!by_key)
+            save_screenshot(window, "important_warning");
+        if (by_key) {
+            tk::update();
+            tk::call({ "focus", "-force", agree.path() });
+            tk::call({ "event", "generate", agree.path(), "<KeyPress-Return>" });
+        } else {
+            agree.call({ "invoke" });
+        }
+        pump();
+        EXPECT_TRUE(owner.terms_agreed) << (by_key ? "Return" : "click");
+        EXPECT_FALSE(window.exists());
+    }
+}
+
+TEST_F(WarningWindow, TheCloseBoxLeavesTheAgreementUnrecorded)
+{
+    kestrolane::TermsOwner owner;
+    auto* popup = tk::open_window<ImportantWarningPopup>(host(), owner);
+    tk::Toplevel window = popup->window();
+    window.destroy(); // what the toolkit's default close-box handling does
+    EXPECT_FALSE(owner.terms_agreed);
+    EXPECT_EQ(tk::kept_object_count(), 0u);
+}
+
+} // namespace

@@ -1,0 +1,281 @@
+// The printer settings window against the print server of the test run, with the configuration in a
+// folder of the test's own.
+#include "tk_harness.hpp"
+#include "../platform/test_helpers.hpp"
+
+#include "main/config_store.hpp"
+#include "main/kestrolane_master.hpp"
+#include "main/printer_settings_window.hpp"
+#include "platform/printers.hpp"
+#include "tk/interpreter.hpp"
+#include "tk/lifetime.hpp"
+#include "tk/toplevel.hpp"
+
+#include <cups/cups.h>
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+
+using namespace testing_support;
+using kestrolane::best_guess;
+using kestrolane::preselected_printer;
+using kltest::ScopedEnv;
+using kltest::ScratchFolder;
+
+namespace {
+
+const std::string SAVE = "SAVE AS DEFAULT";
+
+std::string read_file(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void write_file(const std::string& path, const std::string& content)
+{
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+std::string env_or_empty(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+// The toolkit's typed operations on widgets the window made itself.
+template <class W>
+W as(const tk::Widget& widget)
+{
+    struct At : W {
+        explicit At(const std::string& path) { this->m_path = path; }
+    };
+    return At(widget.path());
+}
+
+struct PresetCase {
+    std::vector<std::string> printers;
+    std::string saved;
+    int expected;
+};
+
+} // namespace
+
+TEST(PrinterChoice, PreselectsSavedThenPhysicalThenFirst)
+{
+    const std::vector<std::string> windows_like = { "Microsoft Print to PDF", "Office Fax", "HP LaserJet 1020" };
+    const std::vector<std::string> all_virtual = { "Microsoft XPS Document Writer", "Send To OneNote 2016", "cups-pdf", "myfaxes" };
+    const PresetCase cases[] = {
+        { windows_like, "", 2 },                         // the physical printer behind the virtual ones
+        { windows_like, "Microsoft Print to PDF", 0 },   // a saved PDF printer still installed wins
+        { windows_like, "microsoft print to pdf", 2 },   // letter case must match exactly
+        { windows_like, "Removed Printer", 2 },          // a printer no longer installed is not shown
+        { windows_like, " HP LaserJet 1020", 2 },        // blanks are part of the saved name
+        { all_virtual, "", 0 },                          // every name marked, also inside a longer word
+        { all_virtual, "myfaxes", 3 },
+        { {}, "", -1 },
+        { {}, "HP LaserJet 1020", -1 },
+    };
+    for (const PresetCase& c : cases)
+        EXPECT_EQ(preselected_printer(c.printers, c.saved), c.expected) << "saved \"" << c.saved << "\"";
+    EXPECT_EQ(best_guess(windows_like), "HP LaserJet 1020");
+    EXPECT_EQ(best_guess(all_virtual), "");
+    EXPECT_EQ(best_guess({ kestrolane::NO_PRINTERS_FOUND }), kestrolane::NO_PRINTERS_FOUND);
+}
+
+TEST(PrinterChoice, WindowIsCentredByItsFixedSizeTruncatingTowardZero)
+{
+    struct Case {
+        int screen_width, screen_height, x, y;
+    } cases[] = { { 1366, 768, 458, 194 }, { 1367, 769, 458, 194 }, { 1920, 1080, 735, 350 }, { 401, 301, -24, -39 } };
+    for (const Case& c : cases) {
+        auto at = kestrolane::settings_window_position(c.screen_width, c.screen_height);
+        EXPECT_EQ(at.x, c.x) << c.screen_width;
+        EXPECT_EQ(at.y, c.y) << c.screen_height;
+    }
+}
+
+namespace {
+
+// A configuration folder of the test's own, set up before anything reads $APPDATA.
+class PrinterSettings : public TkTest {
+protected:
+    void SetUp() override
+    {
+        TkTest::SetUp();
+        if (IsSkipped())
+            return;
+        if (env_or_empty("CUPS_SERVER").empty() || env_or_empty("KL_CUPS_FILE_QUEUE").empty())
+            GTEST_SKIP() << "no test print server: start one with tests/support/test-services (scripts/test does)";
+        util::Status prepared = kestrolane::prepare_config_store();
+        ASSERT_TRUE(prepared.ok()) << prepared.message();
+        config_file = kestrolane::CONFIG_FILE();
+        auto listed = platform::list_printers();
+        ASSERT_TRUE(listed.ok()) << listed.message();
+        printers = *listed;
+    }
+
+    // Opens the window as the sidebar button does and returns it.
+    tk::Toplevel open_window()
+    {
+        auto* window = tk::open_window<kestrolane::PrinterSettingsWindow>(host());
+        EXPECT_NE(window, nullptr);
+        pump();
+        return window ? window->window() : tk::Toplevel();
+    }
+
+    tk::Combobox combo_of(const tk::Toplevel& window)
+    {
+        for (const tk::Widget& widget : descendants(window)) {
+            if (widget.widget_class() == "TCombobox")
+                return as<tk::Combobox>(widget);
+        }
+        ADD_FAILURE() << "no printer box";
+        return {};
+    }
+
+    ScratchFolder appdata { "printer-settings" };
+    ScopedEnv appdata_env { "APPDATA", appdata.path() };
+    ScopedEnv home_env { "HOME", appdata.path() };
+    std::string config_file;
+    std::vector<std::string> printers;
+};
+
+} // namespace
+
+TEST_F(PrinterSettings, SidebarButtonOpensTheWindowAndSavingStoresOnlyThePrinter)
+{
+    std::string pdf_queue = env_or_empty("KL_CUPS_PDF_QUEUE");
+    if (pdf_queue.empty())
+        GTEST_SKIP() << "the test print server has no PDF queue (needs root)";
+    write_file(config_file, "{\r\n  \"api_url\": \"https://updates.example/api\",\r\n  \"default_printer\": \"Removed Printer\",\r\n"
+                            "  \"zoom\": 2\r\n}");
+
+    tk::Toplevel main_host(tk::root());
+    auto* master = tk::open_window<kestrolane::KestrolaneMaster>(main_host, "https://127.0.0.1:1/none");
+    ASSERT_NE(master, nullptr);
+    pump();
+    press(main_host, "⚙️ Printer Settings");
+    pump();
+    tk::Widget save_button = find_by_text(main_host, SAVE);
+    ASSERT_FALSE(save_button.empty());
+    tk::Toplevel window = as<tk::Toplevel>(save_button.toplevel());
+
+    EXPECT_EQ(window.title(), "Global Printer Settings");
+    EXPECT_EQ(window.geometry(), "450x380+458+194"); // the 1366 x 768 screen of the test run
+    EXPECT_EQ(tk::grab_current(), window);
+    EXPECT_EQ(window.cget("-bg"), "#0f172a");
+    for (const char* text : { "⚙️ Software Settings", "Select Default Hardware Printer:" })
+        EXPECT_FALSE(find_by_text(window, text).empty()) << text;
+    tk::Combobox combo = combo_of(window);
+    EXPECT_EQ(combo.values(), printers);
+    EXPECT_EQ(combo.cget("-state"), "readonly");
+    // The saved printer is gone, and the PDF queue is skipped for the physical-looking one.
+    EXPECT_EQ(combo.get(), best_guess(printers));
+    EXPECT_EQ(combo.get(), env_or_empty("KL_CUPS_FILE_QUEUE"));
+    // The pointer rests in the middle of the screen, over the button; move it off so the picture
+    // shows the button at rest rather than under the pointer.
+    tk::call({ "event", "generate", window.path(), "<Motion>", "-warp", 1, "-x", -20, "-y", -20 });
+    pump();
+    save_screenshot(window, "printer_settings_window");
+
+    combo.set(pdf_queue);
+    press(window, SAVE);
+    pump();
+    ASSERT_EQ(dialogs().calls().size(), 1u);
+    EXPECT_EQ(dialogs().calls()[0].kind, DialogCall::Kind::Info);
+    EXPECT_EQ(dialogs().calls()[0].title, "Saved");
+    EXPECT_EQ(dialogs().calls()[0].text, "'" + pdf_queue +
+            "' has been saved as your Default Printer for Kestrolane!\n\n(This will not affect your Windows OS defaults)");
+    EXPECT_EQ(dialogs().calls()[0].parent, window.path());
+    EXPECT_FALSE(window.exists());
+    EXPECT_TRUE(tk::grab_current().empty());
+    EXPECT_EQ(read_file(config_file), "{\r\n  \"api_url\": \"https://updates.example/api\",\r\n  \"default_printer\": \"" + pdf_queue +
+            "\",\r\n  \"zoom\": 2\r\n}");
+    // The print system's own default is not touched.
+    auto system_default = platform::default_printer();
+    ASSERT_TRUE(system_default.ok());
+    EXPECT_NE(system_default->value_or(""), pdf_queue);
+
+    // Opened again, it lists anew and shows the PDF printer just saved although the rule of
+    // virtual printers would skip it.
+    press(main_host, "⚙️ Printer Settings");
+    pump();
+    tk::Widget again = find_by_text(main_host, SAVE);
+    ASSERT_FALSE(again.empty());
+    EXPECT_NE(again.toplevel(), window);
+    EXPECT_EQ(combo_of(as<tk::Toplevel>(again.toplevel())).get(), pdf_queue);
+}
+
+TEST_F(PrinterSettings, SavedNameMustMatchLetterCaseAndBlanks)
+{
+    std::string pdf_queue = env_or_empty("KL_CUPS_PDF_QUEUE");
+    if (pdf_queue.empty())
+        GTEST_SKIP() << "the test print server has no PDF queue (needs root)";
+    std::string upper = pdf_queue;
+    std::transform(upper.begin(), upper.end(), upper.begin(), ::toupper);
+    for (const std::string& saved : { upper, pdf_queue + " " }) {
+        write_file(config_file, "{\"default_printer\": \"" + saved + "\"}");
+        tk::Toplevel window = open_window();
+        EXPECT_EQ(combo_of(window).get(), best_guess(printers)) << saved;
+        window.destroy();
+        pump();
+    }
+    EXPECT_TRUE(dialogs().calls().empty());
+}
+
+TEST_F(PrinterSettings, NothingSelectedNeitherSavesNorCloses)
+{
+    tk::Toplevel window = open_window();
+    combo_of(window).set("");
+    press(window, SAVE);
+    pump();
+    EXPECT_TRUE(window.exists());
+    EXPECT_TRUE(dialogs().calls().empty());
+    EXPECT_FALSE(std::filesystem::exists(config_file));
+}
+
+TEST_F(PrinterSettings, FailedSaveIsNotReportedAsSavedAndTheWindowStays)
+{
+    const std::string stored = "{\r\n  \"default_printer\": \"old-printer\"\r\n}";
+    write_file(config_file, stored);
+    ASSERT_EQ(chmod(config_file.c_str(), 0444), 0);
+
+    tk::Toplevel window = open_window();
+    combo_of(window).set(env_or_empty("KL_CUPS_FILE_QUEUE"));
+    press(window, SAVE);
+    pump();
+    ASSERT_EQ(dialogs().calls().size(), 1u);
+    EXPECT_EQ(dialogs().calls()[0].kind, DialogCall::Kind::Error);
+    EXPECT_EQ(dialogs().calls()[0].title, "System Error");
+    EXPECT_EQ(dialogs().calls()[0].text.rfind("Cannot save settings!\nReason: ", 0), 0u) << dialogs().calls()[0].text;
+    EXPECT_TRUE(window.exists());
+    EXPECT_EQ(tk::grab_current(), window);
+    EXPECT_EQ(read_file(config_file), stored);
+
+    // Once the file can be written again, the same window saves.
+    ASSERT_EQ(chmod(config_file.c_str(), 0644), 0);
+    press(window, SAVE);
+    pump();
+    ASSERT_EQ(dialogs().calls().size(), 2u);
+    EXPECT_EQ(dialogs().calls()[1].title, "Saved");
+    EXPECT_FALSE(window.exists());
+}
+
+TEST_F(PrinterSettings, UnreachablePrintServerShowsThePlaceholderThatIsNeverSaved)
+{
+    // libcups keeps its server per thread; point this thread at a server that is not there.
+    ScratchFolder nowhere("no-print-server");
+    cupsSetServer((nowhere / "cups.sock").c_str());
+    tk::Toplevel window = open_window();
+    cupsSetServer(nullptr);
+
+    tk::Combobox combo = combo_of(window);
+    EXPECT_EQ(combo.values(), std::vector<std::string> { kestrolane::NO_PRINTERS_FOUND });
+    EXPECT_EQ(combo.get(), kestrolane::NO_PRINTERS_FOUND);
+    press(window, SAVE);
+    pump();
+    EXPECT_TRUE(dialogs().calls().empty());
+    EXPECT_TRUE(window.exists());
+    EXPECT_FALSE(std::filesystem::exists(config_file));
+}
