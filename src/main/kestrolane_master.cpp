@@ -92,7 +92,7 @@ void KestrolaneMaster::setup_master_ui()
     m_marquee_canvas.pack({ { "-side", "top" }, { "-fill", "x" } });
     // Tk cannot shape Devanagari, so the notice is drawn by the text shaper and scrolls as one image.
     std::string notice = std::string(LEGAL_NOTICE) + LEGAL_NOTICE + LEGAL_NOTICE;
-    m_notice_image.put(tk::render_text(notice, tk::TextStyle { .size = 10, .bold = true, .colour = NOTICE_FG }));
+    m_notice_image.put(tk::render_text(notice, tk::TextStyle { .size = 10, .bold = true, .colour = NOTICE_FG, .background = NOTICE_BG }));
     m_text_id = m_marquee_canvas.create_image(m_root.screen_width(), NOTICE_Y, { { "-image", m_notice_image.name() }, { "-anchor", "w" } });
 
     tk::Frame top_bar(m_root, { { "-bg", PANEL_BG }, { "-height", 55 }, { "-bd", 0 } });

@@ -82,21 +82,25 @@ imaging::Image render_text(std::string_view text, const TextStyle& style)
     pango_cairo_show_layout(cr.get(), layout.get());
     cairo_surface_flush(surface.get());
 
-    // Cairo keeps premultiplied native-endian ARGB; Tk wants straight RGBA.
-    imaging::Image image(width, height, imaging::Mode::RGBA);
+    // Cairo keeps premultiplied native-endian ARGB. On a background the text is opaque and goes to Tk
+    // as RGB: Tk tracks partly transparent photos as regions of runs, which is slow for antialiased text.
+    bool opaque = parse_colour(style.background).valid;
+    imaging::Image image(width, height, opaque ? imaging::Mode::RGB : imaging::Mode::RGBA);
     const unsigned char* data = cairo_image_surface_get_data(surface.get());
     int stride = cairo_image_surface_get_stride(surface.get());
+    int channels = image.channels();
     for (int y = 0; y < height; ++y) {
         const auto* source = reinterpret_cast<const std::uint32_t*>(data + static_cast<std::size_t>(y) * stride);
         std::uint8_t* target = image.row(y);
-        for (int x = 0; x < width; ++x, target += 4) {
+        for (int x = 0; x < width; ++x, target += channels) {
             std::uint32_t argb = source[x];
             unsigned a = argb >> 24;
             auto straight = [a](unsigned c) { return static_cast<std::uint8_t>(a == 0 ? 0 : std::min(255u, (c * 255 + a / 2) / a)); };
             target[0] = straight((argb >> 16) & 0xFF);
             target[1] = straight((argb >> 8) & 0xFF);
             target[2] = straight(argb & 0xFF);
-            target[3] = static_cast<std::uint8_t>(a);
+            if (!opaque)
+                target[3] = static_cast<std::uint8_t>(a);
         }
     }
     return image;

@@ -20,7 +20,8 @@ struct TextStyle {
     bool centred = false;
 };
 
-// The text laid out and drawn in an RGBA image just large enough to hold it.
+// The text laid out and drawn in an image just large enough to hold it: RGB on its background, or
+// RGBA when it has none.
 imaging::Image render_text(std::string_view text, const TextStyle& style);
 
 // A label or canvas image showing shaped text; keeps its photo alive.

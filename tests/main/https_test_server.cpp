@@ -137,7 +137,7 @@ bool HttpsTestServer::start()
         return false;
     }
     const std::string f = m_folder + "/";
-    std::vector<std::string> argv { python(), std::string(KL_TEST_DATA_DIR) + "/../support/https_test_server.py", "--log", f + "requests.log",
+    std::vector<std::string> argv { python(), std::string(KL_TEST_SUPPORT_DIR) + "/https_test_server.py", "--log", f + "requests.log",
         f + "trusted.crt", f + "trusted.key", f + "other-authority.crt", f + "other-authority.key", f + "other-name.crt", f + "other-name.key" };
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

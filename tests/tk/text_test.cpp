@@ -67,7 +67,8 @@ TEST_F(Text, ShapedDevanagariJoinsItsConjuncts)
     imaging::Image joined = tk::render_text("क्ष", style);
     imaging::Image apart = tk::render_text("क ् ष", style);
     ASSERT_FALSE(joined.empty());
-    EXPECT_EQ(joined.mode(), imaging::Mode::RGBA);
+    EXPECT_EQ(joined.mode(), imaging::Mode::RGB); // opaque on its background
+    EXPECT_EQ(tk::render_text("क्ष", tk::TextStyle { .size = 20 }).mode(), imaging::Mode::RGBA);
     EXPECT_LT(joined.width(), apart.width() * 2 / 3);
 
     // Something dark was drawn, and the background stays white.
