@@ -1,1 +1,223 @@
-// Placeholder until the PDF layer lands.
+#include "pdf/document.hpp"
+
+#include "pdf/mupdf_shim.h"
+
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <new>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+namespace pdf {
+
+namespace {
+
+using Message = std::array<char, 512>;
+
+util::Error open_error(OpenFailure failure, std::string message)
+{
+    return util::Error { std::move(message), static_cast<int>(failure) };
+}
+
+// Opens the file ourselves so that a missing file, a folder or a permission problem is told apart from
+// a damaged PDF, and so that what we checked is the file MuPDF reads.
+util::Result<FILE*> open_regular_file(const std::filesystem::path& path)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return open_error(OpenFailure::Unreadable, std::string("Cannot read the file: ") + std::strerror(errno) + ".");
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return open_error(OpenFailure::Unreadable, "Cannot read the file: it is not a regular file.");
+    }
+    FILE* file = ::fdopen(fd, "rb");
+    if (!file) {
+        int error = errno;
+        ::close(fd);
+        return open_error(OpenFailure::Unreadable, std::string("Cannot read the file: ") + std::strerror(error) + ".");
+    }
+    return file;
+}
+
+util::Error opening_failed(int status, const Message& message)
+{
+    if (status == KL_PDF_OUT_OF_MEMORY)
+        return open_error(OpenFailure::OutOfMemory, "Reading the document needs more memory than allowed.");
+    return open_error(OpenFailure::Damaged, std::string("The file is not a PDF or is damaged (") + message.data() + ").");
+}
+
+} // namespace
+
+std::optional<OpenFailure> open_failure(const util::Error& error)
+{
+    if (error.code < static_cast<int>(OpenFailure::PasswordRequired) || error.code > static_cast<int>(OpenFailure::OutOfMemory))
+        return std::nullopt;
+    return static_cast<OpenFailure>(error.code);
+}
+
+PixelSize render_size(PageSize size, double scale)
+{
+    return { static_cast<std::int64_t>(std::ceil(size.width * scale)),
+        static_cast<std::int64_t>(std::ceil(size.height * scale)) };
+}
+
+util::Result<Document> Document::open(const std::filesystem::path& path, std::optional<std::string_view> password,
+    const Limits& limits)
+{
+    auto file = open_regular_file(path);
+    if (!file)
+        return file.error();
+    kl_pdf* handle = nullptr;
+    Message message {};
+    int status = kl_pdf_open_file(*file, limits.max_library_memory, &handle, message.data(), message.size());
+    if (status != KL_PDF_OK)
+        return opening_failed(status, message);
+    return finish_open(handle, password, limits);
+}
+
+util::Result<Document> Document::open(std::span<const std::uint8_t> bytes, std::optional<std::string_view> password,
+    const Limits& limits)
+{
+    kl_pdf* handle = nullptr;
+    Message message {};
+    int status = kl_pdf_open_memory(bytes.data(), bytes.size(), limits.max_library_memory, &handle, message.data(),
+        message.size());
+    if (status != KL_PDF_OK)
+        return opening_failed(status, message);
+    return finish_open(handle, password, limits);
+}
+
+// Unlocks the freshly opened `handle` if it needs it, counts its pages, and hands it to a Document;
+// on every failure the handle is closed here.
+util::Result<Document> Document::finish_open(kl_pdf* handle, std::optional<std::string_view> password,
+    const Limits& limits)
+{
+    Message message {};
+    auto fail = [handle](util::Error error) {
+        kl_pdf_close(handle);
+        return error;
+    };
+    if (kl_pdf_is_locked(handle)) {
+        if (!password)
+            return fail(open_error(OpenFailure::PasswordRequired, "The document is protected by a password."));
+        // A NUL would cut the password short in C; no such password can be typed, so it is simply wrong.
+        if (password->find('\0') != std::string_view::npos)
+            return fail(open_error(OpenFailure::WrongPassword, "The password is incorrect."));
+        int status = kl_pdf_authenticate(handle, std::string(*password).c_str(), message.data(), message.size());
+        if (status == KL_PDF_WRONG_PASSWORD)
+            return fail(open_error(OpenFailure::WrongPassword, "The password is incorrect."));
+        if (status != KL_PDF_OK)
+            return fail(opening_failed(status, message));
+    }
+    int count = 0;
+    int status = kl_pdf_count_pages(handle, &count, message.data(), message.size());
+    if (status != KL_PDF_OK)
+        return fail(opening_failed(status, message));
+    if (count <= 0)
+        return fail(open_error(OpenFailure::NoPages, "The document has no pages."));
+    if (count > limits.max_pages)
+        return fail(open_error(OpenFailure::TooManyPages,
+            "The document has " + std::to_string(count) + " pages; at most " + std::to_string(limits.max_pages)
+                + " can be opened."));
+    return Document(handle, count, limits);
+}
+
+Document::Document(kl_pdf* handle, int page_count, const Limits& limits)
+    : m_handle(handle)
+    , m_page_count(page_count)
+    , m_limits(limits)
+{
+}
+
+Document::Document(Document&& other) noexcept
+    : m_handle(std::exchange(other.m_handle, nullptr))
+    , m_page_count(std::exchange(other.m_page_count, 0))
+    , m_limits(other.m_limits)
+{
+}
+
+Document& Document::operator=(Document&& other) noexcept
+{
+    if (this != &other) {
+        close();
+        m_handle = std::exchange(other.m_handle, nullptr);
+        m_page_count = std::exchange(other.m_page_count, 0);
+        m_limits = other.m_limits;
+    }
+    return *this;
+}
+
+Document::~Document()
+{
+    close();
+}
+
+void Document::close()
+{
+    kl_pdf_close(std::exchange(m_handle, nullptr));
+    m_page_count = 0;
+}
+
+util::Status Document::check_page(int index) const
+{
+    if (!m_handle)
+        return util::Status::failure("The document is closed.");
+    if (index < 0 || index >= m_page_count)
+        return util::Status::failure("Page " + std::to_string(index + 1) + " does not exist; the document has "
+            + std::to_string(m_page_count) + " page(s).");
+    return {};
+}
+
+util::Result<PageSize> Document::page_size(int index)
+{
+    if (auto checked = check_page(index); !checked)
+        return checked.error();
+    float width = 0;
+    float height = 0;
+    Message message {};
+    if (kl_pdf_page_size(m_handle, index, &width, &height, message.data(), message.size()) != KL_PDF_OK)
+        return util::Result<PageSize>::failure(std::string("Cannot read the page: ") + message.data() + ".");
+    return PageSize { width, height };
+}
+
+util::Result<imaging::Image> Document::render(int index, double scale)
+{
+    if (!(std::isfinite(scale) && scale > 0))
+        return util::Result<imaging::Image>::failure("The render scale must be a positive number.");
+    auto size = page_size(index);
+    if (!size)
+        return size.error();
+    PixelSize pixels = render_size(*size, scale);
+    if (pixels.width < 1 || pixels.height < 1)
+        return util::Result<imaging::Image>::failure("The page has no area to render.");
+    // Compared as a quotient so that a huge page cannot overflow the product.
+    if (pixels.width > m_limits.max_render_pixels / pixels.height || pixels.width > INT_MAX / 3
+        || pixels.height > INT_MAX)
+        return util::Result<imaging::Image>::failure("The page is too large to render at this scale ("
+            + std::to_string(pixels.width) + " x " + std::to_string(pixels.height) + " pixels; at most "
+            + std::to_string(m_limits.max_render_pixels / 1'000'000) + " megapixels).");
+    imaging::Image image;
+    try {
+        image = imaging::Image(static_cast<int>(pixels.width), static_cast<int>(pixels.height), imaging::Mode::RGB);
+    } catch (const std::bad_alloc&) {
+        return util::Result<imaging::Image>::failure("Not enough memory to render the page.");
+    }
+    Message message {};
+    int status = kl_pdf_render(m_handle, index, image.width(), image.height(), image.data(), message.data(),
+        message.size());
+    if (status == KL_PDF_OUT_OF_MEMORY)
+        return util::Result<imaging::Image>::failure("Not enough memory to render the page.");
+    if (status != KL_PDF_OK)
+        return util::Result<imaging::Image>::failure(std::string("The page could not be rendered: ") + message.data() + ".");
+    return image;
+}
+
+} // namespace pdf

@@ -1,0 +1,54 @@
+/* The only code that calls MuPDF. MuPDF reports errors with setjmp/longjmp, which must never unwind
+ * through C++ frames, so every call is made here, in plain C, inside fz_try/fz_catch, and comes back
+ * as a status code and a message. */
+#ifndef KL_PDF_MUPDF_SHIM_H
+#define KL_PDF_MUPDF_SHIM_H
+
+#include <stddef.h>
+#include <stdio.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct kl_pdf kl_pdf;
+
+enum kl_pdf_status {
+    KL_PDF_OK = 0,
+    KL_PDF_FAILED = 1,        /* MuPDF raised an error; the message says what */
+    KL_PDF_OUT_OF_MEMORY = 2, /* the document's memory allowance (or the machine's) ran out */
+    KL_PDF_LOCKED = 3,        /* the document still needs its password */
+    KL_PDF_WRONG_PASSWORD = 4,
+};
+
+/* Opens a PDF read from `file`, which the handle owns from here on (closed on failure too).
+ * `memory_limit` caps what MuPDF itself may allocate for this document, in bytes. */
+int kl_pdf_open_file(FILE *file, size_t memory_limit, kl_pdf **out, char *message, size_t message_size);
+
+/* Opens a PDF from bytes; they are copied, so the caller's buffer may go at once. */
+int kl_pdf_open_memory(const unsigned char *data, size_t size, size_t memory_limit, kl_pdf **out,
+                       char *message, size_t message_size);
+
+/* 1 while the document needs a password that has not been given, else 0. */
+int kl_pdf_is_locked(const kl_pdf *doc);
+
+/* Tries `password` (UTF-8) as the user and as the owner password. */
+int kl_pdf_authenticate(kl_pdf *doc, const char *password, char *message, size_t message_size);
+
+int kl_pdf_count_pages(kl_pdf *doc, int *count, char *message, size_t message_size);
+
+/* The page's size in points, after its /Rotate. */
+int kl_pdf_page_size(kl_pdf *doc, int index, float *width, float *height, char *message, size_t message_size);
+
+/* Draws page `index` with its annotations onto white, stretched over exactly width x height pixels of
+ * `rgb` (3 bytes a pixel, rows of width * 3 bytes, no padding). */
+int kl_pdf_render(kl_pdf *doc, int index, int width, int height, unsigned char *rgb, char *message,
+                  size_t message_size);
+
+void kl_pdf_close(kl_pdf *doc);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

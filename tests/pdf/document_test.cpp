@@ -1,0 +1,405 @@
+#include "pdf/document.hpp"
+#include "pdf/mupdf_shim.h"
+#include "pdf_fixtures.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sys/stat.h>
+
+namespace {
+
+using namespace pdf_fixtures;
+using pdf::OpenFailure;
+
+// Every page the tests look at, in one document; the page index is the position here.
+std::vector<Page> sample_pages()
+{
+    std::vector<Page> pages(7);
+    // 0: an origin away from (0, 0); the red box sits 20..60 x 50..80 from the top-left corner.
+    pages[0].media_box = { 10, 20, 210, 120 };
+    pages[0].fills = { { { 30, 40, 70, 70 }, 1, 0, 0 } };
+    // 1: turned a quarter clockwise; the blue box lands at 20..50 x 20..60 from the top-left corner.
+    pages[1].media_box = { 0, 0, 200, 100 };
+    pages[1].rotate = 90;
+    pages[1].fills = { { { 20, 20, 60, 50 }, 0, 0, 1 } };
+    // 2: a green square annotation at 120..180 x 20..80 from the top-left, beside red page content.
+    pages[2].media_box = { 0, 0, 200, 100 };
+    pages[2].fills = { { { 20, 20, 60, 50 }, 1, 0, 0 } };
+    pages[2].square_annotation = Fill { { 120, 20, 180, 80 }, 0, 1, 0 };
+    // 3-5: page sizes whose rendered size is known; 6: 200 x 200 inches.
+    pages[3].media_box = { 0, 0, 595.2756, 841.8898 };
+    pages[4].media_box = { 0, 0, 612, 792 };
+    pages[5].media_box = { 0, 0, 595, 842 };
+    pages[6].media_box = { 0, 0, 14400, 14400 };
+    return pages;
+}
+
+const std::string USER = "user-pw";
+const std::string OWNER = "owner-pw";
+const std::string UTF8_PASSWORD = "p\xc3\xa4ssw\xc3\xb6rd-\xe0\xa4\x95"; // "pässwörd-क"
+
+// A 1 x 1 PNG, to be offered under a .pdf name.
+const unsigned char PNG_BYTES[] = { 0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48,
+    0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x02, 0x00, 0x00, 0x00, 0x90, 0x77, 0x53, 0xde,
+    0x00, 0x00, 0x00, 0x0c, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0xf8, 0xcf, 0xc0, 0x00, 0x00, 0x03, 0x01, 0x01,
+    0x00, 0xc9, 0xfe, 0x92, 0xef, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82 };
+
+class DocumentTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        dir = new TempDir;
+        std::string sample = build_pdf(sample_pages());
+        write_file(*dir / "plain.pdf", sample);
+        encrypt(*dir / "plain.pdf", *dir / "aes256.pdf", Cipher::Aes256, USER, OWNER);
+        encrypt(*dir / "plain.pdf", *dir / "rc4-128.pdf", Cipher::Rc4_128, USER, OWNER);
+        encrypt(*dir / "plain.pdf", *dir / "rc4-40.pdf", Cipher::Rc4_40, USER, OWNER);
+        encrypt(*dir / "plain.pdf", *dir / "owner-only.pdf", Cipher::Aes256, "", OWNER);
+        encrypt(*dir / "plain.pdf", *dir / "utf8.pdf", Cipher::Aes256, UTF8_PASSWORD, OWNER);
+        write_file(*dir / "no-pages.pdf", build_pdf({}));
+        encrypt(*dir / "no-pages.pdf", *dir / "no-pages-aes256.pdf", Cipher::Aes256, USER, OWNER);
+        write_file(*dir / "empty.pdf", "");
+        write_file(*dir / "image.pdf", std::string(std::begin(PNG_BYTES), std::end(PNG_BYTES)));
+        write_file(*dir / "header-only.pdf", sample.substr(0, 40));
+        write_file(*dir / "garbage-after-header.pdf", sample.substr(0, 15) + std::string(3000, 'x'));
+        std::filesystem::create_directory(*dir / "folder.pdf");
+    }
+    static void TearDownTestSuite()
+    {
+        delete dir;
+        dir = nullptr;
+    }
+
+    static pdf::Document open_ok(const std::string& name, std::optional<std::string> password = std::nullopt)
+    {
+        auto document = pdf::Document::open(*dir / name, password);
+        if (!document)
+            throw std::runtime_error(name + ": " + document.message());
+        return std::move(document).value();
+    }
+
+    static TempDir* dir;
+};
+
+TempDir* DocumentTest::dir = nullptr;
+
+struct RGB {
+    int r, g, b;
+    bool operator==(const RGB&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const RGB& c)
+{
+    return out << "(" << c.r << ", " << c.g << ", " << c.b << ")";
+}
+
+RGB colour_at(const imaging::Image& image, int x, int y)
+{
+    const std::uint8_t* p = image.pixel(x, y);
+    return { p[0], p[1], p[2] };
+}
+
+constexpr RGB WHITE { 255, 255, 255 };
+constexpr RGB RED { 255, 0, 0 };
+
+TEST_F(DocumentTest, OpenTellsOutcomesApart)
+{
+    struct Case {
+        const char* file;
+        std::optional<std::string> password;
+        std::optional<OpenFailure> failure; // none: opens
+    };
+    const Case cases[] = {
+        { "plain.pdf", std::nullopt, std::nullopt },
+        { "plain.pdf", "unneeded", std::nullopt },
+        { "owner-only.pdf", std::nullopt, std::nullopt },
+        { "aes256.pdf", std::nullopt, OpenFailure::PasswordRequired },
+        { "aes256.pdf", USER, std::nullopt },
+        { "aes256.pdf", OWNER, std::nullopt },
+        { "aes256.pdf", "user-PW", OpenFailure::WrongPassword },
+        { "aes256.pdf", "", OpenFailure::WrongPassword },
+        { "aes256.pdf", std::string("user-pw\0x", 9), OpenFailure::WrongPassword },
+        { "rc4-128.pdf", std::nullopt, OpenFailure::PasswordRequired },
+        { "rc4-128.pdf", USER, std::nullopt },
+        { "rc4-128.pdf", OWNER, std::nullopt },
+        { "rc4-128.pdf", "wrong", OpenFailure::WrongPassword },
+        { "rc4-40.pdf", USER, std::nullopt },
+        { "rc4-40.pdf", OWNER, std::nullopt },
+        { "rc4-40.pdf", "wrong", OpenFailure::WrongPassword },
+        { "utf8.pdf", UTF8_PASSWORD, std::nullopt },
+        { "utf8.pdf", "passwort-x", OpenFailure::WrongPassword },
+        { "no-pages.pdf", std::nullopt, OpenFailure::NoPages },
+        { "no-pages-aes256.pdf", std::nullopt, OpenFailure::PasswordRequired },
+        { "no-pages-aes256.pdf", USER, OpenFailure::NoPages },
+        { "empty.pdf", std::nullopt, OpenFailure::Damaged },
+        { "image.pdf", std::nullopt, OpenFailure::Damaged },
+        { "header-only.pdf", std::nullopt, OpenFailure::Damaged },
+        { "garbage-after-header.pdf", std::nullopt, OpenFailure::Damaged },
+        { "missing.pdf", std::nullopt, OpenFailure::Unreadable },
+        { "folder.pdf", std::nullopt, OpenFailure::Unreadable },
+    };
+    for (const Case& c : cases) {
+        std::filesystem::path path = *dir / c.file;
+        SCOPED_TRACE(std::string(c.file) + " with " + (c.password ? "password \"" + *c.password + "\"" : "no password"));
+        auto from_file = pdf::Document::open(path, c.password);
+        std::vector<util::Result<pdf::Document>> results;
+        results.push_back(std::move(from_file));
+        if (c.failure != OpenFailure::Unreadable) {
+            std::string bytes = read_file(path);
+            results.push_back(pdf::Document::open(
+                std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), c.password));
+        }
+        for (auto& result : results) {
+            if (c.failure) {
+                ASSERT_FALSE(result.ok());
+                EXPECT_EQ(pdf::open_failure(result.error()), c.failure) << result.message();
+                EXPECT_FALSE(result.message().empty());
+                continue;
+            }
+            ASSERT_TRUE(result.ok()) << result.message();
+            EXPECT_EQ(result->page_count(), 7);
+            // The content stream decrypted: the red box is where it was drawn.
+            auto image = result->render(0, 1.0);
+            ASSERT_TRUE(image.ok()) << image.message();
+            EXPECT_EQ(colour_at(*image, 40, 65), RED);
+        }
+    }
+}
+
+TEST_F(DocumentTest, PermissionDeniedIsUnreadable)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root reads files whatever their mode";
+    std::filesystem::copy_file(*dir / "plain.pdf", *dir / "locked-away.pdf");
+    ::chmod((*dir / "locked-away.pdf").c_str(), 0);
+    auto result = pdf::Document::open(*dir / "locked-away.pdf");
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(pdf::open_failure(result.error()), OpenFailure::Unreadable);
+}
+
+TEST_F(DocumentTest, PageSizesAreInPointsAfterRotation)
+{
+    struct Case {
+        int page;
+        double width, height;
+    };
+    const Case cases[] = {
+        { 0, 200, 100 },
+        { 1, 100, 200 },
+        { 3, 595.2756, 841.8898 },
+        { 6, 14400, 14400 },
+    };
+    auto document = open_ok("aes256.pdf", USER);
+    for (const Case& c : cases) {
+        SCOPED_TRACE("page " + std::to_string(c.page));
+        auto size = document.page_size(c.page);
+        ASSERT_TRUE(size.ok()) << size.message();
+        EXPECT_NEAR(size->width, c.width, 1e-3);
+        EXPECT_NEAR(size->height, c.height, 1e-3);
+    }
+}
+
+TEST_F(DocumentTest, RenderSizeIsPointsTimesScaleRoundedUp)
+{
+    struct Case {
+        int page;
+        double scale;
+        int width, height;
+    };
+    const Case cases[] = {
+        { 3, 2.5, 1489, 2105 },
+        { 3, 4, 2382, 3368 },
+        { 3, 6, 3572, 5052 },
+        { 3, 10, 5953, 8419 },
+        { 3, 1.0 / 3, 199, 281 },
+        { 4, 1.0 / 3, 204, 264 },
+        { 5, 3500.0 / 842, 2474, 3500 },
+        { 1, 4.5, 450, 900 },
+    };
+    auto document = open_ok("plain.pdf");
+    for (const Case& c : cases) {
+        SCOPED_TRACE("page " + std::to_string(c.page) + " at scale " + std::to_string(c.scale));
+        auto image = document.render(c.page, c.scale);
+        ASSERT_TRUE(image.ok()) << image.message();
+        EXPECT_EQ(image->mode(), imaging::Mode::RGB);
+        EXPECT_EQ(image->width(), c.width);
+        EXPECT_EQ(image->height(), c.height);
+        // Nothing is drawn on these pages: white to the last pixel.
+        EXPECT_EQ(colour_at(*image, 0, 0), WHITE);
+        EXPECT_EQ(colour_at(*image, c.width - 1, c.height - 1), WHITE);
+    }
+}
+
+TEST_F(DocumentTest, RenderDrawsContentRotationAndAnnotationsOnWhite)
+{
+    struct Case {
+        const char* what;
+        int page;
+        double x, y; // points from the top-left corner of the page as shown
+        RGB colour;
+    };
+    const Case cases[] = {
+        { "red box on a page not at the origin", 0, 40, 65, RED },
+        { "outside the red box", 0, 150, 20, WHITE },
+        { "just left of the red box", 0, 18, 65, WHITE },
+        { "blue box after a clockwise quarter turn", 1, 35, 40, { 0, 0, 255 } },
+        { "where an anticlockwise turn would put it", 1, 65, 160, WHITE },
+        { "the square annotation", 2, 150, 50, { 0, 255, 0 } },
+        { "page content beside it", 2, 40, 65, RED },
+        { "beside the annotation", 2, 100, 50, WHITE },
+    };
+    auto document = open_ok("rc4-128.pdf", OWNER);
+    for (double scale : { 1.0, 2.5, 4.0 }) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + " at scale " + std::to_string(scale));
+            auto image = document.render(c.page, scale);
+            ASSERT_TRUE(image.ok()) << image.message();
+            EXPECT_EQ(colour_at(*image, int(c.x * scale), int(c.y * scale)), c.colour);
+        }
+    }
+}
+
+TEST_F(DocumentTest, RenderRefusesWhatItCannotDraw)
+{
+    struct Case {
+        const char* what;
+        int page;
+        double scale;
+        const char* message_part;
+    };
+    const Case cases[] = {
+        { "a 200 x 200 inch page at scale 10", 6, 10, "too large" },
+        { "a page before the first", -1, 1, "does not exist" },
+        { "a page after the last", 7, 1, "does not exist" },
+        { "scale zero", 0, 0, "scale" },
+        { "a negative scale", 0, -2, "scale" },
+        { "scale NaN", 0, std::nan(""), "scale" },
+        { "scale infinity", 0, INFINITY, "scale" },
+    };
+    auto document = open_ok("aes256.pdf", USER);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto image = document.render(c.page, c.scale);
+        ASSERT_FALSE(image.ok());
+        EXPECT_NE(image.message().find(c.message_part), std::string::npos) << image.message();
+    }
+    // The bound is the caller's to set.
+    auto tight = pdf::Document::open(*dir / "plain.pdf", std::nullopt, pdf::Limits { .max_render_pixels = 20'000 });
+    ASSERT_TRUE(tight.ok());
+    EXPECT_TRUE(tight->render(0, 1.0).ok()); // 200 x 100
+    EXPECT_FALSE(tight->render(0, 1.01).ok());
+}
+
+// A 5000 x 5000 picture takes 75 MB once decoded: beyond the renderer's allowance it is an error, not an
+// out-of-memory kill.
+TEST_F(DocumentTest, RendererMemoryIsBounded)
+{
+    Page page;
+    page.media_box = { 0, 0, 200, 100 };
+    page.pictures.push_back({ { 0, 0, 100, 100 }, 5000, 5000, std::vector<std::uint8_t>(30, 200) });
+    std::string bytes = build_pdf({ page });
+    std::span data(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+
+    auto roomy = pdf::Document::open(data);
+    ASSERT_TRUE(roomy.ok()) << roomy.message();
+    auto image = roomy->render(0, 25);
+    ASSERT_TRUE(image.ok()) << image.message();
+    EXPECT_NE(colour_at(*image, 1250, 1250), WHITE); // the picture was drawn
+
+    auto tight = pdf::Document::open(data, std::nullopt, pdf::Limits { .max_library_memory = 32 << 20 });
+    ASSERT_TRUE(tight.ok()) << tight.message();
+    auto refused = tight->render(0, 25);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_NE(refused.message().find("memory"), std::string::npos) << refused.message();
+
+    auto starved = pdf::Document::open(data, std::nullopt, pdf::Limits { .max_library_memory = 200 << 10 });
+    ASSERT_FALSE(starved.ok());
+    EXPECT_EQ(pdf::open_failure(starved.error()), OpenFailure::OutOfMemory);
+}
+
+// A 219-byte file whose page tree sends MuPDF's page search round until memory runs out (over a minute
+// for 1 GB). Every page now answers at once: found, or an error.
+TEST_F(DocumentTest, LoopingPageTreeFailsFast)
+{
+    auto document = pdf::Document::open(std::filesystem::path(KL_TEST_DATA_DIR) / "pdf/looping-page-tree.pdf");
+    ASSERT_TRUE(document.ok()) << document.message();
+    int failed = 0;
+    for (int page = 0; page < document->page_count(); ++page) {
+        auto image = document->render(page, 1);
+        failed += !image.ok();
+    }
+    EXPECT_GT(failed, 0);
+    EXPECT_LT(failed, document->page_count());
+}
+
+TEST_F(DocumentTest, PageCountIsBounded)
+{
+    auto result = pdf::Document::open(*dir / "plain.pdf", std::nullopt, pdf::Limits { .max_pages = 6 });
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(pdf::open_failure(result.error()), OpenFailure::TooManyPages);
+}
+
+// The guard below the class: a handle whose password has not been given draws nothing, whatever the caller does.
+TEST_F(DocumentTest, LockedDocumentIsNeverRendered)
+{
+    FILE* file = std::fopen((*dir / "aes256.pdf").c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    kl_pdf* handle = nullptr;
+    char message[256] = {};
+    ASSERT_EQ(kl_pdf_open_file(file, 256 << 20, &handle, message, sizeof message), KL_PDF_OK) << message;
+    EXPECT_EQ(kl_pdf_is_locked(handle), 1);
+    std::vector<unsigned char> pixels(200 * 100 * 3, 7);
+    EXPECT_EQ(kl_pdf_render(handle, 0, 200, 100, pixels.data(), message, sizeof message), KL_PDF_LOCKED);
+    EXPECT_EQ(pixels, std::vector<unsigned char>(200 * 100 * 3, 7));
+    int count = -1;
+    EXPECT_EQ(kl_pdf_count_pages(handle, &count, message, sizeof message), KL_PDF_LOCKED);
+    EXPECT_EQ(kl_pdf_authenticate(handle, "nope", message, sizeof message), KL_PDF_WRONG_PASSWORD);
+    EXPECT_EQ(kl_pdf_render(handle, 0, 200, 100, pixels.data(), message, sizeof message), KL_PDF_LOCKED);
+    EXPECT_EQ(kl_pdf_authenticate(handle, USER.c_str(), message, sizeof message), KL_PDF_OK);
+    EXPECT_EQ(kl_pdf_render(handle, 0, 200, 100, pixels.data(), message, sizeof message), KL_PDF_OK) << message;
+    kl_pdf_close(handle);
+}
+
+TEST_F(DocumentTest, ClosedAndMovedFromDocumentsRenderNothing)
+{
+    auto document = open_ok("plain.pdf");
+    pdf::Document moved = std::move(document);
+    EXPECT_EQ(document.page_count(), 0);
+    EXPECT_FALSE(document.render(0, 1).ok());
+    EXPECT_TRUE(moved.render(0, 1).ok());
+    moved.close();
+    EXPECT_EQ(moved.page_count(), 0);
+    EXPECT_FALSE(moved.render(0, 1).ok());
+    moved.close();
+}
+
+// Every cut of an encrypted file, and garbage over any stretch of it, either opens (the renderer repairs what
+// it can) or fails with a reason; nothing crashes.
+TEST_F(DocumentTest, DamagedFilesOpenOrFailCleanly)
+{
+    const std::string whole = read_file(*dir / "aes256.pdf");
+    std::vector<std::string> variants;
+    for (std::size_t at = 0; at < whole.size(); at += 61) {
+        variants.push_back(whole.substr(0, at));
+        std::string garbled = whole;
+        for (std::size_t i = at; i < std::min(at + 200, whole.size()); ++i)
+            garbled[i] = static_cast<char>('x' + i % 3);
+        variants.push_back(garbled);
+    }
+    for (std::size_t v = 0; v < variants.size(); ++v) {
+        SCOPED_TRACE("variant " + std::to_string(v));
+        const std::string& bytes = variants[v];
+        auto result = pdf::Document::open(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), USER);
+        if (!result) {
+            EXPECT_TRUE(pdf::open_failure(result.error()).has_value()) << result.message();
+            continue;
+        }
+        for (int page = 0; page < std::min(result->page_count(), 3); ++page) {
+            auto image = result->render(page, 0.5);
+            EXPECT_TRUE(image.ok() || !image.message().empty());
+        }
+    }
+}
+
+} // namespace

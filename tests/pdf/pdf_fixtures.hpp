@@ -1,0 +1,226 @@
+#pragma once
+// Small PDFs written from scratch, and qpdf run on them, for the pdf tests and the render benchmark.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
+#include <optional>
+#include <spawn.h>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace pdf_fixtures {
+
+struct Box {
+    double x0, y0, x1, y1; // PDF user space, y upwards
+};
+
+struct Fill {
+    Box box;
+    double r, g, b; // 0..1
+};
+
+struct Picture {
+    Box box;
+    int width, height;
+    std::vector<std::uint8_t> rgb; // width * height * 3 bytes
+};
+
+struct Page {
+    Box media_box { 0, 0, 612, 792 };
+    int rotate = 0;
+    std::vector<Fill> fills;                // drawn by the page's content stream
+    std::optional<Fill> square_annotation; // a /Square annotation whose appearance fills its box
+    std::vector<Picture> pictures;
+    std::string extra_content;             // more operators; font /F1 is Helvetica
+};
+
+inline std::string number(double value)
+{
+    std::ostringstream out;
+    out.precision(10);
+    out << value;
+    return out.str();
+}
+
+inline std::string box_array(const Box& box)
+{
+    return "[" + number(box.x0) + " " + number(box.y0) + " " + number(box.x1) + " " + number(box.y1) + "]";
+}
+
+inline std::string fill_operators(const Fill& fill, double dx = 0, double dy = 0)
+{
+    return number(fill.r) + " " + number(fill.g) + " " + number(fill.b) + " rg " + number(fill.box.x0 - dx) + " "
+        + number(fill.box.y0 - dy) + " " + number(fill.box.x1 - fill.box.x0) + " " + number(fill.box.y1 - fill.box.y0)
+        + " re f\n";
+}
+
+// A complete PDF with a correct cross-reference table.
+inline std::string build_pdf(const std::vector<Page>& pages)
+{
+    std::vector<std::string> objects; // objects[i] is object number i + 1
+    auto add = [&objects](std::string body) {
+        objects.push_back(std::move(body));
+        return static_cast<int>(objects.size());
+    };
+    auto stream = [](const std::string& dictionary, const std::string& data) {
+        return "<< " + dictionary + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+    };
+    add("<< /Type /Catalog /Pages 2 0 R >>");
+    add(""); // the page tree, filled in once the pages have numbers
+    int font = add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    std::string kids;
+    for (const Page& page : pages) {
+        std::string content;
+        std::string pictures;
+        for (const Fill& fill : page.fills)
+            content += fill_operators(fill);
+        for (std::size_t i = 0; i < page.pictures.size(); ++i) {
+            const Picture& picture = page.pictures[i];
+            std::string pixels(picture.rgb.begin(), picture.rgb.end());
+            int image = add(stream("/Type /XObject /Subtype /Image /Width " + std::to_string(picture.width) + " /Height "
+                    + std::to_string(picture.height) + " /ColorSpace /DeviceRGB /BitsPerComponent 8",
+                pixels));
+            std::string name = "/Im" + std::to_string(i);
+            pictures += name + " " + std::to_string(image) + " 0 R ";
+            content += "q " + number(picture.box.x1 - picture.box.x0) + " 0 0 " + number(picture.box.y1 - picture.box.y0)
+                + " " + number(picture.box.x0) + " " + number(picture.box.y0) + " cm " + name + " Do Q\n";
+        }
+        content += page.extra_content;
+        int contents = add(stream("", content));
+        std::string annots;
+        if (page.square_annotation) {
+            const Fill& square = *page.square_annotation;
+            Box own { 0, 0, square.box.x1 - square.box.x0, square.box.y1 - square.box.y0 };
+            int appearance = add(stream("/Type /XObject /Subtype /Form /BBox " + box_array(own),
+                fill_operators(square, square.box.x0, square.box.y0)));
+            int annotation = add("<< /Type /Annot /Subtype /Square /Rect " + box_array(square.box) + " /F 4 /AP << /N "
+                + std::to_string(appearance) + " 0 R >> >>");
+            annots = " /Annots [" + std::to_string(annotation) + " 0 R]";
+        }
+        int number_of_page = add("<< /Type /Page /Parent 2 0 R /MediaBox " + box_array(page.media_box) + " /Rotate "
+            + std::to_string(page.rotate) + " /Resources << /Font << /F1 " + std::to_string(font) + " 0 R >> /XObject << "
+            + pictures + ">> >> /Contents " + std::to_string(contents) + " 0 R" + annots + " >>");
+        kids += std::to_string(number_of_page) + " 0 R ";
+    }
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>";
+
+    std::string out = "%PDF-1.7\n%\xe2\xe3\xcf\xd3\n";
+    std::vector<std::size_t> offsets;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(out.size());
+        out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    std::size_t xref = out.size();
+    out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (std::size_t offset : offsets) {
+        char entry[21];
+        std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
+        out += entry;
+    }
+    out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+        + std::to_string(xref) + "\n%%EOF\n";
+    return out;
+}
+
+inline void write_file(const std::filesystem::path& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out.flush())
+        throw std::runtime_error("cannot write " + path.string());
+}
+
+inline std::string read_file(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Runs a program with its arguments as given (no shell), its output discarded; returns its exit status,
+// -1 if it did not exit. `usage`, if given, receives what the child used.
+inline int run(const std::vector<std::string>& arguments, struct rusage* usage = nullptr)
+{
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return -1;
+    int status = 0;
+    struct rusage ignored {};
+    if (wait4(pid, &status, 0, usage ? usage : &ignored) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+// qpdf's encryption arguments for the ciphers we meet in downloaded documents.
+enum class Cipher { Aes256, Rc4_128, Rc4_40 };
+
+inline void encrypt(const std::filesystem::path& in, const std::filesystem::path& out, Cipher cipher,
+    const std::string& user, const std::string& owner)
+{
+    std::vector<std::string> arguments { "qpdf" };
+    if (cipher != Cipher::Aes256)
+        arguments.push_back("--allow-weak-crypto");
+    arguments.insert(arguments.end(), { "--encrypt", user, owner });
+    switch (cipher) {
+    case Cipher::Aes256:
+        arguments.push_back("256");
+        break;
+    case Cipher::Rc4_128:
+        arguments.insert(arguments.end(), { "128", "--use-aes=n" });
+        break;
+    case Cipher::Rc4_40:
+        arguments.push_back("40");
+        break;
+    }
+    arguments.insert(arguments.end(), { "--", in.string(), out.string() });
+    // qpdf exits with 3 when it only warned.
+    int status = run(arguments);
+    if (status != 0 && status != 3)
+        throw std::runtime_error("qpdf failed to encrypt " + in.string());
+}
+
+// A private folder, created exclusively, removed with everything in it.
+class TempDir {
+public:
+    TempDir()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "kl-pdf-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            throw std::runtime_error("mkdtemp failed");
+        m_path = pattern;
+    }
+    ~TempDir()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return m_path; }
+    std::filesystem::path operator/(const std::string& name) const { return m_path / name; }
+
+private:
+    std::filesystem::path m_path;
+};
+
+} // namespace pdf_fixtures
