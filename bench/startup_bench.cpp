@@ -13,33 +13,11 @@
 #include <unistd.h>
 #include <vector>
 
-// Xlib last: its macros would rewrite names in the headers above.
-#include <X11/Xlib.h>
+#include "../tests/support/x11_windows.hpp" // last: Xlib's macros would rewrite names above
 
 extern char** environ;
 
 namespace {
-
-bool window_titled(Display* display, Window window, const char* title, int depth = 0)
-{
-    char* name = nullptr;
-    if (XFetchName(display, window, &name) && name) {
-        bool match = std::string(name) == title;
-        XFree(name);
-        if (match)
-            return true;
-    }
-    Window root, parent, *children = nullptr;
-    unsigned count = 0;
-    if (depth == 2 || !XQueryTree(display, window, &root, &parent, &children, &count))
-        return false;
-    bool found = false;
-    for (unsigned i = 0; i < count && !found; ++i)
-        found = window_titled(display, children[i], title, depth + 1);
-    if (children)
-        XFree(children);
-    return found;
-}
 
 // Milliseconds until the main window is mapped, or -1.
 double one_start(Display* display, const std::string& folder)
@@ -62,7 +40,7 @@ double one_start(Display* display, const std::string& folder)
         return -1;
     double elapsed = -1;
     while (std::chrono::steady_clock::now() - started < std::chrono::seconds(10)) {
-        if (window_titled(display, DefaultRootWindow(display), "Kestrolane - Technology Edition (v2.0.0)")) {
+        if (testing_support::window_titled(display, DefaultRootWindow(display), "Kestrolane - Technology Edition (v2.0.0)")) {
             elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
             break;
         }

@@ -62,6 +62,20 @@ struct DepthGuard {
     }
 };
 
+void fire_timer(ClientData data);
+
+void disarm_timer(TimerState& state)
+{
+    if (state.pending) {
+        if (state.idle)
+            Tcl_CancelIdleCall(fire_timer, &state);
+        else
+            Tcl_DeleteTimerHandler(state.token);
+        state.pending = false;
+    }
+    state.command = nullptr;
+}
+
 void fire_timer(ClientData data)
 {
     auto* state = static_cast<TimerState*>(data);
@@ -92,16 +106,8 @@ void disarm_owner(const std::string& owner)
         return;
     Owned owned = std::move(it->second);
     reg.by_owner.erase(it);
-    for (auto& timer : owned.timers) {
-        if (timer->pending) {
-            if (timer->idle)
-                Tcl_CancelIdleCall(fire_timer, timer.get());
-            else
-                Tcl_DeleteTimerHandler(timer->token);
-            timer->pending = false;
-        }
-        timer->command = nullptr;
-    }
+    for (auto& timer : owned.timers)
+        disarm_timer(*timer);
     for (const std::string& name : owned.commands)
         if (interp())
             Tcl_DeleteCommand(interp(), name.c_str());
@@ -249,40 +255,29 @@ bool Timer::pending() const { return m_state && m_state->pending; }
 
 void Timer::cancel()
 {
-    if (!m_state || !m_state->pending)
-        return;
-    if (m_state->idle)
-        Tcl_CancelIdleCall(fire_timer, m_state.get());
+    if (m_state)
+        disarm_timer(*m_state);
+}
+
+Timer arm_timer(int milliseconds, Command command, std::string_view owner)
+{
+    Timer timer;
+    auto state = std::make_shared<TimerState>();
+    state->command = std::move(command);
+    state->owner = std::string(owner);
+    state->pending = true;
+    state->idle = milliseconds < 0;
+    if (state->idle)
+        Tcl_DoWhenIdle(fire_timer, state.get());
     else
-        Tcl_DeleteTimerHandler(m_state->token);
-    m_state->pending = false;
-    m_state->command = nullptr;
-}
-
-Timer after(int milliseconds, Command command, std::string_view owner)
-{
-    Timer timer;
-    timer.m_state = std::make_shared<TimerState>();
-    timer.m_state->command = std::move(command);
-    timer.m_state->owner = std::string(owner);
-    timer.m_state->pending = true;
-    timer.m_state->token = Tcl_CreateTimerHandler(std::max(0, milliseconds), fire_timer, timer.m_state.get());
-    owned_by(owner).timers.push_back(timer.m_state);
+        state->token = Tcl_CreateTimerHandler(milliseconds, fire_timer, state.get());
+    owned_by(owner).timers.push_back(state);
+    timer.m_state = std::move(state);
     return timer;
 }
 
-Timer after_idle(Command command, std::string_view owner)
-{
-    Timer timer;
-    timer.m_state = std::make_shared<TimerState>();
-    timer.m_state->command = std::move(command);
-    timer.m_state->owner = std::string(owner);
-    timer.m_state->pending = true;
-    timer.m_state->idle = true;
-    Tcl_DoWhenIdle(fire_timer, timer.m_state.get());
-    owned_by(owner).timers.push_back(timer.m_state);
-    return timer;
-}
+Timer after(int milliseconds, Command command, std::string_view owner) { return arm_timer(std::max(0, milliseconds), std::move(command), owner); }
+Timer after_idle(Command command, std::string_view owner) { return arm_timer(-1, std::move(command), owner); }
 
 void keep_alive_with(std::string_view owner, std::shared_ptr<void> object)
 {

@@ -49,12 +49,13 @@ public:
     void cancel();
 
 private:
-    friend Timer after(int milliseconds, Command command, std::string_view owner);
-    friend Timer after_idle(Command command, std::string_view owner);
+    friend Timer arm_timer(int milliseconds, Command command, std::string_view owner);
     std::shared_ptr<struct TimerState> m_state;
 };
 Timer after(int milliseconds, Command command, std::string_view owner);
 Timer after_idle(Command command, std::string_view owner);
+// The one way timers are made: after `milliseconds`, or at the next idle moment when it is negative.
+Timer arm_timer(int milliseconds, Command command, std::string_view owner);
 
 // Keeps `object` alive exactly as long as the Tk window `owner`. When the window is destroyed while a
 // callback is running, the object is deleted only once every callback has returned, so a method that

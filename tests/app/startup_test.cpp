@@ -13,8 +13,7 @@
 #include <thread>
 #include <unistd.h>
 
-// Xlib last: its macros (None, Bool, Status) would rewrite names in the headers above.
-#include <X11/Xlib.h>
+#include "x11_windows.hpp" // last: Xlib's macros would rewrite names in the headers above
 
 extern char** environ;
 
@@ -28,30 +27,6 @@ std::string read_file(const fs::path& path)
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
-}
-
-// Whether a top-level window with this title is on the display (Tk puts it on a wrapper window).
-bool window_titled(Display* display, Window window, const std::string& title, int depth = 0)
-{
-    char* name = nullptr;
-    if (XFetchName(display, window, &name) && name) {
-        bool match = title == name;
-        XFree(name);
-        if (match)
-            return true;
-    }
-    if (depth == 2)
-        return false;
-    Window root, parent, *children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(display, window, &root, &parent, &children, &count))
-        return false;
-    bool found = false;
-    for (unsigned i = 0; i < count && !found; ++i)
-        found = window_titled(display, children[i], title, depth + 1);
-    if (children)
-        XFree(children);
-    return found;
 }
 
 class Startup : public ::testing::Test {
@@ -116,7 +91,7 @@ protected:
         bool found = false;
         auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (!found && std::chrono::steady_clock::now() < end) {
-            found = window_titled(display, DefaultRootWindow(display), "Kestrolane - Technology Edition (v2.0.0)");
+            found = testing_support::window_titled(display, DefaultRootWindow(display), "Kestrolane - Technology Edition (v2.0.0)");
             if (!found)
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }

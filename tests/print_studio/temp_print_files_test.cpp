@@ -8,22 +8,13 @@
 #include <sys/stat.h>
 #include <thread>
 
+using kltest::read_file;
 using kltest::ScopedEnv;
+using kltest::write_file;
 using kltest::ScratchFolder;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string read_file(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void write_file(const std::string& path, const std::string& content)
-{
-    std::ofstream(path, std::ios::binary) << content;
-}
 
 std::vector<std::string> names_in(const std::string& folder)
 {
