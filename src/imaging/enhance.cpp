@@ -34,6 +34,7 @@ public:
             m_steps[d + 255] = static_cast<int>(std::floor(d * factor + 0.5));
     }
     std::uint8_t apply(int base, int value) const { return static_cast<std::uint8_t>(std::clamp(base + m_steps[value - base + 255], 0, 255)); }
+    int step(int difference) const { return m_steps[difference + 255]; }
 
 private:
     std::array<int, 511> m_steps {};
@@ -56,19 +57,33 @@ Image map_colours(const Image& image, const std::array<std::uint8_t, 256>& table
 
 } // namespace
 
-util::Result<Image> autocontrast(const Image& image, double cutoff_percent)
+util::Result<std::vector<std::uint8_t>> autocontrast_table(const Image& image, double cutoff_percent)
 {
     if (image.mode() == Mode::RGBA)
-        return util::Result<Image>::failure("Auto-contrast is defined for grey and RGB images only.");
+        return util::Result<std::vector<std::uint8_t>>::failure("Auto-contrast is defined for grey and RGB images only.");
     int channels = image.channels();
     long long pixels = static_cast<long long>(image.width()) * image.height();
     long long cut = static_cast<long long>(std::floor(pixels * std::max(0.0, cutoff_percent) / 100.0));
-    std::array<std::array<long long, 256>, 3> histograms {};
-    for (std::size_t i = 0; i < image.byte_size(); i += channels)
+    // Counted in four interleaved copies and summed: neighbouring pixels often share a level, and
+    // one counter incremented back to back stalls on its own previous store.
+    std::array<std::array<std::uint32_t, 256>, 12> counts {};
+    const std::uint8_t* p = image.data();
+    std::size_t size = image.byte_size(), i = 0;
+    std::size_t step = static_cast<std::size_t>(channels) * 4;
+    for (; i + step <= size; i += step)
+        for (int k = 0; k < 4; ++k)
+            for (int c = 0; c < channels; ++c)
+                ++counts[static_cast<std::size_t>(k * 3 + c)][p[i + static_cast<std::size_t>(k * channels + c)]];
+    for (; i < size; i += channels)
         for (int c = 0; c < channels; ++c)
-            ++histograms[c][image.data()[i + c]];
+            ++counts[static_cast<std::size_t>(c)][p[i + c]];
+    std::array<std::array<long long, 256>, 3> histograms {};
+    for (int k = 0; k < 4; ++k)
+        for (int c = 0; c < channels; ++c)
+            for (int v = 0; v < 256; ++v)
+                histograms[c][v] += counts[static_cast<std::size_t>(k * 3 + c)][v];
 
-    std::array<std::uint8_t, 768> table {};
+    std::vector<std::uint8_t> table(static_cast<std::size_t>(256 * channels));
     for (int c = 0; c < channels; ++c) {
         auto& histogram = histograms[c];
         // Set `cut` pixels aside at each end: empty the outermost levels in turn, and take what is
@@ -97,18 +112,31 @@ util::Result<Image> autocontrast(const Image& image, double cutoff_percent)
             table[c * 256 + v] = static_cast<std::uint8_t>(mapped);
         }
     }
-    return apply_lut(image, std::span<const std::uint8_t>(table.data(), 256 * channels));
+    return table;
+}
+
+util::Result<Image> autocontrast(const Image& image, double cutoff_percent)
+{
+    auto table = autocontrast_table(image, cutoff_percent);
+    if (!table)
+        return table.error();
+    return apply_lut(image, *table);
+}
+
+std::array<std::uint8_t, 256> contrast_table(double mean_grey, double factor)
+{
+    double mean = std::floor(mean_grey + 0.5);
+    std::array<std::uint8_t, 256> table;
+    for (int v = 0; v < 256; ++v)
+        table[v] = factor == 1.0 ? static_cast<std::uint8_t>(v) : clip_round(mean + factor * (v - mean));
+    return table;
 }
 
 Image enhance_contrast(const Image& image, double factor)
 {
     if (factor == 1.0)
         return image.copy();
-    double mean = std::floor(mean_grey(image) + 0.5);
-    std::array<std::uint8_t, 256> table;
-    for (int v = 0; v < 256; ++v)
-        table[v] = clip_round(mean + factor * (v - mean));
-    return map_colours(image, table);
+    return map_colours(image, contrast_table(mean_grey(image), factor));
 }
 
 Image enhance_brightness(const Image& image, double factor)
@@ -168,21 +196,26 @@ util::Result<Image> unsharp_mask(const Image& image, double radius, int percent,
     if (!blurred)
         return blurred;
     Image out = std::move(blurred).value();
-    // v + d × percent / 100 is blurred + d × (1 + percent / 100).
+    // v + d × percent / 100 is blurred + d × (1 + percent / 100); below the threshold it is blurred + d.
+    // One table of those offsets by d keeps the loop free of branches.
     Steps steps(1.0 + percent / 100.0);
-    int channels = image.channels(), colours = colour_channels(image);
+    std::array<int, 511> offsets;
+    for (int d = -255; d <= 255; ++d)
+        offsets[d + 255] = std::abs(d) < threshold ? d : steps.step(d);
+    int channels = image.channels();
     detail::parallel_rows(out.height(), out.byte_size(), [&](int first, int last) {
-        const std::uint8_t* original = image.row(first);
-        std::uint8_t* p = out.row(first);
+        const std::uint8_t* __restrict original = image.row(first);
+        std::uint8_t* __restrict p = out.row(first);
         std::size_t end = out.stride() * static_cast<std::size_t>(last - first);
-        for (std::size_t i = 0; i < end; i += channels) {
-            for (int c = 0; c < colours; ++c) {
-                int v = original[i + c];
-                int d = v - p[i + c];
-                p[i + c] = std::abs(d) < threshold ? static_cast<std::uint8_t>(v) : steps.apply(p[i + c], v);
-            }
-            for (int c = colours; c < channels; ++c)
-                p[i + c] = original[i + c];
+        if (channels != 4) {
+            for (std::size_t i = 0; i < end; ++i)
+                p[i] = static_cast<std::uint8_t>(std::clamp(p[i] + offsets[original[i] - p[i] + 255], 0, 255));
+            return;
+        }
+        for (std::size_t i = 0; i < end; i += 4) {
+            for (int c = 0; c < 3; ++c)
+                p[i + c] = static_cast<std::uint8_t>(std::clamp(p[i + c] + offsets[original[i + c] - p[i + c] + 255], 0, 255));
+            p[i + 3] = original[i + 3];
         }
     });
     return out;

@@ -5,6 +5,10 @@
 #include "imaging/image.hpp"
 #include "util/result.hpp"
 
+#include <array>
+#include <cstdint>
+#include <vector>
+
 namespace imaging {
 
 // Per colour channel: `cutoff_percent` of the pixel count (rounded down) is set aside at each end of
@@ -12,8 +16,15 @@ namespace imaging {
 // left as it is. Defined for L and RGB; RGBA fails.
 util::Result<Image> autocontrast(const Image& image, double cutoff_percent);
 
+// The lookup table autocontrast applies (256 entries per channel, as apply_lut takes it), for a
+// caller that folds further per-level maps into the same pass.
+util::Result<std::vector<std::uint8_t>> autocontrast_table(const Image& image, double cutoff_percent);
+
 // Contrast: the degenerate image is flat grey at the image's mean grey level, rounded.
 Image enhance_contrast(const Image& image, double factor);
+
+// The per-level map enhance_contrast applies to an image whose mean grey level is `mean_grey`.
+std::array<std::uint8_t, 256> contrast_table(double mean_grey, double factor);
 
 // Brightness: the degenerate image is black.
 Image enhance_brightness(const Image& image, double factor);
