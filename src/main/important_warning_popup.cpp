@@ -3,6 +3,8 @@
 #include "main/resources.hpp"
 #include "tk/interpreter.hpp"
 
+#include <algorithm>
+
 namespace kestrolane {
 namespace {
 
@@ -20,7 +22,8 @@ constexpr const char* MAR_TXT = "हे सॉफ्टवेअर केवळ
 
 PopupPosition warning_popup_position(int screen_width, int screen_height)
 {
-    return { static_cast<int>(screen_width / 2.0 - 190), static_cast<int>(screen_height / 2.0 - 250) };
+    // Never above or left of the screen: on a small screen the title bar must stay within reach.
+    return { std::max(0, static_cast<int>(screen_width / 2.0 - 190)), std::max(0, static_cast<int>(screen_height / 2.0 - 250)) };
 }
 
 ImportantWarningPopup::ImportantWarningPopup(const tk::Widget& parent_root, TermsOwner& app_instance)

@@ -25,7 +25,7 @@ private:
     std::vector<tk::ShapedText> m_texts; // the Devanagari paragraphs, drawn by the text shaper
 };
 
-// Where the window goes: centred on the screen by its fixed 380 x 500 size.
+// Where the window goes: centred on the screen by its fixed 380 x 500 size, never off its top-left.
 struct PopupPosition {
     int x = 0, y = 0;
 };

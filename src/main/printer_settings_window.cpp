@@ -66,8 +66,10 @@ int preselected_printer(const std::vector<std::string>& printers, const std::str
 
 SettingsWindowPosition settings_window_position(int screen_width, int screen_height)
 {
-    // Centred by the fixed size, not the measured one; truncated toward zero like the size halves.
-    return { static_cast<int>(screen_width / 2.0 - WINDOW_WIDTH / 2), static_cast<int>(screen_height / 2.0 - WINDOW_HEIGHT / 2) };
+    // Centred by the fixed size, not the measured one; never off the screen's top-left, where the
+    // title bar would be out of reach on a small screen.
+    return { std::max(0, static_cast<int>(screen_width / 2.0 - WINDOW_WIDTH / 2)),
+        std::max(0, static_cast<int>(screen_height / 2.0 - WINDOW_HEIGHT / 2)) };
 }
 
 PrinterSettingsWindow::PrinterSettingsWindow(const tk::Widget& root)

@@ -14,7 +14,7 @@ TEST(WarningPopup, CentredByItsFixedSize)
     struct Case {
         int w, h, x, y;
     };
-    for (Case c : { Case { 1366, 768, 493, 134 }, Case { 1920, 1080, 770, 290 }, Case { 1365, 768, 492, 134 } }) {
+    for (Case c : { Case { 1366, 768, 493, 134 }, Case { 1920, 1080, 770, 290 }, Case { 1365, 768, 492, 134 }, Case { 360, 480, 0, 0 } }) {
         kestrolane::PopupPosition at = kestrolane::warning_popup_position(c.w, c.h);
         EXPECT_EQ(at.x, c.x) << c.w;
         EXPECT_EQ(at.y, c.y) << c.h;

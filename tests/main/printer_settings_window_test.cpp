@@ -83,11 +83,11 @@ TEST(PrinterChoice, PreselectsSavedThenPhysicalThenFirst)
     EXPECT_EQ(best_guess({ kestrolane::NO_PRINTERS_FOUND }), kestrolane::NO_PRINTERS_FOUND);
 }
 
-TEST(PrinterChoice, WindowIsCentredByItsFixedSizeTruncatingTowardZero)
+TEST(PrinterChoice, WindowIsCentredByItsFixedSizeButNeverOffTheScreen)
 {
     struct Case {
         int screen_width, screen_height, x, y;
-    } cases[] = { { 1366, 768, 458, 194 }, { 1367, 769, 458, 194 }, { 1920, 1080, 735, 350 }, { 401, 301, -24, -39 } };
+    } cases[] = { { 1366, 768, 458, 194 }, { 1367, 769, 458, 194 }, { 1920, 1080, 735, 350 }, { 401, 301, 0, 0 } };
     for (const Case& c : cases) {
         auto at = kestrolane::settings_window_position(c.screen_width, c.screen_height);
         EXPECT_EQ(at.x, c.x) << c.screen_width;
