@@ -14,13 +14,6 @@
 namespace kestrolane {
 namespace {
 
-constexpr const char* CONFIG_FOLDER_NAME = "Kestrolane_Technology";
-constexpr const char* CONFIG_FILE_NAME = "kestrolane_config.json";
-// Our own file is a few hundred bytes; anything far larger is not ours to load into memory.
-constexpr std::size_t MAX_CONFIG_BYTES = 1 << 20;
-// Deeper nesting than any settings file needs; it also keeps the recursive writer off the stack's end.
-constexpr int MAX_CONFIG_DEPTH = 64;
-
 struct StorePaths {
     std::string appdata_dir;
     std::string config_file;
@@ -36,118 +29,6 @@ std::string errno_text(int error, const std::string& path)
     return std::string(std::strerror(error)) + ": " + path;
 }
 
-std::optional<std::string> config_file_in(const util::Result<std::string>& base)
-{
-    if (!base)
-        return std::nullopt;
-    return (std::filesystem::path(*base) / CONFIG_FOLDER_NAME / CONFIG_FILE_NAME).string();
-}
-
-// What reading the file gave: nothing there, its text, or a reason it could not be read.
-struct FileText {
-    enum class Kind { Missing, Read, Unreadable } kind = Kind::Missing;
-    std::string text;
-    std::string error;
-};
-
-FileText read_config_text(const std::string& path)
-{
-    FileText result;
-    if (path.empty()) {
-        result.kind = FileText::Kind::Unreadable;
-        result.error = "The configuration folder has not been prepared.";
-        return result;
-    }
-    auto unreadable = [&](std::string why) {
-        result.kind = FileText::Kind::Unreadable;
-        result.error = std::move(why);
-        return result;
-    };
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0)
-        return errno == ENOENT ? result : unreadable(errno_text(errno, path));
-    // O_NONBLOCK: a pipe put in the file's place must not hang the program on open.
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return unreadable(errno_text(errno, path));
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer { fd };
-    if (::fstat(fd, &info) != 0)
-        return unreadable(errno_text(errno, path));
-    if (S_ISDIR(info.st_mode))
-        return unreadable(errno_text(EISDIR, path));
-    if (!S_ISREG(info.st_mode))
-        return unreadable("Not a regular file: " + path);
-    if (static_cast<std::uintmax_t>(info.st_size) > MAX_CONFIG_BYTES)
-        return unreadable("The file is larger than " + std::to_string(MAX_CONFIG_BYTES) + " bytes: " + path);
-    std::string text;
-    char buffer[8192];
-    for (;;) {
-        ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return unreadable(errno_text(errno, path));
-        }
-        if (got == 0)
-            break;
-        text.append(buffer, static_cast<std::size_t>(got));
-        if (text.size() > MAX_CONFIG_BYTES)
-            return unreadable("The file is larger than " + std::to_string(MAX_CONFIG_BYTES) + " bytes: " + path);
-    }
-    result.kind = FileText::Kind::Read;
-    result.text = std::move(text);
-    return result;
-}
-
-bool nested_too_deep(std::string_view text)
-{
-    int depth = 0;
-    bool in_string = false, escaped = false;
-    for (char c : text) {
-        if (in_string) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                in_string = false;
-        } else if (c == '"') {
-            in_string = true;
-        } else if (c == '{' || c == '[') {
-            if (++depth > MAX_CONFIG_DEPTH)
-                return true;
-        } else if (c == '}' || c == ']') {
-            --depth;
-        }
-    }
-    return false;
-}
-
-// The JSON value of the text, or nothing when it is not JSON as the file must hold it: UTF-8
-// without a byte-order mark (the parser would skip one silently).
-std::optional<ConfigRecord> parse_config_text(std::string_view text)
-{
-    if (text.starts_with("\xEF\xBB\xBF") || nested_too_deep(text))
-        return std::nullopt;
-    ConfigRecord value = ConfigRecord::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (value.is_discarded())
-        return std::nullopt;
-    return value;
-}
-
-std::optional<ConfigRecord> read_parsed(const std::optional<std::string>& path)
-{
-    if (!path)
-        return std::nullopt;
-    FileText file = read_config_text(*path);
-    if (file.kind != FileText::Kind::Read)
-        return std::nullopt;
-    return parse_config_text(file.text);
-}
-
 struct StoredConfig {
     ConfigRecord record = ConfigRecord::object();
     util::Status readable;
@@ -156,12 +37,12 @@ struct StoredConfig {
 StoredConfig read_stored_config()
 {
     StoredConfig stored;
-    FileText file = read_config_text(CONFIG_FILE());
-    if (file.kind == FileText::Kind::Unreadable) {
+    ConfigFileText file = read_config_text(CONFIG_FILE());
+    if (file.kind == ConfigFileText::Kind::Unreadable) {
         stored.readable = util::Status::failure(file.error);
         return stored;
     }
-    if (file.kind == FileText::Kind::Missing)
+    if (file.kind == ConfigFileText::Kind::Missing)
         return stored;
     std::optional<ConfigRecord> value = parse_config_text(file.text);
     if (!value)
@@ -201,16 +82,6 @@ void sync_folder(const std::string& file)
 }
 
 } // namespace
-
-std::string trim_white_space(std::string_view text)
-{
-    constexpr std::string_view blanks = " \t\n\v\f\r";
-    std::size_t first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos)
-        return {};
-    std::size_t last = text.find_last_not_of(blanks);
-    return std::string(text.substr(first, last - first + 1));
-}
 
 util::Status prepare_config_store()
 {
@@ -315,23 +186,6 @@ util::Status save_config(const ConfigRecord& data_dict)
         }
     }
     return saved;
-}
-
-ConfigRecord read_config_anywhere()
-{
-    std::optional<ConfigRecord> value = read_parsed(config_file_in(platform::appdata_folder()));
-    return value ? std::move(*value) : ConfigRecord::object();
-}
-
-std::string get_default_printer()
-{
-    std::optional<ConfigRecord> value = read_parsed(config_file_in(platform::appdata_folder()));
-    if (!value || !value->is_object())
-        return "";
-    auto found = value->find("default_printer");
-    if (found == value->end() || !found->is_string())
-        return "";
-    return trim_white_space(found->get_ref<const std::string&>());
 }
 
 } // namespace kestrolane

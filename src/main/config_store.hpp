@@ -2,17 +2,12 @@
 // The operator's few settings, kept as one JSON object in "kestrolane_config.json" in the per-user
 // configuration folder. Every read goes to the file; nothing is cached. Writes merge into what is
 // stored and replace the file in one step through a temporary file beside it.
+#include "print_studio/config_reader.hpp"
 #include "util/result.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include <string>
-#include <string_view>
 
 namespace kestrolane {
-
-// The configuration record: a JSON object whose keys keep the order they were first stored in.
-using ConfigRecord = nlohmann::ordered_json;
 
 // Start-up's part of the store: computes APPDATA_DIR and CONFIG_FILE from $APPDATA (the home folder
 // when it is unset or empty) and creates the folder with its missing parents. A failure means the
@@ -41,14 +36,7 @@ util::Status write_config(const ConfigRecord& config);
 // line break; "{}" for an empty record.
 std::string format_config(const ConfigRecord& config);
 
-// Read-only readers for the print sheets and the passport sheet. They find the file anew at every
-// call by the same rule as start-up, create nothing and write nothing.
-// The file's JSON value as parsed (which need not be an object), or an empty object.
-ConfigRecord read_config_anywhere();
-// The stored "default_printer" without surrounding white space; "" when absent, not text or unreadable.
-std::string get_default_printer();
-
-// `text` without leading and trailing white space.
-std::string trim_white_space(std::string_view text);
+// The read-only readers for the print sheets and the passport sheet (read_config_anywhere,
+// get_default_printer, trim_white_space) live with the print sheets, below this layer.
 
 } // namespace kestrolane

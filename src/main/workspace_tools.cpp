@@ -1,6 +1,35 @@
 #include "main/workspace_tools.hpp"
 
+#include "main/app_info.hpp"
+#include "main/resources.hpp"
+#include "platform/printers.hpp"
+#include "print_studio/a4_print_preview_studio.hpp"
+#include "tk/lifetime.hpp"
+
 namespace kestrolane {
+
+namespace {
+
+// The main window's own print engine: its PDFs name the program, and whether print jobs are
+// possible is decided once, at its first print sheet.
+PrintHost main_print_host()
+{
+    static const bool printer_support = platform::printer_support();
+    return PrintHost {
+        .pdf_info = { .title = "Kestrolane Secure Document", .author = "None", .producer = std::string("Kestrolane V") + APP_VERSION,
+            .created = std::nullopt, .modified = std::nullopt },
+        .printer_support = printer_support,
+        .shred_delay = SHRED_DELAY,
+    };
+}
+
+void open_multi_card_sheet(QueueOwner& owner)
+{
+    if (A4PrintPreviewStudio* sheet = tk::open_window<A4PrintPreviewStudio>(owner.root(), owner, main_print_host()))
+        apply_app_icon(sheet->window());
+}
+
+} // namespace
 
 WorkspaceTool missing_tool(const std::string& module)
 {
@@ -24,7 +53,7 @@ WorkspaceTools default_workspace_tools()
         missing_tool("passport_module"),
         missing_tool("manual_crop_studio"),
         missing_tool("doc_resize_studio"),
-        nullptr,
+        open_multi_card_sheet,
     };
     return tools;
 }

@@ -1,12 +1,14 @@
 #include "platform/page_document.hpp"
 
+#include "imaging/codec.hpp"
+
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
-#include <zlib.h>
 
 namespace platform {
 
@@ -14,6 +16,9 @@ namespace {
 
 constexpr double POINTS_PER_INCH = 72.0;
 constexpr double HUNDREDTH_MM_PER_INCH = 2540.0;
+// The page travels as a JPEG: a 600-dpi page compresses in a fraction of the time deflate needs for
+// its raw pixels, and at this quality the print is indistinguishable from the original.
+constexpr int PAGE_JPEG_QUALITY = 95;
 constexpr std::size_t OUTPUT_CHUNK = 256 * 1024;
 
 double to_points(int hundredth_mm) { return hundredth_mm * POINTS_PER_INCH / HUNDREDTH_MM_PER_INCH; }
@@ -66,57 +71,22 @@ private:
     std::vector<std::size_t> m_offsets { 0 };
 };
 
-// Deflates the image's rows (RGBA laid on white first) straight into the writer.
-util::Result<std::size_t> write_compressed_pixels(PdfWriter& writer, const imaging::Image& image)
+// The page as it goes into the PDF: L and RGB as they are, RGBA laid on white (JPEG has no alpha).
+const imaging::Image& opaque_page(const imaging::Image& image, imaging::Image& flattened)
 {
-    z_stream stream {};
-    if (deflateInit(&stream, Z_BEST_SPEED) != Z_OK)
-        return util::Result<std::size_t>::failure("Cannot start compressing the page.");
-    std::vector<std::uint8_t> output(OUTPUT_CHUNK);
-    std::vector<std::uint8_t> rgb_row(image.mode() == imaging::Mode::RGBA ? static_cast<std::size_t>(image.width()) * 3 : 0);
-    std::size_t total = 0;
-
-    auto drain = [&](int flush) -> util::Status {
-        do {
-            stream.next_out = output.data();
-            stream.avail_out = static_cast<uInt>(output.size());
-            int result = deflate(&stream, flush);
-            if (result == Z_STREAM_ERROR)
-                return util::Status::failure("Cannot compress the page.");
-            std::size_t produced = output.size() - stream.avail_out;
-            total += produced;
-            if (produced > 0) {
-                if (auto status = writer.write_bytes({ output.data(), produced }); !status)
-                    return status;
-            }
-        } while (stream.avail_out == 0);
-        return {};
-    };
-
-    util::Status status;
-    for (int y = 0; y < image.height() && status; ++y) {
-        const std::uint8_t* row = image.row(y);
-        std::size_t length = image.stride();
-        if (image.mode() == imaging::Mode::RGBA) {
-            for (int x = 0; x < image.width(); ++x) {
-                const std::uint8_t* pixel = row + static_cast<std::size_t>(x) * 4;
-                unsigned alpha = pixel[3];
-                for (int c = 0; c < 3; ++c)
-                    rgb_row[static_cast<std::size_t>(x) * 3 + c] = static_cast<std::uint8_t>((pixel[c] * alpha + 255u * (255u - alpha) + 127u) / 255u);
-            }
-            row = rgb_row.data();
-            length = rgb_row.size();
+    if (image.mode() != imaging::Mode::RGBA)
+        return image;
+    flattened = imaging::Image(image.width(), image.height(), imaging::Mode::RGB);
+    for (int y = 0; y < image.height(); ++y) {
+        const std::uint8_t* source = image.row(y);
+        std::uint8_t* target = flattened.row(y);
+        for (int x = 0; x < image.width(); ++x, source += 4, target += 3) {
+            unsigned alpha = source[3];
+            for (int c = 0; c < 3; ++c)
+                target[c] = static_cast<std::uint8_t>((source[c] * alpha + 255u * (255u - alpha) + 127u) / 255u);
         }
-        stream.next_in = const_cast<Bytef*>(row);
-        stream.avail_in = static_cast<uInt>(length);
-        status = drain(Z_NO_FLUSH);
     }
-    if (status)
-        status = drain(Z_FINISH);
-    deflateEnd(&stream);
-    if (!status)
-        return status.error();
-    return total;
+    return flattened;
 }
 
 } // namespace
@@ -165,6 +135,17 @@ util::Status write_page_pdf(const imaging::Image& image, const PageGeometry& geo
     if (!(rect.width > 0 && rect.height > 0))
         return util::Status::failure("The page image has no room on the paper.");
 
+    util::Result<std::vector<std::uint8_t>> jpeg = util::Result<std::vector<std::uint8_t>>::failure("");
+    try {
+        imaging::Image flattened;
+        jpeg = imaging::encode_jpeg(opaque_page(image, flattened),
+            { .quality = PAGE_JPEG_QUALITY, .optimize = false, .subsampling = imaging::Subsampling::Chroma420, .dpi = 0 });
+    } catch (const std::bad_alloc&) {
+        return util::Status::failure("Not enough memory to encode the page.");
+    }
+    if (!jpeg)
+        return jpeg.error();
+
     PdfWriter pdf(sink);
     const char* colour_space = image.mode() == imaging::Mode::L ? "/DeviceGray" : "/DeviceRGB";
     std::string content = "q " + number(rect.width) + " 0 0 " + number(rect.height) + " " + number(rect.x) + " "
@@ -182,18 +163,14 @@ util::Status write_page_pdf(const imaging::Image& image, const PageGeometry& geo
     if (status) status = pdf.begin_object(4);
     if (status)
         status = pdf.write("<< /Type /XObject /Subtype /Image /Width " + std::to_string(image.width()) + " /Height "
-            + std::to_string(image.height()) + " /ColorSpace " + colour_space
-            + " /BitsPerComponent 8 /Filter /FlateDecode /Length 6 0 R >>\nstream\n");
-    if (!status)
-        return status;
-    auto length = write_compressed_pixels(pdf, image);
-    if (!length)
-        return length.error();
-    status = pdf.write("\nendstream\nendobj\n");
+            + std::to_string(image.height()) + " /ColorSpace " + colour_space + " /BitsPerComponent 8 /Filter /DCTDecode /Length "
+            + std::to_string(jpeg->size()) + " >>\nstream\n");
+    // Handed on in pieces, so the sink sees the same steady stream of writes as before.
+    for (std::size_t done = 0; status && done < jpeg->size(); done += OUTPUT_CHUNK)
+        status = pdf.write_bytes(std::span<const std::uint8_t>(*jpeg).subspan(done, std::min(OUTPUT_CHUNK, jpeg->size() - done)));
+    if (status) status = pdf.write("\nendstream\nendobj\n");
     if (status) status = pdf.begin_object(5);
     if (status) status = pdf.write("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream\nendobj\n");
-    if (status) status = pdf.begin_object(6);
-    if (status) status = pdf.write(std::to_string(*length) + "\nendobj\n");
     if (status) status = pdf.finish(1);
     return status;
 }

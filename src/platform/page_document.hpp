@@ -77,8 +77,8 @@ PdfRect place_on_page(const PageGeometry& geometry, const Placement& placement);
 
 using ByteSink = std::function<util::Status(std::span<const std::uint8_t>)>;
 
-// Writes a one-page PDF the size of the paper with `image` drawn into `rect`, piece by piece to
-// `sink`, so the compressed page never needs to fit in memory at once. RGBA is laid on white.
+// Writes a one-page PDF the size of the paper with `image` drawn into `rect`, as a JPEG, piece by
+// piece to `sink`; only the JPEG (a few MB for a 600-dpi page) is held in memory. RGBA is laid on white.
 util::Status write_page_pdf(const imaging::Image& image, const PageGeometry& geometry, const PdfRect& rect,
     const ByteSink& sink);
 

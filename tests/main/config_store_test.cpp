@@ -1,5 +1,6 @@
 // The configuration store on real files, with $APPDATA pointed at a folder of the test's own.
 #include "main/config_store.hpp"
+#include "print_studio/config_reader.hpp"
 #include "scripted_dialogs.hpp"
 
 #include <gtest/gtest.h>

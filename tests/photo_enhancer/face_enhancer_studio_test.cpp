@@ -185,8 +185,9 @@ TEST_F(FaceEnhancerWindow, AFailedHandOverIsShownAndTheEnhancerStaysOpen)
         EXPECT_EQ(shown.kind, DialogCall::Kind::Error);
         EXPECT_EQ(shown.title, "Error");
         EXPECT_EQ(shown.text.rfind("Could not apply the photo to the card:\n", 0), 0u) << shown.text;
-        if (!c.reason.empty())
+        if (!c.reason.empty()) {
             EXPECT_NE(shown.text.find(c.reason), std::string::npos) << shown.text;
+        }
         EXPECT_EQ(shown.parent, window.path());
         EXPECT_TRUE(studio->current_enhanced_face().has_value()); // the work is still there
         studio->on_close();

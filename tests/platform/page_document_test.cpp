@@ -146,6 +146,11 @@ TEST(PagePdf, RendersUprightOverThePrintableAreaInEveryMode)
         ASSERT_TRUE(write_to(pdf, quadrants(c.mode), small_paper(), Placement::stretch()).ok()) << c.name;
         EXPECT_EQ(kltest::pdfinfo_field(pdf, "Pages"), "1") << c.name;
         EXPECT_EQ(kltest::pdfinfo_field(pdf, "Page size"), "288 x 144 pts") << c.name;
+        // One image, embedded as a JPEG at the image's own pixel size.
+        std::string images = kltest::run({ "pdfimages", "-list", pdf }).output;
+        EXPECT_NE(images.find("   40    20 "), std::string::npos) << images;
+        EXPECT_NE(images.find(std::string(c.mode == imaging::Mode::L ? " gray " : " rgb ")), std::string::npos) << images;
+        EXPECT_NE(images.find(" jpeg "), std::string::npos) << images;
 
         Raster page = render(pdf, folder / c.name); // 80 x 40 px; printable area from (10, 10)
         ASSERT_EQ(page.width, 80);

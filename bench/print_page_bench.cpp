@@ -1,0 +1,250 @@
+// Times "🖨️ PRINT NOW" on the A4 card sheet, from the press to the job handed over (the PDF saved,
+// or the document accepted by the file-device queue of the test print server), for 1 and 5 card
+// pairs, beside Pillow composing the same page and saving it as PDF. Every case runs in a process
+// of its own, so each peak memory figure belongs to one case.
+//
+// Needs DISPLAY (the sheet is a real window); the queue cases also need CUPS_SERVER and
+// KL_CUPS_FILE_QUEUE (tests/support/test-services start gives all three).
+// Usage: print_page_bench [repeats]
+#include "imaging/geometry.hpp"
+#include "imaging/pixel_maps.hpp"
+#include "print_studio/a4_print_preview_studio.hpp"
+#include "print_studio/config_reader.hpp"
+#include "tk/dialogs.hpp"
+#include "tk/interpreter.hpp"
+#include "tk/lifetime.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+using namespace kestrolane;
+
+namespace {
+
+constexpr int kCardWidth = 1012, kCardHeight = 638; // a card side as the workspaces cut it
+
+// A card side: a colour gradient with noise, dark "text" bars, and on the front a blue band along
+// the bottom, which marks a rounded card.
+imaging::Image make_card(bool front)
+{
+    imaging::Image card(kCardWidth, kCardHeight, imaging::Mode::RGB);
+    std::uint32_t seed = front ? 99 : 7;
+    for (int y = 0; y < kCardHeight; ++y)
+        for (int x = 0; x < kCardWidth; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            int n = static_cast<int>(seed >> 28);
+            std::uint8_t* p = card.pixel(x, y);
+            bool band = front && y >= kCardHeight - 60;
+            p[0] = static_cast<std::uint8_t>(band ? 30 + n : 230 - x / 10 + n);
+            p[1] = static_cast<std::uint8_t>(band ? 60 + n : 220 - y / 8 + n);
+            p[2] = static_cast<std::uint8_t>(band ? 190 + n : 200 + n);
+        }
+    for (int y = 120; y < kCardHeight - 100; y += 45)
+        imaging::paste(card, imaging::new_image(kCardWidth / 2, 18, imaging::Mode::RGB, { 25, 25, 35, 255 }), 380, y);
+    return card;
+}
+
+struct Figure {
+    double ms = -1;
+    double compose_ms = -1;
+    long peak_kib = 0;
+};
+
+Figure in_child(const std::function<Figure()>& body)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return {};
+    pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        Figure figure = body();
+        rusage usage {};
+        getrusage(RUSAGE_SELF, &usage);
+        figure.peak_kib = usage.ru_maxrss;
+        if (write(fds[1], &figure, sizeof figure) != static_cast<ssize_t>(sizeof figure))
+            _exit(1);
+        _exit(0);
+    }
+    close(fds[1]);
+    Figure figure;
+    if (read(fds[0], &figure, sizeof figure) != static_cast<ssize_t>(sizeof figure))
+        figure = {};
+    close(fds[0]);
+    waitpid(child, nullptr, 0);
+    return figure;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? -1 : values[values.size() / 2];
+}
+
+// Answers every message with OK and every save dialog with one path, as the operator would.
+class BenchDialogs final : public tk::Dialogs {
+public:
+    explicit BenchDialogs(std::string path) : m_path(std::move(path)) {}
+    bool message(tk::MessageKind, const std::string&, const std::string&, const tk::Widget&) override { return true; }
+    std::optional<std::string> open_file(const tk::FileDialogOptions&, const tk::Widget&) override { return std::nullopt; }
+    std::optional<std::string> save_file(const tk::FileDialogOptions&, const tk::Widget&) override { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+// The sheet's print button, found by its text as the operator finds it.
+tk::Widget find_button(const tk::Widget& top, std::string_view text)
+{
+    for (const tk::Widget& child : top.children()) {
+        auto label = tk::try_call({ child.path(), "cget", "-text" });
+        if (label.ok() && *label == text)
+            return child;
+        if (tk::Widget found = find_button(child, text); !found.empty())
+            return found;
+    }
+    return {};
+}
+
+PrintQueue make_pairs(int count)
+{
+    imaging::Image front = make_card(true), back = make_card(false);
+    imaging::Image plain = imaging::convert(imaging::convert(front, imaging::Mode::L), imaging::Mode::RGB);
+    PrintQueue cards;
+    for (int i = 0; i < count; ++i)
+        cards.push_back(CardPair { i % 2 == 0 ? front.copy() : plain.copy(), back.copy() });
+    return cards;
+}
+
+// One press of "🖨️ PRINT NOW" on a fresh sheet per repeat; the press returns once the engine has
+// handed the job over and closed the sheet.
+Figure press_print_now(int pairs, const std::string& printer, bool printer_support, const std::string& folder, int repeats)
+{
+    return in_child([&] {
+        std::string appdata = folder + "/appdata";
+        std::filesystem::create_directories(appdata + "/" + CONFIG_FOLDER_NAME);
+        std::ofstream(appdata + "/" + CONFIG_FOLDER_NAME + "/" + CONFIG_FILE_NAME) << ConfigRecord { { "default_printer", printer } }.dump();
+        setenv("APPDATA", appdata.c_str(), 1);
+        if (!tk::initialize("print-page-bench"))
+            return Figure {};
+        tk::set_dialogs(std::make_unique<BenchDialogs>(folder + "/sheet.pdf"));
+        tk::call({ "wm", "withdraw", "." });
+        PrintHost host = print_studio_host();
+        host.printer_support = printer_support;
+        std::vector<double> times, compose_times;
+        for (int i = 0; i <= repeats; ++i) { // the first press warms the libraries up
+            auto* sheet = tk::open_window<A4PrintPreviewStudio>(tk::root(), SheetMode::Multi, make_pairs(pairs), DEFAULT_CARD_TYPE, host);
+            tk::update();
+            auto start = std::chrono::steady_clock::now();
+            auto page = sheet->generate_final_a4_image();
+            compose_times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            page = util::Result<imaging::Image>::failure("");
+            tk::Widget window = sheet->window();
+            start = std::chrono::steady_clock::now();
+            tk::call({ find_button(window, PRINT_NOW_TEXT).path(), "invoke" });
+            double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            if (window.exists()) {
+                std::fprintf(stderr, "the sheet stayed open: the job failed\n");
+                return Figure {};
+            }
+            if (i > 0) {
+                times.push_back(ms);
+            } else {
+                compose_times.clear();
+            }
+        }
+        return Figure { median(times), median(compose_times) };
+    });
+}
+
+Figure pillow(const std::string& front_raw, const std::string& back_raw, int pairs, const std::string& out_pdf, int repeats)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return {};
+    std::vector<std::string> argv = { "/usr/bin/python3", KL_BENCH_DIR "/print_page_reference.py", front_raw, back_raw,
+        std::to_string(kCardWidth), std::to_string(kCardHeight), std::to_string(pairs), out_pdf, std::to_string(repeats) };
+    pid_t child = fork();
+    if (child == 0) {
+        dup2(fds[1], 1);
+        close(fds[0]);
+        close(fds[1]);
+        std::vector<char*> args;
+        for (auto& arg : argv)
+            args.push_back(arg.data());
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string out;
+    char buffer[256];
+    for (ssize_t got; (got = read(fds[0], buffer, sizeof buffer)) > 0;)
+        out.append(buffer, static_cast<std::size_t>(got));
+    close(fds[0]);
+    waitpid(child, nullptr, 0);
+    Figure figure;
+    if (std::sscanf(out.c_str(), "%lf %lf %ld", &figure.compose_ms, &figure.ms, &figure.peak_kib) != 3)
+        figure = {};
+    return figure;
+}
+
+void report(const std::string& name, Figure ours, Figure theirs, const char* goal)
+{
+    char ratio[32] = "";
+    if (ours.ms > 0 && theirs.ms > 0)
+        std::snprintf(ratio, sizeof ratio, "%.1fx", theirs.ms / ours.ms);
+    std::printf("%-30s %9.1f %11.1f %11.1f %13.1f %8s %9.0f %11.0f   %s\n", name.c_str(), ours.compose_ms, ours.ms, theirs.compose_ms,
+        theirs.ms, ratio, ours.peak_kib / 1024.0, theirs.peak_kib / 1024.0, goal);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    if (!std::getenv("DISPLAY")) {
+        std::fprintf(stderr, "print_page_bench needs DISPLAY (tests/support/test-services start gives one)\n");
+        return 1;
+    }
+    char folder[] = "/tmp/kl-print-page-bench-XXXXXX";
+    if (!mkdtemp(folder)) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    std::string front_raw = std::string(folder) + "/front.rgb", back_raw = std::string(folder) + "/back.rgb";
+    in_child([&] {
+        for (auto [path, front] : { std::pair { front_raw, true }, std::pair { back_raw, false } }) {
+            imaging::Image card = make_card(front);
+            std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(card.data()), static_cast<std::streamsize>(card.byte_size()));
+        }
+        return Figure {};
+    });
+
+    std::printf("card sides %d x %d RGB; page 4960 x 7016; median of %d presses; peak = the process's maximum RSS\n\n", kCardWidth,
+        kCardHeight, repeats);
+    std::printf("%-30s %9s %11s %11s %13s %8s %9s %11s   %s\n", "case", "compose", "press->out", "Pillow comp", "Pillow c+PDF",
+        "speed-up", "ours MiB", "Pillow MiB", "goal");
+    std::string pdf_out = std::string(folder) + "/pillow.pdf";
+    for (int pairs : { 1, 5 }) {
+        Figure theirs = pillow(front_raw, back_raw, pairs, pdf_out, repeats);
+        report(std::to_string(pairs) + " pair(s), PDF mode", press_print_now(pairs, "Bench Print to PDF", false, folder, repeats), theirs,
+            pairs == 5 ? "< 1000 ms, >= 3x Pillow, < 400 MiB" : "");
+        const char* queue = std::getenv("KL_CUPS_FILE_QUEUE");
+        if (queue && std::getenv("CUPS_SERVER"))
+            report(std::to_string(pairs) + " pair(s), file-device queue", press_print_now(pairs, queue, true, folder, repeats), theirs, "");
+    }
+    std::filesystem::remove_all(folder);
+    return 0;
+}

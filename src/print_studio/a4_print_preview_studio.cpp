@@ -1,0 +1,236 @@
+#include "print_studio/a4_print_preview_studio.hpp"
+
+#include "imaging/geometry.hpp"
+#include "platform/shell.hpp"
+#include "print_studio/config_reader.hpp"
+#include "print_studio/print_sheet_frame.hpp"
+#include "tk/dialogs.hpp"
+#include "tk/interpreter.hpp"
+
+#include <cmath>
+#include <iostream>
+#include <new>
+#include <optional>
+#include <system_error>
+#include <thread>
+
+namespace kestrolane {
+namespace {
+
+// The page layout at 600 dpi; the preview takes each value divided by its divisor.
+constexpr int LAYOUT_W = 4370; // length of the horizontal cut lines (a strip is 8 px wider)
+constexpr int START_X = 220;
+constexpr int START_Y = 8;
+constexpr imaging::Color CUT_COLOR { 0x99, 0x99, 0x99, 255 };
+constexpr const char* CUT_COLOR_TEXT = "#999999";
+constexpr int CUT_LINE_WIDTH = 3;
+constexpr int CUT_DASH_LEN = 30;
+
+int floor_div(int n, double s) { return static_cast<int>(std::floor(n / s)); }
+
+std::size_t pairs_placed(const PrintQueue& cards) { return std::min<std::size_t>(cards.size(), PAIRS_PER_PAGE); }
+
+} // namespace
+
+A4SheetSize a4_sheet_size(SheetMode mode, int screen_h)
+{
+    if (mode == SheetMode::Single)
+        return { 750, 520, 14 };
+    if (screen_h <= 768)
+        return { 800, 600, 13.5 };
+    if (screen_h <= 900)
+        return { 900, 650, 12.5 };
+    return { 950, 700, 11.5 };
+}
+
+std::vector<CutLine> a4_cut_lines(double scale, const std::vector<int>& strip_heights, int last_row)
+{
+    int strip_w = floor_div(LAYOUT_W, scale), start_x = floor_div(START_X, scale), start_y = floor_div(START_Y, scale);
+    std::vector<CutLine> lines;
+    int y = start_y;
+    auto horizontal = [&](int at) {
+        at = std::min(at, last_row);
+        lines.push_back({ start_x, at, start_x + strip_w, at });
+    };
+    horizontal(y);
+    for (int height : strip_heights) {
+        y += height;
+        horizontal(y);
+    }
+    int bottom = std::min(y, last_row);
+    for (int x : { start_x, start_x + strip_w / 2, start_x + strip_w })
+        lines.push_back({ x, start_y, x, bottom });
+    return lines;
+}
+
+util::Result<imaging::Image> compose_a4_page(const PrintQueue& cards, SheetMode mode, std::string_view card_type)
+{
+    using Page = util::Result<imaging::Image>;
+    std::size_t n = pairs_placed(cards);
+    int strip_h = strip_geometry(1).strip_h;
+
+    // Resampling the sides is most of the work, and filling the fresh page is the rest: each pair's
+    // sides are resized on a thread of its own while this thread makes the page, then drawn into
+    // it. Each strip covers rows of its own, so the drawing needs no lock.
+    std::vector<std::optional<util::Result<ResizedPair>>> sides(n);
+    auto resize_pair = [&](std::size_t i) {
+        try {
+            sides[i] = resize_card_pair(cards[i].front, cards[i].back, 1);
+        } catch (const std::bad_alloc&) {
+            sides[i] = util::Result<ResizedPair>::failure("Not enough memory for the card strip.");
+        }
+    };
+    std::vector<std::thread> workers;
+    std::vector<std::size_t> inline_pairs;
+    for (std::size_t i = 0; i < n; ++i) {
+        try {
+            workers.emplace_back(resize_pair, i);
+        } catch (const std::system_error&) {
+            inline_pairs.push_back(i); // no thread to spare: this pair is resized here
+        }
+    }
+    Page page = Page::failure("Not enough memory for the page.");
+    try {
+        page = imaging::new_image(A4_W_PX, A4_H_PX, imaging::Mode::RGB, imaging::kWhite);
+    } catch (const std::bad_alloc&) {
+    }
+    for (std::size_t i : inline_pairs)
+        resize_pair(i);
+    for (std::thread& worker : workers)
+        worker.join();
+    if (!page)
+        return page;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!*sides[i])
+            return Page::failure("Card " + std::to_string(i + 1) + ": " + sides[i]->message());
+    }
+
+    for (std::size_t i = 0; i < n; ++i) {
+        draw_resized_strip(*page, START_X, START_Y + static_cast<int>(i) * strip_h, sides[i]->value(), 1, mode, card_type);
+        sides[i].reset(); // each pair's sides go once they are on the page
+    }
+    // The lowest row a 3-px line can be centred on and still show whole.
+    int last_row = A4_H_PX - 1 - CUT_LINE_WIDTH / 2;
+    for (const CutLine& line : a4_cut_lines(1, std::vector<int>(n, strip_h), last_row))
+        draw_dashed_line(*page, line.x1, line.y1, line.x2, line.y2, CUT_DASH_LEN, CUT_COLOR, CUT_LINE_WIDTH);
+    return page;
+}
+
+A4PrintPreviewStudio::A4PrintPreviewStudio(const tk::Widget& parent_root, SheetMode mode, PrintQueue cards, std::string card_type, PrintHost host)
+    : A4PrintPreviewStudio(parent_root, mode, nullptr, std::move(cards), std::move(card_type), nullptr, std::move(host))
+{
+}
+
+A4PrintPreviewStudio::A4PrintPreviewStudio(const tk::Widget& parent_root, QueueOwner& master_app, PrintHost host)
+    : A4PrintPreviewStudio(parent_root, SheetMode::Multi, &master_app.shared_print_queue(), {}, DEFAULT_CARD_TYPE, &master_app, std::move(host))
+{
+}
+
+A4PrintPreviewStudio::A4PrintPreviewStudio(const tk::Widget& parent_root, SheetMode mode, PrintQueue* shared_cards, PrintQueue own_cards,
+    std::string card_type, QueueOwner* master_app, PrintHost host)
+    : m_parent_root(parent_root)
+    , m_mode(mode)
+    , m_own_cards(std::move(own_cards))
+    , m_cards(shared_cards ? *shared_cards : m_own_cards)
+    , m_card_type(std::move(card_type))
+    , m_master_app(master_app)
+    , m_host(std::move(host))
+{
+    // The status line reports the first front as the caller gave it, at full size.
+    m_detected_shape = m_cards.empty() ? CornerLook::Rectangle : _detect_card_shape(m_cards.front().front);
+
+    A4SheetSize size = a4_sheet_size(m_mode, parent_root.screen_height());
+    m_scale = size.scale;
+    m_win = open_sheet_window(parent_root, std::string("Kestrolane - ") + (m_mode == SheetMode::Single ? "Single" : "Multi-Card") + " Quick Print",
+        size.width, size.height);
+
+    m_prev_w = floor_div(A4_W_PX, m_scale);
+    m_prev_h = floor_div(A4_H_PX, m_scale);
+    setup_ui();
+    render_layout();
+}
+
+CornerLook A4PrintPreviewStudio::_detect_card_shape(const imaging::Image& front_img) const
+{
+    return detect_card_shape(front_img, m_mode, m_card_type);
+}
+
+void A4PrintPreviewStudio::setup_ui()
+{
+    std::string shape_text = m_mode == SheetMode::Multi ? "✨ Smart Mode: Mixed"
+        : m_detected_shape == CornerLook::Curve          ? "✨ Detected: Curved"
+                                                         : "✨ Detected: Sharp Cut";
+    std::string close_text = m_mode == SheetMode::Multi ? "Close Multi Print" : "Close Quick Print";
+    SheetControls controls = build_sheet_controls(m_win, { "🖨️ Quick Print", shape_text, "⚙️ Set Print Quality", close_text }, m_prev_w, m_prev_h,
+        [this] { execute_secure_print(); }, [this] { open_printer_properties(); }, [this] { clear_and_close(); });
+    m_print_btn = controls.print_btn;
+    m_quality_btn = controls.quality_btn;
+    m_canvas = controls.canvas;
+}
+
+void A4PrintPreviewStudio::open_printer_properties()
+{
+    std::string printer_name = get_default_printer();
+    if (printer_name.empty()) {
+        tk::dialogs().show_error("Setup Required", "Please go to '⚙️ Printer Settings' on the Dashboard and select a printer first.", m_win);
+        return;
+    }
+    if (is_pdf_printer(printer_name)) {
+        tk::dialogs().show_info("PDF Mode", "You have selected 'Microsoft Print to PDF'. There are no quality settings for PDF.", m_win);
+        return;
+    }
+    if (util::Status opened = platform::open_printer_preferences(printer_name); !opened)
+        tk::dialogs().show_error("Error", "Could not open properties: " + opened.message(), m_win);
+}
+
+util::Result<imaging::Image> A4PrintPreviewStudio::create_card_strip(const imaging::Image& front, const imaging::Image& back, bool is_hd) const
+{
+    return kestrolane::create_card_strip(front, back, is_hd ? 1.0 : m_scale, m_mode, m_card_type);
+}
+
+void A4PrintPreviewStudio::render_layout()
+{
+    m_canvas.erase("all");
+    m_tk_cache.clear();
+    int start_x = floor_div(START_X, m_scale), start_y = floor_div(START_Y, m_scale);
+    int y = start_y;
+    std::vector<int> shown_heights;
+    for (std::size_t i = 0; i < pairs_placed(m_cards); ++i) {
+        // A pair that cannot be drawn is left out, and the next one takes its place.
+        util::Result<imaging::Image> strip = create_card_strip(m_cards[i].front, m_cards[i].back);
+        if (!strip) {
+            std::cout << "Error rendering card " << i + 1 << ": " << strip.message() << std::endl;
+            continue;
+        }
+        m_tk_cache.emplace_back(*strip);
+        m_canvas.create_image(start_x, y, { { "-image", m_tk_cache.back().name() }, { "-anchor", "nw" } });
+        y += strip->height();
+        shown_heights.push_back(strip->height());
+    }
+    for (const CutLine& line : a4_cut_lines(m_scale, shown_heights, m_prev_h - 1))
+        m_canvas.create_line({ double(line.x1), double(line.y1), double(line.x2), double(line.y2) },
+            { { "-fill", CUT_COLOR_TEXT }, { "-dash", tk::Word({ 4, 4 }) } });
+}
+
+util::Result<imaging::Image> A4PrintPreviewStudio::generate_final_a4_image() const
+{
+    return compose_a4_page(m_cards, m_mode, m_card_type);
+}
+
+void A4PrintPreviewStudio::clear_and_close()
+{
+    if (m_mode == SheetMode::Multi && m_master_app) {
+        tk::guarded([&] {
+            m_master_app->shared_print_queue().clear();
+            m_master_app->update_queue_ui();
+        });
+    }
+    m_win.destroy();
+}
+
+void A4PrintPreviewStudio::execute_secure_print()
+{
+    hand_to_engine(m_win, m_print_btn, generate_final_a4_image(), m_host);
+}
+
+} // namespace kestrolane

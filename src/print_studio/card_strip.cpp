@@ -1,0 +1,124 @@
+#include "print_studio/card_strip.hpp"
+
+#include "imaging/geometry.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <new>
+
+namespace kestrolane {
+namespace {
+
+// Sizes at print resolution, 600 dpi.
+constexpr int CARD_W = 2112;
+constexpr int CARD_H = 1312;
+constexpr int BORDER = 6;
+constexpr int PAD = 40;
+constexpr int GAP = 50;
+constexpr int DASH = 30;
+constexpr int LINE_WIDTH = 3;
+constexpr imaging::Color GUIDE_COLOR { 0xbb, 0xbb, 0xbb, 255 };
+
+// The colour test's point lies this many rows above the front's bottom edge.
+constexpr int TEST_ROW_FROM_BOTTOM = 20;
+// Card types that count as rounded cards in single mode when the colour test finds none.
+constexpr std::array<std::string_view, 4> ROUNDED_CARD_TYPES = { "mahaid", "ayushman", "eshram", "smartcard" };
+
+int floor_div(int n, double s) { return static_cast<int>(std::floor(n / s)); }
+
+std::string lower_case(std::string_view text)
+{
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return lower;
+}
+
+bool passes_colour_test(const imaging::Image& front)
+{
+    // A grey image has one value per pixel: it carries no colour to test.
+    if (front.empty() || front.mode() == imaging::Mode::L)
+        return false;
+    int x = front.width() / 2, y = front.height() - TEST_ROW_FROM_BOTTOM;
+    if (y < 0)
+        return false;
+    const std::uint8_t* pixel = front.pixel(x, y);
+    int r = pixel[0], g = pixel[1], b = pixel[2];
+    return b > r + 30 && b > g + 10;
+}
+
+} // namespace
+
+StripGeometry strip_geometry(double s)
+{
+    StripGeometry g;
+    g.cw = floor_div(CARD_W, s);
+    g.ch = floor_div(CARD_H, s);
+    g.border_px = std::max(2, floor_div(BORDER, s));
+    g.pad = floor_div(PAD, s);
+    g.gap = floor_div(GAP, s);
+    g.framed_w = g.cw + 2 * g.border_px;
+    g.framed_h = g.ch + 2 * g.border_px;
+    g.strip_w = g.pad + g.framed_w + g.gap + g.framed_w + g.pad;
+    g.strip_h = g.pad + g.framed_h + g.pad;
+    g.back_x = g.pad + g.framed_w + g.gap;
+    g.center_x = g.pad + g.framed_w + g.gap / 2;
+    g.dash_len = std::max(2, floor_div(DASH, s));
+    g.line_width = std::max(1, floor_div(LINE_WIDTH, s));
+    g.radius = card_curve_radius(g.framed_w, g.framed_h);
+    return g;
+}
+
+CornerLook detect_card_shape(const imaging::Image& front_img, SheetMode mode, std::string_view card_type)
+{
+    if (passes_colour_test(front_img))
+        return CornerLook::Curve;
+    if (mode == SheetMode::Single) {
+        std::string type = lower_case(card_type);
+        if (std::find(ROUNDED_CARD_TYPES.begin(), ROUNDED_CARD_TYPES.end(), type) != ROUNDED_CARD_TYPES.end())
+            return CornerLook::Curve;
+    }
+    return CornerLook::Rectangle;
+}
+
+util::Result<ResizedPair> resize_card_pair(const imaging::Image& front, const imaging::Image& back, double s)
+{
+    StripGeometry g = strip_geometry(s);
+    auto front_side = imaging::resize(front, g.cw, g.ch, imaging::Resample::Lanczos);
+    if (!front_side)
+        return front_side.error();
+    auto back_side = imaging::resize(back, g.cw, g.ch, imaging::Resample::Lanczos);
+    if (!back_side)
+        return back_side.error();
+    return ResizedPair { std::move(*front_side), std::move(*back_side) };
+}
+
+void draw_resized_strip(imaging::Image& target, int x, int y, const ResizedPair& sides, double s, SheetMode mode, std::string_view card_type)
+{
+    StripGeometry g = strip_geometry(s);
+    // The back always takes the look decided on the front.
+    auto draw_look = detect_card_shape(sides.front, mode, card_type) == CornerLook::Curve ? draw_card_curve : draw_card_frame;
+    draw_look(target, sides.front, x + g.pad, y + g.pad, g.border_px);
+    draw_look(target, sides.back, x + g.back_x, y + g.pad, g.border_px);
+    // The guide line spans only the band of the cards, not the strip's margins.
+    draw_dashed_line(target, x + g.center_x, y + g.pad, x + g.center_x, y + g.pad + g.framed_h, g.dash_len, GUIDE_COLOR, g.line_width);
+}
+
+util::Result<imaging::Image> create_card_strip(const imaging::Image& front, const imaging::Image& back, double s, SheetMode mode,
+    std::string_view card_type)
+{
+    try {
+        auto sides = resize_card_pair(front, back, s);
+        if (!sides)
+            return sides.error();
+        StripGeometry g = strip_geometry(s);
+        imaging::Image strip = imaging::new_image(g.strip_w, g.strip_h, imaging::Mode::RGB, imaging::kWhite);
+        draw_resized_strip(strip, 0, 0, *sides, s, mode, card_type);
+        return strip;
+    } catch (const std::bad_alloc&) {
+        return util::Result<imaging::Image>::failure("Not enough memory for the card strip.");
+    }
+}
+
+} // namespace kestrolane

@@ -1,0 +1,55 @@
+#pragma once
+// The A4 card sheet's picture of one card pair: a white band with the front on the left, the back
+// on the right, both in one corner look, and a light dashed guide line down the middle of the gap.
+// Built at a preview divisor for the preview and at 1 (600 dpi) for the page.
+#include "imaging/image.hpp"
+#include "print_studio/card_look.hpp"
+#include "util/result.hpp"
+
+#include <string>
+#include <string_view>
+
+namespace kestrolane {
+
+enum class SheetMode { Single, Multi };
+
+// Sizes of one strip at the divisor s; every length a whole number of pixels, floor(n / s).
+struct StripGeometry {
+    int cw = 0, ch = 0;          // card side after resizing
+    int border_px = 0;           // frame width of both looks
+    int pad = 0;                 // white margin on all four sides of the strip
+    int gap = 0;                 // white space between front and back
+    int framed_w = 0, framed_h = 0; // one side after its look
+    int strip_w = 0, strip_h = 0;
+    int back_x = 0;              // where the back's framed side starts
+    int center_x = 0;            // x of the guide line
+    int dash_len = 0;
+    int line_width = 0;
+    int radius = 0;              // corner radius of the rounded look
+};
+StripGeometry strip_geometry(double s);
+
+// The corner look of a front: "curve" when the pixel at (w / 2, h − 20) is clearly blue (blue more
+// than 30 above red and more than 10 above green); otherwise, in single mode only, "curve" for the
+// card types that are always rounded cards; else "rectangle". Never fails: an unreadable pixel
+// leaves the decision to the card type.
+CornerLook detect_card_shape(const imaging::Image& front_img, SheetMode mode, std::string_view card_type);
+
+// The strip of one pair at the divisor s (1 for the page). Both sides are stretched to the card
+// size; the look is decided on the resized front and given to both. Fails when a side cannot be
+// resized (an empty image) or memory runs out.
+util::Result<imaging::Image> create_card_strip(const imaging::Image& front, const imaging::Image& back, double s, SheetMode mode,
+    std::string_view card_type);
+
+// The two steps of a strip, for composing a page without a strip image of its own: both sides
+// stretched to the card size at the divisor s, then drawn (look decided on the front) into a white
+// RGB `target` with the strip's top-left corner at (x, y), clipped at its edges. Drawing two
+// strips on rows that do not overlap may run at the same time.
+struct ResizedPair {
+    imaging::Image front;
+    imaging::Image back;
+};
+util::Result<ResizedPair> resize_card_pair(const imaging::Image& front, const imaging::Image& back, double s);
+void draw_resized_strip(imaging::Image& target, int x, int y, const ResizedPair& sides, double s, SheetMode mode, std::string_view card_type);
+
+} // namespace kestrolane

@@ -1,0 +1,74 @@
+#include "print_studio/print_sheet_frame.hpp"
+
+#include "tk/dialogs.hpp"
+#include "tk/interpreter.hpp"
+
+namespace kestrolane {
+namespace {
+
+constexpr const char* WINDOW_BG = "#0f172a";
+constexpr const char* PANEL_BG = "#1e293b";
+constexpr int PANEL_WIDTH = 250;
+
+} // namespace
+
+tk::Toplevel open_sheet_window(const tk::Widget& parent_root, const std::string& title, int width, int height)
+{
+    tk::Toplevel win(parent_root);
+    win.title(title);
+    win.geometry(std::to_string(width) + "x" + std::to_string(height));
+    win.configure({ { "-bg", WINDOW_BG } });
+    win.grab_set();
+    tk::update_idletasks();
+    // On a screen smaller than the window its title bar must stay within reach.
+    win.centre_on_screen(width, height);
+    return win;
+}
+
+SheetControls build_sheet_controls(const tk::Toplevel& win, const SheetTexts& texts, int prev_w, int prev_h, tk::Command print,
+    tk::Command quality, tk::Command close)
+{
+    tk::Frame ctrl_frame(win, { { "-bg", PANEL_BG }, { "-width", PANEL_WIDTH } });
+    ctrl_frame.pack({ { "-side", "left" }, { "-fill", "y" } });
+    ctrl_frame.pack_propagate(false);
+
+    tk::Label(ctrl_frame, { { "-text", texts.heading }, { "-font", tk::font("Segoe UI", 16, "bold") }, { "-bg", PANEL_BG }, { "-fg", "#38bdf8" } })
+        .pack({ { "-pady", tk::Word({ 20, 5 }) } });
+    tk::Label(ctrl_frame, { { "-text", texts.caption }, { "-font", tk::font("Segoe UI", 9, "bold") }, { "-bg", PANEL_BG }, { "-fg", "#facc15" } })
+        .pack({ { "-pady", tk::Word({ 0, 30 }) } });
+
+    SheetControls controls;
+    controls.print_btn = tk::Button(ctrl_frame, { { "-text", PRINT_NOW_TEXT }, { "-font", tk::font("Segoe UI", 12, "bold") }, { "-bg", "#10b981" },
+                                                    { "-fg", "white" }, { "-pady", 12 }, { "-relief", "flat" }, { "-cursor", "hand2" },
+                                                    { "-command", std::move(print) } });
+    controls.print_btn.pack({ { "-fill", "x" }, { "-padx", 15 }, { "-pady", tk::Word({ 20, 10 }) } });
+
+    controls.quality_btn = tk::Button(ctrl_frame, { { "-text", texts.quality }, { "-font", tk::font("Segoe UI", 10, "bold") }, { "-bg", "#3b82f6" },
+                                                      { "-fg", "white" }, { "-pady", 8 }, { "-relief", "flat" }, { "-cursor", "hand2" },
+                                                      { "-command", std::move(quality) } });
+    controls.quality_btn.pack({ { "-fill", "x" }, { "-padx", 15 }, { "-pady", tk::Word({ 0, 20 }) } });
+
+    tk::Button(ctrl_frame, { { "-text", texts.close }, { "-font", tk::font("Segoe UI", 9, "bold") }, { "-bg", "#be123c" }, { "-fg", "white" },
+                               { "-pady", 8 }, { "-relief", "flat" }, { "-cursor", "hand2" }, { "-command", std::move(close) } })
+        .pack({ { "-side", "bottom" }, { "-fill", "x" }, { "-padx", 15 }, { "-pady", 20 } });
+
+    // The paper, centred in the preview area, with a 2-pixel black edge round it.
+    tk::Frame preview_frame(win, { { "-bg", WINDOW_BG } });
+    preview_frame.pack({ { "-side", "right" }, { "-fill", "both" }, { "-expand", 1 } });
+    tk::Frame paper_shadow(preview_frame, { { "-bg", "black" }, { "-padx", 2 }, { "-pady", 2 } });
+    paper_shadow.pack({ { "-expand", 1 } });
+    controls.canvas = tk::Canvas(paper_shadow, { { "-width", prev_w }, { "-height", prev_h }, { "-bg", "white" }, { "-highlightthickness", 0 } });
+    controls.canvas.pack({ { "-fill", "both" }, { "-expand", 1 } });
+    return controls;
+}
+
+void hand_to_engine(const tk::Toplevel& win, const tk::Button& print_btn, util::Result<imaging::Image> final_img, const PrintHost& host)
+{
+    if (!final_img) {
+        tk::dialogs().show_error("Error", "Could not prepare the page for printing:\n" + final_img.message(), win);
+        return;
+    }
+    SecurePrintEngine::execute_print(win, print_btn, std::move(*final_img), host);
+}
+
+} // namespace kestrolane

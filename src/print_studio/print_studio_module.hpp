@@ -1,0 +1,20 @@
+#pragma once
+// The print studio module: the print engine, the A4 card sheet and the 4x6 photo sheet. Its
+// one-time load, at the first use by a workspace, settles whether print jobs are possible
+// (PRINTER_SUPPORT) and shreds the print engine's files left over from earlier runs, before any
+// of its sheets opens. A failed load is tried again at the next use.
+#include "print_studio/secure_print_engine.hpp"
+#include "util/module_init.hpp"
+
+namespace kestrolane {
+
+util::ModuleInit& print_studio_module();
+
+// Whether print jobs are possible, as settled by the module's load; false before it loaded.
+bool PRINTER_SUPPORT();
+
+// The engine as this module holds it: its PRINTER_SUPPORT, no document information in its PDFs,
+// the standard shredding delay.
+PrintHost print_studio_host();
+
+} // namespace kestrolane

@@ -1,0 +1,205 @@
+#include "print_studio/secure_print_engine.hpp"
+
+#include "platform/print_job.hpp"
+#include "platform/printers.hpp"
+#include "platform/shell.hpp"
+#include "print_studio/config_reader.hpp"
+#include "tk/dialogs.hpp"
+#include "tk/interpreter.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <optional>
+#include <unistd.h>
+
+namespace kestrolane {
+namespace {
+
+constexpr int PAGE_JPEG_QUALITY = 95;
+
+imaging::PdfOptions pdf_options(const PrintHost& host) { return { .dpi = PAGE_DPI, .jpeg_quality = PAGE_JPEG_QUALITY, .info = host.pdf_info }; }
+
+// A message box whose failure changes nothing: the outcome it reports has already happened.
+void tell(tk::MessageKind kind, const std::string& title, const std::string& text, const tk::Toplevel& win)
+{
+    tk::guarded([&] { tk::dialogs().message(kind, title, text, win.exists() ? tk::Widget(win) : tk::Widget()); });
+}
+
+void close_sheet(const tk::Toplevel& win)
+{
+    tk::guarded([&] {
+        if (win.exists())
+            win.destroy();
+    });
+}
+
+void give_back(const tk::Button& print_btn)
+{
+    tk::guarded([&] {
+        if (print_btn.exists())
+            print_btn.configure({ { "-text", PRINT_NOW_TEXT }, { "-state", "normal" } });
+    });
+}
+
+util::Status write_all(int fd, const std::vector<std::uint8_t>& bytes)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (wrote < 0) {
+            if (errno == EINTR)
+                continue;
+            return util::Status::failure(std::string("Cannot write the print file: ") + std::strerror(errno));
+        }
+        done += static_cast<std::size_t>(wrote);
+    }
+    return {};
+}
+
+// One document of one page on the named printer.
+util::Status print_on_printer(const std::string& printer_name, const imaging::Image& page)
+{
+    auto job = platform::PrintJob::open(printer_name);
+    if (!job)
+        return job.error();
+    platform::PixelRect box = page_box_on(job->printable_area(), page.width(), page.height());
+    if (util::Status started = job->start(SPOOLER_DOCUMENT_NAME); !started)
+        return started;
+    if (util::Status drawn = job->draw_page(page, platform::Placement::at(box)); !drawn)
+        return drawn;
+    return job->end();
+}
+
+// A private temporary PDF printed on the user's default printer by the shell.
+util::Status print_through_shell(const imaging::Image& page, const PrintHost& host)
+{
+    auto file = create_temp_print_file(PRINT_ENGINE_FILE_PREFIX);
+    if (!file)
+        return file.error();
+    auto pdf = imaging::encode_pdf(page, pdf_options(host));
+    util::Status status = pdf ? write_all(file->fd.get(), *pdf) : util::Status(pdf.error());
+    file->fd.reset();
+    if (status) {
+        auto handed = platform::shell_print_file(file->path);
+        if (!handed)
+            status = handed.error();
+    }
+    if (!status) {
+        // The print system never took this file: nothing needs it any more.
+        secure_shred_file(file->path);
+        return status;
+    }
+    // The print system holds its own copy once the hand-over returned, so when the delayed shred
+    // cannot be started the file goes at once rather than the job being reported as failed.
+    if (!schedule_shredding(file->path, host.shred_delay))
+        secure_shred_file(file->path);
+    return {};
+}
+
+void process_print(const tk::Toplevel& win, const tk::Button& print_btn, imaging::Image final_img, const PrintHost& host,
+    const std::string& printer_name, const std::optional<std::string>& filepath)
+{
+    print_btn.configure({ { "-state", "disabled" }, { "-text", SPOOLING_TEXT } });
+    tk::update();
+    // That update may have run the sheet's close box: a sheet closed now takes its job with it.
+    if (!win.exists())
+        return;
+
+    if (filepath) {
+        util::Status saved = imaging::save_pdf(final_img, *filepath, pdf_options(host));
+        final_img = imaging::Image();
+        if (saved) {
+            tell(tk::MessageKind::Info, "Success", "PDF Saved.", win);
+            close_sheet(win);
+        } else {
+            // The sheet stays open so that the operator can save again elsewhere.
+            tell(tk::MessageKind::Error, "Error", saved.message(), win);
+            give_back(print_btn);
+        }
+        return;
+    }
+
+    std::optional<std::string> original_default;
+    if (host.printer_support) {
+        if (auto current = platform::default_printer()) {
+            original_default = current->value_or("");
+            (void)platform::set_default_printer(printer_name);
+        }
+    }
+
+    util::Status sent;
+    try {
+        sent = host.printer_support ? print_on_printer(printer_name, final_img) : print_through_shell(final_img, host);
+    } catch (const std::bad_alloc&) {
+        sent = util::Status::failure("Not enough memory to print the page.");
+    }
+    final_img = imaging::Image();
+
+    // Once the job is sent, nothing after it counts as a failure: reporting one would invite the
+    // operator to print the cards a second time.
+    if (sent) {
+        tell(tk::MessageKind::Info, "Print Sent",
+            (host.printer_support ? "Print job sent securely to " : "Print job sent to ") + printer_name + ".", win);
+        close_sheet(win);
+    } else {
+        tell(tk::MessageKind::Error, "Printer Blocked/Offline", "Hardware Print failed:\n" + sent.message(), win);
+        give_back(print_btn);
+    }
+
+    // The configured printer stays the default until the operator has dismissed the message.
+    if (host.printer_support && original_default && !original_default->empty())
+        (void)platform::set_default_printer(*original_default);
+}
+
+} // namespace
+
+bool is_pdf_printer(std::string_view printer_name)
+{
+    std::string upper(printer_name);
+    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return upper.find("PDF") != std::string::npos;
+}
+
+platform::PixelRect page_box_on(const platform::PrintableArea& area, int page_w, int page_h)
+{
+    auto device = [](int pixels, int dpi) {
+        return static_cast<int>(std::lround(pixels * static_cast<double>(dpi > 0 ? dpi : PAGE_DPI) / PAGE_DPI));
+    };
+    int width = device(page_w, area.dpi_x), height = device(page_h, area.dpi_y);
+    if (width <= 0 || height <= 0 || area.width <= 0 || area.height <= 0)
+        return { 0, 0, 0, 0 };
+    if (width > area.width || height > area.height) {
+        double factor = std::min(static_cast<double>(area.width) / width, static_cast<double>(area.height) / height);
+        width = std::clamp(static_cast<int>(width * factor), 1, area.width);
+        height = std::clamp(static_cast<int>(height * factor), 1, area.height);
+    }
+    return { 0, 0, width, height };
+}
+
+void SecurePrintEngine::execute_print(const tk::Toplevel& win, const tk::Button& print_btn, imaging::Image final_img, const PrintHost& host)
+{
+    std::string printer_name = get_default_printer();
+    if (printer_name.empty()) {
+        tk::dialogs().show_error("Setup Required", "Please select your hardware printer first in settings.", win);
+        return;
+    }
+    std::optional<std::string> filepath;
+    if (is_pdf_printer(printer_name)) {
+        // The save dialog belongs to the application's main window, not to the sheet.
+        tk::FileDialogOptions options;
+        options.title = "Save as PDF";
+        options.file_types = { { "PDF files", { "*.pdf" } } };
+        options.default_extension = ".pdf";
+        std::optional<std::string> chosen = tk::dialogs().save_file(options, tk::root());
+        if (!chosen || chosen->empty())
+            return;
+        filepath = std::move(chosen);
+    }
+    process_print(win, print_btn, std::move(final_img), host, printer_name, filepath);
+}
+
+} // namespace kestrolane

@@ -1,0 +1,224 @@
+// The 4x6 photo sheet: its page and preview geometry, its window under Xvfb, the "Set Printer to
+// 4x6" button and a print of the page to a queue of the test print server.
+#include "tk_harness.hpp"
+
+#include "print_fixtures.hpp"
+#include "print_server_support.hpp"
+#include "sheet_test_support.hpp"
+
+#include "platform/printers.hpp"
+#include "print_studio/photo_4x6_print_studio.hpp"
+#include "tk/interpreter.hpp"
+#include "tk/lifetime.hpp"
+
+#include <cstring>
+#include <regex>
+
+using namespace kestrolane;
+using namespace print_fixtures;
+using namespace testing_support;
+
+namespace {
+
+PrintQueue one_pair(Rgb front = { 20, 40, 120 }, Rgb back = { 240, 240, 240 })
+{
+    PrintQueue cards;
+    cards.push_back({ card(front), card(back, false, 700, 1100) });
+    return cards;
+}
+
+// The inclusive runs of non-white pixels along a row.
+std::vector<std::pair<int, int>> row_runs(const imaging::Image& image, int y)
+{
+    std::vector<std::pair<int, int>> runs;
+    for (int x = 0; x < image.width(); ++x) {
+        if (at(image, x, y) == WHITE)
+            continue;
+        if (!runs.empty() && runs.back().second == x - 1)
+            runs.back().second = x;
+        else
+            runs.push_back({ x, x });
+    }
+    return runs;
+}
+
+class Photo4x6Sheet : public TkTest {
+protected:
+    Photo4x6PrintStudio* open(PrintQueue cards = one_pair(), PrintHost print_host = print_studio_host())
+    {
+        auto* sheet = tk::open_window<Photo4x6PrintStudio>(host(), std::move(cards), "national_id", std::move(print_host));
+        pump();
+        return sheet;
+    }
+    sheet_support::TestConfig config;
+};
+
+} // namespace
+
+TEST(Photo4x6Layout, PageAndPreviewGeometry)
+{
+    struct Case {
+        int divisor, cw, ch, border, card_w, card_h, radius, x, front_y, back_y, mid_y;
+    };
+    for (const Case& c : { Case { 1, 2112, 1312, 6, 2124, 1324, 84, 144, 300, 1988, 1800 }, Case { 6, 352, 218, 2, 356, 222, 14, 24, 50, 331, 300 } }) {
+        Photo4x6Layout l = photo_4x6_layout(c.divisor);
+        EXPECT_EQ(std::make_tuple(l.cw, l.ch, l.border_px, l.card_w, l.card_h, l.radius), std::make_tuple(c.cw, c.ch, c.border, c.card_w, c.card_h, c.radius))
+            << c.divisor;
+        EXPECT_EQ(std::make_tuple(l.start_x, l.front_y, l.back_y, l.mid_y), std::make_tuple(c.x, c.front_y, c.back_y, c.mid_y)) << c.divisor;
+    }
+}
+
+TEST(Photo4x6Layout, ThePageHoldsTheFirstPairRoundedAboveAndBelowTheCutLine)
+{
+    PrintQueue cards = one_pair();
+    auto page = compose_4x6_page(cards);
+    ASSERT_TRUE(page.ok()) << page.message();
+    ASSERT_EQ(page->width(), 2400);
+    ASSERT_EQ(page->height(), 3600);
+
+    // The front covers columns 144-2267 and rows 300-1623, the back rows 1988-3311, each with 3 px
+    // of white, a 6-px outline and then the picture; their corners are cut away to white.
+    for (int top : { 300, 1988 }) {
+        EXPECT_EQ(at(*page, 1200, top + 2), WHITE) << top;
+        EXPECT_EQ(at(*page, 1200, top + 3), BLACK) << top;
+        EXPECT_EQ(at(*page, 1200, top + 8), BLACK) << top;
+        EXPECT_EQ(at(*page, 144, top), WHITE) << top;
+        EXPECT_EQ(at(*page, 144 + 3, top + 662), BLACK) << top;
+        EXPECT_EQ(at(*page, 2267 - 3, top + 662), BLACK) << top;
+        EXPECT_EQ(at(*page, 2268, top + 662), WHITE) << top;
+        EXPECT_EQ(at(*page, 1200, top + 1323 - 3), BLACK) << top;
+    }
+    EXPECT_TRUE(near(at(*page, 1200, 900), { 20, 40, 120 }, 4));
+    EXPECT_TRUE(near(at(*page, 1200, 2600), { 240, 240, 240 }, 4));
+    EXPECT_EQ(at(*page, 1200, 1624), WHITE);
+    EXPECT_EQ(at(*page, 1200, 3312), WHITE);
+    // The cut line: 40 dashes of 30 px every 60 px on rows 1799-1801, none after x 2370.
+    for (int y : { 1799, 1800, 1801 }) {
+        auto dashes = row_runs(*page, y);
+        ASSERT_EQ(dashes.size(), 40u) << y;
+        EXPECT_EQ(dashes.front(), std::make_pair(0, 30));
+        EXPECT_EQ(dashes.back(), std::make_pair(2340, 2370));
+        EXPECT_EQ(at(*page, 5, y), CUT_GREY);
+    }
+    EXPECT_TRUE(row_runs(*page, 1798).empty() && row_runs(*page, 1802).empty());
+
+    // Further pairs change nothing, nor does making the page again; the cards stay as they were.
+    PrintQueue three = one_pair();
+    three.push_back({ card({ 255, 0, 0 }), card({ 0, 255, 0 }) });
+    three.push_back({ card({ 255, 0, 0 }), card({ 0, 255, 0 }) });
+    auto again = compose_4x6_page(three);
+    ASSERT_TRUE(again.ok());
+    EXPECT_EQ(std::memcmp(page->data(), again->data(), page->byte_size()), 0);
+    EXPECT_EQ(at(cards[0].front, 0, 0), (Rgb { 20, 40, 120 }));
+    EXPECT_FALSE(compose_4x6_page({}).ok()) << "no pair, no page";
+}
+
+TEST_F(Photo4x6Sheet, WindowControlsAndPreview)
+{
+    Photo4x6PrintStudio* sheet = open();
+    ASSERT_NE(sheet, nullptr);
+    const tk::Toplevel& win = sheet->window();
+    EXPECT_EQ(win.title(), "Kestrolane - 4x6 Photo Paper Print");
+    EXPECT_EQ(win.geometry(), "650x750+358+9") << "centred on the 1366 x 768 test screen";
+    EXPECT_EQ(tk::grab_current(), win);
+    for (const char* text : { "🖼️ 4x6 Print", "✨ High-Glossy Mode", "🖨️ PRINT NOW", "⚙️ Set Printer to 4x6", "Close" })
+        EXPECT_FALSE(find_by_text(win, text).empty()) << text;
+    EXPECT_EQ(sheet->canvas().cget("-width"), "400");
+    EXPECT_EQ(sheet->canvas().cget("-height"), "600");
+
+    std::vector<CanvasItem> items = canvas_items(sheet->canvas());
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].type, "image");
+    EXPECT_EQ(items[0].coords, (std::vector<double> { 24, 50 }));
+    EXPECT_EQ(items[1].coords, (std::vector<double> { 24, 331 }));
+    for (int i : { 0, 1 }) {
+        EXPECT_EQ(tk::call_text({ "image", "width", items[i].image }), "356");
+        EXPECT_EQ(tk::call_text({ "image", "height", items[i].image }), "222");
+    }
+    EXPECT_EQ(items[2].type, "line");
+    EXPECT_EQ(items[2].coords, (std::vector<double> { 0, 300, 400, 300 }));
+    EXPECT_EQ(items[2].fill, "#999999");
+    EXPECT_EQ(sheet->canvas().itemcget(items[2].id, "-dash"), "4 4");
+    EXPECT_FALSE(save_screenshot(win, "photo_4x6_sheet").empty());
+
+    press(win, "Close");
+    pump();
+    EXPECT_FALSE(win.exists());
+}
+
+TEST_F(Photo4x6Sheet, AnEmptyListLeavesTheSheetBlank)
+{
+    Photo4x6PrintStudio* sheet = open({});
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(canvas_items(sheet->canvas()).empty());
+}
+
+TEST_F(Photo4x6Sheet, SetPrinterTo4x6)
+{
+    Photo4x6PrintStudio* sheet = open();
+    const tk::Toplevel& win = sheet->window();
+    sheet_support::FakeBrowser browser;
+    press(win, "⚙️ Set Printer to 4x6");
+    config.set_printer("   ");
+    press(win, "⚙️ Set Printer to 4x6");
+    ASSERT_EQ(dialogs().calls().size(), 2u);
+    for (const DialogCall& call : dialogs().calls()) {
+        EXPECT_EQ(call.kind, DialogCall::Kind::Error);
+        EXPECT_EQ(call.title, "Setup Required");
+        EXPECT_EQ(call.text, "Please go to '⚙️ Printer Settings' and select a printer first.");
+        EXPECT_EQ(call.parent, win.path());
+    }
+
+    // Even a PDF printer gets the notice and its settings, once per press.
+    config.set_printer(" Photo PDF Writer ");
+    press(win, "⚙️ Set Printer to 4x6");
+    press(win, "⚙️ Set Printer to 4x6");
+    ASSERT_EQ(dialogs().calls().size(), 4u);
+    for (int i : { 2, 3 }) {
+        EXPECT_EQ(dialogs().calls()[i].kind, DialogCall::Kind::Info);
+        EXPECT_EQ(dialogs().calls()[i].title, "Important");
+        EXPECT_EQ(dialogs().calls()[i].text, "Please make sure to set the 'Document Size' to 4x6 in the printer properties!");
+    }
+    EXPECT_EQ(browser.calls(2), (std::vector<std::string>(2, "http://localhost:631/printers/Photo%20PDF%20Writer\n")));
+
+    // Settings that cannot be shown: the error's own text.
+    kltest::ScratchFolder nothing("no-programs");
+    kltest::ScopedEnv path("PATH", nothing.path());
+    press(win, "⚙️ Set Printer to 4x6");
+    ASSERT_EQ(dialogs().calls().size(), 6u);
+    EXPECT_EQ(dialogs().calls()[5].title, "Error");
+    EXPECT_FALSE(dialogs().calls()[5].text.empty());
+    EXPECT_EQ(dialogs().calls()[5].text.find("Could not open properties"), std::string::npos);
+    EXPECT_TRUE(win.exists());
+}
+
+TEST_F(Photo4x6Sheet, PrintsThePageOnAPrinterQueue)
+{
+    REQUIRE_PRINT_SERVER();
+    print_server::PrivateQueue printer;
+    ASSERT_TRUE(printer.added());
+    config.set_printer(printer.name());
+    PrintHost print_host = print_studio_host();
+    print_host.printer_support = true;
+    Photo4x6PrintStudio* sheet = open(one_pair(), print_host);
+    tk::Toplevel win = sheet->window();
+    press(win, "🖨️ PRINT NOW");
+    pump();
+    ASSERT_EQ(dialogs().calls().size(), 1u);
+    EXPECT_EQ(dialogs().calls()[0].title, "Print Sent");
+    EXPECT_EQ(dialogs().calls()[0].text, std::string("Print job sent securely to ") + printer.name() + ".");
+    EXPECT_FALSE(win.exists());
+
+    print_server::Job job = print_server::newest_job(printer.name());
+    ASSERT_GT(job.id, 0);
+    job = print_server::finished_job(printer.name(), job.id);
+    EXPECT_EQ(job.state, IPP_JSTATE_COMPLETED);
+    EXPECT_EQ(job.title, "Kestrolane Secure Print");
+    kltest::ScratchFolder folder("4x6-job");
+    std::string document = folder / "job.pdf";
+    ASSERT_TRUE(print_server::fetch_document(job.id, document));
+    EXPECT_EQ(kltest::pdfinfo_field(document, "Pages"), "1");
+    // The 4 x 6 inch page at its own size on the queue's A4 paper, not stretched over it.
+    std::string images = kltest::run({ "pdfimages", "-list", document }).output;
+    EXPECT_TRUE(std::regex_search(images, std::regex(R"(\s2400\s+3600\s+rgb\s+3\s+8\s+jpeg\s+no\s+\d+\s+0\s+600\s+600\s)"))) << images;
+}
