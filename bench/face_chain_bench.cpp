@@ -3,6 +3,7 @@
 // the same pixels, and says how far the two results lie apart.
 //
 // Usage: face_chain_bench [repeats]
+#include "bench_support.hpp"
 #include "imaging/geometry.hpp"
 #include "photo_enhancer/face_enhancement_chain.hpp"
 
@@ -84,35 +85,14 @@ bool read_raw(const std::string& path, Image& image)
 // it leaves its full-resolution result in `out_raw`. Negative when it could not run.
 double pillow_ms(const std::string& in_raw, const std::string& out_raw, const Image& photo, const FaceSettings& s, int repeats)
 {
-    int fds[2];
-    if (pipe(fds) != 0)
-        return -1;
     auto num = [](double v) { char text[32]; std::snprintf(text, sizeof text, "%.17g", v); return std::string(text); };
     std::vector<std::string> argv = { "/usr/bin/python3", KL_BENCH_DIR "/face_chain_reference.py", in_raw, out_raw,
         std::to_string(photo.width()), std::to_string(photo.height()), num(s.shadow), num(s.contrast), num(s.color), num(s.sharp),
         num(s.smooth), std::to_string(repeats) };
-    pid_t child = fork();
-    if (child == 0) {
-        dup2(fds[1], 1);
-        close(fds[0]);
-        close(fds[1]);
-        std::vector<char*> args;
-        for (auto& arg : argv)
-            args.push_back(arg.data());
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
-    }
-    close(fds[1]);
-    std::string out;
-    char buffer[256];
-    for (ssize_t got; (got = read(fds[0], buffer, sizeof buffer)) > 0;)
-        out.append(buffer, static_cast<std::size_t>(got));
-    close(fds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
+    bool ran = false;
+    std::string out = bench::run_reference(argv, &ran);
     double ms = -1;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || std::sscanf(out.c_str(), "%lf", &ms) != 1)
+    if (!ran || std::sscanf(out.c_str(), "%lf", &ms) != 1)
         return -1;
     return ms;
 }

@@ -3,6 +3,7 @@
 // own (ours forked, Pillow's spawned), so a peak belongs to one operation and its input.
 //
 // Usage: imaging_bench [repeats]
+#include "bench_support.hpp"
 #include "imaging/codec.hpp"
 #include "imaging/enhance.hpp"
 #include "imaging/geometry.hpp"
@@ -100,31 +101,6 @@ struct Figure {
     long peak_kib = 0;
 };
 
-// Runs `body` in a child process: it loads its input, times the operation and reports through a pipe.
-Figure in_child(const std::function<Figure()>& body)
-{
-    int fds[2];
-    if (pipe(fds) != 0)
-        return {};
-    pid_t child = fork();
-    if (child == 0) {
-        close(fds[0]);
-        Figure figure = body();
-        rusage usage {};
-        getrusage(RUSAGE_SELF, &usage);
-        figure.peak_kib = usage.ru_maxrss;
-        if (write(fds[1], &figure, sizeof figure) != static_cast<ssize_t>(sizeof figure))
-            _exit(1);
-        _exit(0);
-    }
-    close(fds[1]);
-    Figure figure;
-    if (read(fds[0], &figure, sizeof figure) != static_cast<ssize_t>(sizeof figure))
-        figure = {};
-    close(fds[0]);
-    waitpid(child, nullptr, 0);
-    return figure;
-}
 
 double median_ms(int repeats, const std::function<void()>& operation)
 {
@@ -141,31 +117,10 @@ double median_ms(int repeats, const std::function<void()>& operation)
 // Pillow's figure for one operation, from the reference script run with an argument vector.
 Figure pillow(const std::string& operation, const std::string& raw, int width, int height, int repeats)
 {
-    int fds[2];
-    if (pipe(fds) != 0)
-        return {};
     std::string script = KL_BENCH_DIR "/pillow_reference.py";
     std::vector<std::string> argv = { "/usr/bin/python3", script, operation, raw, std::to_string(width), std::to_string(height),
         std::to_string(repeats) };
-    pid_t child = fork();
-    if (child == 0) {
-        dup2(fds[1], 1);
-        close(fds[0]);
-        close(fds[1]);
-        std::vector<char*> args;
-        for (auto& arg : argv)
-            args.push_back(arg.data());
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
-    }
-    close(fds[1]);
-    std::string out;
-    char buffer[256];
-    for (ssize_t got; (got = read(fds[0], buffer, sizeof buffer)) > 0;)
-        out.append(buffer, static_cast<std::size_t>(got));
-    close(fds[0]);
-    waitpid(child, nullptr, 0);
+    std::string out = bench::run_reference(argv);
     Figure figure;
     if (std::sscanf(out.c_str(), "%lf %ld", &figure.ms, &figure.peak_kib) != 2)
         figure = {};
@@ -194,7 +149,7 @@ int main(int argc, char** argv)
     }
     std::string page_raw = std::string(folder) + "/page.rgb", face_raw = std::string(folder) + "/face.rgb";
     // The inputs are made in a child too, so that the parent never holds a page that each fork would inherit.
-    in_child([&] {
+    bench::in_child<Figure>([&] {
         Image page = make_page(kPageWidth, kPageHeight), face = make_face();
         FILE* f = std::fopen(page_raw.c_str(), "wb");
         std::fwrite(page.data(), 1, page.byte_size(), f);
@@ -211,7 +166,7 @@ int main(int argc, char** argv)
     std::printf("%-28s %10s %12s %9s %11s %13s   %s\n", "operation", "ours ms", "Pillow ms", "speed-up", "ours MiB", "Pillow MiB", "goal");
 
     auto page_case = [&](const char* name, const char* operation, const std::function<void(const Image&)>& run, const char* goal) {
-        Figure ours = in_child([&] {
+        Figure ours = bench::in_child<Figure>([&] {
             Image page = read_raw(page_raw, kPageWidth, kPageHeight);
             run(page); // warm-up: libraries, thread pool
             return Figure { median_ms(repeats, [&] { run(page); }) };
@@ -229,7 +184,7 @@ int main(int argc, char** argv)
         (void)encode_pdf(page, { .dpi = 600, .jpeg_quality = 90, .info = { .title = "Kestrolane Secure Document", .producer = "Kestrolane V2.0.0" } });
     }, ">= 3x Pillow; peak <= 3x page");
 
-    Figure face = in_child([&] {
+    Figure face = bench::in_child<Figure>([&] {
         Image photo = read_raw(face_raw, kFaceWidth, kFaceHeight);
         run_face_chain(photo);
         return Figure { median_ms(std::max(repeats, 20), [&] { run_face_chain(photo); }) };

@@ -6,6 +6,7 @@
 // Needs DISPLAY (the sheet is a real window); the queue cases also need CUPS_SERVER and
 // KL_CUPS_FILE_QUEUE (tests/support/test-services start gives all three).
 // Usage: print_page_bench [repeats]
+#include "bench_support.hpp"
 #include "imaging/geometry.hpp"
 #include "imaging/pixel_maps.hpp"
 #include "print_studio/a4_print_preview_studio.hpp"
@@ -60,30 +61,6 @@ struct Figure {
     long peak_kib = 0;
 };
 
-Figure in_child(const std::function<Figure()>& body)
-{
-    int fds[2];
-    if (pipe(fds) != 0)
-        return {};
-    pid_t child = fork();
-    if (child == 0) {
-        close(fds[0]);
-        Figure figure = body();
-        rusage usage {};
-        getrusage(RUSAGE_SELF, &usage);
-        figure.peak_kib = usage.ru_maxrss;
-        if (write(fds[1], &figure, sizeof figure) != static_cast<ssize_t>(sizeof figure))
-            _exit(1);
-        _exit(0);
-    }
-    close(fds[1]);
-    Figure figure;
-    if (read(fds[0], &figure, sizeof figure) != static_cast<ssize_t>(sizeof figure))
-        figure = {};
-    close(fds[0]);
-    waitpid(child, nullptr, 0);
-    return figure;
-}
 
 double median(std::vector<double> values)
 {
@@ -130,7 +107,7 @@ PrintQueue make_pairs(int count)
 // handed the job over and closed the sheet.
 Figure press_print_now(int pairs, const std::string& printer, bool printer_support, const std::string& folder, int repeats)
 {
-    return in_child([&] {
+    return bench::in_child<Figure>([&] {
         std::string appdata = folder + "/appdata";
         std::filesystem::create_directories(appdata + "/" + CONFIG_FOLDER_NAME);
         std::ofstream(appdata + "/" + CONFIG_FOLDER_NAME + "/" + CONFIG_FILE_NAME) << ConfigRecord { { "default_printer", printer } }.dump();
@@ -169,30 +146,9 @@ Figure press_print_now(int pairs, const std::string& printer, bool printer_suppo
 
 Figure pillow(const std::string& front_raw, const std::string& back_raw, int pairs, const std::string& out_pdf, int repeats)
 {
-    int fds[2];
-    if (pipe(fds) != 0)
-        return {};
     std::vector<std::string> argv = { "/usr/bin/python3", KL_BENCH_DIR "/print_page_reference.py", front_raw, back_raw,
         std::to_string(kCardWidth), std::to_string(kCardHeight), std::to_string(pairs), out_pdf, std::to_string(repeats) };
-    pid_t child = fork();
-    if (child == 0) {
-        dup2(fds[1], 1);
-        close(fds[0]);
-        close(fds[1]);
-        std::vector<char*> args;
-        for (auto& arg : argv)
-            args.push_back(arg.data());
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
-    }
-    close(fds[1]);
-    std::string out;
-    char buffer[256];
-    for (ssize_t got; (got = read(fds[0], buffer, sizeof buffer)) > 0;)
-        out.append(buffer, static_cast<std::size_t>(got));
-    close(fds[0]);
-    waitpid(child, nullptr, 0);
+    std::string out = bench::run_reference(argv);
     Figure figure;
     if (std::sscanf(out.c_str(), "%lf %lf %ld", &figure.compose_ms, &figure.ms, &figure.peak_kib) != 3)
         figure = {};
@@ -224,7 +180,7 @@ int main(int argc, char** argv)
         return 1;
     }
     std::string front_raw = std::string(folder) + "/front.rgb", back_raw = std::string(folder) + "/back.rgb";
-    in_child([&] {
+    bench::in_child<Figure>([&] {
         for (auto [path, front] : { std::pair { front_raw, true }, std::pair { back_raw, false } }) {
             imaging::Image card = make_card(front);
             std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(card.data()), static_cast<std::streamsize>(card.byte_size()));

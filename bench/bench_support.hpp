@@ -1,0 +1,76 @@
+#pragma once
+// What every benchmark needs: a measured case in a child process of its own (so its peak memory is
+// its own), and the output of a reference script run with an argument vector.
+#include <functional>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <type_traits>
+#include <unistd.h>
+#include <vector>
+
+namespace bench {
+
+// Runs `body` in a child process and returns what it measured, with the child's peak memory in
+// `peak_kib`; a default Figure when the child failed. Figure must be trivially copyable.
+template <class Figure>
+Figure in_child(const std::function<Figure()>& body)
+{
+    static_assert(std::is_trivially_copyable_v<Figure>);
+    int fds[2];
+    if (pipe(fds) != 0)
+        return {};
+    pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        Figure figure = body();
+        rusage usage {};
+        getrusage(RUSAGE_SELF, &usage);
+        figure.peak_kib = usage.ru_maxrss;
+        if (write(fds[1], &figure, sizeof figure) != static_cast<ssize_t>(sizeof figure))
+            _exit(1);
+        _exit(0);
+    }
+    close(fds[1]);
+    Figure figure;
+    if (read(fds[0], &figure, sizeof figure) != static_cast<ssize_t>(sizeof figure))
+        figure = {};
+    close(fds[0]);
+    waitpid(child, nullptr, 0);
+    return figure;
+}
+
+// Runs argv[0] with these arguments and returns its standard output; `ok` tells whether it exited 0.
+inline std::string run_reference(std::vector<std::string> argv, bool* ok = nullptr)
+{
+    if (ok)
+        *ok = false;
+    int fds[2];
+    if (pipe(fds) != 0)
+        return {};
+    pid_t child = fork();
+    if (child == 0) {
+        dup2(fds[1], 1);
+        close(fds[0]);
+        close(fds[1]);
+        std::vector<char*> args;
+        for (auto& arg : argv)
+            args.push_back(arg.data());
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string out;
+    char buffer[256];
+    for (ssize_t got; (got = read(fds[0], buffer, sizeof buffer)) > 0;)
+        out.append(buffer, static_cast<std::size_t>(got));
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (ok)
+        *ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return out;
+}
+
+} // namespace bench
