@@ -5,6 +5,8 @@
 #include "platform/printers.hpp"
 #include "print_studio/a4_print_preview_studio.hpp"
 #include "tk/lifetime.hpp"
+#include "workspaces/bal_aadhaar_module.hpp"
+#include "workspaces/uid_module.hpp"
 
 namespace kestrolane {
 
@@ -40,11 +42,28 @@ WorkspaceTool missing_tool(const std::string& module)
     };
 }
 
+namespace {
+
+// A card workspace built in the workspace frame, living as long as its widgets.
+template <class Workspace>
+WorkspaceTool card_workspace_tool(const std::string& module, util::ModuleInit& (*module_init)())
+{
+    return WorkspaceTool {
+        module,
+        [module_init] { return module_init().ensure_loaded(); },
+        [](const WorkspaceContext& context) {
+            tk::open_window<Workspace>(context.parent_frame, context.root, context.queue, context.update_queue_ui);
+        },
+    };
+}
+
+} // namespace
+
 WorkspaceTools default_workspace_tools()
 {
     WorkspaceTools tools {
-        missing_tool("uid_module"),
-        missing_tool("bal_aadhaar_module"),
+        card_workspace_tool<UIDWorkspace>("uid_module", uid_module),
+        card_workspace_tool<BalAadhaarWorkspace>("bal_aadhaar_module", bal_aadhaar_module),
         missing_tool("mahaid_module"),
         missing_tool("pan_module"),
         missing_tool("voter_module"),

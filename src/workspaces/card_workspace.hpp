@@ -1,0 +1,135 @@
+#pragma once
+// The card workspace that the Aadhaar-family tools share: a title bar, a column of five actions with
+// the file label, and previews of the card's front above its back. A PDF is opened (asking for its
+// password in "🔒 Security Check" when it is protected), page one is rendered, the two sides are cut
+// at fixed fractions of the page, and the card is then photo-fixed, queued or printed.
+//
+// What tells one workspace from another is its table, CardWorkspaceSpec; the pipeline is written once.
+#include "print_studio/card_pair.hpp"
+#include "tk/canvas.hpp"
+#include "tk/photo.hpp"
+#include "tk/toplevel.hpp"
+#include "workspaces/card_extraction.hpp"
+#include "workspaces/card_services.hpp"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace pdf {
+class Document;
+}
+
+namespace kestrolane {
+
+class SecurityCheckDialog;
+
+// Sharpness, then contrast, applied to each side after it is cut.
+struct TextSharpening {
+    double sharpness = 1.0;
+    double contrast = 1.0;
+};
+
+struct CardWorkspaceSpec {
+    // The texts and the colour that differ between the workspaces' layouts.
+    const char* title;
+    const char* title_fg;
+    const char* upload_text;
+    const char* quick_print_text;
+    imaging::Size canvas_size { 350, 220 };
+
+    // From page one to the two sides.
+    double render_scale;
+    FractionBox front_box;
+    FractionBox back_box;
+    std::optional<TextSharpening> sharpening;
+    const char* extraction_failure_text; // followed by a line break and the error
+
+    // Photo fix and hand-off.
+    PhotoSearch photo;
+    bool report_enhancer_failure; // "Could not launch Enhancer:" for errors other than a missing enhancer
+    const char* card_type;
+};
+
+class CardWorkspace {
+public:
+    // Builds the layout in `parent_frame`; opens nothing, touches neither the queue nor the callback.
+    CardWorkspace(const CardWorkspaceSpec& spec, const tk::Frame& parent_frame, const tk::Toplevel& root_window,
+        PrintQueue& shared_queue, std::function<void()> ui_update_callback, CardServices services);
+    virtual ~CardWorkspace();
+    CardWorkspace(const CardWorkspace&) = delete;
+    CardWorkspace& operator=(const CardWorkspace&) = delete;
+    // The workspace's own frame inside the workspace frame; the object lives as long as it.
+    const tk::Frame& window() const { return m_frame; }
+
+    // Document loading.
+    void smart_upload_and_process();
+    void open_professional_password_dialog(const std::filesystem::path& file);
+    void verify_and_process(SecurityCheckDialog& dialog, const std::filesystem::path& file, const std::string& password);
+    // Takes the document over and closes it on every path.
+    void extract_and_preview(pdf::Document doc, const std::filesystem::path& file);
+    void refresh_preview();
+
+    // Photo fix, queue and print actions.
+    void open_face_enhancer();
+    void apply_enhanced_face(imaging::Image enhanced_face);
+    void add_to_queue();
+    void quick_print();
+    void photo_print();
+
+    // State, for the tests and for the workspaces built on this one.
+    const CardWorkspaceSpec& spec() const { return m_spec; }
+    const std::optional<std::filesystem::path>& uploaded_file() const { return m_uploaded_file; }
+    const imaging::Image* img_front_raw() const { return m_card ? &m_card->front : nullptr; }
+    const imaging::Image* img_back_raw() const { return m_card ? &m_card->back : nullptr; }
+    const std::optional<imaging::Box>& face_crop_box() const { return m_face_crop_box; }
+    const imaging::Image* extracted_face() const { return m_extracted_face ? &*m_extracted_face : nullptr; }
+    const tk::Label& file_label() const { return m_file_label; }
+    const tk::Canvas& front_canvas() const { return m_front_canvas; }
+    const tk::Canvas& back_canvas() const { return m_back_canvas; }
+    const tk::Toplevel& pwd_win() const { return m_pwd_win; }
+
+private:
+    void setup_responsive_layout();
+    // Runs `action` on this workspace only while it still exists: the enhancer and the dialog may
+    // outlive it.
+    template <class F>
+    auto while_alive(F action);
+
+    const CardWorkspaceSpec& m_spec;
+    tk::Frame m_frame;
+    tk::Toplevel m_root;
+    PrintQueue& m_shared_queue;
+    std::function<void()> m_ui_update_callback;
+    CardServices m_services;
+
+    std::optional<std::filesystem::path> m_uploaded_file;
+    // Both sides or neither: a card is replaced only as a whole, so the front and the back always
+    // come from the same document.
+    std::optional<CardPair> m_card;
+    // Counts the cards shown, so that a photo fixed on one card is never pasted into the next.
+    unsigned m_card_number = 0;
+
+    tk::Label m_file_label;
+    tk::Canvas m_front_canvas;
+    tk::Canvas m_back_canvas;
+    tk::Photo m_tk_f;
+    tk::Photo m_tk_b;
+    tk::Toplevel m_pwd_win;
+
+    std::optional<imaging::Box> m_face_crop_box;
+    std::optional<imaging::Image> m_extracted_face;
+
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+// Messages of the workspaces.
+inline constexpr const char* NOTHING_LOADED_TEXT = "Please Upload PDF first!";
+inline constexpr const char* QUEUE_NOTHING_LOADED_TEXT = "Upload PDF first!";
+inline constexpr const char* ENHANCER_MISSING_TEXT = "photo_enhancer module is missing in the folder!";
+inline constexpr const char* PRINT_STUDIO_MISSING_TEXT = "Print Studio module is not loaded.";
+inline constexpr const char* OPEN_FAILURE_TEXT = "Failed to open document:";
+
+} // namespace kestrolane

@@ -1,0 +1,81 @@
+#include "workspaces/security_check_dialog.hpp"
+
+#include "tk/interpreter.hpp"
+
+#include <algorithm>
+
+namespace kestrolane {
+namespace {
+
+constexpr const char* DIALOG_BG = "#1e293b";
+
+// Overwrites the bytes of a password copy before its memory goes back to the allocator.
+void wipe(std::string& text)
+{
+    std::fill(text.begin(), text.end(), '\0');
+    text.clear();
+}
+
+} // namespace
+
+DialogPosition security_check_position(int screen_width, int screen_height)
+{
+    return { static_cast<int>(screen_width / 2.0 - SECURITY_CHECK_WIDTH / 2),
+        static_cast<int>(screen_height / 2.0 - SECURITY_CHECK_HEIGHT / 2) };
+}
+
+SecurityCheckDialog::SecurityCheckDialog(const tk::Widget& root, Verify verify)
+    : m_pwd_win(root)
+    , m_verify(std::move(verify))
+{
+    m_pwd_win.title(SECURITY_CHECK_TITLE);
+    m_pwd_win.geometry(std::to_string(SECURITY_CHECK_WIDTH) + "x" + std::to_string(SECURITY_CHECK_HEIGHT));
+    m_pwd_win.configure({ { "-bg", DIALOG_BG } });
+    m_pwd_win.grab_set();
+    tk::update_idletasks();
+    DialogPosition at = security_check_position(m_pwd_win.screen_width(), m_pwd_win.screen_height());
+    m_pwd_win.geometry("+" + std::to_string(at.x) + "+" + std::to_string(at.y));
+
+    tk::Label(m_pwd_win, { { "-text", "Protected Document" }, { "-font", tk::font("Segoe UI", 13, "bold") }, { "-fg", "white" },
+                             { "-bg", DIALOG_BG } })
+        .pack({ { "-pady", tk::Word({ 20, 5 }) } });
+    m_pwd_entry = tk::create("ttk::entry", m_pwd_win, { { "-show", "*" }, { "-font", tk::font("Segoe UI", 14) }, { "-justify", "center" } })
+                      .as<tk::Entry>();
+    m_pwd_entry.pack({ { "-fill", "x" }, { "-padx", 50 }, { "-pady", 15 } });
+    m_pwd_entry.focus_set();
+    m_error_label = tk::Label(m_pwd_win, { { "-text", "" }, { "-fg", "#ef4444" }, { "-bg", DIALOG_BG }, { "-font", tk::font("Segoe UI", 9, "bold") } });
+    m_error_label.pack();
+    m_pwd_win.bind("<Return>", [this] { verify_and_process(); });
+    // The close box still just closes the dialog, but never with a password left in the entry.
+    m_pwd_win.protocol("WM_DELETE_WINDOW", [this] { close(); });
+    tk::Button(m_pwd_win, { { "-text", "Unlock" }, { "-command", [this] { verify_and_process(); } }, { "-bg", "#10b981" },
+                              { "-fg", "white" }, { "-font", tk::font("Segoe UI", 10, "bold") }, { "-relief", "flat" } })
+        .pack({ { "-ipadx", 20 }, { "-ipady", 5 } });
+}
+
+void SecurityCheckDialog::verify_and_process()
+{
+    if (!m_pwd_win.exists())
+        return;
+    std::string password = m_pwd_entry.get();
+    m_verify(*this, password);
+    wipe(password);
+}
+
+void SecurityCheckDialog::reject()
+{
+    if (!m_pwd_win.exists())
+        return;
+    m_error_label.configure({ { "-text", INCORRECT_PASSWORD_TEXT } });
+    m_pwd_entry.erase("0", "end");
+}
+
+void SecurityCheckDialog::close()
+{
+    if (!m_pwd_win.exists())
+        return;
+    m_pwd_entry.erase("0", "end");
+    m_pwd_win.destroy();
+}
+
+} // namespace kestrolane

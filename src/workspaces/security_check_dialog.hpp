@@ -1,0 +1,50 @@
+#pragma once
+// "🔒 Security Check": the modal password prompt of the card workspaces. It asks, and the workspace
+// decides: each try hands the typed text to the workspace, which either closes the dialog (the
+// document opened, or failed for a reason no password can mend) or rejects the password, after which
+// the dialog shows "❌ Incorrect Password" and waits for the next try, as often as the operator likes.
+#include "tk/toplevel.hpp"
+#include "tk/widget.hpp"
+
+#include <functional>
+#include <string>
+
+namespace kestrolane {
+
+inline constexpr const char* SECURITY_CHECK_TITLE = "🔒 Security Check";
+inline constexpr const char* INCORRECT_PASSWORD_TEXT = "❌ Incorrect Password";
+inline constexpr int SECURITY_CHECK_WIDTH = 380;
+inline constexpr int SECURITY_CHECK_HEIGHT = 220;
+
+class SecurityCheckDialog {
+public:
+    // Called with the dialog and the text of the entry, unchanged (it may be empty).
+    using Verify = std::function<void(SecurityCheckDialog& dialog, const std::string& password)>;
+
+    // Opens the dialog over `root` with the input grab and the keyboard focus in the masked entry,
+    // and returns at once; the dialog's "Unlock" button and Return anywhere in it run `verify`.
+    SecurityCheckDialog(const tk::Widget& root, Verify verify);
+    const tk::Toplevel& window() const { return m_pwd_win; }
+
+    // The password was not accepted: the error line says so and the entry is emptied.
+    void reject();
+    // Empties the entry, so that no password outlives the dialog in a widget, and closes it.
+    void close();
+
+    void verify_and_process();
+
+private:
+    tk::Toplevel m_pwd_win;
+    tk::Entry m_pwd_entry;
+    tk::Label m_error_label;
+    Verify m_verify;
+};
+
+// The dialog's top-left corner: centred on the screen by its fixed size, truncated toward zero.
+struct DialogPosition {
+    int x = 0, y = 0;
+    friend bool operator==(const DialogPosition&, const DialogPosition&) = default;
+};
+DialogPosition security_check_position(int screen_width, int screen_height);
+
+} // namespace kestrolane

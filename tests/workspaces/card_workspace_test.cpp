@@ -1,0 +1,442 @@
+// The card workspaces in a window of the test's own: layout, opening every kind of file, the real
+// password dialog, extraction, the photo fix through a stand-in enhancer, and the queue and print
+// actions with their messages.
+#include "workspace_fixture.hpp"
+
+#include "print_studio/card_strip.hpp"
+#include "workspaces/bal_aadhaar_module.hpp"
+#include "workspaces/uid_module.hpp"
+
+using namespace workspace_testing;
+using kestrolane::CardServices;
+using kestrolane::CardWorkspace;
+using DialogKind = testing_support::DialogCall::Kind;
+
+namespace {
+
+class CardWorkspaceTest : public TkTest {
+protected:
+    template <class W = kestrolane::UIDWorkspace>
+    W& open(CardServices services = {})
+    {
+        m_frame = tk::Frame(host(), { { "-bg", "#0f172a" }, { "-width", 900 }, { "-height", 620 } });
+        m_frame.pack({ { "-fill", "both" }, { "-expand", 1 } });
+        W* workspace = tk::open_window<W>(m_frame, host().as<tk::Toplevel>(), queue, [this] { ++refreshes; }, std::move(services));
+        EXPECT_NE(workspace, nullptr);
+        pump();
+        return *workspace;
+    }
+    // Chooses `path` in the file dialog of the upload button.
+    void upload(const CardWorkspace& workspace, const std::filesystem::path& path)
+    {
+        dialogs().answer_file(path.string());
+        press(workspace.window(), workspace.spec().upload_text);
+        pump();
+    }
+    std::filesystem::path file(const std::string& name, CardFile kind, const card_fixtures::Rgb& person = card_fixtures::PERSON_A)
+    {
+        return make_card_file(m_dir, name, kind, person);
+    }
+    std::vector<DialogCall> messages()
+    {
+        std::vector<DialogCall> found;
+        for (const DialogCall& call : dialogs().calls())
+            if (call.kind != DialogKind::OpenFile && call.kind != DialogKind::SaveFile)
+                found.push_back(call);
+        return found;
+    }
+
+    pdf_fixtures::TempDir m_dir;
+    tk::Frame m_frame;
+    kestrolane::PrintQueue queue;
+    int refreshes = 0;
+};
+
+TEST_F(CardWorkspaceTest, BothWorkspacesShowTheirLayoutWithEmptyPreviews)
+{
+    struct Case {
+        const kestrolane::CardWorkspaceSpec* spec;
+        const char* title;
+        const char* title_fg;
+        const char* upload;
+        const char* quick_print;
+    };
+    const Case cases[] = {
+        { &kestrolane::UID_WORKSPACE, "🪪 A Card", "#f8fafc", "📥 Upload PDF", "🖨️ Quick Print (Single A4 Page)" },
+        { &kestrolane::BAL_AADHAAR_WORKSPACE, "👦 B A Card", "#38bdf8", "📥 Upload PDF Document", "🖨️ Quick Print (A4)" },
+    };
+    for (const Case& c : cases) {
+        CardWorkspace& workspace = c.spec == &kestrolane::UID_WORKSPACE ? static_cast<CardWorkspace&>(open<kestrolane::UIDWorkspace>())
+                                                                         : open<kestrolane::BalAadhaarWorkspace>();
+        const tk::Widget& top = workspace.window();
+        tk::Widget title = find_by_text(top, c.title);
+        ASSERT_FALSE(title.empty()) << c.title;
+        EXPECT_EQ(title.cget("-fg"), c.title_fg);
+        for (const char* text : { c.upload, "✨ HD Photo / Color Fix", "➕ Add to Print Queue", c.quick_print, "🖼️ 4x6 Photo Print",
+                 "No file loaded", "Front HD Preview", "Back HD Preview" })
+            EXPECT_FALSE(find_by_text(top, text).empty()) << text;
+        EXPECT_EQ(find_by_text(top, c.upload).cget("-bg"), "#10b981");
+        for (const tk::Canvas* canvas : { &workspace.front_canvas(), &workspace.back_canvas() }) {
+            EXPECT_EQ(canvas->cget("-width"), "350");
+            EXPECT_EQ(canvas->cget("-height"), "220");
+            EXPECT_EQ(canvas->cget("-bg"), "#1e293b");
+            EXPECT_EQ(canvas->cget("-highlightthickness"), "2");
+            EXPECT_EQ(canvas->cget("-highlightbackground"), "#334155");
+            EXPECT_TRUE(canvas->find_all().empty());
+        }
+        EXPECT_EQ(workspace.img_front_raw(), nullptr);
+        EXPECT_FALSE(workspace.uploaded_file());
+        m_frame.destroy();
+        pump();
+    }
+    EXPECT_TRUE(queue.empty());
+    EXPECT_EQ(refreshes, 0);
+}
+
+TEST_F(CardWorkspaceTest, ReturnOnAFocusedButtonDoesWhatAClickDoes)
+{
+    CardWorkspace& workspace = open();
+    tk::Widget button = find_by_text(workspace.window(), "➕ Add to Print Queue");
+    press_return(button);
+    pump();
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0].title, "Wait");
+    EXPECT_EQ(messages()[0].text, "Upload PDF first!");
+}
+
+TEST_F(CardWorkspaceTest, EachKindOfFileTakesItsOwnRoad)
+{
+    struct Case {
+        CardFile kind;
+        bool asks_password;
+        bool extracted;
+    };
+    const Case cases[] = {
+        { CardFile::Plain, false, true },
+        { CardFile::Aes256, true, false },
+        { CardFile::Rc4, true, false },
+        { CardFile::Damaged, false, false },
+        { CardFile::NotPdf, false, false },
+        { CardFile::Missing, false, false },
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(index);
+        CardWorkspace& workspace = open();
+        dialogs().clear();
+        upload(workspace, file("card" + std::to_string(index++) + ".pdf", c.kind));
+        tk::Toplevel dialog = security_dialog();
+        EXPECT_EQ(!dialog.empty(), c.asks_password);
+        EXPECT_EQ(workspace.img_front_raw() != nullptr, c.extracted);
+        if (!c.asks_password && !c.extracted) {
+            // Not a lock: said so plainly, instead of asking for a password that cannot help.
+            ASSERT_EQ(messages().size(), 1u);
+            EXPECT_EQ(messages()[0].kind, DialogKind::Error);
+            EXPECT_EQ(messages()[0].title, "Error");
+            EXPECT_TRUE(messages()[0].text.starts_with("Failed to open document:\n")) << messages()[0].text;
+            EXPECT_GT(messages()[0].text.size(), std::string("Failed to open document:\n").size());
+            EXPECT_EQ(workspace.file_label().cget("-text"), "No file loaded");
+        } else {
+            EXPECT_TRUE(messages().empty());
+        }
+        if (!dialog.empty()) {
+            EXPECT_EQ(tk::grab_current().path(), dialog.path());
+            EXPECT_EQ(tk::call_text({ "focus", "-lastfor", dialog.path() }), password_entry(dialog).path());
+            EXPECT_EQ(password_entry(dialog).cget("-show"), "*");
+            unlock_with(PASSWORD);
+            EXPECT_TRUE(security_dialog().empty());
+            EXPECT_NE(workspace.img_front_raw(), nullptr);
+        }
+        m_frame.destroy();
+        pump();
+    }
+}
+
+TEST_F(CardWorkspaceTest, WrongPasswordsKeepTheDialogUntilTheRightOneOpensTheCard)
+{
+    CardWorkspace& workspace = open();
+    std::filesystem::path path = file("EAadhaar_0000111122223333_RAVI_KUMAR.pdf", CardFile::Aes256);
+    upload(workspace, path);
+    for (const char* wrong : { "", "ravi1990", "RAVI1990 ", "WRONG" }) {
+        unlock_with(wrong, /*with_return_key=*/std::string(wrong).empty());
+        tk::Toplevel dialog = security_dialog();
+        ASSERT_FALSE(dialog.empty()) << wrong;
+        EXPECT_FALSE(find_by_text(dialog, "❌ Incorrect Password").empty());
+        EXPECT_EQ(password_entry(dialog).get(), "");
+        EXPECT_EQ(workspace.img_front_raw(), nullptr);
+    }
+    tk::Entry entry = password_entry(security_dialog());
+    {
+        type_into(entry, PASSWORD);
+        EntryAtDestroy watch(entry, host());
+        press_return(entry);
+        pump();
+        ASSERT_FALSE(watch.seen.empty());
+        EXPECT_EQ(watch.seen.front(), "") << "the password must not outlive the dialog in its entry";
+    }
+    EXPECT_TRUE(security_dialog().empty());
+    EXPECT_FALSE(entry.exists());
+    EXPECT_TRUE(messages().empty());
+
+    ASSERT_NE(workspace.img_front_raw(), nullptr);
+    EXPECT_EQ(workspace.img_front_raw()->width(), 941);
+    EXPECT_EQ(workspace.img_front_raw()->height(), 674);
+    EXPECT_EQ(workspace.img_back_raw()->width(), 977);
+    EXPECT_EQ(workspace.img_back_raw()->height(), 674);
+    EXPECT_TRUE(shows_person(*workspace.img_front_raw(), card_fixtures::PERSON_A));
+    // The blue strip along the bottom makes the sheets give the card its rounded look.
+    EXPECT_EQ(kestrolane::detect_card_shape(*workspace.img_front_raw(), kestrolane::SheetMode::Single, "national_id"),
+        kestrolane::CornerLook::Curve);
+    EXPECT_EQ(workspace.file_label().cget("-text"), "EAadhaar_0000111122223333");
+    EXPECT_EQ(*workspace.uploaded_file(), path);
+    for (const tk::Canvas* canvas : { &workspace.front_canvas(), &workspace.back_canvas() }) {
+        auto items = canvas_items(*canvas);
+        ASSERT_EQ(items.size(), 1u);
+        EXPECT_EQ(items[0].type, "image");
+        EXPECT_EQ(items[0].coords, (std::vector<double> { 0, 0 }));
+        EXPECT_EQ(tk::call_int({ "image", "width", items[0].image }), 350);
+        EXPECT_EQ(tk::call_int({ "image", "height", items[0].image }), 220);
+    }
+    EXPECT_EQ(tk::call_text({ "focus", "-lastfor", host().path() }), host().path());
+    save_screenshot(host(), "uid_workspace_loaded");
+}
+
+TEST_F(CardWorkspaceTest, AnAbandonedOrFailedNewFileLeavesTheShownCardWhole)
+{
+    CardWorkspace& workspace = open();
+    upload(workspace, file("ravi.pdf", CardFile::Plain, card_fixtures::PERSON_A));
+    ASSERT_NE(workspace.img_front_raw(), nullptr);
+    const std::string label = workspace.file_label().cget("-text");
+
+    // The password dialog for another person's card, closed by its close box.
+    upload(workspace, file("sita.pdf", CardFile::Aes256, card_fixtures::PERSON_B));
+    tk::Toplevel dialog = security_dialog();
+    ASSERT_FALSE(dialog.empty());
+    tk::Entry entry = password_entry(dialog);
+    entry.insert("0", "half-typed");
+    {
+        EntryAtDestroy watch(entry, host());
+        // What the window manager's close box runs.
+        tk::call({ tk::call_text({ "wm", "protocol", dialog.path(), "WM_DELETE_WINDOW" }) });
+        pump();
+        ASSERT_FALSE(watch.seen.empty());
+        EXPECT_EQ(watch.seen.front(), "");
+    }
+    EXPECT_TRUE(security_dialog().empty());
+
+    // A new file that opens but cannot be rendered.
+    upload(workspace, file("huge.pdf", CardFile::HugePage, card_fixtures::PERSON_B));
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0].title, "Error");
+    EXPECT_TRUE(messages()[0].text.starts_with("Failed to extract document:\n")) << messages()[0].text;
+
+    // Label, previews, stored sides and what the queue receives all still belong to the first card.
+    EXPECT_EQ(workspace.file_label().cget("-text"), label);
+    EXPECT_EQ(workspace.uploaded_file()->filename(), "ravi.pdf");
+    EXPECT_EQ(canvas_items(workspace.front_canvas()).size(), 1u);
+    EXPECT_EQ(canvas_items(workspace.back_canvas()).size(), 1u);
+    dialogs().clear();
+    press(workspace.window(), "➕ Add to Print Queue");
+    ASSERT_EQ(queue.size(), 1u);
+    EXPECT_TRUE(shows_person(queue[0].front, card_fixtures::PERSON_A));
+    EXPECT_TRUE(back_shows_person(queue[0].back, card_fixtures::PERSON_A));
+}
+
+TEST_F(CardWorkspaceTest, AFileThatVanishesBeforeItsPasswordIsTypedIsReportedNotRetried)
+{
+    CardWorkspace& workspace = open();
+    std::filesystem::path path = file("gone.pdf", CardFile::Aes256);
+    upload(workspace, path);
+    ASSERT_FALSE(security_dialog().empty());
+    std::filesystem::remove(path);
+    unlock_with(PASSWORD);
+    EXPECT_TRUE(security_dialog().empty());
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_TRUE(messages()[0].text.starts_with("Failed to open document:\n"));
+    EXPECT_EQ(workspace.img_front_raw(), nullptr);
+}
+
+TEST_F(CardWorkspaceTest, CancellingTheFileDialogChangesNothing)
+{
+    CardWorkspace& workspace = open();
+    upload(workspace, file("a.pdf", CardFile::Plain));
+    const imaging::Image* front = workspace.img_front_raw();
+    dialogs().answer_cancel();
+    press(workspace.window(), "📥 Upload PDF");
+    pump();
+    EXPECT_EQ(workspace.img_front_raw(), front);
+    EXPECT_EQ(workspace.file_label().cget("-text"), "a.pdf");
+    EXPECT_TRUE(security_dialog().empty());
+    EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(CardWorkspaceTest, TheChildWorkspaceRendersAtSixAndSharpensBothSides)
+{
+    auto& child = open<kestrolane::BalAadhaarWorkspace>();
+    upload(child, file("child.pdf", CardFile::Plain));
+    ASSERT_NE(child.img_front_raw(), nullptr);
+    // 595.2756 x 841.8898 pt at scale 6: 3572 x 5052 px.
+    EXPECT_EQ(child.img_front_raw()->width(), 1447);
+    EXPECT_EQ(child.img_front_raw()->height(), 1026);
+    EXPECT_EQ(child.img_back_raw()->width(), 1465);
+    EXPECT_TRUE(shows_person(*child.img_front_raw(), card_fixtures::PERSON_A));
+    // Contrast 1.08 pushes the dark ink of the back further from the card's mean.
+    imaging::Color ink = colour_at(*child.img_back_raw(), 0.2, 0.5);
+    EXPECT_LT(ink.r, 0.05 * 255);
+}
+
+// A stand-in face enhancer: keeps what it was given and answers later, as the real one does.
+struct RecordingEnhancer {
+    int opened = 0;
+    imaging::Size target;
+    imaging::Image face;
+    CardServices::ApplyFace apply;
+    CardServices services()
+    {
+        CardServices s;
+        s.face_enhancer = [this](const tk::Widget&, const imaging::Image& given, imaging::Size size, CardServices::ApplyFace callback) {
+            ++opened;
+            face = given.copy();
+            target = size;
+            apply = std::move(callback);
+        };
+        return s;
+    }
+};
+
+TEST_F(CardWorkspaceTest, PhotoFixPastesTheEnhancedPhotoIntoThePhotoBoxOnly)
+{
+    RecordingEnhancer enhancer;
+    CardWorkspace& workspace = open(enhancer.services());
+    press(workspace.window(), "✨ HD Photo / Color Fix");
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0].text, "Please Upload PDF first!");
+    EXPECT_EQ(enhancer.opened, 0);
+
+    upload(workspace, file("a.pdf", CardFile::Plain));
+    press(workspace.window(), "➕ Add to Print Queue");
+    imaging::Image before = workspace.img_front_raw()->copy();
+    press(workspace.window(), "✨ HD Photo / Color Fix");
+    ASSERT_EQ(enhancer.opened, 1);
+    ASSERT_TRUE(workspace.face_crop_box());
+    imaging::Box box = *workspace.face_crop_box();
+    EXPECT_EQ(enhancer.target, (imaging::Size { box.width(), box.height() }));
+    // The photo drawn at 0.08..0.24 x 0.28..0.62 of the front, found with its 2-px margin.
+    const auto& photo = card_fixtures::PHOTO_IN_FRONT;
+    EXPECT_NEAR(box.left, photo.left * before.width() - 2, 2);
+    EXPECT_NEAR(box.right, photo.right * before.width() + 2, 2);
+    EXPECT_NEAR(box.top, photo.top * before.height() - 2, 2);
+    EXPECT_NEAR(box.bottom, photo.bottom * before.height() + 2, 2);
+
+    // A photo of the wrong size changes nothing.
+    enhancer.apply(imaging::new_image(box.width() + 1, box.height(), imaging::Mode::RGB, { 0, 0, 255, 255 }));
+    EXPECT_EQ(imaging::bounding_box(*imaging::difference(before, *workspace.img_front_raw())), std::nullopt);
+
+    enhancer.apply(imaging::new_image(box.width(), box.height(), imaging::Mode::RGB, { 0, 0, 255, 255 }));
+    auto changed = imaging::bounding_box(*imaging::difference(before, *workspace.img_front_raw()));
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(*changed, box);
+    EXPECT_EQ(canvas_items(workspace.front_canvas()).size(), 2u) << "the new picture is drawn over the old";
+    // The queued pair was a copy: it keeps the old photo.
+    EXPECT_TRUE(shows_person(queue[0].front, card_fixtures::PERSON_A));
+}
+
+TEST_F(CardWorkspaceTest, AFixedPhotoIsNeverPastedIntoTheNextCard)
+{
+    RecordingEnhancer enhancer;
+    CardWorkspace& workspace = open(enhancer.services());
+    upload(workspace, file("a.pdf", CardFile::Plain, card_fixtures::PERSON_A));
+    press(workspace.window(), "✨ HD Photo / Color Fix");
+    ASSERT_EQ(enhancer.opened, 1);
+    upload(workspace, file("b.pdf", CardFile::Plain, card_fixtures::PERSON_B));
+    imaging::Image b_front = workspace.img_front_raw()->copy();
+    imaging::Box box = *workspace.face_crop_box();
+    enhancer.apply(std::move(enhancer.face));
+    EXPECT_EQ(imaging::bounding_box(*imaging::difference(b_front, *workspace.img_front_raw())), std::nullopt) << box.left;
+    EXPECT_TRUE(shows_person(*workspace.img_front_raw(), card_fixtures::PERSON_B));
+}
+
+TEST_F(CardWorkspaceTest, MissingServicesAreReportedOnlyWhenUsed)
+{
+    CardWorkspace& workspace = open(CardServices {});
+    press(workspace.window(), "🖨️ Quick Print (Single A4 Page)");
+    EXPECT_TRUE(messages().empty()) << "no card: the quick print does nothing";
+    press(workspace.window(), "🖼️ 4x6 Photo Print");
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0].kind, DialogKind::Warning);
+    EXPECT_EQ(messages()[0].text, "Please Upload PDF first!");
+
+    upload(workspace, file("a.pdf", CardFile::Plain));
+    dialogs().clear();
+    press(workspace.window(), "✨ HD Photo / Color Fix");
+    press(workspace.window(), "🖨️ Quick Print (Single A4 Page)");
+    press(workspace.window(), "🖼️ 4x6 Photo Print");
+    ASSERT_EQ(messages().size(), 3u);
+    EXPECT_EQ(messages()[0].title, "Error");
+    EXPECT_EQ(messages()[0].text, "photo_enhancer module is missing in the folder!");
+    EXPECT_TRUE(workspace.face_crop_box()) << "the photo box is stored before the enhancer is looked for";
+    EXPECT_NE(workspace.extracted_face(), nullptr);
+    for (int i : { 1, 2 }) {
+        EXPECT_EQ(messages()[i].title, "Module Missing");
+        EXPECT_EQ(messages()[i].text, "Print Studio module is not loaded.");
+    }
+}
+
+TEST_F(CardWorkspaceTest, TheQueueTakesCopiesUpToFivePairs)
+{
+    CardWorkspace& workspace = open();
+    upload(workspace, file("a.pdf", CardFile::Plain));
+    ASSERT_NE(workspace.img_front_raw(), nullptr);
+    for (int i = 0; i < 4; ++i)
+        queue.push_back({ workspace.img_front_raw()->copy(), workspace.img_back_raw()->copy() });
+    dialogs().clear();
+    press(workspace.window(), "➕ Add to Print Queue");
+    ASSERT_EQ(queue.size(), 5u);
+    EXPECT_EQ(refreshes, 1);
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0].kind, DialogKind::Info);
+    EXPECT_EQ(messages()[0].title, "Success");
+    EXPECT_EQ(messages()[0].text, "Document added to Queue! (5/5)");
+    EXPECT_NE(queue[4].front.data(), workspace.img_front_raw()->data());
+
+    press(workspace.window(), "➕ Add to Print Queue");
+    EXPECT_EQ(queue.size(), 5u);
+    EXPECT_EQ(refreshes, 1);
+    ASSERT_EQ(messages().size(), 2u);
+    EXPECT_EQ(messages()[1].title, "Queue Full");
+    EXPECT_EQ(messages()[1].text, "Global Queue Full (5/5).");
+}
+
+TEST_F(CardWorkspaceTest, PrintActionsHandTheCardAndItsTypeToTheSheets)
+{
+    struct Handed {
+        std::string sheet, card_type;
+        int front_w = 0;
+    };
+    std::vector<Handed> handed;
+    CardServices services;
+    services.a4_single = [&](const tk::Widget&, const kestrolane::CardPair& pair, const std::string& type) {
+        handed.push_back({ "a4", type, pair.front.width() });
+    };
+    services.photo_4x6 = [&](const tk::Widget&, const kestrolane::CardPair& pair, const std::string& type) {
+        handed.push_back({ "4x6", type, pair.front.width() });
+    };
+    auto& child = open<kestrolane::BalAadhaarWorkspace>(services);
+    upload(child, file("a.pdf", CardFile::Plain));
+    press(child.window(), "🖨️ Quick Print (A4)");
+    press(child.window(), "🖼️ 4x6 Photo Print");
+    ASSERT_EQ(handed.size(), 2u);
+    EXPECT_EQ(handed[0].sheet, "a4");
+    EXPECT_EQ(handed[0].card_type, "child_id");
+    EXPECT_EQ(handed[1].sheet, "4x6");
+    EXPECT_EQ(handed[1].front_w, child.img_front_raw()->width());
+}
+
+TEST_F(CardWorkspaceTest, SpareCropBoxHelperReadsTheFileBesideTheProgram)
+{
+    auto& workspace = open<kestrolane::UIDWorkspace>();
+    EXPECT_EQ(workspace.coords_file().filename(), "crop_coordinates.json");
+    EXPECT_EQ(workspace.get_crop_box(), kestrolane::read_crop_boxes(workspace.coords_file()));
+}
+
+} // namespace
