@@ -82,7 +82,7 @@ public:
         }), owner.path());
         tk::call({ "trace", "add", "execution", "destroy", "enter", m_command });
     }
-    ~EntryAtDestroy() { tk::try_call({ "trace", "remove", "execution", "destroy", "enter", m_command }); }
+    ~EntryAtDestroy() { (void)tk::try_call({ "trace", "remove", "execution", "destroy", "enter", m_command }); }
     std::vector<std::string> seen;
 
 private:
