@@ -56,7 +56,7 @@ double one_start(Display* display, const std::string& folder)
 int main(int argc, char** argv)
 {
     int runs = argc > 1 ? std::atoi(argv[1]) : 7;
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = testing_support::open_display_for_lookups();
     if (!display) {
         std::fprintf(stderr, "startup_bench: no display; run it under Xvfb\n");
         return 1;

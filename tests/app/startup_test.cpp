@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <signal.h>
@@ -65,7 +66,15 @@ protected:
             envp.push_back(entry.data());
         envp.push_back(nullptr);
         char* argv[] = { const_cast<char*>(KL_KESTROLANE_EXE), nullptr };
-        ASSERT_EQ(posix_spawn(&m_pid, KL_KESTROLANE_EXE, nullptr, nullptr, argv, envp.data()), 0);
+        // The program's output goes nowhere: a child that outlived a failed test must not hold the
+        // test runner's pipes open.
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        for (int fd : { 0, 1, 2 })
+            posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+        int spawned = posix_spawn(&m_pid, KL_KESTROLANE_EXE, &actions, nullptr, argv, envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        ASSERT_EQ(spawned, 0);
     }
 
     // The exit code, or -1 when the program is still running after `seconds`.
@@ -85,7 +94,7 @@ protected:
 
     bool main_window_appears(double seconds)
     {
-        Display* display = XOpenDisplay(nullptr);
+        Display* display = testing_support::open_display_for_lookups();
         if (!display)
             return false;
         bool found = false;

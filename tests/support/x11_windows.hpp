@@ -7,6 +7,16 @@
 
 namespace testing_support {
 
+// Windows of other programs come and go while we look: an error about a window that has just gone
+// must not end the test process (Xlib's default handler exits).
+inline int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
+
+inline Display* open_display_for_lookups()
+{
+    XSetErrorHandler(ignore_x_errors);
+    return XOpenDisplay(nullptr);
+}
+
 // Whether a window with this title is on the display (a window manager or Tk may wrap it, so the
 // search goes two levels below `window`).
 inline bool window_titled(Display* display, Window window, const std::string& title, int depth = 0)
