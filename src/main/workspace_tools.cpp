@@ -2,11 +2,15 @@
 
 #include "main/app_info.hpp"
 #include "main/resources.hpp"
+#include "passport_module/passport_module.hpp"
 #include "platform/printers.hpp"
 #include "print_studio/a4_print_preview_studio.hpp"
 #include "tk/lifetime.hpp"
 #include "workspaces/bal_aadhaar_module.hpp"
+#include "workspaces/mahaid_module.hpp"
+#include "workspaces/pan_module.hpp"
 #include "workspaces/uid_module.hpp"
+#include "workspaces/voter_module.hpp"
 
 namespace kestrolane {
 
@@ -64,12 +68,12 @@ WorkspaceTools default_workspace_tools()
     WorkspaceTools tools {
         card_workspace_tool<UIDWorkspace>("uid_module", uid_module),
         card_workspace_tool<BalAadhaarWorkspace>("bal_aadhaar_module", bal_aadhaar_module),
-        missing_tool("mahaid_module"),
-        missing_tool("pan_module"),
-        missing_tool("voter_module"),
+        card_workspace_tool<MahaIDWorkspace>("mahaid_module", mahaid_module),
+        card_workspace_tool<PanCardWorkspace>("pan_module", pan_module),
+        card_workspace_tool<VoterWorkspace>("voter_module", voter_module),
         missing_tool("ayushman_module"),
         missing_tool("abha_module"),
-        missing_tool("passport_module"),
+        card_workspace_tool<PassportWorkspace>("passport_module", passport_module),
         missing_tool("manual_crop_studio"),
         missing_tool("doc_resize_studio"),
         open_multi_card_sheet,

@@ -4,6 +4,8 @@
 #include "tk/dialogs.hpp"
 #include "tk/interpreter.hpp"
 #include "tk/lifetime.hpp"
+#include "imaging/pixel_maps.hpp"
+#include "workspaces/id_card_images.hpp"
 #include "workspaces/security_check_dialog.hpp"
 
 #include <exception>
@@ -14,7 +16,6 @@ namespace {
 constexpr const char* BAR_BG = "#1e293b";
 constexpr const char* CONTENT_BG = "#0f172a";
 constexpr const char* COLUMN_BG = "#1e293b";
-constexpr const char* CANVAS_BG = "#1e293b";
 constexpr const char* CANVAS_RING = "#334155";
 constexpr const char* HEADING_FG = "#e2e8f0";
 
@@ -22,6 +23,21 @@ bool is_password_failure(const util::Error& error)
 {
     auto failure = pdf::open_failure(error);
     return failure == pdf::OpenFailure::PasswordRequired || failure == pdf::OpenFailure::WrongPassword;
+}
+
+// Page one rendered and cut at the table's fixed fractions.
+util::Result<CardPair> cut_page_one(pdf::Document& doc, const CardWorkspaceSpec& spec)
+{
+    auto page = doc.render(0, spec.render_scale);
+    if (!page)
+        return page.error();
+    return cut_card_sides(*page, spec.front_box, spec.back_box);
+}
+
+imaging::Color colour_of(const char* hex)
+{
+    auto colour = imaging::parse_hex_color(hex);
+    return colour ? *colour : imaging::Color {};
 }
 
 std::string describe_current_exception()
@@ -73,61 +89,72 @@ CardWorkspace::~CardWorkspace()
 
 void CardWorkspace::setup_responsive_layout()
 {
-    tk::Frame action_bar(m_frame, { { "-bg", BAR_BG }, { "-height", 30 } });
-    action_bar.pack({ { "-side", "top" }, { "-fill", "x" }, { "-padx", 5 }, { "-pady", tk::Word({ 2, 0 }) } });
-    tk::Label(action_bar, { { "-text", m_spec.title }, { "-font", tk::font("Segoe UI", 12, "bold") }, { "-bg", BAR_BG }, { "-fg", m_spec.title_fg } })
+    const CardLayout& layout = m_spec.layout;
+    tk::Frame action_bar(m_frame, { { "-bg", BAR_BG }, { "-height", layout.bar_height } });
+    action_bar.pack({ { "-side", "top" }, { "-fill", "x" }, { "-padx", layout.frame_padx }, { "-pady", tk::Word({ layout.bar_pady_top, 0 }) } });
+    tk::Label(action_bar, { { "-text", m_spec.title }, { "-font", tk::font("Segoe UI", layout.title_font, "bold") }, { "-bg", BAR_BG }, { "-fg", m_spec.title_fg } })
         .pack({ { "-side", "left" }, { "-padx", 10 } });
 
     tk::Frame content(m_frame, { { "-bg", CONTENT_BG } });
-    content.pack({ { "-fill", "both" }, { "-expand", 1 }, { "-padx", 5 }, { "-pady", 2 } });
+    content.pack({ { "-fill", "both" }, { "-expand", 1 }, { "-padx", layout.frame_padx }, { "-pady", layout.content_pady } });
     content.grid_columnconfigure(1, { { "-weight", 1 } });
     content.grid_rowconfigure(0, { { "-weight", 1 } });
 
-    tk::Frame left_ctrl(content, { { "-bg", COLUMN_BG }, { "-width", 220 } });
-    left_ctrl.grid({ { "-row", 0 }, { "-column", 0 }, { "-sticky", "ns" }, { "-padx", tk::Word({ 0, 5 }) } });
-    left_ctrl.grid_propagate(false);
+    tk::Frame left_ctrl(content, { { "-bg", COLUMN_BG }, { "-width", layout.column_width } });
+    left_ctrl.grid({ { "-row", 0 }, { "-column", 0 }, { "-sticky", "ns" }, { "-padx", tk::Word({ 0, layout.column_gap }) } });
+    // The buttons are packed into the column: only without pack propagation does it keep its width
+    // whatever they request.
+    if (layout.column_width_fixed) {
+        left_ctrl.grid_propagate(false);
+        left_ctrl.pack_propagate(false);
+    }
 
-    auto button = [&](const char* text, const char* bg, int font_size, void (CardWorkspace::*action)()) {
+    auto button = [&](const char* text, const char* bg, int font_size, void (CardWorkspace::*action)(), bool keyed) {
         auto run = [this, action] { (this->*action)(); };
         tk::Button made(left_ctrl, { { "-text", text }, { "-command", run }, { "-bg", bg }, { "-fg", "white" },
-                                       { "-font", tk::font("Segoe UI", font_size, "bold") }, { "-relief", "flat" }, { "-pady", 6 },
-                                       { "-cursor", "hand2" } });
-        made.bind("<Return>", tk::Command(run));
+                                       { "-font", tk::font("Segoe UI", font_size, "bold") }, { "-relief", "flat" }, { "-pady", layout.button_ipady } });
+        if (keyed) {
+            made.configure({ { "-cursor", "hand2" } });
+            made.bind("<Return>", tk::Command(run));
+        }
         return made;
     };
-    button(m_spec.upload_text, "#10b981", 10, &CardWorkspace::smart_upload_and_process)
-        .pack({ { "-fill", "x" }, { "-padx", 10 }, { "-pady", tk::Word({ 10, 2 }) } });
-    m_file_label = tk::Label(left_ctrl, { { "-text", "No file loaded" }, { "-bg", COLUMN_BG }, { "-font", tk::font("Segoe UI", 8) }, { "-fg", "#94a3b8" } });
-    m_file_label.pack({ { "-fill", "x" }, { "-pady", tk::Word({ 0, 5 }) } });
+    button(m_spec.upload_text, "#10b981", layout.upload_font, &CardWorkspace::smart_upload_and_process, layout.every_button_keyed)
+        .pack({ { "-fill", "x" }, { "-padx", layout.button_padx }, { "-pady", tk::Word({ layout.upload_pady_top, layout.upload_pady_bottom }) } });
+    m_file_label = tk::Label(left_ctrl, { { "-text", "No file loaded" }, { "-bg", COLUMN_BG }, { "-font", tk::font("Segoe UI", layout.file_label_font) }, { "-fg", "#94a3b8" } });
+    m_file_label.pack({ { "-fill", "x" }, { "-pady", tk::Word({ 0, layout.file_label_pady_bottom }) } });
     struct Action {
         const char* text;
         const char* bg;
         void (CardWorkspace::*run)();
+        int pady;
+        bool keyed;
     };
     const Action actions[] = {
-        { "✨ HD Photo / Color Fix", "#f59e0b", &CardWorkspace::open_face_enhancer },
-        { "➕ Add to Print Queue", "#2563eb", &CardWorkspace::add_to_queue },
-        { m_spec.quick_print_text, "#8b5cf6", &CardWorkspace::quick_print },
-        { "🖼️ 4x6 Photo Print", "#d946ef", &CardWorkspace::photo_print },
+        { "✨ HD Photo / Color Fix", "#f59e0b", &CardWorkspace::open_face_enhancer, layout.photo_fix_pady, true },
+        { layout.queue_text, "#2563eb", &CardWorkspace::add_to_queue, layout.action_pady, layout.every_button_keyed },
+        { m_spec.quick_print_text, "#8b5cf6", &CardWorkspace::quick_print, layout.action_pady, layout.every_button_keyed },
+        { "🖼️ 4x6 Photo Print", "#d946ef", &CardWorkspace::photo_print, layout.action_pady, layout.every_button_keyed },
     };
     for (const Action& action : actions)
-        button(action.text, action.bg, 9, action.run).pack({ { "-fill", "x" }, { "-padx", 10 }, { "-pady", 4 } });
+        button(action.text, action.bg, layout.action_font, action.run, action.keyed)
+            .pack({ { "-fill", "x" }, { "-padx", layout.button_padx }, { "-pady", action.pady } });
 
-    tk::Frame preview_container(content, { { "-bg", CONTENT_BG } });
+    tk::Frame preview_container(content, { { "-bg", layout.preview_bg } });
     preview_container.grid({ { "-row", 0 }, { "-column", 1 }, { "-sticky", "nsew" } });
-    auto heading = [&](const char* text, tk::Word pady) {
-        tk::Label(preview_container, { { "-text", text }, { "-font", tk::font("Segoe UI", 10, "bold") }, { "-bg", CONTENT_BG }, { "-fg", HEADING_FG } })
-            .pack({ { "-pady", std::move(pady) } });
+    auto heading = [&](const char* text, int pady_top) {
+        tk::Label(preview_container, { { "-text", text }, { "-font", tk::font("Segoe UI", layout.caption_font, "bold") }, { "-bg", layout.preview_bg }, { "-fg", HEADING_FG } })
+            .pack({ { "-pady", tk::Word({ pady_top, layout.caption_pady_bottom }) } });
     };
     auto preview = [&] {
-        tk::Canvas canvas(preview_container, { { "-bg", CANVAS_BG }, { "-width", m_spec.canvas_size.width }, { "-height", m_spec.canvas_size.height },
-                                                 { "-highlightthickness", 2 }, { "-highlightbackground", CANVAS_RING } });
-        canvas.pack({ { "-pady", 2 } });
+        tk::Canvas canvas(preview_container, { { "-bg", layout.canvas_bg }, { "-width", m_spec.canvas_size.width }, { "-height", m_spec.canvas_size.height },
+                                                 { "-highlightthickness", layout.canvas_ring }, { "-highlightbackground", CANVAS_RING }, { "-bd", 0 } });
+        canvas.pack({ { "-pady", tk::Word({ layout.canvas_pady_top, layout.canvas_pady_bottom }) } });
         return canvas;
     };
-    heading("Front HD Preview", tk::Word({ 2, 0 }));
+    heading(layout.front_caption, layout.front_caption_pady_top);
     m_front_canvas = preview();
-    heading("Back HD Preview", tk::Word({ 5, 0 }));
+    heading(layout.back_caption, layout.back_caption_pady_top);
     m_back_canvas = preview();
 }
 
@@ -158,7 +185,7 @@ void CardWorkspace::open_professional_password_dialog(const std::filesystem::pat
     auto verify = while_alive([this, file](SecurityCheckDialog& dialog, const std::string& password) {
         verify_and_process(dialog, file, password);
     });
-    SecurityCheckDialog* dialog = tk::open_window<SecurityCheckDialog>(m_root, std::move(verify));
+    SecurityCheckDialog* dialog = tk::open_window<SecurityCheckDialog>(m_root, std::move(verify), m_spec.password);
     m_pwd_win = dialog ? dialog->window() : tk::Toplevel();
 }
 
@@ -185,18 +212,18 @@ void CardWorkspace::extract_and_preview(pdf::Document doc, const std::filesystem
     std::optional<CardPair> card;
     std::string failure;
     try {
-        auto page = doc.render(0, m_spec.render_scale);
+        auto sides = m_spec.take_sides ? m_spec.take_sides(doc, m_spec.render_scale) : cut_page_one(doc, m_spec);
         doc.close();
-        if (!page) {
-            failure = page.message();
-        } else if (auto sides = cut_card_sides(*page, m_spec.front_box, m_spec.back_box); !sides) {
+        if (!sides) {
             failure = sides.message();
+        } else if (auto finished = finish_sides(std::move(*sides)); !finished) {
+            failure = finished.message();
         } else if (m_spec.sharpening) {
             const TextSharpening& sharpening = *m_spec.sharpening;
-            card = CardPair { enhance_document_text(sides->front, sharpening.sharpness, sharpening.contrast),
-                enhance_document_text(sides->back, sharpening.sharpness, sharpening.contrast) };
+            card = CardPair { enhance_document_text(finished->front, sharpening.sharpness, sharpening.contrast),
+                enhance_document_text(finished->back, sharpening.sharpness, sharpening.contrast) };
         } else {
-            card = std::move(*sides);
+            card = std::move(*finished);
         }
     } catch (...) {
         failure = describe_current_exception();
@@ -217,12 +244,40 @@ void CardWorkspace::extract_and_preview(pdf::Document doc, const std::filesystem
     m_root.focus_set();
 }
 
+util::Result<CardPair> CardWorkspace::finish_sides(CardPair sides) const
+{
+    for (imaging::Image* side : { &sides.front, &sides.back }) {
+        if (m_spec.tightening) {
+            auto tight = tight_card(*side, m_spec.tightening->ink_at_most, m_spec.tightening->inset);
+            if (!tight)
+                return tight.error();
+            *side = std::move(*tight);
+        }
+        if (m_spec.rounded_corners)
+            *side = round_card_corners(*side, { 255, 255, 255 });
+    }
+    return sides;
+}
+
 void CardWorkspace::refresh_preview()
 {
     if (!m_card)
         return;
+    const imaging::Size canvas_size = m_spec.canvas_size;
+    const imaging::Color canvas_colour = colour_of(m_spec.layout.canvas_bg);
     auto show = [&](const imaging::Image& side, tk::Photo& photo, const tk::Canvas& canvas) {
-        auto stretched = imaging::resize(side, m_spec.canvas_size.width, m_spec.canvas_size.height, imaging::Resample::Lanczos);
+        if (m_spec.preview == PreviewStyle::Letterboxed) {
+            auto boxed = letterbox_preview(side, canvas_size, 4, canvas_colour);
+            if (!boxed)
+                throw std::runtime_error(boxed.message());
+            photo.put(*boxed);
+            canvas.erase("all");
+            canvas.create_image(canvas_size.width / 2, canvas_size.height / 2, { { "-image", photo.name() }, { "-anchor", "center" } });
+            return;
+        }
+        auto stretched = m_spec.preview == PreviewStyle::RoundedStretched
+            ? imaging::resize(round_card_corners(side, canvas_colour), canvas_size.width, canvas_size.height, imaging::Resample::Lanczos)
+            : imaging::resize(side, canvas_size.width, canvas_size.height, imaging::Resample::Lanczos);
         if (!stretched)
             throw std::runtime_error(stretched.message());
         photo.put(*stretched);
@@ -238,17 +293,20 @@ void CardWorkspace::open_face_enhancer()
         tk::dialogs().show_warning("Wait", NOTHING_LOADED_TEXT);
         return;
     }
+    const PhotoFixRule& rule = m_spec.photo_fix;
     try {
-        auto box = photo_box(m_card->front, m_spec.photo);
+        auto box = m_spec.fixed_photo_box
+            ? util::Result<imaging::Box>(fixed_photo_box({ m_card->front.width(), m_card->front.height() }, *m_spec.fixed_photo_box))
+            : photo_box(m_card->front, m_spec.photo);
         if (!box)
             throw std::runtime_error(box.message());
         auto face = imaging::crop(m_card->front, *box);
         if (!face)
             throw std::runtime_error(face.message());
         m_face_crop_box = *box;
-        m_extracted_face = std::move(*face);
+        m_extracted_face = imaging::convert(*face, imaging::Mode::RGB);
         if (!m_services.face_enhancer) {
-            tk::dialogs().show_error("Error", ENHANCER_MISSING_TEXT);
+            tk::dialogs().show_error(rule.missing_title, rule.missing_text);
             return;
         }
         auto apply = while_alive([this, card_number = m_card_number](imaging::Image enhanced) {
@@ -258,15 +316,36 @@ void CardWorkspace::open_face_enhancer()
         m_services.face_enhancer(m_root, *m_extracted_face, { box->width(), box->height() }, std::move(apply));
     } catch (...) {
         if (m_spec.report_enhancer_failure)
-            tk::dialogs().show_error("Error", "Could not launch Enhancer:\n" + describe_current_exception());
+            tk::dialogs().show_error(rule.failure_title, std::string(rule.failure_text) + "\n" + describe_current_exception());
     }
 }
 
 void CardWorkspace::apply_enhanced_face(imaging::Image enhanced_face)
 {
+    if (!m_card || !m_face_crop_box)
+        return;
+    if (const char* failure_text = m_spec.photo_fix.apply_failure_text) {
+        // The photo is made to cover the box exactly, and the box serves this one application.
+        try {
+            imaging::Image photo = imaging::convert(enhanced_face, imaging::Mode::RGB);
+            const imaging::Box box = *m_face_crop_box;
+            if (photo.width() != box.width() || photo.height() != box.height()) {
+                auto resized = imaging::resize(photo, box.width(), box.height(), imaging::Resample::Lanczos);
+                if (!resized)
+                    throw std::runtime_error(resized.message());
+                photo = std::move(*resized);
+            }
+            imaging::paste(m_card->front, photo, box.left, box.top);
+            m_face_crop_box.reset();
+            m_extracted_face.reset();
+            refresh_preview();
+        } catch (...) {
+            tk::dialogs().show_error("Enhancement Error", std::string(failure_text) + "\n" + describe_current_exception());
+        }
+        return;
+    }
     // A photo of another size would not cover the photo box exactly: it changes nothing.
-    if (!m_card || !m_face_crop_box || enhanced_face.width() != m_face_crop_box->width()
-        || enhanced_face.height() != m_face_crop_box->height())
+    if (enhanced_face.width() != m_face_crop_box->width() || enhanced_face.height() != m_face_crop_box->height())
         return;
     imaging::paste(m_card->front, enhanced_face, m_face_crop_box->left, m_face_crop_box->top);
     tk::guarded([this] { refresh_preview(); });

@@ -11,6 +11,7 @@
 #include "tk/toplevel.hpp"
 #include "workspaces/card_extraction.hpp"
 #include "workspaces/card_services.hpp"
+#include "workspaces/security_check_dialog.hpp"
 
 #include <filesystem>
 #include <functional>
@@ -32,6 +33,66 @@ struct TextSharpening {
     double contrast = 1.0;
 };
 
+// The numbers and texts of the window's layout; the defaults are the Aadhaar workspaces'.
+struct CardLayout {
+    int bar_height = 30;
+    int bar_pady_top = 2;
+    int frame_padx = 5; // title bar and content frame, each side
+    int content_pady = 2;
+    int title_font = 12;
+    int column_width = 220;
+    bool column_width_fixed = true; // else the widest button decides
+    int column_gap = 5;
+    int button_padx = 10;
+    int button_ipady = 6;
+    int upload_font = 10;
+    int upload_pady_top = 10;
+    int upload_pady_bottom = 2;
+    int file_label_font = 8;
+    int file_label_pady_bottom = 5;
+    int action_font = 9;
+    int photo_fix_pady = 4;
+    int action_pady = 4;
+    bool every_button_keyed = true; // hand cursor and Return on every button, else on the photo fix only
+    const char* queue_text = "➕ Add to Print Queue";
+    const char* preview_bg = "#0f172a";
+    const char* front_caption = "Front HD Preview";
+    const char* back_caption = "Back HD Preview";
+    int caption_font = 10;
+    int front_caption_pady_top = 2;
+    int back_caption_pady_top = 5;
+    int caption_pady_bottom = 0;
+    const char* canvas_bg = "#1e293b";
+    int canvas_ring = 2; // highlight thickness, in "#334155"
+    int canvas_pady_top = 2;
+    int canvas_pady_bottom = 2;
+};
+
+// Each side cut out of the page is narrowed to its ink: grey levels up to `ink_at_most` are ink.
+struct InkTightening {
+    int ink_at_most = 240;
+    int inset = 2;
+};
+
+enum class PreviewStyle {
+    Stretched,        // the side stretched over the canvas
+    RoundedStretched, // its corners rounded in the canvas colour, then stretched
+    Letterboxed,      // shrunk with its proportions inside a border of the canvas colour, centred
+};
+
+// The photo fix's messages and its handling of the enhancer's photo; the defaults are the Aadhaar
+// workspaces'.
+struct PhotoFixRule {
+    const char* missing_title = "Error";
+    const char* missing_text = "photo_enhancer module is missing in the folder!";
+    const char* failure_title = "Error";
+    const char* failure_text = "Could not launch Enhancer:";
+    // When given, a photo of another size is resized to the box, the box serves one application
+    // only, and a failure to apply is reported under "Enhancement Error" with this text. Otherwise a
+    // photo of another size changes nothing.
+    const char* apply_failure_text = nullptr;
+};
+
 struct CardWorkspaceSpec {
     // The texts and the colour that differ between the workspaces' layouts.
     const char* title;
@@ -51,6 +112,18 @@ struct CardWorkspaceSpec {
     PhotoSearch photo;
     bool report_enhancer_failure; // "Could not launch Enhancer:" for errors other than a missing enhancer
     const char* card_type;
+
+    // What the ID card workspaces do otherwise; the defaults keep the Aadhaar workspaces as they are.
+    CardLayout layout = {};
+    SecurityCheckStyle password = {};
+    std::optional<InkTightening> tightening = std::nullopt;
+    bool rounded_corners = false; // each side gets the rounded corners of a PVC card on white
+    PreviewStyle preview = PreviewStyle::Stretched;
+    // The photo box at these fractions of the front, not narrowed to the photo's ink.
+    std::optional<FractionBox> fixed_photo_box = std::nullopt;
+    PhotoFixRule photo_fix = {};
+    // The two sides taken from the open document, instead of page one cut at front_box and back_box.
+    util::Result<CardPair> (*take_sides)(pdf::Document& doc, double render_scale) = nullptr;
 };
 
 class CardWorkspace {
@@ -93,6 +166,8 @@ public:
 
 private:
     void setup_responsive_layout();
+    // The cut sides tightened to their ink and rounded, as the table asks.
+    util::Result<CardPair> finish_sides(CardPair sides) const;
     // Runs `action` on this workspace only while it still exists: the enhancer and the dialog may
     // outlive it.
     template <class F>

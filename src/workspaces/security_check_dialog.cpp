@@ -18,27 +18,30 @@ void wipe(std::string& text)
 
 } // namespace
 
-DialogPosition security_check_position(int screen_width, int screen_height)
+DialogPosition security_check_position(int screen_width, int screen_height, int height)
 {
     return { static_cast<int>(screen_width / 2.0 - SECURITY_CHECK_WIDTH / 2),
-        static_cast<int>(screen_height / 2.0 - SECURITY_CHECK_HEIGHT / 2) };
+        static_cast<int>(screen_height / 2.0 - height / 2) };
 }
 
-SecurityCheckDialog::SecurityCheckDialog(const tk::Widget& root, Verify verify)
+SecurityCheckDialog::SecurityCheckDialog(const tk::Widget& root, Verify verify, const SecurityCheckStyle& style)
     : m_pwd_win(root)
     , m_verify(std::move(verify))
 {
     m_pwd_win.title(SECURITY_CHECK_TITLE);
-    m_pwd_win.geometry(std::to_string(SECURITY_CHECK_WIDTH) + "x" + std::to_string(SECURITY_CHECK_HEIGHT));
+    m_pwd_win.geometry(std::to_string(SECURITY_CHECK_WIDTH) + "x" + std::to_string(style.height));
     m_pwd_win.configure({ { "-bg", DIALOG_BG } });
     m_pwd_win.grab_set();
     tk::update_idletasks();
-    DialogPosition at = security_check_position(m_pwd_win.screen_width(), m_pwd_win.screen_height());
+    DialogPosition at = security_check_position(m_pwd_win.screen_width(), m_pwd_win.screen_height(), style.height);
     m_pwd_win.geometry("+" + std::to_string(at.x) + "+" + std::to_string(at.y));
 
     tk::Label(m_pwd_win, { { "-text", "Protected Document" }, { "-font", tk::font("Segoe UI", 13, "bold") }, { "-fg", "white" },
                              { "-bg", DIALOG_BG } })
-        .pack({ { "-pady", tk::Word({ 20, 5 }) } });
+        .pack({ { "-pady", tk::Word({ style.heading_pady_top, 5 }) } });
+    if (style.hint)
+        tk::Label(m_pwd_win, { { "-text", style.hint }, { "-font", tk::font("Segoe UI", 9) }, { "-fg", "#94a3b8" }, { "-bg", DIALOG_BG } })
+            .pack();
     m_pwd_entry = tk::create("ttk::entry", m_pwd_win, { { "-show", "*" }, { "-font", tk::font("Segoe UI", 14) }, { "-justify", "center" } })
                       .as<tk::Entry>();
     m_pwd_entry.pack({ { "-fill", "x" }, { "-padx", 50 }, { "-pady", 15 } });
@@ -48,7 +51,7 @@ SecurityCheckDialog::SecurityCheckDialog(const tk::Widget& root, Verify verify)
     m_pwd_win.bind("<Return>", [this] { verify_and_process(); });
     // The close box still just closes the dialog, but never with a password left in the entry.
     m_pwd_win.protocol("WM_DELETE_WINDOW", [this] { close(); });
-    tk::Button(m_pwd_win, { { "-text", "Unlock" }, { "-command", [this] { verify_and_process(); } }, { "-bg", "#10b981" },
+    tk::Button(m_pwd_win, { { "-text", style.unlock_text }, { "-command", [this] { verify_and_process(); } }, { "-bg", style.unlock_bg },
                               { "-fg", "white" }, { "-font", tk::font("Segoe UI", 10, "bold") }, { "-relief", "flat" } })
         .pack({ { "-ipadx", 20 }, { "-ipady", 5 } });
 }

@@ -16,6 +16,15 @@ inline constexpr const char* INCORRECT_PASSWORD_TEXT = "❌ Incorrect Password";
 inline constexpr int SECURITY_CHECK_WIDTH = 380;
 inline constexpr int SECURITY_CHECK_HEIGHT = 220;
 
+// What differs between the workspaces' dialogs; the defaults are the Aadhaar workspaces' dialog.
+struct SecurityCheckStyle {
+    int height = SECURITY_CHECK_HEIGHT;
+    int heading_pady_top = 20;
+    const char* hint = nullptr; // a grey line under the heading, when given
+    const char* unlock_text = "Unlock";
+    const char* unlock_bg = "#10b981";
+};
+
 class SecurityCheckDialog {
 public:
     // Called with the dialog and the text of the entry, unchanged (it may be empty).
@@ -23,7 +32,7 @@ public:
 
     // Opens the dialog over `root` with the input grab and the keyboard focus in the masked entry,
     // and returns at once; the dialog's "Unlock" button and Return anywhere in it run `verify`.
-    SecurityCheckDialog(const tk::Widget& root, Verify verify);
+    SecurityCheckDialog(const tk::Widget& root, Verify verify, const SecurityCheckStyle& style = {});
     const tk::Toplevel& window() const { return m_pwd_win; }
 
     // The password was not accepted: the error line says so and the entry is emptied.
@@ -45,6 +54,6 @@ struct DialogPosition {
     int x = 0, y = 0;
     friend bool operator==(const DialogPosition&, const DialogPosition&) = default;
 };
-DialogPosition security_check_position(int screen_width, int screen_height);
+DialogPosition security_check_position(int screen_width, int screen_height, int height = SECURITY_CHECK_HEIGHT);
 
 } // namespace kestrolane

@@ -231,6 +231,7 @@ TEST_F(MainWindow, LauncherBuildsToolsOnceAndFallsBackToTheDashboard)
     tools.aadhaar = aadhaar.tool("uid_module");
     tools.bal_aadhaar = child.tool("bal_aadhaar_module");
     tools.doc_resize = doc.tool("doc_resize_studio");
+    tools.passport = kestrolane::missing_tool("passport_module");
     open(std::move(tools));
 
     // A failed load: back to the dashboard without a word, and tried again at the next press.

@@ -112,7 +112,6 @@ protected:
         config_file = kestrolane::CONFIG_FILE();
         auto listed = platform::list_printers();
         ASSERT_TRUE(listed.ok()) << listed.message();
-        printers = *listed;
     }
 
     // Opens the window as the sidebar button does and returns it.
@@ -138,7 +137,6 @@ protected:
     ScopedEnv appdata_env { "APPDATA", appdata.path() };
     ScopedEnv home_env { "HOME", appdata.path() };
     std::string config_file;
-    std::vector<std::string> printers;
 };
 
 } // namespace
@@ -168,11 +166,14 @@ TEST_F(PrinterSettings, SidebarButtonOpensTheWindowAndSavingStoresOnlyThePrinter
     for (const char* text : { "⚙️ Software Settings", "Select Default Hardware Printer:" })
         EXPECT_FALSE(find_by_text(window, text).empty()) << text;
     tk::Combobox combo = combo_of(window);
-    EXPECT_EQ(combo.values(), printers);
+    // The print server's queues as listed now (other tests add and remove queues of their own).
+    std::vector<std::string> shown = combo.values();
+    for (const std::string& queue : { env_or_empty("KL_CUPS_FILE_QUEUE"), pdf_queue })
+        EXPECT_NE(std::find(shown.begin(), shown.end(), queue), shown.end()) << queue;
     EXPECT_EQ(combo.cget("-state"), "readonly");
-    // The saved printer is gone, and the PDF queue is skipped for the physical-looking one.
-    EXPECT_EQ(combo.get(), best_guess(printers));
-    EXPECT_EQ(combo.get(), env_or_empty("KL_CUPS_FILE_QUEUE"));
+    // The saved printer is gone, and the PDF queue is skipped for a physical-looking one.
+    EXPECT_EQ(combo.get(), best_guess(shown));
+    EXPECT_NE(combo.get(), pdf_queue);
     // The pointer rests in the middle of the screen, over the button; move it off so the picture
     // shows the button at rest rather than under the pointer.
     tk::call({ "event", "generate", window.path(), "<Motion>", "-warp", 1, "-x", -20, "-y", -20 });
@@ -217,7 +218,8 @@ TEST_F(PrinterSettings, SavedNameMustMatchLetterCaseAndBlanks)
     for (const std::string& saved : { upper, pdf_queue + " " }) {
         write_file(config_file, "{\"default_printer\": \"" + saved + "\"}");
         tk::Toplevel window = open_window();
-        EXPECT_EQ(combo_of(window).get(), best_guess(printers)) << saved;
+        // Judged against the list the window shows: other tests add and remove queues meanwhile.
+        EXPECT_EQ(combo_of(window).get(), best_guess(combo_of(window).values())) << saved;
         window.destroy();
         pump();
     }

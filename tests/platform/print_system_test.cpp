@@ -155,7 +155,13 @@ TEST(Printers, ListsTheLocalQueuesInTheServersOrder)
         expected.emplace_back(ippGetString(a, 0, nullptr));
     ippDelete(response);
 
-    EXPECT_EQ(*listed, expected);
+    // Other tests add and remove queues of their own ("kl-engine-…", "kl-sheet-…") while this one
+    // runs; the order is checked on the queues that stay.
+    auto lasting = [](std::vector<std::string> names) {
+        std::erase_if(names, [](const std::string& n) { return n.rfind("kl-engine-", 0) == 0 || n.rfind("kl-sheet-", 0) == 0; });
+        return names;
+    };
+    EXPECT_EQ(lasting(*listed), lasting(expected));
     EXPECT_NE(std::find(listed->begin(), listed->end(), env("KL_CUPS_FILE_QUEUE")), listed->end());
 
     ScopedEnv dead("CUPS_SERVER", "/nonexistent/kestrolane/cups.sock");

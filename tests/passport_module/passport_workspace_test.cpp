@@ -1,0 +1,248 @@
+// The passport workspace as the operator meets it: an empty start, photos chosen through the open
+// dialog, the controls that rebuild the sheet, the custom frame, the preview, and the launcher's
+// button that opens it.
+#include "passport_fixture.hpp"
+
+#include "main/workspace_tools.hpp"
+
+using namespace kestrolane;
+using namespace passport_testing;
+
+namespace {
+
+std::size_t sheet_photos(const imaging::Image& sheet, const std::vector<SheetPoint>& corners)
+{
+    std::size_t framed = 0;
+    for (const SheetPoint& p : corners)
+        framed += near(at(sheet, p.x, p.y), BLACK) && near(at(sheet, p.x + 1, p.y + 1), BLACK) && !near(at(sheet, p.x + 10, p.y + 200), WHITE);
+    return framed;
+}
+
+std::vector<SheetPoint> corners_of(int layout_index)
+{
+    auto layout = passport_layout(PASSPORT_LAYOUTS[layout_index], "", "", "");
+    return photo_positions(*layout, { layout->photo.width + 4, layout->photo.height + 4 });
+}
+
+} // namespace
+
+TEST_F(PassportTest, ItStartsEmptyAndNothingBeforeAPhotoBuildsASheet)
+{
+    PassportWorkspace& w = open();
+    EXPECT_TRUE(find_by_text(w.window(), "📸 Smart Passport Photo Studio"));
+    EXPECT_TRUE(find_by_text(w.window(), "Auto-Crop • Smart Layout • Custom Size • AI Enhance"));
+    EXPECT_EQ(w.left_panel().width(), 360);
+    EXPECT_EQ(w.enhance_btn().cget("-state"), "disabled");
+    EXPECT_EQ(w.print_btn().cget("-state"), "disabled");
+    EXPECT_EQ(w.layout_cb().get(), PASSPORT_INITIAL_LAYOUT);
+    EXPECT_FALSE(w.custom_frame().is_mapped());
+    EXPECT_TRUE(canvas_items(w.canvas()).empty());
+
+    // Every control that rebuilds, before a photo: no message, no sheet, no preview.
+    press(w.window(), "Apply Custom Grid");
+    pick_layout(3);
+    tk::call({ "wm", "geometry", host().path(), "1000x700" });
+    pump();
+    EXPECT_TRUE(dialogs().calls().empty());
+    EXPECT_EQ(w.final_sheet_img(), nullptr);
+    EXPECT_TRUE(canvas_items(w.canvas()).empty());
+
+    // A cancelled open dialog changes nothing.
+    press(w.window(), "📁 Upload Original Photo");
+    pump();
+    ASSERT_EQ(dialogs().calls().size(), 1u);
+    EXPECT_EQ(dialogs().calls()[0].kind, DialogCall::Kind::OpenFile);
+    ASSERT_EQ(dialogs().calls()[0].file_options.file_types.size(), 1u);
+    EXPECT_EQ(dialogs().calls()[0].file_options.file_types[0].label, "Image Files");
+    EXPECT_EQ(dialogs().calls()[0].file_options.file_types[0].patterns, (std::vector<std::string> { "*.jpg", "*.jpeg", "*.png", "*.webp" }));
+    EXPECT_EQ(w.original_image(), nullptr);
+    EXPECT_EQ(w.print_btn().cget("-state"), "disabled");
+    EXPECT_EQ(queue_redraws, 0);
+}
+
+TEST_F(PassportTest, APhotoFillsTheSheetOfEachLayoutAndItsPreview)
+{
+    PassportWorkspace& w = open();
+    choose_photo(write_photo("face.jpg", { 200, 160, 130 }));
+    ASSERT_NE(w.final_sheet_img(), nullptr);
+    EXPECT_EQ(w.print_btn().cget("-state"), "normal");
+    EXPECT_EQ(w.enhance_btn().cget("-state"), "normal");
+
+    struct Case {
+        int layout;
+        imaging::Size sheet;
+        std::size_t photos;
+    };
+    for (const Case& c : { Case { -1, { 1200, 1800 }, 6 }, Case { 1, { 1800, 1200 }, 8 }, Case { 2, { 1800, 1200 }, 10 }, Case { 3, { 2480, 3508 }, 30 },
+             Case { 0, { 1200, 1800 }, 6 } }) {
+        if (c.layout >= 0)
+            pick_layout(c.layout);
+        const imaging::Image& sheet = *w.final_sheet_img();
+        ASSERT_EQ((imaging::Size { sheet.width(), sheet.height() }), c.sheet) << c.layout;
+        EXPECT_EQ(sheet_photos(sheet, corners_of(c.layout < 0 ? 0 : c.layout)), c.photos) << c.layout;
+        // Nothing but the photos: white just outside the first frame and in the bottom right corner.
+        SheetPoint first = corners_of(c.layout < 0 ? 0 : c.layout).front();
+        EXPECT_TRUE(near(at(sheet, first.x - 1, first.y), WHITE, 0)) << c.layout;
+        EXPECT_TRUE(near(at(sheet, sheet.width() - 1, sheet.height() - 1), WHITE, 0)) << c.layout;
+
+        // One preview image, centred, at the size that fits the canvas less 10 px.
+        std::vector<CanvasItem> items = canvas_items(w.canvas());
+        ASSERT_EQ(items.size(), 1u) << c.layout;
+        EXPECT_EQ(items[0].type, "image");
+        imaging::Size canvas { w.canvas().width(), w.canvas().height() };
+        EXPECT_EQ(items[0].coords, (std::vector<double> { double(canvas.width / 2), double(canvas.height / 2) }));
+        EXPECT_EQ((imaging::Size { w.tk_preview().width(), w.tk_preview().height() }), preview_size(c.sheet, canvas)) << c.layout;
+    }
+    EXPECT_TRUE(dialogs().calls().size() == 1u) << "the open dialog only";
+}
+
+TEST_F(PassportTest, TheFitKeepsTheTopFifthOfTheSurplusAndFramesThePhotoInBlack)
+{
+    // 413 wide and 500 px too high: a red band over the 100 px the fit should cut at the top,
+    // blue over the 400 px at the bottom, grey between.
+    imaging::Image photo = imaging::new_image(413, 1031, imaging::Mode::RGB, color({ 128, 128, 128 }));
+    imaging::paste(photo, imaging::new_image(413, 95, imaging::Mode::RGB, color({ 220, 0, 0 })), 0, 0);
+    imaging::paste(photo, imaging::new_image(413, 395, imaging::Mode::RGB, color({ 0, 0, 220 })), 0, 636);
+    std::string path = scratch / "tall.png";
+    ASSERT_TRUE(imaging::save_png(photo, path).ok());
+
+    PassportWorkspace& w = open();
+    choose_photo(path);
+    auto bare = w.process_single_passport(413, 531, false);
+    ASSERT_TRUE(bare.ok()) << bare.message();
+    ASSERT_EQ((imaging::Size { bare->width(), bare->height() }), (imaging::Size { 413, 531 }));
+    for (int y : { 0, 265, 530 })
+        EXPECT_TRUE(near(at(*bare, 200, y), { 128, 128, 128 }, 12)) << "row " << y;
+
+    auto framed = w.process_single_passport(413, 531);
+    ASSERT_EQ((imaging::Size { framed->width(), framed->height() }), (imaging::Size { 417, 535 }));
+    for (auto [x, y] : { std::pair { 0, 0 }, { 1, 200 }, { 416, 534 }, { 200, 533 } })
+        EXPECT_EQ(at(*framed, x, y), BLACK) << x << "," << y;
+    EXPECT_TRUE(near(at(*framed, 2, 2), { 128, 128, 128 }, 12));
+}
+
+TEST_F(PassportTest, ControlsRebuildAndANewPhotoResetsTheSettingsButNotTheLayout)
+{
+    PassportWorkspace& w = open();
+    choose_photo(write_photo("first.jpg", { 200, 160, 130 }));
+    pick_layout(1);
+    Rgb plain = at(*w.final_sheet_img(), 26 + 200, 43 + 400);
+
+    w.enhance_btn().invoke();
+    EXPECT_TRUE(w.ai_enhanced());
+    EXPECT_EQ(w.enhance_btn().cget("-text"), ENHANCE_ON_TEXT);
+    EXPECT_EQ(w.enhance_btn().cget("-bg"), ENHANCE_ON_BG);
+    Rgb enhanced = at(*w.final_sheet_img(), 26 + 200, 43 + 400);
+    EXPECT_FALSE(near(plain, enhanced, 2)) << "the toggle rebuilt the sheet";
+
+    // The scales set their variables and rebuild at once.
+    auto scales = [&] {
+        std::vector<tk::Widget> found;
+        for (const tk::Widget& widget : descendants(w.left_panel()))
+            if (widget.widget_class() == "Scale")
+                found.push_back(widget);
+        return found;
+    }();
+    ASSERT_EQ(scales.size(), 2u);
+    EXPECT_EQ(scales[0].cget("-resolution"), "0.1");
+    scales[0].as<tk::Scale>().set(1.4);
+    scales[1].as<tk::Scale>().set(0.7);
+    pump();
+    EXPECT_DOUBLE_EQ(w.brightness(), 1.4);
+    EXPECT_DOUBLE_EQ(w.contrast(), 0.7);
+    EXPECT_FALSE(near(enhanced, at(*w.final_sheet_img(), 26 + 200, 43 + 400), 2)) << "the scales rebuilt the sheet";
+
+    // A file that does not decode: the message, and everything stays.
+    std::string broken = scratch / "broken.jpg";
+    kltest::write_file(broken, "not a photo at all");
+    choose_photo(broken);
+    ASSERT_EQ(dialogs().calls().back().kind, DialogCall::Kind::Error);
+    EXPECT_EQ(dialogs().calls().back().title, "Image Error");
+    EXPECT_EQ(dialogs().calls().back().text.rfind("Cannot load image:\n", 0), 0u) << dialogs().calls().back().text;
+    EXPECT_TRUE(w.ai_enhanced());
+    EXPECT_DOUBLE_EQ(w.brightness(), 1.4);
+    EXPECT_EQ(w.original_image()->width(), 800);
+
+    choose_photo(write_photo("second.png", { 90, 140, 200 }, 600, 600));
+    EXPECT_EQ(w.original_image()->width(), 600);
+    EXPECT_FALSE(w.ai_enhanced());
+    EXPECT_EQ(w.enhance_btn().cget("-text"), ENHANCE_OFF_TEXT);
+    EXPECT_EQ(w.enhance_btn().cget("-bg"), ENHANCE_OFF_BG);
+    EXPECT_DOUBLE_EQ(w.brightness(), 1.0);
+    EXPECT_DOUBLE_EQ(w.contrast(), 1.0);
+    EXPECT_EQ(w.layout_text(), PASSPORT_LAYOUTS[1]);
+    EXPECT_NEAR(at(*w.final_sheet_img(), 26 + 200, 43 + 400)[2], 200, 8) << "the sheet shows the new photo";
+
+    // Twice toggled is off again.
+    w.enhance_btn().invoke();
+    w.enhance_btn().invoke();
+    EXPECT_FALSE(w.ai_enhanced());
+    EXPECT_EQ(w.enhance_btn().cget("-text"), ENHANCE_OFF_TEXT);
+}
+
+TEST_F(PassportTest, TheCustomFrameSitsBelowTheListAndItsValuesCountAtTheNextRebuild)
+{
+    PassportWorkspace& w = open();
+    choose_photo(write_photo("face.jpg", { 200, 160, 130 }));
+    pick_layout(4);
+    ASSERT_TRUE(w.custom_frame().is_mapped());
+    EXPECT_GT(w.custom_frame().root_y(), w.layout_cb().root_y());
+    EXPECT_EQ(w.custom_paper().get(), "A4 Portrait");
+    EXPECT_EQ(w.custom_w().get(), "3.5");
+    EXPECT_EQ(w.custom_h().get(), "4.5");
+    EXPECT_EQ(w.final_sheet_img()->width(), 2480);
+    EXPECT_EQ(sheet_photos(*w.final_sheet_img(), corners_of(3)), 30u) << "the default custom grid is the A4 layout";
+
+    // Typing changes nothing until "Apply Custom Grid".
+    w.custom_paper().set("4x6 Landscape");
+    type_into(w.custom_w(), "3");
+    type_into(w.custom_h(), "4");
+    pump();
+    EXPECT_EQ(w.final_sheet_img()->width(), 2480);
+    press(w.window(), "Apply Custom Grid");
+    pump();
+    ASSERT_EQ(w.final_sheet_img()->width(), 1800);
+    auto mine = passport_layout(PASSPORT_LAYOUTS[4], "4x6 Landscape", "3", "4");
+    EXPECT_EQ(sheet_photos(*w.final_sheet_img(), photo_positions(*mine, { 358, 476 })), 8u);
+
+    // A size of no pixels keeps the sheet there was.
+    type_into(w.custom_w(), "0");
+    press(w.window(), "Apply Custom Grid");
+    pump();
+    EXPECT_EQ(w.final_sheet_img()->width(), 1800);
+
+    pick_layout(0);
+    EXPECT_FALSE(w.custom_frame().is_mapped());
+    pick_layout(4);
+    EXPECT_TRUE(w.custom_frame().is_mapped());
+    EXPECT_EQ(w.custom_w().get(), "0") << "the values last typed";
+}
+
+TEST_F(PassportTest, TheLauncherBuildsTheWorkspaceInTheWorkspaceFrame)
+{
+    WorkspaceTools tools = default_workspace_tools();
+    EXPECT_EQ(tools.passport.module, "passport_module");
+    ASSERT_TRUE(tools.passport.ensure_loaded().ok());
+    sheet_support::FakeOwner owner(host().as<tk::Toplevel>());
+    tools.passport.open(WorkspaceContext { frame, owner.root(), owner.queue, [&owner] { owner.update_queue_ui(); }, owner });
+    pump();
+    std::vector<tk::Widget> children = frame.children();
+    ASSERT_EQ(children.size(), 1u);
+    EXPECT_TRUE(find_by_text(children[0], "📸 Smart Passport Photo Studio"));
+    EXPECT_TRUE(find_by_text(children[0], PASSPORT_PRINT_TEXT));
+    EXPECT_EQ(owner.redraws, 0);
+    // Emptying the workspace frame ends the workspace with its widgets.
+    std::size_t kept = tk::kept_object_count();
+    children[0].destroy();
+    pump();
+    EXPECT_EQ(tk::kept_object_count(), kept - 1);
+}
+
+TEST_F(PassportTest, Screenshot)
+{
+    PassportWorkspace& w = open();
+    choose_photo(write_photo("face.jpg", { 200, 160, 130 }));
+    pick_layout(4);
+    save_screenshot(host(), "passport_workspace");
+    EXPECT_NE(w.final_sheet_img(), nullptr);
+}
