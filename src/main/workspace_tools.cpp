@@ -6,6 +6,8 @@
 #include "platform/printers.hpp"
 #include "print_studio/a4_print_preview_studio.hpp"
 #include "tk/lifetime.hpp"
+#include "workspaces/abha_module.hpp"
+#include "workspaces/ayushman_module.hpp"
 #include "workspaces/bal_aadhaar_module.hpp"
 #include "workspaces/mahaid_module.hpp"
 #include "workspaces/pan_module.hpp"
@@ -71,8 +73,8 @@ WorkspaceTools default_workspace_tools()
         card_workspace_tool<MahaIDWorkspace>("mahaid_module", mahaid_module),
         card_workspace_tool<PanCardWorkspace>("pan_module", pan_module),
         card_workspace_tool<VoterWorkspace>("voter_module", voter_module),
-        missing_tool("ayushman_module"),
-        missing_tool("abha_module"),
+        card_workspace_tool<AyushmanWorkspace>("ayushman_module", ayushman_module),
+        card_workspace_tool<AbhaWorkspace>("abha_module", abha_module),
         card_workspace_tool<PassportWorkspace>("passport_module", passport_module),
         missing_tool("manual_crop_studio"),
         missing_tool("doc_resize_studio"),

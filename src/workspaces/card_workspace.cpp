@@ -109,13 +109,14 @@ void CardWorkspace::setup_responsive_layout()
         left_ctrl.pack_propagate(false);
     }
 
-    auto button = [&](const char* text, const char* bg, int font_size, void (CardWorkspace::*action)(), bool keyed) {
+    auto button = [&](const char* text, const char* bg, int font_size, void (CardWorkspace::*action)(), bool keyed, bool return_key = true) {
         auto run = [this, action] { (this->*action)(); };
         tk::Button made(left_ctrl, { { "-text", text }, { "-command", run }, { "-bg", bg }, { "-fg", "white" },
                                        { "-font", tk::font("Segoe UI", font_size, "bold") }, { "-relief", "flat" }, { "-pady", layout.button_ipady } });
         if (keyed) {
             made.configure({ { "-cursor", "hand2" } });
-            made.bind("<Return>", tk::Command(run));
+            if (return_key)
+                made.bind("<Return>", tk::Command(run));
         }
         return made;
     };
@@ -129,16 +130,23 @@ void CardWorkspace::setup_responsive_layout()
         void (CardWorkspace::*run)();
         int pady;
         bool keyed;
+        bool return_key;
+        bool output;
     };
     const Action actions[] = {
-        { "✨ HD Photo / Color Fix", "#f59e0b", &CardWorkspace::open_face_enhancer, layout.photo_fix_pady, true },
-        { layout.queue_text, "#2563eb", &CardWorkspace::add_to_queue, layout.action_pady, layout.every_button_keyed },
-        { m_spec.quick_print_text, "#8b5cf6", &CardWorkspace::quick_print, layout.action_pady, layout.every_button_keyed },
-        { "🖼️ 4x6 Photo Print", "#d946ef", &CardWorkspace::photo_print, layout.action_pady, layout.every_button_keyed },
+        { "✨ HD Photo / Color Fix", "#f59e0b", &CardWorkspace::open_face_enhancer, layout.photo_fix_pady, true, layout.photo_fix_return_key, false },
+        { layout.queue_text, "#2563eb", &CardWorkspace::add_to_queue, layout.action_pady, layout.every_button_keyed, true, true },
+        { m_spec.quick_print_text, "#8b5cf6", &CardWorkspace::quick_print, layout.action_pady, layout.every_button_keyed, true, true },
+        { "🖼️ 4x6 Photo Print", "#d946ef", &CardWorkspace::photo_print, layout.action_pady, layout.every_button_keyed, true, true },
     };
-    for (const Action& action : actions)
-        button(action.text, action.bg, layout.action_font, action.run, action.keyed)
-            .pack({ { "-fill", "x" }, { "-padx", layout.button_padx }, { "-pady", action.pady } });
+    for (const Action& action : actions) {
+        tk::Button made = button(action.text, action.bg, layout.action_font, action.run, action.keyed, action.return_key);
+        made.pack({ { "-fill", "x" }, { "-padx", layout.button_padx }, { "-pady", action.pady } });
+        if (action.output)
+            m_output_buttons.push_back(made);
+    }
+    if (m_spec.one_card)
+        set_outputs_enabled(false);
 
     tk::Frame preview_container(content, { { "-bg", layout.preview_bg } });
     preview_container.grid({ { "-row", 0 }, { "-column", 1 }, { "-sticky", "nsew" } });
@@ -161,11 +169,19 @@ void CardWorkspace::setup_responsive_layout()
 void CardWorkspace::smart_upload_and_process()
 {
     tk::FileDialogOptions options;
+    if (m_spec.one_card)
+        options.title = m_spec.one_card->upload_dialog_title;
     options.file_types = { { "PDF files", { "*.pdf" } } };
     std::optional<std::string> chosen = tk::dialogs().open_file(options, {});
     if (!chosen || chosen->empty())
         return;
     std::filesystem::path file = *chosen;
+    if (m_spec.one_card) {
+        // A new choice ends the card shown before, whether or not the new file gives one.
+        m_uploaded_file = file;
+        m_file_label.configure({ { "-text", file_label_text(file) }, { "-fg", m_spec.one_card->chosen_file_fg } });
+        reset_state();
+    }
     auto doc = pdf::Document::open(file);
     if (doc) {
         extract_and_preview(std::move(*doc), file);
@@ -177,7 +193,7 @@ void CardWorkspace::smart_upload_and_process()
         open_professional_password_dialog(file);
         return;
     }
-    tk::dialogs().show_error("Error", std::string(OPEN_FAILURE_TEXT) + "\n" + doc.message());
+    report_open_failure(doc.error());
 }
 
 void CardWorkspace::open_professional_password_dialog(const std::filesystem::path& file)
@@ -199,7 +215,7 @@ void CardWorkspace::verify_and_process(SecurityCheckDialog& dialog, const std::f
     dialog.close();
     if (!doc) {
         // The file changed or vanished since it was chosen: no password can open it now.
-        tk::dialogs().show_error("Error", std::string(OPEN_FAILURE_TEXT) + "\n" + doc.message());
+        report_open_failure(doc.error());
         return;
     }
     extract_and_preview(std::move(*doc), file);
@@ -230,6 +246,10 @@ void CardWorkspace::extract_and_preview(pdf::Document doc, const std::filesystem
         card.reset();
     }
     doc.close();
+    if (!card && m_spec.one_card) {
+        report_one_card_failure(failure);
+        return;
+    }
     if (!card) {
         tk::dialogs().show_error("Error", std::string(m_spec.extraction_failure_text) + "\n" + failure);
         return;
@@ -241,7 +261,42 @@ void CardWorkspace::extract_and_preview(pdf::Document doc, const std::filesystem
     m_front_canvas.erase("all");
     m_back_canvas.erase("all");
     refresh_preview();
+    if (m_spec.one_card)
+        set_outputs_enabled(true);
     m_root.focus_set();
+}
+
+void CardWorkspace::report_open_failure(const util::Error& error)
+{
+    if (!m_spec.one_card) {
+        tk::dialogs().show_error("Error", std::string(OPEN_FAILURE_TEXT) + "\n" + error.message);
+        return;
+    }
+    bool no_pages = pdf::open_failure(error) == pdf::OpenFailure::NoPages;
+    report_one_card_failure(no_pages ? m_spec.one_card->no_pages_text : error.message);
+}
+
+void CardWorkspace::report_one_card_failure(const std::string& failure)
+{
+    const OneCardAtATime& flow = *m_spec.one_card;
+    reset_state();
+    m_file_label.configure({ { "-text", flow.failure_label }, { "-fg", flow.failure_label_fg } });
+    tk::dialogs().show_error(flow.failure_title, std::string(flow.failure_text) + failure);
+}
+
+void CardWorkspace::reset_state()
+{
+    m_card.reset();
+    m_front_canvas.erase("all");
+    m_back_canvas.erase("all");
+    if (m_spec.one_card)
+        set_outputs_enabled(false);
+}
+
+void CardWorkspace::set_outputs_enabled(bool enabled)
+{
+    for (const tk::Button& button : m_output_buttons)
+        button.set_state(enabled ? "normal" : "disabled");
 }
 
 util::Result<CardPair> CardWorkspace::finish_sides(CardPair sides) const
@@ -353,16 +408,24 @@ void CardWorkspace::apply_enhanced_face(imaging::Image enhanced_face)
 
 void CardWorkspace::add_to_queue()
 {
+    const OneCardAtATime* flow = m_spec.one_card ? &*m_spec.one_card : nullptr;
     if (!m_card) {
-        tk::dialogs().show_warning("Wait", QUEUE_NOTHING_LOADED_TEXT);
+        tk::dialogs().show_warning("Wait", flow ? flow->queue_nothing_loaded_text : QUEUE_NOTHING_LOADED_TEXT);
         return;
     }
     if (m_shared_queue.size() >= PRINT_QUEUE_CAPACITY) {
-        tk::dialogs().show_warning("Queue Full", "Global Queue Full (5/5).");
+        tk::dialogs().show_warning("Queue Full", flow ? flow->queue_full_text : "Global Queue Full (5/5).");
         return;
     }
     m_shared_queue.push_back(m_card->copy());
     m_ui_update_callback();
+    if (flow) {
+        // The card is the queue's now: the workspace is ready for the next citizen's file.
+        reset_state();
+        m_file_label.configure({ { "-text", "No file loaded" }, { "-fg", "#94a3b8" } });
+        tk::dialogs().show_info(flow->queued_title, flow->queued_text);
+        return;
+    }
     tk::dialogs().show_info("Success", "Document added to Queue! (" + std::to_string(m_shared_queue.size()) + "/5)");
 }
 

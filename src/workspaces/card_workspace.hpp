@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace pdf {
 class Document;
@@ -54,6 +55,7 @@ struct CardLayout {
     int photo_fix_pady = 4;
     int action_pady = 4;
     bool every_button_keyed = true; // hand cursor and Return on every button, else on the photo fix only
+    bool photo_fix_return_key = true; // Return on the photo fix, whatever every_button_keyed says
     const char* queue_text = "➕ Add to Print Queue";
     const char* preview_bg = "#0f172a";
     const char* front_caption = "Front HD Preview";
@@ -93,6 +95,23 @@ struct PhotoFixRule {
     const char* apply_failure_text = nullptr;
 };
 
+// A workspace that holds one card at a time, start to finish: its three output buttons work only while
+// it holds a card, choosing a file clears the card shown before, a failed extraction says so in the
+// file label, and queueing the card empties the workspace for the next citizen.
+struct OneCardAtATime {
+    const char* upload_dialog_title;
+    const char* chosen_file_fg;   // the file label's colour once a file is chosen
+    const char* failure_title;    // the extraction's error box
+    const char* failure_text;     // directly followed by the error's own text
+    const char* failure_label;    // the file label after a failed extraction
+    const char* failure_label_fg;
+    const char* no_pages_text;    // the error's text for a document without pages
+    const char* queue_nothing_loaded_text;
+    const char* queue_full_text;
+    const char* queued_title;
+    const char* queued_text;
+};
+
 struct CardWorkspaceSpec {
     // The texts and the colour that differ between the workspaces' layouts.
     const char* title;
@@ -124,6 +143,7 @@ struct CardWorkspaceSpec {
     PhotoFixRule photo_fix = {};
     // The two sides taken from the open document, instead of page one cut at front_box and back_box.
     util::Result<CardPair> (*take_sides)(pdf::Document& doc, double render_scale) = nullptr;
+    std::optional<OneCardAtATime> one_card = std::nullopt;
 };
 
 class CardWorkspace {
@@ -166,6 +186,12 @@ public:
 
 private:
     void setup_responsive_layout();
+    // Drops the card and its previews; a one-card workspace also disables its output buttons.
+    void reset_state();
+    void set_outputs_enabled(bool enabled);
+    // A document that opens to no card: how the workspace says so depends on its table.
+    void report_open_failure(const util::Error& error);
+    void report_one_card_failure(const std::string& failure);
     // The cut sides tightened to their ink and rounded, as the table asks.
     util::Result<CardPair> finish_sides(CardPair sides) const;
     // Runs `action` on this workspace only while it still exists: the enhancer and the dialog may
@@ -188,6 +214,7 @@ private:
     unsigned m_card_number = 0;
 
     tk::Label m_file_label;
+    std::vector<tk::Button> m_output_buttons; // queue, quick print and 4x6 print
     tk::Canvas m_front_canvas;
     tk::Canvas m_back_canvas;
     tk::Photo m_tk_f;

@@ -31,6 +31,22 @@ inline std::vector<DialogCall> message_boxes(const std::vector<DialogCall>& call
     return found;
 }
 
+// Presses the two single-sheet buttons of a card workspace: each opens its sheet with the input grab,
+// which the test then closes.
+inline void open_and_close_single_sheets(const tk::Widget& workspace)
+{
+    for (auto [button, title] : { std::pair { "🖨️ Quick Print (Single A4 Page)", "Kestrolane - Single Quick Print" },
+             { "🖼️ 4x6 Photo Print", "Kestrolane - 4x6 Photo Paper Print" } }) {
+        press(workspace, button);
+        pump();
+        tk::Toplevel sheet = window_titled(title);
+        ASSERT_FALSE(sheet.empty()) << title;
+        EXPECT_EQ(tk::grab_current().path(), sheet.path());
+        sheet.destroy();
+        pump();
+    }
+}
+
 class MainWindowTest : public TkTest {
 protected:
     void SetUp() override

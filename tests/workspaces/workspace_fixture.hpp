@@ -136,4 +136,60 @@ inline bool back_shows_person(const imaging::Image& back, const card_fixtures::R
     return near(c.r, person.r) && near(c.g, person.g) && near(c.b, person.b);
 }
 
+// Whether a colour is a fixture colour, within rendering tolerance.
+inline bool looks_like(const imaging::Color& c, const card_fixtures::Rgb& expected)
+{
+    auto close = [](int value, double wanted) { return std::abs(value - wanted * 255) < 30; };
+    return close(c.r, expected.r) && close(c.g, expected.g) && close(c.b, expected.b);
+}
+
+// The colour of a side in the middle of a part of it given as fractions.
+inline imaging::Color colour_in_middle(const imaging::Image& side, const card_fixtures::PageArea& inner)
+{
+    return colour_at(side, (inner.left + inner.right) / 2, (inner.top + inner.bottom) / 2);
+}
+
+// Writes `pdf` as `dir / name`, locked with AES-256 and PASSWORD when asked, and returns its path.
+inline std::filesystem::path write_card_pdf(const pdf_fixtures::TempDir& dir, const std::string& name, const std::string& pdf,
+    bool encrypted)
+{
+    std::filesystem::path path = dir / name;
+    if (!encrypted) {
+        pdf_fixtures::write_file(path, pdf);
+        return path;
+    }
+    std::filesystem::path plain = dir / ("plain-" + name);
+    pdf_fixtures::write_file(plain, pdf);
+    pdf_fixtures::encrypt(plain, path, pdf_fixtures::Cipher::Aes256, PASSWORD, "owner-" + std::string(PASSWORD));
+    return path;
+}
+
+// One message box as a test expects it.
+struct ExpectedMessage {
+    DialogCall::Kind kind;
+    const char* title;
+    const char* text;
+};
+
+// The message boxes `seen` are exactly `expected`, in order.
+inline void expect_messages(const std::vector<DialogCall>& seen, const std::vector<ExpectedMessage>& expected)
+{
+    ASSERT_EQ(seen.size(), expected.size());
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        EXPECT_EQ(seen[i].kind, expected[i].kind) << i;
+        EXPECT_EQ(seen[i].title, expected[i].title) << i;
+        EXPECT_EQ(seen[i].text, expected[i].text) << i;
+    }
+}
+
+// Types into the dialog's entry and presses its "Unlock Document" button.
+inline void unlock_document_with(const std::string& password)
+{
+    tk::Toplevel dialog = security_dialog();
+    ASSERT_FALSE(dialog.empty()) << "no Security Check dialog on the screen";
+    type_into(password_entry(dialog), password);
+    press(dialog, "Unlock Document");
+    pump();
+}
+
 } // namespace workspace_testing

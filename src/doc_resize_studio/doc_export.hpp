@@ -1,0 +1,63 @@
+#pragma once
+// Writing the document resizer's working page: JPEG, PNG or a one-page PDF at a DPI, JPEG and PNG
+// optionally brought under a target file size by a bounded search that encodes in memory.
+#include "imaging/image.hpp"
+#include "util/result.hpp"
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace doc_resize {
+
+enum class TargetFormat { Jpeg, Png };
+
+enum class OutputKind { Jpeg, Png, Pdf };
+
+// What the output selector's text (any letter case) writes: "JPG", "PNG", anything else a PDF.
+struct OutputFormat {
+    OutputKind kind;
+    std::string extension;  // ".jpg"
+    std::string type_name;  // the save dialog's only file type, "JPEG Image"
+    std::string pattern;    // "*.jpg"
+};
+OutputFormat output_format(std::string_view selector_text);
+
+// The operator's target size in bytes: absent when the text is empty, not a number, not above zero or
+// under 1 KB (such targets are ignored). A text that parses to infinity or not-a-number fails, as it
+// cannot be turned into bytes. "MB" (any letter case) counts 1024 × 1024 bytes, any other unit 1024.
+util::Result<std::optional<std::int64_t>> target_bytes(std::string_view size_text, std::string_view unit);
+
+// What the search settled on: `image` is absent when the input is to be written unchanged;
+// `quality` is set for JPEG whenever a search ran.
+struct PreparedImage {
+    std::optional<imaging::Image> image;
+    std::optional<int> quality;
+};
+
+// Without a target, nothing is encoded and the input is kept. JPEG: at most 8 tries, lowering the
+// quality (from min(95, quality)) by 7 while above 45, then shrinking each side by 0.88 (not under
+// 80 px); the last measured image is kept. PNG: at most 10 tries of shrinking; after the tenth the
+// last (unmeasured) resize is kept. Candidates are measured with the same settings as the written file.
+util::Result<PreparedImage> prepare_target_size(const imaging::Image& image, TargetFormat format,
+    std::optional<std::int64_t> target, int quality);
+
+// The JPEG / PNG encoder settings the search measures with and the writers write with.
+util::Result<std::size_t> encoded_jpeg_size(const imaging::Image& image, int quality);
+util::Result<std::size_t> encoded_png_size(const imaging::Image& image);
+
+// Writers. Each writes through a temporary file renamed into place, so a failure leaves no
+// half-written output. `dpi` ≤ 0 writes no resolution into JPEG and PNG; a PDF needs dpi ≥ 1.
+util::Status save_jpeg(const imaging::Image& image, const std::string& path, int dpi,
+    std::optional<std::int64_t> target, int quality);
+util::Status save_png(const imaging::Image& image, const std::string& path, int dpi,
+    std::optional<std::int64_t> target);
+util::Status save_pdf(const imaging::Image& image, const std::string& path, int dpi, const std::string& title,
+    std::chrono::system_clock::time_point written_at);
+
+// The file name without folder and without its last extension ("scan" for "/a/scan.pdf").
+std::string file_stem(const std::string& path);
+
+} // namespace doc_resize

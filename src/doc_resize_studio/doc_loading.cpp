@@ -1,0 +1,165 @@
+#include "doc_resize_studio/doc_loading.hpp"
+
+#include "imaging/codec.hpp"
+#include "pdf/document.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+namespace doc_resize {
+namespace {
+
+constexpr std::string_view kEngineName = "PDFium";
+
+// The engine's open failure, named as the operator's help texts name them.
+std::string open_failure_name(const util::Error& error)
+{
+    auto failure = pdf::open_failure(error);
+    if (!failure)
+        return "Unknown error";
+    switch (*failure) {
+    case pdf::OpenFailure::PasswordRequired:
+    case pdf::OpenFailure::WrongPassword:
+        return "Incorrect password error";
+    case pdf::OpenFailure::Damaged:
+        return "Data format error";
+    case pdf::OpenFailure::Unreadable:
+        return "File access error";
+    case pdf::OpenFailure::NoPages:
+    case pdf::OpenFailure::TooManyPages:
+        return "Page not found or content error";
+    case pdf::OpenFailure::OutOfMemory:
+        return "Unknown error";
+    }
+    return "Unknown error";
+}
+
+util::Result<std::vector<imaging::Image>> render_with_engine(const std::string& path, std::int64_t max_pixels)
+{
+    auto document = pdf::Document::open(std::filesystem::path(path));
+    if (!document)
+        return util::Error { "Failed to load document (PDFium: " + open_failure_name(document.error()) + ")." };
+    if (document->page_count() < 1)
+        return util::Error { "Failed to load document (PDFium: Page not found or content error)." };
+    std::vector<imaging::Image> pages;
+    std::int64_t total = 0;
+    for (int index = 0; index < document->page_count(); ++index) {
+        auto size = document->page_size(index);
+        if (!size)
+            return util::Error { "Failed to load page." };
+        auto pixels = pdf::render_size(*size, kRenderScale);
+        total += pixels.width * pixels.height;
+        if (total > max_pixels)
+            return util::Error { "The document is too large to open (more than "
+                + std::to_string(max_pixels / 1'000'000) + " megapixels in all)." };
+        auto page = document->render(index, kRenderScale);
+        if (!page)
+            return util::Error { "Failed to load page." };
+        pages.push_back(std::move(page).value());
+    }
+    return pages;
+}
+
+} // namespace
+
+util::Result<DocumentKind> document_kind(std::string_view path)
+{
+    std::string name = std::filesystem::path(std::string(path)).filename().string();
+    std::string extension = std::filesystem::path(name).extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (extension == ".pdf")
+        return DocumentKind::Pdf;
+    if (extension == ".jpg" || extension == ".jpeg" || extension == ".png")
+        return DocumentKind::Image;
+    return util::Error { "Only PDF, JPG, JPEG and PNG files are supported." };
+}
+
+util::Result<std::vector<imaging::Image>> render_pdf_pages(const std::string& path, std::int64_t max_document_pixels)
+{
+    auto pages = render_with_engine(path, max_document_pixels);
+    if (pages && !pages->empty())
+        return pages;
+    std::string text = "Unable to render this PDF.";
+    if (!pages)
+        text += "\n\n" + std::string(kEngineName) + ": " + pages.message();
+    text += "\n\nInstall " + std::string(kEngineName) + " if the PDF engine is missing.";
+    return util::Error { text };
+}
+
+util::Result<std::vector<imaging::Image>> load_document_pages(const std::string& path)
+{
+    auto kind = document_kind(path);
+    if (!kind)
+        return kind.error();
+    if (*kind == DocumentKind::Pdf)
+        return render_pdf_pages(path);
+    imaging::DecodeOptions options;
+    options.apply_orientation = true;
+    options.alpha = imaging::Alpha::Drop;
+    auto image = imaging::decode_file(path, options);
+    if (!image)
+        return image.error();
+    std::vector<imaging::Image> pages;
+    pages.push_back(std::move(image).value());
+    return pages;
+}
+
+std::vector<std::string> page_labels(std::size_t count)
+{
+    std::vector<std::string> labels;
+    labels.reserve(count);
+    for (std::size_t i = 1; i <= count; ++i)
+        labels.push_back("Page " + std::to_string(i));
+    return labels;
+}
+
+util::Result<std::vector<std::string>> split_drop_data(std::string_view data)
+{
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+    std::vector<std::string> words;
+    std::size_t i = 0;
+    while (i < data.size()) {
+        if (blank(data[i])) {
+            ++i;
+            continue;
+        }
+        std::string word;
+        if (data[i] == '{') {
+            // Braces nest; the outer pair is dropped and the rest kept as written.
+            int depth = 1;
+            std::size_t j = i + 1;
+            for (; j < data.size(); ++j) {
+                if (data[j] == '\\' && j + 1 < data.size()) {
+                    word += data[j];
+                    word += data[++j];
+                    continue;
+                }
+                if (data[j] == '{')
+                    ++depth;
+                else if (data[j] == '}' && --depth == 0)
+                    break;
+                word += data[j];
+            }
+            if (depth != 0)
+                return util::Error { "unmatched open brace in list" };
+            if (j + 1 < data.size() && !blank(data[j + 1]))
+                return util::Error { "list element in braces followed by \"" + std::string(1, data[j + 1]) + "\" instead of space" };
+            i = j + 1;
+        } else {
+            while (i < data.size() && !blank(data[i])) {
+                if (data[i] == '\\' && i + 1 < data.size()) {
+                    word += data[i + 1];
+                    i += 2;
+                    continue;
+                }
+                word += data[i++];
+            }
+        }
+        words.push_back(std::move(word));
+    }
+    return words;
+}
+
+} // namespace doc_resize

@@ -1,0 +1,54 @@
+#pragma once
+// The document resizer's document: the untouched page images, the current page's untouched copy and
+// its edited working copy. Edits change only the working copy, so choosing a page or resetting it
+// brings the page back as it was loaded. The window shows this state and reports the texts returned.
+#include "imaging/geometry.hpp"
+#include "imaging/image.hpp"
+#include "util/result.hpp"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace doc_resize {
+
+class DocumentSession {
+public:
+    // Opens `path` and makes its first page current; on failure the earlier document stays as it was.
+    // The text returned is the status line's report.
+    util::Result<std::string> load(const std::string& path);
+    // Installs pages already made (at least one), as a load does.
+    std::string install(std::string path, std::vector<imaging::Image> pages);
+
+    // Makes page `index` current afresh (its edits dropped); nothing without a document or out of range.
+    std::optional<std::string> select_page(int index);
+    // The current page as loaded; nothing without a document.
+    std::optional<std::string> reset_current();
+    std::string clear();
+
+    // Edits of the working copy; nothing without a document. A crop box is held to the image.
+    std::optional<std::string> crop(imaging::Box box);
+    std::optional<std::string> rotate_quarter();
+    util::Result<std::string> resize(imaging::Size size);
+
+    bool loaded() const { return !m_pages.empty(); }
+    const std::vector<imaging::Image>& pages() const { return m_pages; }
+    const std::optional<std::string>& path() const { return m_path; }
+    int page_index() const { return m_page_index; }
+    const imaging::Image* source() const { return m_source ? &*m_source : nullptr; }
+    const imaging::Image* working() const { return m_working ? &*m_working : nullptr; }
+    std::vector<std::string> page_labels() const;
+    std::string file_label() const;
+    std::string page_count_label() const;
+
+private:
+    void make_current(int index);
+
+    std::vector<imaging::Image> m_pages;
+    std::optional<std::string> m_path;
+    int m_page_index = 0;
+    std::optional<imaging::Image> m_source;
+    std::optional<imaging::Image> m_working;
+};
+
+} // namespace doc_resize

@@ -1,0 +1,403 @@
+#include "workspaces/abha_module.hpp"
+
+#include "imaging/codec.hpp"
+#include "imaging/pixel_maps.hpp"
+#include "pdf/document.hpp"
+#include "tk/dialogs.hpp"
+#include "tk/interpreter.hpp"
+#include "util/utf8.hpp"
+#include "workspaces/abha_split.hpp"
+#include "workspaces/card_workspace.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <exception>
+#include <stdexcept>
+
+namespace kestrolane {
+namespace {
+
+CardServices g_services;
+
+constexpr double RENDER_SCALE = 6.0;
+constexpr const char* BAR_BG = "#1e293b";
+constexpr const char* CONTENT_BG = "#0f172a";
+constexpr const char* COLUMN_BG = "#1e293b";
+constexpr const char* CANVAS_BG = "#1e293b";
+constexpr imaging::Color CANVAS_COLOUR { 0x1e, 0x29, 0x3b }; // CANVAS_BG, for the previews' border
+constexpr const char* CANVAS_RING = "#334155";
+constexpr const char* CAPTION_FG = "#e2e8f0";
+constexpr std::size_t FILE_LABEL_CHARS = 28;
+constexpr int PREVIEW_INSET = 10; // the preview's side is scaled into the canvas less 5 px each way
+constexpr int SMALLEST_PHOTO = 40;
+// The photo box, as fractions of the front (left, top, right, bottom).
+constexpr double PHOTO_LEFT = 0.05, PHOTO_TOP = 0.31, PHOTO_RIGHT = 0.205, PHOTO_BOTTOM = 0.62;
+
+std::string describe_current_exception()
+{
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
+template <class T>
+T take(util::Result<T> result)
+{
+    if (!result)
+        throw std::runtime_error(result.message());
+    return std::move(*result);
+}
+
+// The extension from the name's last dot, in lower case; empty without a dot.
+std::string lower_extension(const std::filesystem::path& path)
+{
+    std::string name = path.filename().string();
+    std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos)
+        return {};
+    std::string extension = name.substr(dot);
+    std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return std::tolower(c); });
+    return extension;
+}
+
+} // namespace
+
+template <class F>
+auto AbhaWorkspace::while_alive(F action)
+{
+    return [alive = std::weak_ptr<bool>(m_alive), action = std::move(action)](auto&&... args) {
+        if (alive.lock())
+            action(std::forward<decltype(args)>(args)...);
+    };
+}
+
+AbhaWorkspace::AbhaWorkspace(const tk::Frame& parent_frame, const tk::Toplevel& root_window, PrintQueue& shared_queue,
+    std::function<void()> ui_update_callback)
+    : AbhaWorkspace(parent_frame, root_window, shared_queue, std::move(ui_update_callback), abha_module_services())
+{
+}
+
+AbhaWorkspace::AbhaWorkspace(const tk::Frame& parent_frame, const tk::Toplevel& root_window, PrintQueue& shared_queue,
+    std::function<void()> ui_update_callback, CardServices services)
+    : m_root(root_window)
+    , m_shared_queue(shared_queue)
+    , m_ui_update_callback(std::move(ui_update_callback))
+    , m_services(std::move(services))
+{
+    // One frame of our own fills the workspace frame, so that emptying the workspace frame ends
+    // this object with its widgets.
+    m_frame = tk::Frame(parent_frame, { { "-bg", parent_frame.cget("-bg") } });
+    m_frame.pack({ { "-fill", "both" }, { "-expand", 1 } });
+    setup_responsive_layout();
+}
+
+void AbhaWorkspace::setup_responsive_layout()
+{
+    auto run = [this](void (AbhaWorkspace::*action)()) { return [this, action] { (this->*action)(); }; };
+
+    tk::Frame action_bar(m_frame, { { "-bg", BAR_BG }, { "-height", 30 } });
+    action_bar.pack({ { "-side", "top" }, { "-fill", "x" }, { "-padx", 5 }, { "-pady", tk::Word({ 2, 0 }) } });
+    tk::Label(action_bar, { { "-text", "🏥 ABHA Card" }, { "-font", tk::font("Segoe UI", 12, "bold") }, { "-bg", BAR_BG }, { "-fg", "#10b981" } })
+        .pack({ { "-side", "left" }, { "-padx", 10 } });
+    tk::Button(action_bar, { { "-text", "✨ PRO Photo Enhance" }, { "-command", run(&AbhaWorkspace::open_face_enhancer) }, { "-bg", "#3b82f6" },
+                               { "-fg", "white" }, { "-font", tk::font("Segoe UI", 9, "bold") }, { "-relief", "flat" }, { "-padx", 10 }, { "-cursor", "hand2" } })
+        .pack({ { "-side", "right" }, { "-padx", 10 }, { "-pady", 3 } });
+
+    tk::Frame content(m_frame, { { "-bg", CONTENT_BG } });
+    content.pack({ { "-fill", "both" }, { "-expand", 1 }, { "-padx", 5 }, { "-pady", 2 } });
+    content.grid_columnconfigure(1, { { "-weight", 1 } });
+    content.grid_rowconfigure(0, { { "-weight", 1 } });
+
+    tk::Frame left_ctrl(content, { { "-bg", COLUMN_BG }, { "-width", 220 } });
+    left_ctrl.grid({ { "-row", 0 }, { "-column", 0 }, { "-sticky", "ns" }, { "-padx", tk::Word({ 0, 5 }) } });
+    // The buttons are packed into the column: only without pack propagation does it keep its 220 px
+    // whatever they request.
+    left_ctrl.grid_propagate(false);
+    left_ctrl.pack_propagate(false);
+
+    auto button = [&](const char* text, const char* bg, int font_size, void (AbhaWorkspace::*action)()) {
+        return tk::Button(left_ctrl, { { "-text", text }, { "-command", run(action) }, { "-bg", bg }, { "-fg", "white" },
+                                         { "-font", tk::font("Segoe UI", font_size, "bold") }, { "-relief", "flat" }, { "-pady", 6 }, { "-cursor", "hand2" } });
+    };
+    button("📥 Upload ABHA File", "#10b981", 10, &AbhaWorkspace::smart_upload_and_process)
+        .pack({ { "-fill", "x" }, { "-padx", 10 }, { "-pady", tk::Word({ 10, 2 }) } });
+    m_file_label = tk::Label(left_ctrl, { { "-text", "No file loaded" }, { "-bg", COLUMN_BG }, { "-fg", "#94a3b8" },
+                                            { "-font", tk::font("Segoe UI", 8) }, { "-wraplength", 195 } });
+    m_file_label.pack({ { "-fill", "x" }, { "-pady", tk::Word({ 0, 5 }) } });
+    struct Action {
+        const char* text;
+        const char* bg;
+        void (AbhaWorkspace::*run)();
+    };
+    const Action actions[] = {
+        { "✨ HD Photo / Face Fix", "#f59e0b", &AbhaWorkspace::open_face_enhancer },
+        { "➕ Add to Print Queue", "#2563eb", &AbhaWorkspace::add_to_queue },
+        { "🖨️ Quick Print (A4)", "#8b5cf6", &AbhaWorkspace::quick_print },
+        { "🖼️ 4x6 Photo Print", "#d946ef", &AbhaWorkspace::photo_print },
+    };
+    for (const Action& action : actions)
+        button(action.text, action.bg, 9, action.run).pack({ { "-fill", "x" }, { "-padx", 10 }, { "-pady", 4 } });
+
+    tk::Frame preview_container(content, { { "-bg", CONTENT_BG } });
+    preview_container.grid({ { "-row", 0 }, { "-column", 1 }, { "-sticky", "nsew" } });
+    auto caption = [&](const char* text, int pady_top) {
+        tk::Label(preview_container, { { "-text", text }, { "-font", tk::font("Segoe UI", 10, "bold") }, { "-bg", CONTENT_BG }, { "-fg", CAPTION_FG } })
+            .pack({ { "-pady", tk::Word({ pady_top, 0 }) } });
+    };
+    auto canvas = [&] {
+        tk::Canvas made(preview_container, { { "-bg", CANVAS_BG }, { "-width", m_canvas_w }, { "-height", m_canvas_h },
+                                               { "-highlightthickness", 2 }, { "-highlightbackground", CANVAS_RING } });
+        made.pack({ { "-pady", 2 } });
+        return made;
+    };
+    caption("Front Preview (ABHA Card)", 2);
+    m_front_canvas = canvas();
+    caption("Back Preview (ABHA Instructions)", 5);
+    m_back_canvas = canvas();
+}
+
+void AbhaWorkspace::smart_upload_and_process()
+{
+    tk::FileDialogOptions options;
+    options.file_types = {
+        { "Supported Files", { "*.pdf", "*.png", "*.jpg", "*.jpeg" } },
+        { "PDF files", { "*.pdf" } },
+        { "Image files", { "*.png", "*.jpg", "*.jpeg" } },
+        { "All files", { "*" } },
+    };
+    std::optional<std::string> chosen = tk::dialogs().open_file(options, {});
+    if (!chosen || chosen->empty())
+        return;
+    const std::filesystem::path filepath = *chosen;
+    m_uploaded_file = filepath;
+    // A name that is not UTF-8 still shows, its bad bytes as U+FFFD.
+    m_file_label.configure({ { "-text", utf8::sanitize(utf8::first(filepath.filename().string(), FILE_LABEL_CHARS)) }, { "-fg", CAPTION_FG } });
+    util::Status loaded = lower_extension(filepath) == ".pdf" ? load_pdf(filepath) : load_image(filepath);
+    if (!loaded)
+        tk::dialogs().show_error("Error", "Failed to load ABHA file:\n" + loaded.message());
+}
+
+util::Status AbhaWorkspace::load_pdf(const std::filesystem::path& filepath)
+{
+    // No password is ever asked here: a protected file fails to open like a damaged one.
+    auto doc = pdf::Document::open(filepath);
+    if (!doc && pdf::open_failure(doc.error()) == pdf::OpenFailure::NoPages)
+        return util::Status::failure("PDF does not contain any page.");
+    if (!doc)
+        return doc.error();
+    util::Status outcome;
+    if (doc->page_count() >= 2) {
+        auto front = doc->render(0, RENDER_SCALE);
+        auto back = front ? doc->render(1, RENDER_SCALE) : util::Result<imaging::Image>(front.error());
+        if (!back)
+            outcome = back.error();
+        else
+            process_images(*front, *back);
+    } else if (doc->page_count() == 1) {
+        auto page = doc->render(0, RENDER_SCALE);
+        if (!page)
+            outcome = page.error();
+        else
+            outcome = store_divided(*page);
+    } else {
+        outcome = util::Status::failure("PDF does not contain any page.");
+    }
+    doc->close();
+    return outcome;
+}
+
+util::Status AbhaWorkspace::load_image(const std::filesystem::path& filepath)
+{
+    // Upright by the EXIF tag and RGB with any alpha dropped; the decoder bounds the pixel count
+    // from the header before it decodes a pixel.
+    auto img = imaging::decode_file(filepath.string(), { .apply_orientation = true, .alpha = imaging::Alpha::Drop });
+    if (!img)
+        return img.error();
+    return store_divided(*img);
+}
+
+util::Status AbhaWorkspace::store_divided(const imaging::Image& combined)
+{
+    auto sides = split_combined_image(combined);
+    if (!sides)
+        return sides.error();
+    if (!sides->back)
+        tk::dialogs().show_warning("ABHA File", ABHA_UNDIVIDED_TEXT);
+    else
+        process_images(sides->front, *sides->back);
+    return {};
+}
+
+void AbhaWorkspace::process_images(const imaging::Image& front, const imaging::Image& back)
+{
+    // Both sides are made before either is stored, so a failure keeps the earlier card whole.
+    std::optional<CardPair> original;
+    try {
+        original = CardPair { take(trim_white(front)), take(trim_white(back)) };
+    } catch (...) {
+        tk::dialogs().show_error("Error", "ABHA Processing failed:\n" + describe_current_exception());
+        return;
+    }
+    m_working = original->copy();
+    m_original = std::move(original);
+    ++m_card_number;
+    m_face_crop_box.reset();
+    m_extracted_face.reset();
+    refresh_preview();
+    m_root.focus_set();
+}
+
+util::Result<imaging::Image> AbhaWorkspace::make_preview(const imaging::Image& img) const
+{
+    imaging::Image preview = imaging::new_image(m_canvas_w, m_canvas_h, imaging::Mode::RGB, CANVAS_COLOUR);
+    auto scaled = imaging::contain(imaging::convert(img, imaging::Mode::RGB), m_canvas_w - PREVIEW_INSET, m_canvas_h - PREVIEW_INSET);
+    if (!scaled)
+        return scaled.error();
+    imaging::paste(preview, *scaled, (m_canvas_w - scaled->width()) / 2, (m_canvas_h - scaled->height()) / 2);
+    return preview;
+}
+
+void AbhaWorkspace::refresh_preview()
+{
+    if (!m_working)
+        return;
+    try {
+        imaging::Image front = take(make_preview(m_working->front));
+        imaging::Image back = take(make_preview(m_working->back));
+        m_tk_f.put(front);
+        m_tk_b.put(back);
+        m_front_canvas.erase("all");
+        m_back_canvas.erase("all");
+        m_front_canvas.create_image(m_canvas_w / 2, m_canvas_h / 2, { { "-image", m_tk_f.name() } });
+        m_back_canvas.create_image(m_canvas_w / 2, m_canvas_h / 2, { { "-image", m_tk_b.name() } });
+    } catch (...) {
+        tk::dialogs().show_error("Preview Error", "Unable to refresh preview:\n" + describe_current_exception());
+    }
+}
+
+std::optional<imaging::Box> AbhaWorkspace::get_passport_photo_box() const
+{
+    if (!m_working)
+        return std::nullopt;
+    const int w = m_working->front.width();
+    const int h = m_working->front.height();
+    auto at = [](int size, double fraction) { return static_cast<int>(static_cast<double>(size) * fraction); };
+    return imaging::Box { std::max(0, at(w, PHOTO_LEFT)), std::max(0, at(h, PHOTO_TOP)), std::min(w, at(w, PHOTO_RIGHT)),
+        std::min(h, at(h, PHOTO_BOTTOM)) };
+}
+
+std::optional<imaging::Image> AbhaWorkspace::get_passport_photo() const
+{
+    auto box = get_passport_photo_box();
+    if (!box)
+        return std::nullopt;
+    auto photo = imaging::crop(m_working->front, *box);
+    if (!photo)
+        return std::nullopt;
+    return imaging::convert(*photo, imaging::Mode::RGB);
+}
+
+void AbhaWorkspace::open_face_enhancer()
+{
+    if (!m_working) {
+        tk::dialogs().show_warning("Wait", ABHA_NOTHING_LOADED_TEXT);
+        return;
+    }
+    try {
+        m_face_crop_box = get_passport_photo_box();
+        m_extracted_face = imaging::convert(take(imaging::crop(m_working->front, *m_face_crop_box)), imaging::Mode::RGB);
+        if (m_extracted_face->width() < SMALLEST_PHOTO || m_extracted_face->height() < SMALLEST_PHOTO) {
+            tk::dialogs().show_warning("Photo", "Passport photo area is too small.");
+            return;
+        }
+        if (!m_services.face_enhancer) {
+            tk::dialogs().show_error("Error", "photo_enhancer module is missing!");
+            return;
+        }
+        auto apply = while_alive([this, card_number = m_card_number](imaging::Image enhanced) {
+            if (card_number == m_card_number)
+                apply_enhanced_face(enhanced);
+        });
+        m_services.face_enhancer(m_root, m_extracted_face->copy(), { m_extracted_face->width(), m_extracted_face->height() }, std::move(apply));
+    } catch (...) {
+        tk::dialogs().show_error("Enhancer Error", "Unable to open Photo Enhancer:\n" + describe_current_exception());
+    }
+}
+
+void AbhaWorkspace::apply_enhanced_face(const imaging::Image& enhanced_face)
+{
+    if (!m_face_crop_box || !m_working)
+        return;
+    try {
+        const imaging::Box box = *m_face_crop_box;
+        imaging::Image photo = imaging::convert(enhanced_face, imaging::Mode::RGB);
+        // Another size is cut to the box's proportions round its centre, then scaled to the box.
+        if (photo.width() != box.width() || photo.height() != box.height())
+            photo = take(imaging::fit(photo, box.width(), box.height(), 0.5, 0.5));
+        imaging::paste(m_working->front, photo, box.left, box.top);
+    } catch (...) {
+        tk::dialogs().show_error("Enhancer Error", "Unable to apply enhanced photo:\n" + describe_current_exception());
+        return;
+    }
+    refresh_preview();
+}
+
+void AbhaWorkspace::add_to_queue()
+{
+    if (!m_working) {
+        tk::dialogs().show_warning("Wait", ABHA_NOTHING_LOADED_TEXT);
+        return;
+    }
+    if (m_shared_queue.size() >= PRINT_QUEUE_CAPACITY) {
+        tk::dialogs().show_warning("Queue Full", "Global Queue Full (5/5).");
+        return;
+    }
+    m_shared_queue.push_back(m_working->copy());
+    m_ui_update_callback();
+    tk::dialogs().show_info("Success", "ABHA card added to Queue! (" + std::to_string(m_shared_queue.size()) + "/5)");
+}
+
+void AbhaWorkspace::quick_print()
+{
+    hand_to_sheet(m_services.a4_single, "Unable to open A4 Print Studio:");
+}
+
+void AbhaWorkspace::photo_print()
+{
+    hand_to_sheet(m_services.photo_4x6, "Unable to open 4x6 Print Studio:");
+}
+
+void AbhaWorkspace::hand_to_sheet(const SheetService& sheet, const char* failure_text)
+{
+    if (!m_working) {
+        tk::dialogs().show_warning("Wait", ABHA_NOTHING_LOADED_TEXT);
+        return;
+    }
+    if (!sheet) {
+        tk::dialogs().show_error("Module Missing", PRINT_STUDIO_MISSING_TEXT);
+        return;
+    }
+    // Unlike the other card workspaces, a sheet that fails to open says so.
+    try {
+        sheet(m_root, *m_working, "abha");
+    } catch (...) {
+        tk::dialogs().show_error("Print Error", std::string(failure_text) + "\n" + describe_current_exception());
+    }
+}
+
+util::ModuleInit& abha_module()
+{
+    static util::ModuleInit module([] { return load_card_services(g_services); });
+    return module;
+}
+
+const CardServices& abha_module_services()
+{
+    return g_services;
+}
+
+} // namespace kestrolane

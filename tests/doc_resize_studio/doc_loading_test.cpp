@@ -1,0 +1,150 @@
+#include "doc_resize_studio/doc_loading.hpp"
+
+#include "../pdf/pdf_fixtures.hpp"
+#include "imaging/codec.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using doc_resize::DocumentKind;
+
+std::filesystem::path output_dir()
+{
+    auto dir = std::filesystem::path(KL_TEST_OUTPUT_DIR) / "doc_resize_loading";
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+std::filesystem::path three_page_pdf()
+{
+    auto path = output_dir() / "three.pdf";
+    pdf_fixtures::Page page;
+    page.fills.push_back({ { 0, 0, 100, 100 }, 1, 0, 0 });
+    pdf_fixtures::write_file(path, pdf_fixtures::build_pdf({ page, page, page }));
+    return path;
+}
+
+const std::string kInstallHint = "\n\nInstall PDFium if the PDF engine is missing.";
+
+TEST(DocResizeLoading, KindByExtensionOnly)
+{
+    struct Case {
+        const char* path;
+        std::optional<DocumentKind> kind;
+    };
+    const Case cases[] = {
+        { "/a/scan.PDF", DocumentKind::Pdf },
+        { "photo.JPEG", DocumentKind::Image },
+        { "photo.Png", DocumentKind::Image },
+        { "C:/x.y/photo.jpg", DocumentKind::Image },
+        { "photo.bmp", std::nullopt },
+        { "photo.webp", std::nullopt },
+        { "notes.txt", std::nullopt },
+        { "noextension", std::nullopt },
+        { "/a.pdf/noextension", std::nullopt },
+        { ".pdf", std::nullopt }, // a leading dot names the file, not its kind
+    };
+    for (const auto& c : cases) {
+        auto kind = doc_resize::document_kind(c.path);
+        EXPECT_EQ(kind.ok(), c.kind.has_value()) << c.path;
+        if (kind.ok()) {
+            EXPECT_EQ(*kind, *c.kind) << c.path;
+        } else {
+            EXPECT_EQ(kind.message(), "Only PDF, JPG, JPEG and PNG files are supported.");
+        }
+    }
+}
+
+TEST(DocResizeLoading, EveryPdfPageRenderedAtTwoAndAHalf)
+{
+    auto pages = doc_resize::load_document_pages(three_page_pdf().string());
+    ASSERT_TRUE(pages.ok()) << pages.message();
+    ASSERT_EQ(pages->size(), 3u);
+    for (const auto& page : *pages) {
+        EXPECT_EQ(page.width(), 1530);
+        EXPECT_EQ(page.height(), 1980);
+        EXPECT_EQ(page.mode(), imaging::Mode::RGB);
+    }
+    EXPECT_EQ(doc_resize::page_labels(3), (std::vector<std::string> { "Page 1", "Page 2", "Page 3" }));
+}
+
+TEST(DocResizeLoading, PdfFailuresNameTheEngineError)
+{
+    auto dir = output_dir();
+    auto plain = three_page_pdf();
+    auto locked = dir / "locked.pdf";
+    pdf_fixtures::encrypt(plain, locked, pdf_fixtures::Cipher::Aes256, "user", "owner");
+    auto jpeg_as_pdf = dir / "photo.pdf";
+    imaging::Image image(20, 10, imaging::Mode::RGB);
+    ASSERT_TRUE(imaging::save_jpeg(image, jpeg_as_pdf.string()).ok());
+    struct Case {
+        std::filesystem::path path;
+        const char* name;
+    };
+    const Case cases[] = {
+        { locked, "Incorrect password error" },
+        { jpeg_as_pdf, "Data format error" },
+        { dir / "missing.pdf", "File access error" },
+    };
+    for (const auto& c : cases) {
+        auto pages = doc_resize::load_document_pages(c.path.string());
+        ASSERT_FALSE(pages.ok()) << c.path;
+        EXPECT_EQ(pages.message(), "Unable to render this PDF.\n\nPDFium: Failed to load document (PDFium: "
+                + std::string(c.name) + ")." + kInstallHint);
+    }
+    // The whole document is bounded, not only a page: the third page would pass it.
+    auto bounded = doc_resize::render_pdf_pages(plain.string(), 2 * 1530 * 1980 + 1);
+    ASSERT_FALSE(bounded.ok());
+    EXPECT_NE(bounded.message().find("too large"), std::string::npos) << bounded.message();
+}
+
+TEST(DocResizeLoading, ImagesByContentWithAlphaDropped)
+{
+    auto dir = output_dir();
+    // A transparent pixel shows the colour it stores, not white.
+    imaging::Image rgba(4, 3, imaging::Mode::RGBA);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x) {
+            auto* p = rgba.pixel(x, y);
+            p[0] = 10, p[1] = 200, p[2] = 30, p[3] = 0;
+        }
+    auto png_as_jpg = dir / "really_png.jpg";
+    ASSERT_TRUE(imaging::save_png(rgba, png_as_jpg.string()).ok());
+    auto pages = doc_resize::load_document_pages(png_as_jpg.string());
+    ASSERT_TRUE(pages.ok()) << pages.message();
+    ASSERT_EQ(pages->size(), 1u);
+    const auto& page = pages->front();
+    ASSERT_EQ(page.mode(), imaging::Mode::RGB);
+    EXPECT_EQ(page.width(), 4);
+    EXPECT_EQ(page.pixel(1, 1)[1], 200);
+
+    auto garbage = dir / "garbage.png";
+    pdf_fixtures::write_file(garbage, "not an image at all");
+    EXPECT_FALSE(doc_resize::load_document_pages(garbage.string()).ok());
+}
+
+TEST(DocResizeLoading, DropDataSplitsLikeToolkitLists)
+{
+    struct Case {
+        const char* data;
+        std::optional<std::vector<std::string>> paths;
+    };
+    const Case cases[] = {
+        { "{C:/My Files/a b.pdf} C:/c.png", std::vector<std::string> { "C:/My Files/a b.pdf", "C:/c.png" } },
+        { "/tmp/a.pdf", std::vector<std::string> { "/tmp/a.pdf" } },
+        { "  ", std::vector<std::string> {} },
+        { "{/a {b}.pdf}", std::vector<std::string> { "/a {b}.pdf" } },
+        { "{/a b.pdf", std::nullopt },
+        { "{/a}x", std::nullopt },
+    };
+    for (const auto& c : cases) {
+        auto paths = doc_resize::split_drop_data(c.data);
+        EXPECT_EQ(paths.ok(), c.paths.has_value()) << c.data;
+        if (paths.ok() && c.paths) {
+            EXPECT_EQ(*paths, *c.paths) << c.data;
+        }
+    }
+}
+
+} // namespace
