@@ -3,6 +3,7 @@
 #include "main/kestrolane_master.hpp"
 
 #include "tk/dialogs.hpp"
+#include "util/exception_text.hpp"
 
 #include <exception>
 #include <optional>
@@ -16,17 +17,6 @@ struct LaunchFailure {
     const char* text = nullptr; // followed by the error's own message
 };
 
-std::string describe(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
-
 // Loads and builds a tool; the error's message when either fails.
 std::optional<std::string> launch(const WorkspaceTool& tool, const WorkspaceContext& context)
 {
@@ -36,7 +26,7 @@ std::optional<std::string> launch(const WorkspaceTool& tool, const WorkspaceCont
     try {
         tool.open(context);
     } catch (...) {
-        return describe(std::current_exception());
+        return util::current_exception_text();
     }
     return std::nullopt;
 }
@@ -84,7 +74,7 @@ void KestrolaneMaster::load_doc_resize_module()
     try {
         m_tools.doc_resize.open(context);
     } catch (...) {
-        tk::dialogs().show_error("Doc Resize Studio Error", "Failed to open Doc Resize Studio.\n\n" + describe(std::current_exception()), m_root);
+        tk::dialogs().show_error("Doc Resize Studio Error", "Failed to open Doc Resize Studio.\n\n" + util::current_exception_text(), m_root);
     }
 }
 

@@ -46,4 +46,25 @@ public:
 
 
 
+// Wraps callables so that they do nothing once the object holding the token is gone: for callbacks
+// handed to windows that may outlive their owner.
+class LifeToken {
+public:
+    LifeToken() = default;
+    LifeToken(const LifeToken&) = delete;
+    LifeToken& operator=(const LifeToken&) = delete;
+
+    template <class F>
+    auto wrap(F action) const
+    {
+        return [alive = std::weak_ptr<const bool>(m_alive), action = std::move(action)](auto&&... args) {
+            if (alive.lock())
+                action(std::forward<decltype(args)>(args)...);
+        };
+    }
+
+private:
+    std::shared_ptr<const bool> m_alive = std::make_shared<const bool>(true);
+};
+
 } // namespace tk

@@ -1,5 +1,8 @@
 #include "workspaces/abha_module.hpp"
 
+#include "tk/lifetime.hpp"
+#include "util/exception_text.hpp"
+
 #include "imaging/codec.hpp"
 #include "imaging/pixel_maps.hpp"
 #include "pdf/document.hpp"
@@ -33,17 +36,6 @@ constexpr int SMALLEST_PHOTO = 40;
 // The photo box, as fractions of the front (left, top, right, bottom).
 constexpr double PHOTO_LEFT = 0.05, PHOTO_TOP = 0.31, PHOTO_RIGHT = 0.205, PHOTO_BOTTOM = 0.62;
 
-std::string describe_current_exception()
-{
-    try {
-        throw;
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
-
 template <class T>
 T take(util::Result<T> result)
 {
@@ -65,15 +57,6 @@ std::string lower_extension(const std::filesystem::path& path)
 }
 
 } // namespace
-
-template <class F>
-auto AbhaWorkspace::while_alive(F action)
-{
-    return [alive = std::weak_ptr<bool>(m_alive), action = std::move(action)](auto&&... args) {
-        if (alive.lock())
-            action(std::forward<decltype(args)>(args)...);
-    };
-}
 
 AbhaWorkspace::AbhaWorkspace(const tk::Frame& parent_frame, const tk::Toplevel& root_window, PrintQueue& shared_queue,
     std::function<void()> ui_update_callback)
@@ -239,7 +222,7 @@ void AbhaWorkspace::process_images(const imaging::Image& front, const imaging::I
     try {
         original = CardPair { take(trim_white(front)), take(trim_white(back)) };
     } catch (...) {
-        tk::dialogs().show_error("Error", "ABHA Processing failed:\n" + describe_current_exception());
+        tk::dialogs().show_error("Error", "ABHA Processing failed:\n" + util::current_exception_text());
         return;
     }
     m_working = original->copy();
@@ -275,7 +258,7 @@ void AbhaWorkspace::refresh_preview()
         m_front_canvas.create_image(m_canvas_w / 2, m_canvas_h / 2, { { "-image", m_tk_f.name() } });
         m_back_canvas.create_image(m_canvas_w / 2, m_canvas_h / 2, { { "-image", m_tk_b.name() } });
     } catch (...) {
-        tk::dialogs().show_error("Preview Error", "Unable to refresh preview:\n" + describe_current_exception());
+        tk::dialogs().show_error("Preview Error", "Unable to refresh preview:\n" + util::current_exception_text());
     }
 }
 
@@ -318,13 +301,13 @@ void AbhaWorkspace::open_face_enhancer()
             tk::dialogs().show_error("Error", "photo_enhancer module is missing!");
             return;
         }
-        auto apply = while_alive([this, card_number = m_card_number](imaging::Image enhanced) {
+        auto apply = m_life.wrap([this, card_number = m_card_number](imaging::Image enhanced) {
             if (card_number == m_card_number)
                 apply_enhanced_face(enhanced);
         });
         m_services.face_enhancer(m_root, m_extracted_face->copy(), { m_extracted_face->width(), m_extracted_face->height() }, std::move(apply));
     } catch (...) {
-        tk::dialogs().show_error("Enhancer Error", "Unable to open Photo Enhancer:\n" + describe_current_exception());
+        tk::dialogs().show_error("Enhancer Error", "Unable to open Photo Enhancer:\n" + util::current_exception_text());
     }
 }
 
@@ -340,7 +323,7 @@ void AbhaWorkspace::apply_enhanced_face(const imaging::Image& enhanced_face)
             photo = take(imaging::fit(photo, box.width(), box.height(), 0.5, 0.5));
         imaging::paste(m_working->front, photo, box.left, box.top);
     } catch (...) {
-        tk::dialogs().show_error("Enhancer Error", "Unable to apply enhanced photo:\n" + describe_current_exception());
+        tk::dialogs().show_error("Enhancer Error", "Unable to apply enhanced photo:\n" + util::current_exception_text());
         return;
     }
     refresh_preview();
@@ -385,7 +368,7 @@ void AbhaWorkspace::hand_to_sheet(const SheetService& sheet, const char* failure
     try {
         sheet(m_root, *m_working, "abha");
     } catch (...) {
-        tk::dialogs().show_error("Print Error", std::string(failure_text) + "\n" + describe_current_exception());
+        tk::dialogs().show_error("Print Error", std::string(failure_text) + "\n" + util::current_exception_text());
     }
 }
 

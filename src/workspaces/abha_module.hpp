@@ -5,6 +5,7 @@
 //
 // It shares the card services and the helpers of the other card workspaces, but not their
 // PDF-and-password pipeline: its upload, its previews and its messages are its own.
+#include "tk/lifetime.hpp"
 #include "imaging/geometry.hpp"
 #include "print_studio/card_pair.hpp"
 #include "tk/canvas.hpp"
@@ -70,9 +71,6 @@ private:
     // The divided picture stored, or the warning that it holds only one side; fails only when the
     // picture cannot be divided for an error of the image library.
     util::Status store_divided(const imaging::Image& combined);
-    // Runs `action` only while this workspace still exists: the enhancer may outlive it.
-    template <class F>
-    auto while_alive(F action);
 
     tk::Frame m_frame;
     tk::Toplevel m_root;
@@ -97,7 +95,8 @@ private:
     tk::Canvas m_front_canvas;
     tk::Canvas m_back_canvas;
 
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    // Callbacks handed to windows that may outlive this workspace (enhancer, password dialog).
+    tk::LifeToken m_life;
 };
 
 // The module's one-time load: binds the print sheets and the face enhancer.

@@ -1,5 +1,8 @@
 #include "workspaces/card_workspace.hpp"
 
+#include "tk/lifetime.hpp"
+#include "util/exception_text.hpp"
+
 #include "pdf/document.hpp"
 #include "tk/dialogs.hpp"
 #include "tk/interpreter.hpp"
@@ -40,27 +43,7 @@ imaging::Color colour_of(const char* hex)
     return colour ? *colour : imaging::Color {};
 }
 
-std::string describe_current_exception()
-{
-    try {
-        throw;
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
-
 } // namespace
-
-template <class F>
-auto CardWorkspace::while_alive(F action)
-{
-    return [alive = std::weak_ptr<bool>(m_alive), action = std::move(action)](auto&&... args) {
-        if (alive.lock())
-            action(std::forward<decltype(args)>(args)...);
-    };
-}
 
 CardWorkspace::CardWorkspace(const CardWorkspaceSpec& spec, const tk::Frame& parent_frame, const tk::Toplevel& root_window,
     PrintQueue& shared_queue, std::function<void()> ui_update_callback, CardServices services)
@@ -198,7 +181,7 @@ void CardWorkspace::smart_upload_and_process()
 
 void CardWorkspace::open_professional_password_dialog(const std::filesystem::path& file)
 {
-    auto verify = while_alive([this, file](SecurityCheckDialog& dialog, const std::string& password) {
+    auto verify = m_life.wrap([this, file](SecurityCheckDialog& dialog, const std::string& password) {
         verify_and_process(dialog, file, password);
     });
     SecurityCheckDialog* dialog = tk::open_window<SecurityCheckDialog>(m_root, std::move(verify), m_spec.password);
@@ -242,7 +225,7 @@ void CardWorkspace::extract_and_preview(pdf::Document doc, const std::filesystem
             card = std::move(*finished);
         }
     } catch (...) {
-        failure = describe_current_exception();
+        failure = util::current_exception_text();
         card.reset();
     }
     doc.close();
@@ -364,14 +347,14 @@ void CardWorkspace::open_face_enhancer()
             tk::dialogs().show_error(rule.missing_title, rule.missing_text);
             return;
         }
-        auto apply = while_alive([this, card_number = m_card_number](imaging::Image enhanced) {
+        auto apply = m_life.wrap([this, card_number = m_card_number](imaging::Image enhanced) {
             if (card_number == m_card_number)
                 apply_enhanced_face(std::move(enhanced));
         });
         m_services.face_enhancer(m_root, *m_extracted_face, { box->width(), box->height() }, std::move(apply));
     } catch (...) {
         if (m_spec.report_enhancer_failure)
-            tk::dialogs().show_error(rule.failure_title, std::string(rule.failure_text) + "\n" + describe_current_exception());
+            tk::dialogs().show_error(rule.failure_title, std::string(rule.failure_text) + "\n" + util::current_exception_text());
     }
 }
 
@@ -395,7 +378,7 @@ void CardWorkspace::apply_enhanced_face(imaging::Image enhanced_face)
             m_extracted_face.reset();
             refresh_preview();
         } catch (...) {
-            tk::dialogs().show_error("Enhancement Error", std::string(failure_text) + "\n" + describe_current_exception());
+            tk::dialogs().show_error("Enhancement Error", std::string(failure_text) + "\n" + util::current_exception_text());
         }
         return;
     }

@@ -5,6 +5,7 @@
 // at fixed fractions of the page, and the card is then photo-fixed, queued or printed.
 //
 // What tells one workspace from another is its table, CardWorkspaceSpec; the pipeline is written once.
+#include "tk/lifetime.hpp"
 #include "print_studio/card_pair.hpp"
 #include "tk/canvas.hpp"
 #include "tk/photo.hpp"
@@ -194,10 +195,6 @@ private:
     void report_one_card_failure(const std::string& failure);
     // The cut sides tightened to their ink and rounded, as the table asks.
     util::Result<CardPair> finish_sides(CardPair sides) const;
-    // Runs `action` on this workspace only while it still exists: the enhancer and the dialog may
-    // outlive it.
-    template <class F>
-    auto while_alive(F action);
 
     const CardWorkspaceSpec& m_spec;
     tk::Frame m_frame;
@@ -224,7 +221,8 @@ private:
     std::optional<imaging::Box> m_face_crop_box;
     std::optional<imaging::Image> m_extracted_face;
 
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    // Callbacks handed to windows that may outlive this workspace (enhancer, password dialog).
+    tk::LifeToken m_life;
 };
 
 // Messages of the workspaces.
