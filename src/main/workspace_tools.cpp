@@ -1,5 +1,6 @@
 #include "main/workspace_tools.hpp"
 
+#include "doc_resize_studio/doc_resize_workspace.hpp"
 #include "main/app_info.hpp"
 #include "main/resources.hpp"
 #include "passport_module/passport_module.hpp"
@@ -63,6 +64,19 @@ WorkspaceTool card_workspace_tool(const std::string& module, util::ModuleInit& (
     };
 }
 
+// The document resizer: a window of its own over the root, one more for every press.
+WorkspaceTool document_resizer_tool()
+{
+    return WorkspaceTool {
+        "doc_resize_studio",
+        [] { return util::Status {}; },
+        [](const WorkspaceContext& context) {
+            if (auto* studio = tk::open_window<doc_resize::DocumentResizeStudio>(context.root, &context.queue, context.update_queue_ui))
+                apply_app_icon(studio->window());
+        },
+    };
+}
+
 } // namespace
 
 WorkspaceTools default_workspace_tools()
@@ -77,7 +91,7 @@ WorkspaceTools default_workspace_tools()
         card_workspace_tool<AbhaWorkspace>("abha_module", abha_module),
         card_workspace_tool<PassportWorkspace>("passport_module", passport_module),
         missing_tool("manual_crop_studio"),
-        missing_tool("doc_resize_studio"),
+        document_resizer_tool(),
         open_multi_card_sheet,
     };
     return tools;

@@ -1,0 +1,541 @@
+#include "doc_resize_studio/doc_resize_workspace.hpp"
+
+#include "doc_resize_studio/decimal_text.hpp"
+#include "doc_resize_studio/doc_edit.hpp"
+#include "doc_resize_studio/doc_export.hpp"
+#include "doc_resize_studio/doc_loading.hpp"
+#include "tk/dialogs.hpp"
+#include "tk/interpreter.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+
+namespace doc_resize {
+
+namespace {
+
+constexpr const char* kHeaderBg = "#f3f6fb";
+constexpr const char* kViewBg = "#06101c";
+constexpr const char* kLegalText = "⚠ LEGAL NOTICE: Kestrolane is a local document utility for user-provided files. Crop, "
+                                   "resize, rotate, convert and prepare for printing only. It does not edit, fabricate, "
+                                   "forge or alter document information, identity data or QR codes.";
+
+// Half of `total - size` rounded down, never negative.
+int centred_offset(int total, int size) { return std::max(0, static_cast<int>(std::floor((total - size) / 2.0))); }
+
+std::string geometry_text(int w, int h, int x, int y)
+{
+    return std::to_string(w) + "x" + std::to_string(h) + "+" + std::to_string(x) + "+" + std::to_string(y);
+}
+
+std::string file_name_of(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+} // namespace
+
+DocResizeWorkspace::DocResizeWorkspace(const tk::Widget& parent)
+    : win(parent, { { "-background", BG } })
+{
+    win.title("Kestrolane - Document Resizer");
+    win.transient(parent);
+    win.protocol("WM_DELETE_WINDOW", [this] { close(); });
+    center_window(1280, 820);
+    win.minsize(1050, 680);
+    build_ui();
+    m_first_fit = win.after(100, [this] { fit(); });
+}
+
+void DocResizeWorkspace::center_window(int width, int height)
+{
+    tk::update_idletasks();
+    const int sw = win.screen_width();
+    const int sh = win.screen_height();
+    const int w = std::min(width, std::max(900, sw - 40));
+    const int h = std::min(height, std::max(620, sh - 80));
+    win.geometry(geometry_text(w, h, centred_offset(sw, w), centred_offset(sh, h)));
+}
+
+void DocResizeWorkspace::center_child(const tk::Toplevel& child, int width, int height)
+{
+    tk::update_idletasks();
+    child.geometry(geometry_text(width, height, centred_offset(child.screen_width(), width),
+        centred_offset(child.screen_height(), height)));
+}
+
+void DocResizeWorkspace::close()
+{
+    tk::guarded([this] {
+        m_fit_job.cancel();
+        m_first_fit.cancel();
+    });
+    tk::guarded([this] { win.destroy(); });
+}
+
+tk::Button DocResizeWorkspace::make_button(const tk::Widget& parent, const std::string& text, const std::string& color,
+    std::function<void()> command, int width) const
+{
+    tk::Options options {
+        { "-text", text }, { "-bg", color }, { "-fg", "white" }, { "-activebackground", color },
+        { "-activeforeground", "white" }, { "-relief", "flat" }, { "-bd", 0 }, { "-cursor", "hand2" },
+        { "-font", tk::font("Segoe UI", 9, "bold") }, { "-command", std::move(command) }, { "-padx", 10 },
+        { "-pady", 8 },
+    };
+    if (width != 0)
+        options.emplace_back("-width", width);
+    return tk::Button(parent, options);
+}
+
+void DocResizeWorkspace::field_label(const tk::Widget& parent, const std::string& text, int col) const
+{
+    tk::Label label(parent, { { "-text", text }, { "-bg", PANEL }, { "-fg", MUTED }, { "-font", tk::font("Segoe UI", 7, "bold") } });
+    label.grid({ { "-row", 0 }, { "-column", col }, { "-padx", 5 }, { "-sticky", "w" } });
+}
+
+void DocResizeWorkspace::build_ui()
+{
+    tk::Frame top(win, { { "-bg", kHeaderBg }, { "-height", 84 } });
+    top.pack({ { "-fill", "x" } });
+    top.pack_propagate(false);
+    tk::Frame brand(top, { { "-bg", kHeaderBg } });
+    brand.pack({ { "-side", "left" }, { "-padx", tk::Word { 18, 16 } } });
+    tk::Label(brand, { { "-text", "▣" }, { "-fg", BLUE }, { "-bg", kHeaderBg }, { "-font", tk::font("Segoe UI", 27, "bold") } })
+        .pack({ { "-side", "left" }, { "-padx", tk::Word { 0, 10 } } });
+    tk::Label(brand, { { "-text", "DOC RESIZE" }, { "-fg", "#172033" }, { "-bg", kHeaderBg }, { "-font", tk::font("Segoe UI", 18, "bold") } })
+        .pack({ { "-side", "left" } });
+    tk::Frame toolbar(top, { { "-bg", kHeaderBg } });
+    toolbar.pack({ { "-side", "left" }, { "-fill", "y" }, { "-pady", 10 } });
+    const std::vector<std::tuple<std::string, std::string, std::function<void()>>> buttons {
+        { "▣\nOPEN", BLUE, [this] { open_file(); } },
+        { "PDF →\nJPG/PNG", BLUE, [this] { pdf_to_image(); } },
+        { "JPG/PNG →\nPDF", CYAN, [this] { image_to_pdf(); } },
+        { "PHOTO/SIGN\nCROP", ORANGE, [this] { open_photo_signature(); } },
+        { "▣\nSAVE", GREEN, [this] { export_document(); } },
+        { "✂\nCROP", ORANGE, [this] { enable_crop(); } },
+        { "↔\nRESIZE", BLUE, [this] { open_resize_dialog(); } },
+        { "↻\nROTATE", SLATE, [this] { rotate(); } },
+        { "↺\nRESET", SLATE, [this] { reset_current(); } },
+        { "⊠\nCLEAR", RED, [this] { clear_document(); } },
+    };
+    for (const auto& [text, colour, command] : buttons)
+        make_button(toolbar, text, colour, command, 9).pack({ { "-side", "left" }, { "-padx", 2 }, { "-fill", "y" } });
+    make_button(top, "✕ Close", "#334155", [this] { close(); }, 9)
+        .pack({ { "-side", "right" }, { "-padx", 18 }, { "-pady", 10 }, { "-fill", "y" } });
+
+    tk::Frame legal(win, { { "-bg", "#781b25" }, { "-height", 31 } });
+    legal.pack({ { "-fill", "x" } });
+    legal.pack_propagate(false);
+    tk::Label(legal, { { "-text", kLegalText }, { "-fg", "#ffe4e6" }, { "-bg", "#781b25" }, { "-font", tk::font("Segoe UI", 8, "bold") }, { "-anchor", "w" } })
+        .pack({ { "-fill", "x" }, { "-padx", 12 } });
+
+    tk::Frame controls(win, { { "-bg", PANEL }, { "-height", 72 } });
+    controls.pack({ { "-fill", "x" }, { "-padx", 8 }, { "-pady", tk::Word { 8, 5 } } });
+    controls.grid_propagate(false);
+    field_label(controls, "DOCUMENT", 0);
+    tk::Label(controls, { { "-textvariable", file_var.name() }, { "-fg", "#38bdf8" }, { "-bg", PANEL }, { "-font", tk::font("Segoe UI", 8, "bold") }, { "-anchor", "w" } })
+        .grid({ { "-row", 1 }, { "-column", 0 }, { "-padx", tk::Word { 12, 8 } }, { "-sticky", "w" } });
+    field_label(controls, "PAGE", 1);
+    m_page_combo = tk::Combobox(controls, { { "-textvariable", page_var.name() }, { "-state", "readonly" }, { "-width", 10 } });
+    m_page_combo.grid({ { "-row", 1 }, { "-column", 1 }, { "-padx", 5 }, { "-sticky", "w" } });
+    field_label(controls, "OUTPUT", 2);
+    m_output_combo = tk::Combobox(controls, { { "-textvariable", output_var.name() }, { "-state", "readonly" }, { "-width", 8 } });
+    m_output_combo.set_values({ "JPG", "PNG", "PDF" });
+    m_output_combo.grid({ { "-row", 1 }, { "-column", 2 }, { "-padx", 5 }, { "-sticky", "w" } });
+    field_label(controls, "WIDTH", 3);
+    tk::Entry(controls, { { "-textvariable", width_var.name() }, { "-width", 9 } }).grid({ { "-row", 1 }, { "-column", 3 }, { "-padx", 4 } });
+    field_label(controls, "HEIGHT", 4);
+    tk::Entry(controls, { { "-textvariable", height_var.name() }, { "-width", 9 } }).grid({ { "-row", 1 }, { "-column", 4 }, { "-padx", 4 } });
+    tk::Checkbutton(controls, { { "-text", "✓ Keep ratio" }, { "-variable", lock_var.name() }, { "-fg", WHITE }, { "-bg", PANEL },
+                                  { "-selectcolor", PANEL2 }, { "-activebackground", PANEL }, { "-activeforeground", WHITE },
+                                  { "-font", tk::font("Segoe UI", 8, "bold") } })
+        .grid({ { "-row", 1 }, { "-column", 5 }, { "-padx", 8 } });
+    field_label(controls, "DPI", 6);
+    tk::Spinbox(controls, { { "-textvariable", dpi_var.name() }, { "-from", 72 }, { "-to", 1200 }, { "-increment", 1 }, { "-width", 7 } })
+        .grid({ { "-row", 1 }, { "-column", 6 }, { "-padx", 4 } });
+    tk::Label(controls, { { "-text", "Target" }, { "-fg", MUTED }, { "-bg", PANEL }, { "-font", tk::font("Segoe UI", 8, "bold") } })
+        .grid({ { "-row", 0 }, { "-column", 7 }, { "-padx", tk::Word { 10, 2 } }, { "-sticky", "w" } });
+    tk::Frame target_frame(controls, { { "-bg", PANEL } });
+    tk::Entry(target_frame, { { "-textvariable", target_size_var.name() }, { "-width", 7 } }).pack({ { "-side", "left" } });
+    tk::Combobox unit(target_frame, { { "-textvariable", target_unit_var.name() }, { "-state", "readonly" }, { "-width", 4 } });
+    unit.set_values({ "KB", "MB" });
+    unit.pack({ { "-side", "left" }, { "-padx", tk::Word { 3, 0 } } });
+    target_frame.grid({ { "-row", 1 }, { "-column", 7 }, { "-padx", 4 }, { "-sticky", "w" } });
+    m_page_combo.on_selected([this] { page_changed(); });
+    controls.grid_columnconfigure(0, { { "-weight", 1 } });
+
+    tk::Frame viewer(win, { { "-bg", kViewBg }, { "-bd", 0 } });
+    viewer.pack({ { "-fill", "both" }, { "-expand", 1 }, { "-padx", 8 }, { "-pady", tk::Word { 0, 6 } } });
+    tk::Frame viewbar(viewer, { { "-bg", PANEL2 }, { "-height", 43 } });
+    viewbar.pack({ { "-fill", "x" } });
+    viewbar.pack_propagate(false);
+    make_button(viewbar, "−", "#334155", [this] { set_zoom(m_zoom * 0.85); }, 4)
+        .pack({ { "-side", "left" }, { "-padx", tk::Word { 8, 2 } }, { "-pady", 5 } });
+    m_zoom_label = tk::Label(viewbar, { { "-text", "FIT" }, { "-fg", "#38bdf8" }, { "-bg", PANEL2 }, { "-font", tk::font("Segoe UI", 9, "bold") }, { "-width", 8 } });
+    m_zoom_label.pack({ { "-side", "left" } });
+    make_button(viewbar, "+", "#334155", [this] { set_zoom(m_zoom * 1.15); }, 4).pack({ { "-side", "left" }, { "-padx", 2 }, { "-pady", 5 } });
+    make_button(viewbar, "FIT", "#475569", [this] { fit(); }, 5).pack({ { "-side", "left" }, { "-padx", 6 }, { "-pady", 5 } });
+    m_view_info = tk::Label(viewbar, { { "-text", "No document loaded" }, { "-fg", MUTED }, { "-bg", PANEL2 }, { "-font", tk::font("Segoe UI", 8, "bold") } });
+    m_view_info.pack({ { "-side", "right" }, { "-padx", 12 } });
+    m_canvas = tk::Canvas(viewer, { { "-bg", kViewBg }, { "-highlightthickness", 0 }, { "-cursor", "crosshair" } });
+    m_canvas.pack({ { "-fill", "both" }, { "-expand", 1 }, { "-padx", 8 }, { "-pady", 8 } });
+    m_canvas.bind("<ButtonPress-1>", [this](const tk::Event& e) { crop_start(e); });
+    m_canvas.bind("<B1-Motion>", [this](const tk::Event& e) { crop_move(e); });
+    m_canvas.bind("<ButtonRelease-1>", [this](const tk::Event& e) { crop_end(e); });
+    m_canvas.bind("<Configure>", [this](const tk::Event&) { schedule_fit(); });
+    m_canvas.bind_wheel([this](const tk::Event& e) { set_zoom(m_zoom * (e.delta > 0 ? 1.08 : 0.92)); });
+
+    tk::Frame bottom(win, { { "-bg", PANEL2 }, { "-height", 32 } });
+    bottom.pack({ { "-fill", "x" }, { "-padx", 8 } });
+    bottom.pack_propagate(false);
+    tk::Label(bottom, { { "-textvariable", status_var.name() }, { "-fg", "#cbd5e1" }, { "-bg", PANEL2 }, { "-font", tk::font("Segoe UI", 8) }, { "-anchor", "w" } })
+        .pack({ { "-side", "left" }, { "-fill", "x" }, { "-expand", 1 }, { "-padx", 10 } });
+    tk::Label(bottom, { { "-textvariable", page_count_var.name() }, { "-fg", "#38bdf8" }, { "-bg", PANEL2 }, { "-font", tk::font("Segoe UI", 8, "bold") } })
+        .pack({ { "-side", "right" }, { "-padx", 10 } });
+    // Dropped files need a drag-and-drop extension this build does not carry: the canvas accepts none.
+}
+
+// ----- loading and pages
+
+void DocResizeWorkspace::open_file()
+{
+    tk::FileDialogOptions options;
+    options.title = "Open PDF / JPG / PNG";
+    options.file_types = { { "Supported Files", { "*.pdf", "*.jpg", "*.jpeg", "*.png" } }, { "PDF", { "*.pdf" } },
+        { "Images", { "*.jpg", "*.jpeg", "*.png" } } };
+    if (std::optional<std::string> path = tk::dialogs().open_file(options, win); path && !path->empty())
+        load_file(*path);
+}
+
+void DocResizeWorkspace::load_file(const std::string& path)
+{
+    util::Result<std::string> loaded = m_session.load(path);
+    if (!loaded.ok()) {
+        tk::dialogs().show_error("Cannot Open Document", "The selected document could not be opened.\n\n" + loaded.message(), win);
+        return;
+    }
+    m_page_combo.set_values(m_session.page_labels());
+    m_page_combo.set_current(0);
+    page_var.set("Page 1");
+    file_var.set(m_session.file_label());
+    page_count_var.set(m_session.page_count_label());
+    m_crop_enabled = false;
+    refresh(loaded.value());
+}
+
+void DocResizeWorkspace::page_changed()
+{
+    if (!m_session.loaded())
+        return;
+    if (std::optional<std::string> status = m_session.select_page(m_page_combo.current())) {
+        m_crop_enabled = false;
+        refresh(*status);
+    }
+}
+
+void DocResizeWorkspace::reset_current()
+{
+    if (std::optional<std::string> status = m_session.reset_current()) {
+        m_crop_enabled = false;
+        refresh(*status);
+    }
+}
+
+void DocResizeWorkspace::clear_document()
+{
+    const std::string status = m_session.clear();
+    m_preview.reset();
+    file_var.set("No document loaded");
+    page_count_var.set("0 page(s)");
+    page_var.set("Page 1");
+    m_page_combo.set_values({});
+    m_canvas.erase("all");
+    m_view_info.configure({ { "-text", "No document loaded" } });
+    status_var.set(status);
+}
+
+// After every change of the working image: size fields, view and info line, then the action's report.
+void DocResizeWorkspace::refresh(const std::string& status)
+{
+    update_size_fields();
+    fit();
+    update_info();
+    status_var.set(status);
+}
+
+// ----- crop and rotate
+
+void DocResizeWorkspace::enable_crop()
+{
+    if (!m_session.working()) {
+        status_var.set("Open a document first.");
+        return;
+    }
+    m_crop_enabled = true;
+    m_canvas.configure({ { "-cursor", "crosshair" } });
+    status_var.set("Crop mode • Drag a rectangle on the page");
+}
+
+void DocResizeWorkspace::crop_start(const tk::Event& event)
+{
+    if (!m_session.working() || !m_crop_enabled)
+        return;
+    m_drag_start = std::pair { event.x, event.y };
+}
+
+void DocResizeWorkspace::crop_move(const tk::Event& event)
+{
+    if (!m_drag_start || !m_session.working())
+        return;
+    render();
+    m_canvas.create_rectangle(m_drag_start->first, m_drag_start->second, event.x, event.y,
+        { { "-outline", ORANGE }, { "-width", 2 }, { "-dash", tk::Word { 7, 4 } } });
+}
+
+void DocResizeWorkspace::crop_end(const tk::Event& event)
+{
+    if (!m_drag_start || !m_session.working())
+        return;
+    const auto [x1, y1] = *m_drag_start;
+    m_drag_start.reset();
+    const imaging::Image& working = *m_session.working();
+    const ViewMapping view { static_cast<double>(m_origin.first), static_cast<double>(m_origin.second), m_zoom };
+    std::optional<imaging::Box> box = crop_selection(x1, y1, event.x, event.y, view, { working.width(), working.height() });
+    if (!box) {
+        status_var.set("Selection too small.");
+        render();
+        return;
+    }
+    std::optional<std::string> status = m_session.crop(*box);
+    m_crop_enabled = false;
+    if (status)
+        refresh(*status);
+}
+
+void DocResizeWorkspace::rotate()
+{
+    if (std::optional<std::string> status = m_session.rotate_quarter())
+        refresh(*status);
+}
+
+// ----- exact resize
+
+void DocResizeWorkspace::open_resize_dialog()
+{
+    const imaging::Image* working = m_session.working();
+    if (!working) {
+        tk::dialogs().show_warning("Resize", "Open a document first.", win);
+        return;
+    }
+    struct DialogState {
+        DialogState(const tk::Widget& parent, const imaging::Image& image, bool keep_ratio)
+            : dialog(parent, { { "-bg", kHeaderBg } })
+            , wv(std::to_string(image.width()))
+            , hv(std::to_string(image.height()))
+            , lock(keep_ratio)
+        {
+        }
+        tk::Toplevel dialog;
+        tk::StringVar wv;
+        tk::StringVar hv;
+        tk::BoolVar lock;
+    };
+    auto state = std::make_shared<DialogState>(win, *working, lock_var.get());
+    const tk::Toplevel& d = state->dialog;
+    d.title("Kestrolane - Resize Document");
+    d.transient(win);
+    d.grab_set();
+    center_child(d, 520, 300);
+    tk::Label(d, { { "-text", "RESIZE DOCUMENT" }, { "-fg", "#172033" }, { "-bg", kHeaderBg }, { "-font", tk::font("Segoe UI", 16, "bold") } })
+        .pack({ { "-pady", tk::Word { 18, 3 } } });
+    tk::Label(d, { { "-text", "Set exact pixel dimensions. Keep ratio is optional." }, { "-fg", "#64748b" }, { "-bg", kHeaderBg },
+                     { "-font", tk::font("Segoe UI", 9) } })
+        .pack({ { "-pady", tk::Word { 0, 15 } } });
+    tk::Frame fields(d, { { "-bg", kHeaderBg } });
+    fields.pack();
+    tk::create("ttk::label", fields, { { "-text", "Width (px)" } }).grid({ { "-row", 0 }, { "-column", 0 }, { "-padx", 8 } });
+    tk::create("ttk::label", fields, { { "-text", "Height (px)" } }).grid({ { "-row", 0 }, { "-column", 1 }, { "-padx", 8 } });
+    tk::Entry(fields, { { "-textvariable", state->wv.name() }, { "-width", 15 } }).grid({ { "-row", 1 }, { "-column", 0 }, { "-padx", 8 }, { "-pady", 6 } });
+    tk::Entry(fields, { { "-textvariable", state->hv.name() }, { "-width", 15 } }).grid({ { "-row", 1 }, { "-column", 1 }, { "-padx", 8 }, { "-pady", 6 } });
+    tk::Checkbutton(d, { { "-text", "✓ Maintain aspect ratio" }, { "-variable", state->lock.name() }, { "-fg", "#172033" }, { "-bg", kHeaderBg },
+                           { "-activebackground", kHeaderBg }, { "-font", tk::font("Segoe UI", 9, "bold") } })
+        .pack({ { "-pady", 6 } });
+    tk::Frame row(d, { { "-bg", kHeaderBg } });
+    row.pack({ { "-pady", 15 } });
+    // The dialog's state lives in its buttons' commands, so it goes with the dialog.
+    auto apply = [this, state] {
+        const imaging::Image* current = m_session.working();
+        util::Result<imaging::Size> size = current
+            ? resize_request(state->wv.get(), state->hv.get(), state->lock.get(), { current->width(), current->height() })
+            : util::Result<imaging::Size>(util::Error { "no image" });
+        util::Result<std::string> resized = size.ok() ? m_session.resize(size.value()) : util::Result<std::string>(size.error());
+        if (!resized.ok()) {
+            tk::dialogs().show_error("Resize", "Enter valid width and height.", state->dialog);
+            return;
+        }
+        lock_var.set(state->lock.get());
+        refresh(resized.value());
+        state->dialog.destroy();
+    };
+    make_button(row, "✓ APPLY", BLUE, apply, 12).pack({ { "-side", "left" }, { "-padx", 5 } });
+    make_button(row, "CANCEL", "#64748b", [state] { state->dialog.destroy(); }, 12).pack({ { "-side", "left" }, { "-padx", 5 } });
+}
+
+void DocResizeWorkspace::open_photo_signature()
+{
+    tk::dialogs().show_error("Photo & Signature", "The photo and signature resizer is not available in this build.", win);
+}
+
+// ----- view
+
+void DocResizeWorkspace::update_size_fields()
+{
+    if (const imaging::Image* working = m_session.working()) {
+        width_var.set(std::to_string(working->width()));
+        height_var.set(std::to_string(working->height()));
+    }
+}
+
+void DocResizeWorkspace::set_zoom(double value)
+{
+    if (!m_session.working())
+        return;
+    m_zoom = std::clamp(value, 0.05, 4.0);
+    render();
+}
+
+void DocResizeWorkspace::schedule_fit()
+{
+    tk::guarded([this] {
+        m_fit_job.cancel();
+        m_fit_job = win.after(120, [this] { fit(); });
+    });
+}
+
+void DocResizeWorkspace::fit()
+{
+    const imaging::Image* working = m_session.working();
+    if (!working)
+        return;
+    const double cw = std::max(300, m_canvas.width() - 25);
+    const double ch = std::max(250, m_canvas.height() - 25);
+    m_zoom = std::clamp(std::min(cw / std::max(working->width(), 1), ch / std::max(working->height(), 1)), 0.05, 2.5);
+    render();
+}
+
+void DocResizeWorkspace::render()
+{
+    m_canvas.erase("all");
+    const imaging::Image* working = m_session.working();
+    if (!working)
+        return;
+    const int dw = std::max(1, static_cast<int>(working->width() * m_zoom));
+    const int dh = std::max(1, static_cast<int>(working->height() * m_zoom));
+    util::Result<imaging::Image> preview = imaging::resize(*working, dw, dh, imaging::Resample::Lanczos);
+    if (!preview.ok())
+        return;
+    if (m_preview)
+        m_preview->put(preview.value());
+    else
+        m_preview.emplace(preview.value());
+    m_origin = { centred_offset(m_canvas.width(), dw), centred_offset(m_canvas.height(), dh) };
+    m_canvas.create_image(m_origin.first, m_origin.second, { { "-image", m_preview->name() }, { "-anchor", "nw" } });
+    m_zoom_label.configure({ { "-text", std::to_string(static_cast<long>(std::nearbyint(m_zoom * 100))) + "%" } });
+    m_view_info.configure({ { "-text", std::to_string(working->width()) + " × " + std::to_string(working->height()) + "px  •  " + dpi_var.get() + " DPI" } });
+}
+
+void DocResizeWorkspace::update_info()
+{
+    if (const imaging::Image* working = m_session.working())
+        m_view_info.configure({ { "-text", std::to_string(working->width()) + " × " + std::to_string(working->height()) + "px • " + dpi_var.get() + " DPI" } });
+}
+
+// ----- export
+
+void DocResizeWorkspace::pdf_to_image()
+{
+    const std::optional<std::string>& path = m_session.path();
+    const bool pdf_loaded = path && document_kind(*path).ok() && document_kind(*path).value() == DocumentKind::Pdf;
+    if (!pdf_loaded) {
+        tk::FileDialogOptions options;
+        options.title = "Select PDF";
+        options.file_types = { { "PDF", { "*.pdf" } } };
+        std::optional<std::string> chosen = tk::dialogs().open_file(options, win);
+        if (!chosen || chosen->empty())
+            return;
+        const bool before = m_session.loaded();
+        load_file(*chosen);
+        // A failed load leaves an earlier document in place; exporting that one would answer a question
+        // the operator did not ask, so the action ends with the load's error box.
+        if (!m_session.loaded() || (before && m_session.path() != chosen))
+            return;
+    }
+    output_var.set("JPG");
+    export_document();
+}
+
+void DocResizeWorkspace::image_to_pdf()
+{
+    tk::FileDialogOptions options;
+    options.title = "Select Image";
+    options.file_types = { { "Images", { "*.jpg", "*.jpeg", "*.png" } } };
+    std::optional<std::string> chosen = tk::dialogs().open_file(options, win);
+    if (!chosen || chosen->empty())
+        return;
+    load_file(*chosen);
+    output_var.set("PDF");
+    export_document();
+}
+
+void DocResizeWorkspace::export_document()
+{
+    if (!m_session.working() || !m_session.path()) {
+        tk::dialogs().show_warning("Save", "Open a document first.", win);
+        return;
+    }
+    std::string selector = output_var.get();
+    const OutputFormat format = output_format(selector);
+    tk::FileDialogOptions options;
+    options.title = "Save Output";
+    options.default_extension = format.extension;
+    options.initial_file = file_stem(*m_session.path()) + format.extension;
+    options.file_types = { { format.type_name, { format.pattern } } };
+    std::optional<std::string> target = tk::dialogs().save_file(options, win);
+    if (!target || target->empty())
+        return;
+    save_to(*target, format.kind);
+}
+
+void DocResizeWorkspace::save_to(const std::string& target, OutputKind kind)
+{
+    const imaging::Image& working = *m_session.working();
+    util::Status written = [&]() -> util::Status {
+        std::optional<int> dpi = parse_whole_number(dpi_var.get());
+        if (!dpi)
+            return util::Status::failure("invalid literal for int() with base 10: '" + dpi_var.get() + "'");
+        if (kind == OutputKind::Pdf)
+            return save_pdf(working, target, *dpi, file_stem(target), std::chrono::system_clock::now());
+        util::Result<std::optional<std::int64_t>> bytes = target_bytes(target_size_var.get(), target_unit_var.get());
+        if (!bytes.ok())
+            return util::Status::failure(bytes.message());
+        if (kind == OutputKind::Jpeg)
+            return save_jpeg(working, target, *dpi, bytes.value(), quality);
+        return save_png(working, target, *dpi, bytes.value());
+    }();
+    if (!written.ok()) {
+        tk::dialogs().show_error("Save Error", "The file could not be saved.\n\n" + written.message(), win);
+        return;
+    }
+    status_var.set("Saved • " + file_name_of(target));
+    tk::dialogs().show_info("Export Complete", "File saved successfully.\n\n" + target, win);
+}
+
+DocumentResizeStudio::DocumentResizeStudio(const tk::Widget& parent, kestrolane::PrintQueue* shared_print_queue,
+    std::function<void()> update_queue_callback)
+    : DocResizeWorkspace(parent)
+    , m_queue(shared_print_queue ? shared_print_queue : &m_own_queue)
+    , m_update_queue_callback(std::move(update_queue_callback))
+{
+}
+
+} // namespace doc_resize

@@ -1,0 +1,326 @@
+// The document resizer's window under a real X server: opened from the main window, fed through the
+// dialog double, cropped with real mouse events, and its exports read back with the imaging layer.
+#include "doc_resize_studio/doc_resize_workspace.hpp"
+
+#include "../workspaces/main_window_fixture.hpp"
+#include "doc_resize_studio/doc_edit.hpp"
+#include "imaging/codec.hpp"
+#include "pdf/document.hpp"
+
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+using namespace workspace_testing;
+using doc_resize::DocumentResizeStudio;
+
+const std::string kTitle = "Kestrolane - Document Resizer";
+
+std::vector<tk::Toplevel> resizer_windows()
+{
+    std::vector<tk::Toplevel> found;
+    for (const tk::Widget& widget : descendants(tk::root()))
+        if (widget.widget_class() == "Toplevel" && tk::call_text({ "wm", "title", widget.path() }) == kTitle)
+            found.push_back(widget.as<tk::Toplevel>());
+    return found;
+}
+
+// Two pages of 240 × 320 points (600 × 800 pixels as rendered), the second one red.
+std::string two_page_pdf(const pdf_fixtures::TempDir& dir)
+{
+    pdf_fixtures::Page first;
+    first.media_box = { 0, 0, 240, 320 };
+    first.fills.push_back({ { 20, 20, 120, 120 }, 0, 0, 1 });
+    pdf_fixtures::Page second = first;
+    second.fills = { { { 0, 0, 240, 320 }, 1, 0, 0 } };
+    const auto path = dir.path() / "scan.pdf";
+    pdf_fixtures::write_file(path, pdf_fixtures::build_pdf({ first, second }));
+    return path.string();
+}
+
+std::vector<std::uint8_t> file_bytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return { std::istreambuf_iterator<char>(in), {} };
+}
+
+void mouse(const tk::Widget& canvas, const char* event, int x, int y)
+{
+    tk::call({ "event", "generate", canvas.path(), event, "-x", x, "-y", y });
+}
+
+class DocResizeWindow : public TkTest {
+protected:
+    void SetUp() override
+    {
+        TkTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_studio = tk::open_window<DocumentResizeStudio>(host());
+        ASSERT_NE(m_studio, nullptr);
+        pump_for(300);
+    }
+    const tk::Toplevel& win() const { return m_studio->window(); }
+    void load(const std::string& path)
+    {
+        dialogs().answer_file(path);
+        press(win(), "▣\nOPEN");
+        pump_for(250);
+    }
+    imaging::Size working_size() const
+    {
+        const imaging::Image* working = m_studio->session().working();
+        return working ? imaging::Size { working->width(), working->height() } : imaging::Size {};
+    }
+
+    pdf_fixtures::TempDir m_dir;
+    DocumentResizeStudio* m_studio = nullptr;
+};
+
+TEST_F(DocResizeWindow, StartsEmptyAndRefusesEditsWithoutADocument)
+{
+    EXPECT_EQ(m_studio->status(), "Ready • Open a PDF / JPG / PNG document");
+    EXPECT_EQ(tk::call_text({ "wm", "minsize", win().path() }), "1050 680");
+    for (const char* text : { "▣", "DOC RESIZE", "FIT", "No document loaded", "✕ Close", "✓ Keep ratio" })
+        EXPECT_FALSE(find_by_text(win(), text).empty()) << text;
+
+    press(win(), "✂\nCROP");
+    EXPECT_EQ(m_studio->status(), "Open a document first.");
+    EXPECT_FALSE(m_studio->crop_enabled());
+    press(win(), "↔\nRESIZE");
+    press(win(), "▣\nSAVE");
+    press(win(), "PHOTO/SIGN\nCROP");
+    const auto boxes = message_boxes(dialogs().calls());
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_EQ(boxes[0].title + "|" + boxes[0].text, "Resize|Open a document first.");
+    EXPECT_EQ(boxes[1].title + "|" + boxes[1].text, "Save|Open a document first.");
+    EXPECT_EQ(boxes[2].kind, DialogCall::Kind::Error);
+    EXPECT_NE(boxes[2].text.find("not available in this build"), std::string::npos);
+
+    // Zooming without a page changes nothing.
+    press(win(), "+");
+    EXPECT_EQ(m_studio->zoom(), 1.0);
+}
+
+TEST_F(DocResizeWindow, PdfPagesCropRotateResizeAndExports)
+{
+    load(two_page_pdf(m_dir));
+    ASSERT_TRUE(m_studio->session().loaded()) << (dialogs().calls().empty() ? "" : dialogs().calls().back().text);
+    const DialogCall& open = dialogs().calls().at(0);
+    EXPECT_EQ(open.title, "Open PDF / JPG / PNG");
+    ASSERT_EQ(open.file_options.file_types.size(), 3u);
+    EXPECT_EQ(m_studio->status(), "Loaded • 2 page(s) • Source file remains unchanged");
+    EXPECT_FALSE(find_by_text(win(), "scan.pdf").empty());
+    EXPECT_FALSE(find_by_text(win(), "2 page(s)").empty());
+    EXPECT_EQ(working_size(), (imaging::Size { 600, 800 }));
+    EXPECT_EQ(m_studio->page_combo().values(), (std::vector<std::string> { "Page 1", "Page 2" }));
+
+    // The page choice, as the operator makes it: the combo box's selection event.
+    m_studio->page_combo().set_current(1);
+    tk::call({ "event", "generate", m_studio->page_combo().path(), "<<ComboboxSelected>>" });
+    pump();
+    EXPECT_EQ(m_studio->status(), "Page 2 selected • Source preserved");
+    EXPECT_EQ(m_studio->session().page_index(), 1);
+
+    // Without crop mode a drag does nothing.
+    const tk::Canvas& canvas = m_studio->canvas();
+    mouse(canvas, "<ButtonPress-1>", 200, 50);
+    mouse(canvas, "<ButtonRelease-1>", 400, 300);
+    EXPECT_EQ(working_size(), (imaging::Size { 600, 800 }));
+
+    // A crop by real mouse events, measured against the last render's origin and zoom.
+    press(win(), "✂\nCROP");
+    EXPECT_EQ(m_studio->status(), "Crop mode • Drag a rectangle on the page");
+    const auto [ox, oy] = m_studio->origin();
+    const double zoom = m_studio->zoom();
+    EXPECT_GT(zoom, 0.05);
+    const int x1 = ox + 30, y1 = oy + 40, x2 = ox + 250, y2 = oy + 300;
+    mouse(canvas, "<ButtonPress-1>", x1, y1);
+    mouse(canvas, "<B1-Motion>", x2, y2);
+    pump();
+    int rectangles = 0;
+    for (const CanvasItem& item : canvas_items(canvas))
+        rectangles += item.type == "rectangle";
+    EXPECT_EQ(rectangles, 1) << "the rubber band is drawn while dragging";
+    save_screenshot(win(), "doc_resize_crop_drag");
+    mouse(canvas, "<ButtonRelease-1>", x2, y2);
+    pump();
+    const auto expected = doc_resize::crop_selection(x1, y1, x2, y2, { double(ox), double(oy), zoom }, { 600, 800 });
+    ASSERT_TRUE(expected);
+    EXPECT_EQ(working_size(), (imaging::Size { expected->width(), expected->height() }));
+    EXPECT_EQ(m_studio->status(), "Crop applied • " + std::to_string(expected->width()) + " × " + std::to_string(expected->height()) + "px");
+    EXPECT_FALSE(m_studio->crop_enabled());
+
+    // A tiny drag is refused and crop mode stays on.
+    press(win(), "✂\nCROP");
+    const auto [ox2, oy2] = m_studio->origin();
+    mouse(canvas, "<ButtonPress-1>", ox2 + 5, oy2 + 5);
+    mouse(canvas, "<ButtonRelease-1>", ox2 + 6, oy2 + 6);
+    EXPECT_EQ(m_studio->status(), "Selection too small.");
+    EXPECT_TRUE(m_studio->crop_enabled());
+
+    press(win(), "↻\nROTATE");
+    EXPECT_EQ(m_studio->status(), "Rotated 90°");
+    EXPECT_EQ(working_size(), (imaging::Size { expected->height(), expected->width() }));
+
+    // Exact resize: a refused value keeps the dialog open, a good one applies and closes it.
+    press(win(), "↔\nRESIZE");
+    pump();
+    tk::Toplevel dialog = window_titled("Kestrolane - Resize Document");
+    ASSERT_FALSE(dialog.empty());
+    EXPECT_EQ(tk::grab_current().path(), dialog.path());
+    std::vector<tk::Widget> entries;
+    for (const tk::Widget& widget : descendants(dialog))
+        if (widget.widget_class() == "Entry" || widget.widget_class() == "TEntry")
+            entries.push_back(widget);
+    ASSERT_EQ(entries.size(), 2u);
+    type_into(entries[0], "0");
+    press(dialog, "✓ APPLY");
+    ASSERT_TRUE(dialog.exists());
+    EXPECT_EQ(dialogs().calls().back().title + "|" + dialogs().calls().back().text, "Resize|Enter valid width and height.");
+    press(dialog, "✓ Maintain aspect ratio"); // off: both typed sides count
+    type_into(entries[0], "321");
+    type_into(entries[1], "123");
+    press(dialog, "✓ APPLY");
+    pump();
+    EXPECT_FALSE(dialog.exists());
+    EXPECT_EQ(working_size(), (imaging::Size { 321, 123 }));
+    EXPECT_EQ(m_studio->status(), "Resized • 321 × 123px");
+
+    // Exports through the save dialog, each read back.
+    m_studio->dpi_ref().set("200");
+    const std::string jpg = (m_dir.path() / "out.jpg").string();
+    dialogs().clear();
+    dialogs().answer_file(jpg);
+    dialogs().answer_yes();
+    press(win(), "▣\nSAVE");
+    ASSERT_EQ(dialogs().calls().size(), 2u);
+    EXPECT_EQ(dialogs().calls()[0].file_options.initial_file, "scan.jpg");
+    EXPECT_EQ(dialogs().calls()[1].title + "|" + dialogs().calls()[1].text, "Export Complete|File saved successfully.\n\n" + jpg);
+    EXPECT_EQ(m_studio->status(), "Saved • out.jpg");
+    auto jpeg = imaging::decode_file(jpg);
+    ASSERT_TRUE(jpeg.ok());
+    EXPECT_EQ(jpeg->width(), 321);
+    EXPECT_EQ(jpeg->height(), 123);
+    auto jpeg_dpi = imaging::read_resolution(file_bytes(jpg));
+    ASSERT_TRUE(jpeg_dpi.ok());
+    EXPECT_NEAR(jpeg_dpi->x_dpi, 200, 0.5);
+
+    m_studio->output_var_ref().set("PNG");
+    const std::string png = (m_dir.path() / "out.png").string();
+    dialogs().answer_file(png);
+    dialogs().answer_yes();
+    press(win(), "▣\nSAVE");
+    auto png_dpi = imaging::read_resolution(file_bytes(png));
+    ASSERT_TRUE(png_dpi.ok());
+    EXPECT_NEAR(png_dpi->y_dpi, 200, 0.5);
+    EXPECT_EQ(imaging::decode_file(png)->width(), 321);
+
+    m_studio->output_var_ref().set("PDF");
+    const std::string pdf_path = (m_dir.path() / "out.pdf").string();
+    dialogs().answer_file(pdf_path);
+    dialogs().answer_yes();
+    press(win(), "▣\nSAVE");
+    auto document = pdf::Document::open(pdf_path);
+    ASSERT_TRUE(document.ok()) << document.message();
+    ASSERT_EQ(document->page_count(), 1);
+    EXPECT_NEAR(document->page_size(0)->width, 321 * 72.0 / 200, 0.01);
+
+    // With a PDF loaded the conversion to an image asks for no file: it exports the edited page as JPG.
+    const std::string converted = (m_dir.path() / "converted.jpg").string();
+    dialogs().clear();
+    dialogs().answer_file(converted);
+    dialogs().answer_yes();
+    press(win(), "PDF →\nJPG/PNG");
+    ASSERT_FALSE(dialogs().calls().empty());
+    EXPECT_EQ(dialogs().calls()[0].kind, DialogCall::Kind::SaveFile);
+    EXPECT_EQ(m_studio->output_var_ref().get(), "JPG");
+    EXPECT_EQ(imaging::decode_file(converted)->height(), 123);
+
+    // A DPI field without a number is the writer's failure, reported, and no file appears.
+    m_studio->dpi_ref().set("abc");
+    const std::string bad = (m_dir.path() / "bad.jpg").string();
+    dialogs().clear();
+    dialogs().answer_file(bad);
+    dialogs().answer_yes();
+    press(win(), "▣\nSAVE");
+    EXPECT_EQ(dialogs().calls().back().title, "Save Error");
+    EXPECT_FALSE(std::filesystem::exists(bad));
+    EXPECT_EQ(m_studio->status(), "Saved • converted.jpg");
+
+    press(win(), "↺\nRESET");
+    EXPECT_EQ(working_size(), (imaging::Size { 600, 800 }));
+    press(win(), "⊠\nCLEAR");
+    EXPECT_FALSE(m_studio->session().loaded());
+    EXPECT_TRUE(canvas_items(canvas).empty());
+    EXPECT_EQ(m_studio->status(), "Cleared • Ready for a new document");
+}
+
+TEST_F(DocResizeWindow, ImageToPdfAndZoomByWheel)
+{
+    imaging::Image photo(90, 60, imaging::Mode::RGB);
+    const std::string path = (m_dir.path() / "photo.PNG").string();
+    ASSERT_TRUE(imaging::save_png(photo, path).ok());
+
+    const std::string out = (m_dir.path() / "photo.pdf").string();
+    dialogs().answer_file(path);
+    dialogs().answer_file(out);
+    dialogs().answer_yes();
+    press(win(), "JPG/PNG →\nPDF");
+    pump();
+    ASSERT_TRUE(std::filesystem::exists(out)) << (dialogs().calls().empty() ? "" : dialogs().calls().back().text);
+    EXPECT_EQ(dialogs().calls()[1].file_options.initial_file, "photo.pdf");
+    EXPECT_EQ(m_studio->output_var_ref().get(), "PDF");
+    auto document = pdf::Document::open(out);
+    ASSERT_TRUE(document.ok());
+    EXPECT_NEAR(document->page_size(0)->height, 60 * 72.0 / 300, 0.01);
+
+    // A small page is fitted at the most 250 %; one wheel step away zooms by 1.08.
+    press(win(), "FIT");
+    EXPECT_DOUBLE_EQ(m_studio->zoom(), 2.5);
+    tk::call({ "event", "generate", m_studio->canvas().path(), "<Button-4>", "-x", 10, "-y", 10 });
+    pump();
+    EXPECT_DOUBLE_EQ(m_studio->zoom(), 2.5 * 1.08);
+    EXPECT_FALSE(find_by_text(win(), "270%").empty());
+    press(win(), "−");
+    EXPECT_DOUBLE_EQ(m_studio->zoom(), 2.5 * 1.08 * 0.85);
+}
+
+TEST_F(DocResizeWindow, ClosingWithAFitPendingRunsNothingAfterwards)
+{
+    load(two_page_pdf(m_dir));
+    m_studio->schedule_fit();
+    const std::string path = win().path();
+    press(win(), "✕ Close");
+    m_studio = nullptr; // deleted with its window
+    pump_for(300);
+    EXPECT_FALSE(tk::Widget(path).exists());
+}
+
+using DocResizeFromMainWindow = MainWindowTest;
+
+TEST_F(DocResizeFromMainWindow, EachPressOpensAnotherWindowAndTheCloseBoxClosesIt)
+{
+    const auto before = descendants(m_master->workspace()).size();
+    press(m_top, "📄 Doc Resizer");
+    pump();
+    press(m_top, "📄 Doc Resizer");
+    pump_for(200);
+    auto windows = resizer_windows();
+    ASSERT_EQ(windows.size(), 2u) << (dialogs().calls().empty() ? "" : dialogs().calls().back().text);
+    EXPECT_EQ(descendants(m_master->workspace()).size(), before);
+    EXPECT_TRUE(tk::grab_current().empty()) << "the resizer is not modal";
+    save_screenshot(windows[0], "doc_resize_window_empty");
+
+    const std::string close_box = tk::call_text({ "wm", "protocol", windows[0].path(), "WM_DELETE_WINDOW" });
+    tk::call({ close_box });
+    pump();
+    EXPECT_FALSE(windows[0].exists());
+    EXPECT_TRUE(windows[1].exists());
+    press(windows[1], "✕ Close");
+    pump();
+    EXPECT_TRUE(resizer_windows().empty());
+}
+
+} // namespace
