@@ -11,7 +11,7 @@ namespace kestrolane {
 std::string resource_path(const std::string& name);
 
 // Gives one window the application icon; does nothing when the icon is missing or unusable.
-// The design's icon is "logo.ico"; X11 shows the PNG drawn from it that lies beside it.
+// The icon is "logo.ico"; X11 shows the PNG drawn from it that lies beside it.
 void apply_app_icon(const tk::Toplevel& window);
 
 } // namespace kestrolane

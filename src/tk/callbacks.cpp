@@ -184,7 +184,7 @@ bool guarded(const std::function<void()>& action)
         action();
         return true;
     } catch (...) {
-        // The design ends an action that fails unexpectedly without a message; nothing is logged.
+        // An action that fails unexpectedly ends without a message; nothing is logged.
         return false;
     }
 }

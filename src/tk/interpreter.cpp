@@ -40,7 +40,7 @@ util::Status initialize(const std::string& application_name)
     call({ "namespace", "eval", "::kl", "" }); // our commands, variables and images live here
     call({ "tk", "scaling", kPixelsPerPoint });
     call({ "tk", "appname", application_name });
-    // The design's windows use "Segoe UI"; Tk's named fonts follow so that unstyled widgets match.
+    // The windows ask for "Segoe UI"; Tk's named fonts follow so that unstyled widgets match.
     for (const char* named : { "TkDefaultFont", "TkTextFont", "TkMenuFont", "TkHeadingFont", "TkCaptionFont" })
         call({ "font", "configure", named, "-family", resolve_family("Segoe UI") });
     return {};
@@ -123,8 +123,8 @@ std::string resolve_family(std::string_view family)
         { "Nirmala UI", "Noto Sans Devanagari" },
         { "Mangal", "Noto Sans Devanagari" },
     };
-    for (auto [design, installed] : kFamilies)
-        if (design == family)
+    for (auto [asked, installed] : kFamilies)
+        if (asked == family)
             return std::string(installed);
     return std::string(family);
 }

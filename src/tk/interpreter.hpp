@@ -42,7 +42,7 @@ void quit();
 void update();
 void update_idletasks();
 
-// A font description for Tk with the design's family names resolved to the installed, pinned families
+// A font description for Tk with the family names the windows ask for resolved to the installed, pinned families
 // ("Segoe UI" and its relatives to Noto Sans, monospaced ones to DejaVu Sans Mono).
 Word font(std::string_view family, int size, std::string_view style = "");
 std::string resolve_family(std::string_view family);
