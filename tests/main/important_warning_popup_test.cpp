@@ -39,9 +39,7 @@ TEST_F(WarningWindow, AgreeingByClickOrReturnRecordsItAndCloses)
         if (!by_key)
             save_screenshot(window, "important_warning");
         if (by_key) {
-            tk::update();
-            tk::call({ "focus", "-force", agree.path() });
-            tk::call({ "event", "generate", agree.path(), "<KeyPress-Return>" });
+            press_key(agree, "Return");
         } else {
             agree.call({ "invoke" });
         }

@@ -96,6 +96,21 @@ void type_into(const tk::Widget& entry, std::string_view text)
     tk::call({ "event", "generate", entry.path(), "<KeyRelease>", "-keysym", "Return" });
 }
 
+void press_key(const tk::Widget& widget, std::string_view keysym)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        tk::call({ "focus", "-force", widget.path() });
+        tk::update();
+        if (tk::call_text({ "focus" }) == widget.path())
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    tk::call({ "event", "generate", widget.path(), "<KeyPress>", "-keysym", keysym });
+    // The key's action may have closed the window: release the key only where it still is.
+    if (widget.exists())
+        tk::call({ "event", "generate", widget.path(), "<KeyRelease>", "-keysym", keysym });
+}
+
 void click(const tk::Widget& widget, int x, int y)
 {
     tk::call({ "event", "generate", widget.path(), "<ButtonPress-1>", "-x", x, "-y", y, "-button", 1 });

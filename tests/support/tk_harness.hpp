@@ -40,6 +40,10 @@ std::vector<tk::Widget> descendants(const tk::Widget& top);
 void press(const tk::Widget& top, std::string_view text);
 // Replaces an entry's text as typing would, then sends a key release so that key bindings run.
 void type_into(const tk::Widget& entry, std::string_view text);
+// Sends a key press to a widget as the keyboard would. Tk gives key events to the window that has the
+// display's focus, and other test processes on the same screen take the focus too: the focus is
+// claimed until it holds, then the key is sent at once.
+void press_key(const tk::Widget& widget, std::string_view keysym);
 // Sends a real mouse click at a point of a widget (press and release of button 1).
 void click(const tk::Widget& widget, int x, int y);
 

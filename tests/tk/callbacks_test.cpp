@@ -73,10 +73,8 @@ TEST_F(Callbacks, FileNamesWithTclSyntaxStayTextAndRunNothing)
     std::string seen;
     entry.pack();
     tk::update();
-    tk::call({ "focus", "-force", entry.path() });
-    tk::update();
     entry.bind("<KeyPress>", [&](const tk::Event& e) { seen = e.character; });
-    tk::call({ "event", "generate", entry.path(), "<KeyPress>", "-keysym", "bracketleft" });
+    press_key(entry, "bracketleft");
     EXPECT_EQ(seen, "[");
 
     pump();

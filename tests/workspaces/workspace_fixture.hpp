@@ -93,9 +93,7 @@ private:
 // program on the same display may hold, so the widget takes it first.
 inline void press_return(const tk::Widget& widget)
 {
-    tk::call({ "focus", "-force", widget.path() });
-    pump();
-    tk::call({ "event", "generate", widget.path(), "<Return>" });
+    testing_support::press_key(widget, "Return");
 }
 
 // Types into the dialog's entry and presses "Unlock", or Return in the entry.
