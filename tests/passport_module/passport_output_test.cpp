@@ -18,24 +18,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// libcups reads the user's home (and so this user's default printer) once per thread: the whole
-// process gets a home of its own before anything prints.
-class PrivateHome : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        m_home = std::make_unique<kltest::ScratchFolder>("passport-home");
-        setenv("HOME", m_home->path().c_str(), 1);
-        setenv("CUPS_SERVERROOT", m_home->path().c_str(), 1);
-        unsetenv("LPDEST");
-        unsetenv("PRINTER");
-    }
-    void TearDown() override { m_home.reset(); }
-
-private:
-    std::unique_ptr<kltest::ScratchFolder> m_home;
-};
-const auto* const g_home = ::testing::AddGlobalTestEnvironment(new PrivateHome);
+// The whole process prints from a home of its own.
+const auto* const g_home = ::testing::AddGlobalTestEnvironment(new print_server::PrivateHome("passport-home"));
 
 std::vector<std::string> passport_print_files()
 {

@@ -5,6 +5,8 @@
 #include <cups/cups.h>
 
 #include <chrono>
+#include <gtest/gtest.h>
+#include <memory>
 #include <cstdlib>
 #include <fcntl.h>
 #include <string>
@@ -103,6 +105,27 @@ public:
 private:
     std::string m_name;
     bool m_added = false;
+};
+
+// libcups reads the user's home (and so the lpoptions holding the user's default printer) once per
+// thread: a test program that prints gives the whole process a home of its own before anything
+// prints, by registering this as a global test environment.
+class PrivateHome : public ::testing::Environment {
+public:
+    explicit PrivateHome(std::string name) : m_name(std::move(name)) {}
+    void SetUp() override
+    {
+        m_home = std::make_unique<kltest::ScratchFolder>(m_name);
+        setenv("HOME", m_home->path().c_str(), 1);
+        setenv("CUPS_SERVERROOT", m_home->path().c_str(), 1);
+        unsetenv("LPDEST");
+        unsetenv("PRINTER");
+    }
+    void TearDown() override { m_home.reset(); }
+
+private:
+    std::string m_name;
+    std::unique_ptr<kltest::ScratchFolder> m_home;
 };
 
 } // namespace print_server

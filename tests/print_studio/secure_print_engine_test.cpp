@@ -23,24 +23,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// libcups reads the user's home (and so the lpoptions holding the user's default printer) once per
-// thread: the whole process gets a home of its own before anything prints.
-class PrivateHome : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        m_home = std::make_unique<kltest::ScratchFolder>("engine-home");
-        setenv("HOME", m_home->path().c_str(), 1);
-        setenv("CUPS_SERVERROOT", m_home->path().c_str(), 1);
-        unsetenv("LPDEST");
-        unsetenv("PRINTER");
-    }
-    void TearDown() override { m_home.reset(); }
-
-private:
-    std::unique_ptr<kltest::ScratchFolder> m_home;
-};
-const auto* const g_home = ::testing::AddGlobalTestEnvironment(new PrivateHome);
+// The whole process prints from a home of its own.
+const auto* const g_home = ::testing::AddGlobalTestEnvironment(new print_server::PrivateHome("engine-home"));
 
 // Message boxes and save dialogs as the scripted double answers them, with what the print system
 // and the print-file folder looked like at the moment each message showed.
