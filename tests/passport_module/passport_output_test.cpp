@@ -2,7 +2,7 @@
 // server, the shell path with its shredded print file, and the module's clean-up at its first load.
 #include "passport_fixture.hpp"
 
-#include "../print_studio/print_server_support.hpp"
+#include "../platform/print_server_support.hpp"
 
 #include "platform/printers.hpp"
 #include "platform/private_temp.hpp"

@@ -2,6 +2,7 @@
 #include "platform/print_job.hpp"
 #include "platform/printers.hpp"
 #include "platform/shell.hpp"
+#include "print_server_support.hpp"
 #include "test_helpers.hpp"
 
 #include <cups/cups.h>
@@ -9,16 +10,13 @@
 #include <gtest/gtest.h>
 #include <thread>
 
+using print_server::env;
+using print_server::fetch_document;
+using print_server::server;
 using kltest::ScopedEnv;
 using kltest::ScratchFolder;
 
 namespace {
-
-const char* env(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value && *value ? value : nullptr;
-}
 
 #define REQUIRE_CUPSD()                                                                                                   \
     if (!env("CUPS_SERVER") || !env("KL_CUPS_FILE_QUEUE"))                                                                \
@@ -32,35 +30,8 @@ void on_fresh_thread(F&& step)
     std::thread(std::forward<F>(step)).join();
 }
 
-http_t* server()
-{
-    static http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, HTTP_ENCRYPTION_IF_REQUESTED, 1, 30000, nullptr);
-    return http;
-}
-
-struct JobRecord {
-    int state = 0;
-    std::string title;
-};
-
 // The server's record of a job, once it has stopped moving (completed, cancelled or aborted).
-JobRecord wait_for_job(int id)
-{
-    for (int attempt = 0; attempt < 1200; ++attempt) {
-        cups_job_t* jobs = nullptr;
-        int count = cupsGetJobs2(server(), &jobs, nullptr, 0, CUPS_WHICHJOBS_ALL);
-        JobRecord record;
-        for (int i = 0; i < count; ++i) {
-            if (jobs[i].id == id)
-                record = { jobs[i].state, jobs[i].title ? jobs[i].title : "" };
-        }
-        cupsFreeJobs(count, jobs);
-        if (record.state >= IPP_JSTATE_CANCELED)
-            return record;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return {};
-}
+print_server::Job wait_for_job(int id) { return print_server::finished_job(nullptr, id); }
 
 // Titles of every job the server knows, in any state.
 std::vector<std::string> all_job_titles()
@@ -72,22 +43,6 @@ std::vector<std::string> all_job_titles()
         titles.emplace_back(jobs[i].title ? jobs[i].title : "");
     cupsFreeJobs(count, jobs);
     return titles;
-}
-
-// The document exactly as the server received it for a job (the server keeps job files).
-bool fetch_document(int job_id, const std::string& path)
-{
-    ipp_t* request = ippNewRequest(static_cast<ipp_op_t>(IPP_OP_CUPS_GET_DOCUMENT));
-    std::string uri = "ipp://localhost/jobs/" + std::to_string(job_id);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri.c_str());
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
-    ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "document-number", 1);
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ipp_t* response = cupsDoIORequest(server(), request, "/", -1, fd);
-    close(fd);
-    bool ok = response && ippGetStatusCode(response) <= IPP_STATUS_OK_EVENTS_COMPLETE;
-    ippDelete(response);
-    return ok;
 }
 
 std::string unique_name(const char* stem)
@@ -231,7 +186,7 @@ TEST(PrintJob, PrintsOnePageOnTheFileQueue)
     ASSERT_TRUE(ended.ok()) << ended.message();
     ASSERT_GT(job->job_id(), 0);
 
-    JobRecord record = wait_for_job(job->job_id());
+    print_server::Job record = wait_for_job(job->job_id());
     EXPECT_EQ(record.state, IPP_JSTATE_COMPLETED);
     EXPECT_EQ(record.title, name);
 
@@ -284,7 +239,7 @@ TEST(PrintJob, PageLandsAsAPdfThroughCupsPdf)
     ASSERT_TRUE(job->draw_page(solid_page(area.width / 4, area.height / 4, 200, 30, 30), platform::Placement::stretch()).ok());
     util::Status ended = job->end();
     ASSERT_TRUE(ended.ok()) << ended.message();
-    JobRecord record = wait_for_job(job->job_id());
+    print_server::Job record = wait_for_job(job->job_id());
     ASSERT_EQ(record.state, IPP_JSTATE_COMPLETED);
 
     // cups-pdf names its file after the job's title.
@@ -346,7 +301,7 @@ TEST(ShellPrint, PrintsAFileOnTheUsersDefaultPrinter)
     });
     EXPECT_FALSE(without_default.ok()) << "no default printer, no job";
     ASSERT_TRUE(printed.ok()) << printed.message();
-    JobRecord record = wait_for_job(*printed);
+    print_server::Job record = wait_for_job(*printed);
     EXPECT_EQ(record.state, IPP_JSTATE_COMPLETED);
     EXPECT_EQ(record.title, std::filesystem::path(file).filename().string());
 }

@@ -3,7 +3,7 @@
 #include "tk_harness.hpp"
 
 #include "print_fixtures.hpp"
-#include "print_server_support.hpp"
+#include "../platform/print_server_support.hpp"
 #include "sheet_test_support.hpp"
 
 #include "platform/printers.hpp"

@@ -2,6 +2,7 @@
 // protected PDF, a wrong and then the right password in the real "🔒 Security Check", the previews,
 // the real face enhancer, the queue counter, the multi-card sheet, and "🖨️ PRINT NOW" to the test's
 // own cupsd file queue and, with a PDF printer configured, to a saved PDF.
+#include "main_window_fixture.hpp"
 #include "workspace_fixture.hpp"
 
 #include "main/config_store.hpp"
@@ -18,14 +19,6 @@ using DialogKind = testing_support::DialogCall::Kind;
 
 namespace {
 
-tk::Toplevel window_titled(const std::string& title)
-{
-    for (const tk::Widget& widget : descendants(tk::root()))
-        if (widget.widget_class() == "Toplevel" && tk::call_text({ "wm", "title", widget.path() }) == title)
-            return widget.as<tk::Toplevel>();
-    return {};
-}
-
 int jobs_on(const char* queue)
 {
     cups_job_t* jobs = nullptr;
@@ -40,31 +33,8 @@ std::string photo_pixel(const std::string& photo, int x, int y)
     return tk::call_text({ photo, "get", x, y });
 }
 
-class CardRoad : public TkTest {
+class CardRoad : public MainWindowTest {
 protected:
-    void SetUp() override
-    {
-        TkTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        const char* before = std::getenv("APPDATA");
-        if (before)
-            m_appdata_before = before;
-        setenv("APPDATA", m_dir.path().c_str(), 1);
-        ASSERT_TRUE(kestrolane::prepare_config_store().ok());
-        m_top = tk::Toplevel(host());
-        m_master = tk::open_window<kestrolane::KestrolaneMaster>(m_top, "https://127.0.0.1:1/none");
-        ASSERT_NE(m_master, nullptr);
-        pump();
-    }
-    void TearDown() override
-    {
-        TkTest::TearDown();
-        if (m_appdata_before)
-            setenv("APPDATA", m_appdata_before->c_str(), 1);
-        else
-            unsetenv("APPDATA");
-    }
     std::vector<DialogCall> messages(DialogKind kind)
     {
         std::vector<DialogCall> found;
@@ -83,11 +53,6 @@ protected:
         press(sheet, "🖨️ PRINT NOW");
         pump();
     }
-
-    pdf_fixtures::TempDir m_dir;
-    std::optional<std::string> m_appdata_before;
-    tk::Toplevel m_top;
-    kestrolane::KestrolaneMaster* m_master = nullptr;
 };
 
 TEST_F(CardRoad, OneProtectedCardFromItsPdfToPaperAndToASavedPdf)

@@ -1,6 +1,6 @@
 #pragma once
 // Reading back what reached the private test print server: its jobs and their documents.
-#include "../platform/test_helpers.hpp"
+#include "test_helpers.hpp"
 
 #include <cups/cups.h>
 
