@@ -373,6 +373,17 @@ TEST_F(Engine, WithoutAPrivateFolderAShellPrintSaysWhichFolderAndWhyAndAPdfSaveS
         expect_button_given_back();
         win.destroy();
 
+        // A print job spools its page in the same folder, so it says the same.
+        if (const char* file_queue = print_server::env("KL_CUPS_FILE_QUEUE"); file_queue && print_server::env("CUPS_SERVER")) {
+            boxes->shown.clear();
+            config.set_printer(file_queue);
+            open_plain_sheet();
+            print_small_page(host_with(true));
+            ASSERT_EQ(boxes->shown.size(), 1u);
+            EXPECT_EQ(boxes->shown[0].text, "Hardware Print failed:\n" + c.reason);
+            win.destroy();
+        }
+
         boxes->shown.clear();
         config.set_printer("kl-pdf");
         boxes->save_answer = scratch / "saved.pdf";
