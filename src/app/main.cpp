@@ -1,6 +1,8 @@
 // Kestrolane's start-up: clean up print files left from earlier runs, prepare the configuration
 // folder, log the start, build the main window on the root window and run the event loop until the
-// operator exits. A failure before the event loop ends the process with exit code 1 and no message.
+// operator exits. A failure before the event loop ends the process with exit code 1 and no message;
+// a private folder for print files that cannot be had is not such a failure: it is reported on
+// standard error, and only printing through a print file is refused later, with its reason.
 #include "main/app_info.hpp"
 #include "main/config_store.hpp"
 #include "main/important_warning_popup.hpp"
@@ -16,6 +18,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <exception>
+#include <iostream>
 
 namespace {
 
@@ -32,11 +35,22 @@ void log_start()
         kestrolane::startup_log_line(local, kestrolane::FROZEN, exe.ok() ? *exe : std::string()));
 }
 
+// Another account, or a damaged folder, must never keep the program from starting.
+void clean_up_print_files()
+{
+    using namespace kestrolane;
+    if (auto folder = temp_print_folder(); !folder) {
+        std::cerr << "kestrolane: " << folder.message() << " Old print files are not cleaned up, and printing through a print file is not possible.\n";
+        return;
+    }
+    if (util::Status cleaned = cleanup_temp_prints(PRINT_ENGINE_CLEANUP_PREFIX); !cleaned)
+        std::cerr << "kestrolane: old print files are not cleaned up: " << cleaned.message() << "\n";
+}
+
 int start()
 {
     using namespace kestrolane;
-    if (!cleanup_temp_prints(PRINT_ENGINE_CLEANUP_PREFIX))
-        return 1;
+    clean_up_print_files();
     if (!prepare_config_store())
         return 1;
     log_start();

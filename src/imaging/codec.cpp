@@ -62,12 +62,14 @@ std::uint64_t bmp_pixels(std::span<const std::uint8_t> bytes)
 
 VImage open_with(Format format, VipsBlob* blob, VipsAccess access)
 {
-    auto options = [&] {
+    auto options = [&](VipsFailOn fail_on = VIPS_FAIL_ON_TRUNCATED) {
         // A truncated or damaged file is an error, not an image with grey rows at the bottom.
-        return VImage::option()->set("access", access)->set("fail_on", VIPS_FAIL_ON_TRUNCATED);
+        return VImage::option()->set("access", access)->set("fail_on", fail_on);
     };
     switch (format) {
-    case Format::Jpeg: return VImage::jpegload_buffer(blob, options());
+    // A JPEG cut short but with its end marker kept is not "truncated" to the decoder: it only warns
+    // that data is missing or corrupt, and fills the rest with grey. Those warnings are errors here.
+    case Format::Jpeg: return VImage::jpegload_buffer(blob, options(VIPS_FAIL_ON_WARNING));
     case Format::Png: return VImage::pngload_buffer(blob, options());
     case Format::Gif: return VImage::gifload_buffer(blob, options());
     case Format::Webp: return VImage::webpload_buffer(blob, options());

@@ -1,15 +1,11 @@
 #include "main/config_store.hpp"
 
+#include "platform/files.hpp"
 #include "platform/folders.hpp"
 #include "tk/dialogs.hpp"
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <optional>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace kestrolane {
 namespace {
@@ -22,11 +18,6 @@ StorePaths& store_paths()
 {
     static StorePaths paths;
     return paths;
-}
-
-std::string errno_text(int error, const std::string& path)
-{
-    return std::string(std::strerror(error)) + ": " + path;
 }
 
 struct StoredConfig {
@@ -54,31 +45,6 @@ StoredConfig read_stored_config()
     // Valid JSON of the wrong shape is put right at once; if that fails, the next save tries again.
     (void)write_config(ConfigRecord::object());
     return stored;
-}
-
-util::Status write_all(int fd, const std::string& text, const std::string& path)
-{
-    std::size_t done = 0;
-    while (done < text.size()) {
-        ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
-        if (wrote < 0) {
-            if (errno == EINTR)
-                continue;
-            return util::Status::failure(errno_text(errno, path));
-        }
-        done += static_cast<std::size_t>(wrote);
-    }
-    return {};
-}
-
-void sync_folder(const std::string& file)
-{
-    std::string folder = std::filesystem::path(file).parent_path().string();
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
 }
 
 } // namespace
@@ -130,30 +96,16 @@ util::Status write_config(const ConfigRecord& config)
         return util::Status::failure(e.what());
     }
 
-    // A leftover from a failed save is ours; it is removed rather than reused so that the new file is
-    // created afresh, private, and never through a link someone left in its place.
-    if (::unlink(tmp_file.c_str()) != 0 && errno != ENOENT)
-        return util::Status::failure(errno_text(errno, tmp_file));
-    int fd = ::open(tmp_file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return util::Status::failure(errno_text(errno, tmp_file));
-    util::Status written = write_all(fd, text, tmp_file);
-    if (written && ::fsync(fd) != 0)
-        written = util::Status::failure(errno_text(errno, tmp_file));
-    if (::close(fd) != 0 && written)
-        written = util::Status::failure(errno_text(errno, tmp_file));
-    if (!written)
+    // The settings are written privately when first made; a file the operator marked read-only is
+    // meant to stay as it is (renaming would ignore its permissions). Every failure removes the
+    // temporary file again.
+    auto file = platform::ReplacingFile::create(target,
+        { .temporary_path = tmp_file, .new_file_mode = platform::NewFileMode::Private, .read_only = platform::ReadOnlyTarget::Refuse });
+    if (!file)
+        return file.error();
+    if (util::Status written = file->write(text); !written)
         return written;
-
-    // Renaming ignores the target's own permissions; a file the operator marked read-only is meant
-    // to stay as it is.
-    struct stat info {};
-    if (::lstat(target.c_str(), &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 0222) == 0)
-        return util::Status::failure(errno_text(EACCES, target) + " (the file is read-only)");
-    if (::rename(tmp_file.c_str(), target.c_str()) != 0)
-        return util::Status::failure(errno_text(errno, target));
-    sync_folder(target);
-    return {};
+    return file->commit();
 }
 
 ConfigRecord load_config()

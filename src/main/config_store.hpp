@@ -28,8 +28,9 @@ ConfigRecord load_config();
 // a save never silently throws away settings it could not see.
 util::Status save_config(const ConfigRecord& data_dict);
 
-// Writes `config` over CONFIG_FILE atomically (through CONFIG_FILE + ".tmp"). A configuration file
-// marked read-only is left as it is and the write fails.
+// Writes `config` over CONFIG_FILE atomically (through CONFIG_FILE + ".tmp"), keeping the replaced
+// file's permissions (a new one is readable by us only). A configuration file marked read-only is
+// left as it is and the write fails; a failed write leaves no ".tmp" behind.
 util::Status write_config(const ConfigRecord& config);
 
 // The file's text for `config`: two-space indentation, UTF-8 as itself, CR LF line ends, no final

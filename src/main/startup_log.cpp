@@ -1,8 +1,6 @@
 #include "main/startup_log.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/files.hpp"
 
 namespace kestrolane {
 
@@ -15,15 +13,8 @@ std::string startup_log_line(const std::tm& local_time, bool frozen, const std::
 
 bool append_startup_log(const std::string& temp_folder, const std::string& line)
 {
-    std::string path = temp_folder + "/Kestrolane_shortcut.log";
-    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
-    if (fd < 0)
-        return false;
-    struct stat info {};
-    bool ours = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid();
-    bool written = ours && ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
-    ::close(fd);
-    return written;
+    // The shared temporary folder: a link, a pipe or another account's file at the name is left alone.
+    return platform::append_to_own_file(temp_folder + "/Kestrolane_shortcut.log", line).ok();
 }
 
 } // namespace kestrolane

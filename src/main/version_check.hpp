@@ -19,8 +19,10 @@ class Widget;
 
 namespace kestrolane {
 
-// Where the version check goes when neither the environment nor the configuration names a server.
-inline constexpr const char* DEFAULT_API_URL = "https://updates.kestrolane.example/api/version";
+// Where the version check goes when neither the environment nor the configuration names a server:
+// nowhere. Without a server the operator configured, the program makes no request and looks up no
+// name.
+inline constexpr const char* DEFAULT_API_URL = "";
 
 // The check runs this long after the main window is shown, once, and blocks the event thread for at
 // most the time-out (one attempt, connecting and the whole reply included).
@@ -55,8 +57,9 @@ util::Result<ConfigRecord> clean_json_response(std::string_view raw_text);
 // and neither does one whose "download_url" is present but not an https address.
 std::optional<UpdateOffer> parse_update_reply(std::string_view body);
 
-// The whole check, blocking for at most VERSION_CHECK_TIMEOUT: nothing when `api_url` is not https,
-// when the server cannot be reached or its reply offers nothing.
+// The whole check, blocking for at most VERSION_CHECK_TIMEOUT: nothing when `api_url` is empty or
+// not https (and then nothing is asked of the network), when the server cannot be reached or its
+// reply offers nothing.
 std::optional<UpdateOffer> check_for_update(const std::string& api_url, const net::TlsOptions& tls = {});
 
 // Arms the check VERSION_CHECK_DELAY from now on the event thread, owned by `owner` (cancelled

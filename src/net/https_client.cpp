@@ -2,12 +2,15 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <cctype>
 #include <memory>
 #include <mutex>
 
 namespace net {
 namespace {
+
+std::atomic<std::uint64_t> g_network_attempts { 0 };
 
 // libcurl's global state must be set up once, before any handle exists, and never torn down while
 // one may still be in use; the process keeps it until it ends.
@@ -89,6 +92,8 @@ std::string form_encode(const Fields& fields)
     return body;
 }
 
+std::uint64_t network_attempts() { return g_network_attempts.load(std::memory_order_relaxed); }
+
 util::Result<Response> post_form(std::string_view url, const Fields& fields, const Headers& headers,
     std::chrono::milliseconds timeout, const TlsOptions& tls)
 {
@@ -148,6 +153,7 @@ util::Result<Response> post_form(std::string_view url, const Fields& fields, con
     if (!set)
         return R::failure("The HTTPS client refused its settings.");
 
+    g_network_attempts.fetch_add(1, std::memory_order_relaxed);
     CURLcode code = curl_easy_perform(curl);
     if (sink.too_large || code == CURLE_FILESIZE_EXCEEDED)
         return R::failure("The reply is larger than " + std::to_string(MAX_REPLY_BYTES) + " bytes.");

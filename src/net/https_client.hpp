@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -43,5 +44,10 @@ std::string form_encode(const Fields& fields);
 // and a redirect is returned as the reply it is.
 util::Result<Response> post_form(std::string_view url, const Fields& fields, const Headers& headers,
     std::chrono::milliseconds timeout, const TlsOptions& tls = {});
+
+// How many requests this process has handed to the network so far, the name lookup being their
+// first step; a request refused before that (not https, bad headers) is not counted. For showing
+// that something asked nothing of the network.
+std::uint64_t network_attempts();
 
 } // namespace net

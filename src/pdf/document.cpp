@@ -1,6 +1,7 @@
 #include "pdf/document.hpp"
 
 #include "pdf/mupdf_shim.h"
+#include "platform/files.hpp"
 
 #include <array>
 #include <cerrno>
@@ -8,11 +9,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <new>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 
 namespace pdf {
@@ -30,20 +28,15 @@ util::Error open_error(OpenFailure failure, std::string message)
 // a damaged PDF, and so that what we checked is the file MuPDF reads.
 util::Result<FILE*> open_regular_file(const std::filesystem::path& path)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return open_error(OpenFailure::Unreadable, std::string("Cannot read the file: ") + std::strerror(errno) + ".");
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
+    // Opened without blocking, so a named pipe chosen by mistake is refused at once, not waited on.
+    platform::ReadableFile opened = platform::open_for_reading(path.string());
+    if (opened.fault == platform::ReadFault::Folder || opened.fault == platform::ReadFault::NotRegular)
         return open_error(OpenFailure::Unreadable, "Cannot read the file: it is not a regular file.");
-    }
-    FILE* file = ::fdopen(fd, "rb");
-    if (!file) {
-        int error = errno;
-        ::close(fd);
-        return open_error(OpenFailure::Unreadable, std::string("Cannot read the file: ") + std::strerror(error) + ".");
-    }
+    if (!opened)
+        return open_error(OpenFailure::Unreadable, "Cannot read the file: " + opened.reason + ".");
+    FILE* file = platform::into_stream(std::move(opened.fd));
+    if (!file)
+        return open_error(OpenFailure::Unreadable, std::string("Cannot read the file: ") + std::strerror(errno) + ".");
     return file;
 }
 

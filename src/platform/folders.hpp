@@ -10,6 +10,14 @@ namespace platform {
 // ($HOME, else the account's home from the password database).
 util::Result<std::string> appdata_folder();
 
+// This user's home folder: $HOME when set and not empty, else the account's home from the
+// password database.
+util::Result<std::string> home_folder();
+
+// This user's cache folder: $XDG_CACHE_HOME when it is an absolute path, else <home_folder()>/.cache.
+// Only named here; nothing is created.
+util::Result<std::string> cache_folder();
+
 // The temporary folder: $TMPDIR when set and not empty, else /tmp.
 std::string temp_folder();
 

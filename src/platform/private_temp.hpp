@@ -2,6 +2,7 @@
 // Private temporary files for print jobs: one folder per user that only that user can enter,
 // files created exclusively and readable only by us, and shredding that touches nothing but
 // our own regular files.
+#include "platform/files.hpp"
 #include "util/result.hpp"
 
 #include <chrono>
@@ -12,33 +13,17 @@
 
 namespace platform {
 
-// A file descriptor that closes itself.
-class UniqueFd {
-public:
-    UniqueFd() = default;
-    explicit UniqueFd(int fd) : m_fd(fd) {}
-    UniqueFd(UniqueFd&& other) noexcept : m_fd(other.release()) {}
-    UniqueFd& operator=(UniqueFd&& other) noexcept;
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    ~UniqueFd() { reset(); }
-
-    int get() const { return m_fd; }
-    explicit operator bool() const { return m_fd >= 0; }
-    int release();
-    void reset();
-
-private:
-    int m_fd = -1;
-};
-
 struct PrivateFile {
     std::string path;
     UniqueFd fd; // open for writing
 };
 
-// <temp_folder()>/kestrolane-<uid>, created with mode 0700. An existing one must be a real folder
-// (not a symlink) owned by us; a wrong mode on our own folder is put right, anything else refused.
+// This user's private folder, where no other account can take the name first:
+// $XDG_RUNTIME_DIR/kestrolane when that is set (the login's own folder, 0700 by design), else
+// kestrolane in the user's cache folder (cache_folder(), made 0700 when missing). The folder is
+// created with mode 0700; an existing one must be a real folder (not a symlink) owned by us; a
+// wrong mode on our own folder is put right, anything else refused with a message that names the
+// folder and the reason.
 util::Result<std::string> private_temp_folder();
 
 // Creates a new file in `folder` named prefix + Unix seconds + suffix, e.g. "kestrolane_fw_1766400000.pdf";

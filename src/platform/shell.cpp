@@ -1,5 +1,5 @@
 #include "platform/shell.hpp"
-#include "platform/spawn.hpp"
+#include "platform/browser.hpp"
 
 #include <cctype>
 
@@ -31,7 +31,7 @@ util::Status open_url(std::string_view url)
         if (byte <= 0x20 || byte == 0x7f)
             return util::Status::failure("The web address holds spaces or control characters.");
     }
-    return spawn_detached({ "xdg-open", std::string(url) });
+    return detail::launch_browser(std::string(url));
 }
 
 util::Status open_printer_preferences(std::string_view printer_name)

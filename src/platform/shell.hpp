@@ -8,7 +8,7 @@
 
 namespace platform {
 
-// Opens an http:// or https:// address in the user's default browser (xdg-open) and returns
+// Opens an http:// or https:// address in the user's default browser and returns
 // without waiting. Any other address is refused.
 util::Status open_url(std::string_view url);
 

@@ -1,13 +1,9 @@
 #include "print_studio/config_reader.hpp"
 
+#include "platform/files.hpp"
 #include "platform/folders.hpp"
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <filesystem>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace kestrolane {
 namespace {
@@ -16,11 +12,6 @@ namespace {
 constexpr std::size_t MAX_CONFIG_BYTES = 1 << 20;
 // Deeper nesting than any settings file needs; it also keeps the recursive writer off the stack's end.
 constexpr int MAX_CONFIG_DEPTH = 64;
-
-std::string errno_text(int error, const std::string& path)
-{
-    return std::string(std::strerror(error)) + ": " + path;
-}
 
 bool nested_too_deep(std::string_view text)
 {
@@ -78,40 +69,21 @@ ConfigFileText read_config_text(const std::string& path)
         result.error = std::move(why);
         return result;
     };
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0)
-        return errno == ENOENT ? result : unreadable(errno_text(errno, path));
-    // O_NONBLOCK: a pipe put in the file's place must not hang the program on open.
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return unreadable(errno_text(errno, path));
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer { fd };
-    if (::fstat(fd, &info) != 0)
-        return unreadable(errno_text(errno, path));
-    if (S_ISDIR(info.st_mode))
-        return unreadable(errno_text(EISDIR, path));
-    if (!S_ISREG(info.st_mode))
-        return unreadable("Not a regular file: " + path);
-    if (static_cast<std::uintmax_t>(info.st_size) > MAX_CONFIG_BYTES)
-        return unreadable("The file is larger than " + std::to_string(MAX_CONFIG_BYTES) + " bytes: " + path);
-    std::string text;
-    char buffer[8192];
-    for (;;) {
-        ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            return unreadable(errno_text(errno, path));
-        }
-        if (got == 0)
-            break;
-        text.append(buffer, static_cast<std::size_t>(got));
-        if (text.size() > MAX_CONFIG_BYTES)
-            return unreadable("The file is larger than " + std::to_string(MAX_CONFIG_BYTES) + " bytes: " + path);
+    // Opened without blocking: a pipe put in the file's place must not hang the program.
+    platform::ReadableFile file = platform::open_for_reading(path);
+    switch (file.fault) {
+    case platform::ReadFault::None: break;
+    case platform::ReadFault::Missing: return result;
+    case platform::ReadFault::NotRegular: return unreadable("Not a regular file: " + path);
+    case platform::ReadFault::Folder:
+    case platform::ReadFault::Other: return unreadable(file.reason + ": " + path);
     }
+    if (file.size > MAX_CONFIG_BYTES)
+        return unreadable("The file is larger than " + std::to_string(MAX_CONFIG_BYTES) + " bytes: " + path);
+    auto bytes = platform::read_all(file, MAX_CONFIG_BYTES);
+    if (!bytes)
+        return unreadable(bytes.message() + ": " + path);
+    std::string text(bytes->begin(), bytes->end());
     result.kind = ConfigFileText::Kind::Read;
     result.text = std::move(text);
     return result;

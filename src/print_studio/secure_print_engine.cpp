@@ -1,5 +1,6 @@
 #include "print_studio/secure_print_engine.hpp"
 
+#include "platform/files.hpp"
 #include "platform/print_job.hpp"
 #include "platform/printers.hpp"
 #include "platform/shell.hpp"
@@ -9,12 +10,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <new>
 #include <optional>
-#include <unistd.h>
 
 namespace kestrolane {
 namespace {
@@ -45,18 +43,11 @@ void give_back(const tk::Button& print_btn)
     });
 }
 
-util::Status write_all(int fd, const std::vector<std::uint8_t>& bytes)
+util::Status write_print_file(const platform::UniqueFd& fd, const std::vector<std::uint8_t>& bytes)
 {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (wrote < 0) {
-            if (errno == EINTR)
-                continue;
-            return util::Status::failure(std::string("Cannot write the print file: ") + std::strerror(errno));
-        }
-        done += static_cast<std::size_t>(wrote);
-    }
+    util::Status written = platform::write_all(fd, bytes);
+    if (!written)
+        return util::Status::failure("Cannot write the print file: " + written.message());
     return {};
 }
 
@@ -81,7 +72,7 @@ util::Status print_through_shell(const imaging::Image& page, const PrintHost& ho
     if (!file)
         return file.error();
     auto pdf = imaging::encode_pdf(page, pdf_options(host));
-    util::Status status = pdf ? write_all(file->fd.get(), *pdf) : util::Status(pdf.error());
+    util::Status status = pdf ? write_print_file(file->fd, *pdf) : util::Status(pdf.error());
     file->fd.reset();
     if (status) {
         auto handed = platform::shell_print_file(file->path);

@@ -35,9 +35,11 @@ util::Status schedule_shredding(std::string filepath, std::chrono::milliseconds 
 
 util::Status cleanup_temp_prints(std::string_view prefix)
 {
+    // Without a private folder there is nothing of ours to shred; printing that needs a print file
+    // says why when it is asked for, and nothing else depends on this.
     auto folder = temp_print_folder();
     if (!folder)
-        return folder.error();
+        return {};
     auto leftovers = platform::list_private_files(*folder, prefix, PRINT_FILE_SUFFIX);
     if (!leftovers)
         return leftovers.error();

@@ -42,7 +42,8 @@ void secure_shred_file(const std::string& filepath);
 util::Status schedule_shredding(std::string filepath, std::chrono::milliseconds delay = SHRED_DELAY);
 
 // Shreds, on the calling thread, every file of the print-file folder whose name begins with `prefix`
-// and ends with ".pdf", letter case exact. Fails when that folder cannot be found or listed; a file
+// and ends with ".pdf", letter case exact. When no private folder can be had there is nothing of ours
+// to shred: the clean-up is skipped and succeeds. Fails when our folder cannot be listed; a file
 // that cannot be shredded is skipped.
 util::Status cleanup_temp_prints(std::string_view prefix);
 

@@ -24,7 +24,9 @@ struct CardServices {
 };
 
 // Loads the print studio module (its one-time start-up runs here when it is the first to need it)
-// and binds the services this build has. Fails only when a module that is there fails to start.
+// and binds the services this build has. A print studio that fails to load does not fail the
+// binding: the print services try its load again when used and, failing, show "Module Missing"
+// with the reason.
 util::Result<CardServices> bind_card_services();
 // A workspace module's load: the services bound into `services`, which stay as they were on a failure.
 util::Status load_card_services(CardServices& services);

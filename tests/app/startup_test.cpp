@@ -1,11 +1,14 @@
-// Start-up as the operator meets it: the real executable, started with a chosen APPDATA and TMPDIR.
+// Start-up as the operator meets it: the real executable, started with a chosen APPDATA, TMPDIR and
+// runtime folder.
 #include "main/startup_log.hpp"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <fcntl.h>
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <signal.h>
 #include <spawn.h>
@@ -41,8 +44,10 @@ protected:
         fs::remove_all(m_dir);
         fs::create_directories(m_dir / "appdata");
         fs::create_directories(m_dir / "tmp");
+        fs::create_directories(m_dir / "runtime");
         appdata = (m_dir / "appdata").string();
         tmpdir = (m_dir / "tmp").string();
+        runtime = (m_dir / "runtime").string();
     }
     void TearDown() override
     {
@@ -55,23 +60,26 @@ protected:
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e) {
             std::string entry = *e;
-            if (entry.rfind("APPDATA=", 0) && entry.rfind("TMPDIR=", 0) && entry.rfind("KESTROLANE_API_URL=", 0))
+            if (entry.rfind("APPDATA=", 0) && entry.rfind("TMPDIR=", 0) && entry.rfind("XDG_RUNTIME_DIR=", 0)
+                && entry.rfind("KESTROLANE_API_URL=", 0))
                 env.push_back(entry);
         }
         env.push_back("APPDATA=" + appdata);
         env.push_back("TMPDIR=" + tmpdir);
+        env.push_back("XDG_RUNTIME_DIR=" + runtime);
         env.push_back("KESTROLANE_API_URL=https://127.0.0.1:1/none");
         std::vector<char*> envp;
         for (std::string& entry : env)
             envp.push_back(entry.data());
         envp.push_back(nullptr);
         char* argv[] = { const_cast<char*>(KL_KESTROLANE_EXE), nullptr };
-        // The program's output goes nowhere: a child that outlived a failed test must not hold the
-        // test runner's pipes open.
+        // The program's output goes to a file, never to the test runner's pipes, which a child that
+        // outlived a failed test would hold open.
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        for (int fd : { 0, 1, 2 })
+        for (int fd : { 0, 1 })
             posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, error_output().c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
         int spawned = posix_spawn(&m_pid, KL_KESTROLANE_EXE, &actions, nullptr, argv, envp.data());
         posix_spawn_file_actions_destroy(&actions);
         ASSERT_EQ(spawned, 0);
@@ -118,8 +126,9 @@ protected:
     }
 
     fs::path log_file() const { return fs::path(tmpdir) / "Kestrolane_shortcut.log"; }
+    fs::path error_output() const { return m_dir / "stderr.txt"; }
 
-    std::string appdata, tmpdir;
+    std::string appdata, tmpdir, runtime;
     fs::path m_dir;
     pid_t m_pid = 0;
 };
@@ -127,7 +136,7 @@ protected:
 TEST_F(Startup, LogsTheStartPreparesItsFoldersAndShowsTheMainWindow)
 {
     // A print file left over from an earlier run lies in our private folder.
-    fs::path private_folder = fs::path(tmpdir) / ("kestrolane-" + std::to_string(getuid()));
+    fs::path private_folder = fs::path(runtime) / "kestrolane";
     fs::create_directories(private_folder);
     fs::permissions(private_folder, fs::perms::owner_all, fs::perm_options::replace);
     std::ofstream(private_folder / "kestrolane_fw_1700000000.pdf") << "%PDF-1.4 old job";
@@ -155,6 +164,45 @@ TEST_F(Startup, LogsTheStartPreparesItsFoldersAndShowsTheMainWindow)
         EXPECT_EQ(line.substr(50, line.size() - 51), "xe=" + fs::canonical(KL_KESTROLANE_EXE).string());
     }
     EXPECT_EQ(count, 2);
+}
+
+TEST_F(Startup, APrivateFolderTakenByAnotherNeverStopsTheWindow)
+{
+    fs::path private_folder = fs::path(runtime) / "kestrolane";
+    struct Case {
+        const char* what;
+        std::function<void()> take;
+        const char* reason;
+    };
+    const Case cases[] = {
+        { "a file", [&] { std::ofstream(private_folder) << "someone else's"; }, " is not a real folder." },
+        { "a link", [&] { fs::create_directory_symlink(m_dir / "tmp", private_folder); }, " is not a real folder." },
+        { "another account's folder",
+            [&] {
+                fs::create_directory(private_folder);
+                ASSERT_EQ(chown(private_folder.c_str(), 65534, 65534), 0);
+            },
+            " belongs to another user." },
+    };
+    int runs = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (std::string(c.what) == "another account's folder" && geteuid() != 0)
+            continue; // only root can give a folder away
+        std::error_code ignored;
+        fs::remove_all(private_folder, ignored);
+        fs::remove(error_output(), ignored);
+        c.take();
+        start();
+        ASSERT_TRUE(main_window_appears(10));
+        EXPECT_EQ(wait_exit(0.2), -1);
+        stop();
+        ++runs;
+        std::string log = read_file(log_file());
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), runs) << "the start is logged";
+        EXPECT_NE(read_file(error_output()).find("kestrolane: The private temporary folder " + private_folder.string() + c.reason),
+            std::string::npos) << read_file(error_output());
+    }
 }
 
 TEST_F(Startup, AConfigurationFolderThatCannotBeMadeEndsStartUpQuietly)

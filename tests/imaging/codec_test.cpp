@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <vips/vips8>
 #include <zlib.h>
 
@@ -289,6 +290,8 @@ TEST(Decode, BadInputsGiveErrors)
         { "zero.png", {} },
         { "truncated.png", Bytes(png.begin(), png.begin() + static_cast<long>(png.size() / 2)) },
         { "truncated.jpg", Bytes(jpeg.begin(), jpeg.begin() + static_cast<long>(jpeg.size() * 2 / 3)) },
+        // An incomplete download whose last bytes (the end marker) arrived: grey rows, never an image.
+        { "cut-with-end-marker.jpg", [&] { Bytes b(jpeg.begin(), jpeg.begin() + static_cast<long>(jpeg.size() / 3)); b.push_back(0xFF); b.push_back(0xD9); return b; }() },
         { "text.png", Bytes { 'h', 'e', 'l', 'l', 'o', '\n' } },
         { "huge-header.png", grey_png(20000, 20000, false) },
         { "bomb.png", grey_png(11000, 11000, true) }, // 121 megapixels in a few kilobytes
@@ -305,6 +308,12 @@ TEST(Decode, BadInputsGiveErrors)
     }
     EXPECT_FALSE(decode_file(dir + "/no-such-file.png").ok());
     EXPECT_FALSE(decode_file(dir).ok());
+    // A named pipe or a device is refused at once, not read until someone writes to it.
+    std::string pipe = dir + "/pipe.jpg";
+    std::filesystem::remove(pipe);
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_FALSE(decode_file(pipe).ok());
+    EXPECT_FALSE(decode_file("/dev/zero").ok());
     EXPECT_LT(grey_png(11000, 11000, true).size(), 64u * 1024);
 }
 
@@ -324,6 +333,25 @@ TEST(Save, ReplacesTheFileOnlyWhenComplete)
     EXPECT_FALSE(save_png(quadrants(4, 4), dir + "/missing-folder/out.png").ok());
     EXPECT_FALSE(save_jpeg(Image(), dir + "/empty.jpg").ok());
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
+}
+
+TEST(Save, APipeAFolderOrADeviceAsTheTargetIsRefusedAtOnceAndLeftAsItWas)
+{
+    std::string dir = output_dir() + "/save-not-a-file";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    ASSERT_EQ(mkfifo((dir + "/pipe.jpg").c_str(), 0600), 0);
+    std::filesystem::create_directory(dir + "/folder.jpg");
+    ASSERT_EQ(symlink("/dev/null", (dir + "/device.jpg").c_str()), 0);
+    for (const char* name : { "pipe.jpg", "folder.jpg", "device.jpg" }) {
+        std::string path = dir + "/" + name;
+        auto type = std::filesystem::status(path).type();
+        util::Status saved = save_jpeg(quadrants(8, 8), path);
+        EXPECT_FALSE(saved.ok()) << name;
+        EXPECT_EQ(saved.message().rfind("Cannot save over " + path + ": ", 0), 0u) << saved.message();
+        EXPECT_EQ(std::filesystem::status(path).type(), type) << name;
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 3) << "no temporary file left";
 }
 
 } // namespace

@@ -9,7 +9,11 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -227,17 +231,39 @@ TEST_F(ConfigStoreTest, FailedSavesShowTheBoxAndLeaveTheFileAsItWas)
         } else if (fs::is_regular_file(before_status)) {
             EXPECT_EQ(fs::file_size(config), before_size);
         }
+        EXPECT_FALSE(fs::exists(fs::symlink_status(tmp_file()))) << "a failed save leaves no temporary file";
         fs::permissions(config, fs::perms::owner_write, fs::perm_options::add, ignored);
     }
 }
 
-TEST_F(ConfigStoreTest, AReadOnlyFileLeavesTheNewTextInTheTemporaryFile)
+TEST_F(ConfigStoreTest, ASaveKeepsTheFilesModeAndASaveCutShortLeavesItAsItWas)
 {
-    write_bytes(config, "{}");
-    fs::permissions(config, fs::perms::owner_read);
-    EXPECT_FALSE(save_printer("New").ok());
-    EXPECT_EQ(read_bytes(config), "{}");
-    EXPECT_EQ(read_bytes(tmp_file()), "{\r\n  \"default_printer\": \"New\"\r\n}");
+    for (fs::perms mode : { fs::perms::owner_read | fs::perms::owner_write,
+             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read,
+             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read }) {
+        write_bytes(config, "{}");
+        fs::permissions(config, mode);
+        ASSERT_TRUE(save_printer("Office").ok());
+        EXPECT_EQ(fs::status(config).permissions(), mode);
+    }
+
+    // The disk fills up half-way (a file-size limit in a child that only saves): the old settings
+    // stay whole and no ".tmp" is left.
+    const std::string old_text = read_bytes(config);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit { 64, 64 };
+        setrlimit(RLIMIT_FSIZE, &limit);
+        _exit(kestrolane::write_config({ { "default_printer", std::string(4096, 'x') } }).ok() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(read_bytes(config), old_text);
+    EXPECT_FALSE(fs::exists(tmp_file()));
 }
 
 TEST_F(ConfigStoreTest, ALinkLeftAsTheTemporaryFileIsReplacedNotFollowed)

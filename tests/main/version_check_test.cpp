@@ -15,8 +15,9 @@ using kestrolane::ConfigRecord;
 using kestrolane::UpdateOffer;
 using testing_support::HttpsTestServer;
 
-TEST(ResolveApiUrl, EnvironmentThenConfigurationThenTheBuiltInAddress)
+TEST(ResolveApiUrl, EnvironmentThenConfigurationThenNoServerAtAll)
 {
+    EXPECT_STREQ(kestrolane::DEFAULT_API_URL, "") << "no built-in server";
     struct Case {
         const char* what;
         const char* env;
@@ -230,6 +231,22 @@ TEST_F(UpdateBannerTest, TheScheduledCheckPutsTheServersOfferIntoTheStrip)
     testing_support::press(strip, "🚀 NEW UPDATE AVAILABLE (v2.1.0) - CLICK HERE TO UPDATE 🚀");
     EXPECT_EQ(opened, (std::vector<std::string> { "https://downloads.example/kl.exe" }));
     EXPECT_TRUE(dialogs().calls().empty());
+}
+
+TEST_F(UpdateBannerTest, WithoutAConfiguredServerTheCheckAsksNothingOfTheNetwork)
+{
+    std::string url = kestrolane::resolve_api_url(nullptr, [] { return ConfigRecord::object(); });
+    std::uint64_t before = net::network_attempts();
+    bool called = false;
+    tk::Timer check = kestrolane::schedule_version_check(host(), url, [&](const UpdateOffer&) { called = true; });
+    wait_for(check);
+    EXPECT_EQ(net::network_attempts(), before) << "no request, no name lookup";
+    EXPECT_FALSE(called);
+    EXPECT_TRUE(strip.children().empty());
+
+    // The seam sees a real attempt: an address that refuses at once.
+    EXPECT_FALSE(kestrolane::check_for_update("https://127.0.0.1:1/none").has_value());
+    EXPECT_EQ(net::network_attempts(), before + 1);
 }
 
 TEST_F(UpdateBannerTest, AFailedCheckShowsNothingAtAll)

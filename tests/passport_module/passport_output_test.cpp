@@ -78,7 +78,7 @@ protected:
     }
 
     sheet_support::TestConfig config;
-    kltest::ScopedEnv tmpdir { "TMPDIR", scratch.path() };
+    kltest::ScopedEnv runtime_dir { "XDG_RUNTIME_DIR", scratch.path() };
 
 private:
     std::optional<print_server::PrivateQueue> m_queue;
@@ -242,13 +242,17 @@ TEST_F(PassportOutputTest, TheFirstLoadShredsOnlyThePassportSheetsLeftoversAndLa
     EXPECT_TRUE(fs::exists(later)) << "only the first load cleans up";
 }
 
-TEST_F(PassportOutputTest, ALoadThatCannotListTheTemporaryFolderFailsAndIsTriedAgain)
+TEST_F(PassportOutputTest, WithoutAPrivateFolderTheWorkspaceLoadsAndOnlyTheShellPrintSaysWhy)
 {
-    fs::path not_a_folder = fs::path(scratch.path()) / "file";
-    kltest::write_file(not_a_folder, "x");
-    {
-        kltest::ScopedEnv broken_tmp("TMPDIR", not_a_folder.string());
-        EXPECT_FALSE(passport_module().ensure_loaded().ok());
-    }
-    EXPECT_TRUE(passport_module().ensure_loaded().ok());
+    // Someone's file where our folder belongs: the load skips the clean-up; the sheet is built and
+    // only the print that needs a print file is refused, naming the folder and the reason.
+    fs::path planted = fs::path(scratch.path()) / "kestrolane";
+    kltest::write_file(planted, "not ours");
+    kltest::ScopedEnv no_support(platform::NO_PRINTER_SUPPORT_ENV, "1");
+    ASSERT_TRUE(passport_module().ensure_loaded().ok());
+    config.set_printer("Office Laser");
+    ready({ .printer_support = false });
+    press_print();
+    expect_told(DialogCall::Kind::Error, "Printer Error", "The private temporary folder " + planted.string() + " is not a real folder.");
+    EXPECT_EQ(kltest::read_file(planted), "not ours");
 }

@@ -1,7 +1,9 @@
 #include "platform/private_temp.hpp"
 #include "test_helpers.hpp"
 
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -21,23 +23,51 @@ mode_t mode_of(const std::string& path)
     return info.st_mode & 07777;
 }
 
+// The runtime folder of the login, as the session manager would give it.
 class PrivateTempFolder : public ::testing::Test {
 protected:
-    ScratchFolder tmp { "private-temp" };
-    ScopedEnv tmpdir { "TMPDIR", tmp.path() };
-    std::string expected = tmp / ("kestrolane-" + std::to_string(geteuid()));
+    ScratchFolder runtime { "private-temp" };
+    ScopedEnv runtime_dir { "XDG_RUNTIME_DIR", runtime.path() };
+    std::string expected = runtime / "kestrolane";
 };
 
 } // namespace
 
-TEST_F(PrivateTempFolder, IsCreatedPrivate)
+TEST_F(PrivateTempFolder, IsCreatedPrivateInTheRuntimeFolderWhateverTheTemporaryFolder)
 {
+    ScopedEnv tmpdir("TMPDIR", "/nonexistent");
     auto folder = platform::private_temp_folder();
     ASSERT_TRUE(folder.ok()) << folder.message();
     EXPECT_EQ(*folder, expected);
     EXPECT_EQ(mode_of(expected), 0700u);
     // A second call finds the same folder and accepts it.
     EXPECT_TRUE(platform::private_temp_folder().ok());
+}
+
+TEST(PrivateTempFolderWithoutRuntime, LivesInTheCacheFolderMadePrivate)
+{
+    ScratchFolder home("private-home");
+    ScopedEnv no_runtime("XDG_RUNTIME_DIR", std::nullopt);
+    ScopedEnv home_env("HOME", home.path());
+    struct Case {
+        const char* what;
+        std::optional<std::string> cache_home;
+        std::string expected_cache;
+    };
+    const Case cases[] = {
+        { "no cache folder named", std::nullopt, home / ".cache" },
+        { "a cache folder named, not there yet", home / "xdg/cache", home / "xdg/cache" },
+        { "a relative name is no cache folder", "relative/cache", home / ".cache" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedEnv cache_env("XDG_CACHE_HOME", c.cache_home);
+        auto folder = platform::private_temp_folder();
+        ASSERT_TRUE(folder.ok()) << folder.message();
+        EXPECT_EQ(*folder, c.expected_cache + "/kestrolane");
+        EXPECT_EQ(mode_of(*folder), 0700u);
+        EXPECT_EQ(mode_of(c.expected_cache), 0700u) << "a cache folder we make is ours alone";
+    }
 }
 
 TEST_F(PrivateTempFolder, OwnFolderWithLooseModeIsMadePrivate)
@@ -48,30 +78,40 @@ TEST_F(PrivateTempFolder, OwnFolderWithLooseModeIsMadePrivate)
     EXPECT_EQ(mode_of(expected), 0700u);
 }
 
-TEST_F(PrivateTempFolder, SymlinkIsRefusedAndItsTargetUntouched)
+TEST_F(PrivateTempFolder, ALinkAFileOrAnotherUsersFolderInItsPlaceIsRefusedByName)
 {
-    std::string target = tmp / "elsewhere";
+    std::string target = runtime / "elsewhere";
     ASSERT_EQ(mkdir(target.c_str(), 0755), 0);
-    ASSERT_EQ(symlink(target.c_str(), expected.c_str()), 0);
-    EXPECT_FALSE(platform::private_temp_folder().ok());
-    EXPECT_EQ(mode_of(target), 0755u);
-}
-
-TEST_F(PrivateTempFolder, PlainFileInItsPlaceIsRefused)
-{
-    write_file(expected, "x");
-    EXPECT_FALSE(platform::private_temp_folder().ok());
-}
-
-TEST_F(PrivateTempFolder, FolderOfAnotherUserIsRefused)
-{
-    if (geteuid() != 0)
-        GTEST_SKIP() << "needs root to give a folder to another user";
-    passwd* nobody = getpwnam("nobody");
-    ASSERT_NE(nobody, nullptr);
-    ASSERT_EQ(mkdir(expected.c_str(), 0700), 0);
-    ASSERT_EQ(chown(expected.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
-    EXPECT_FALSE(platform::private_temp_folder().ok());
+    struct Case {
+        const char* what;
+        std::function<void()> plant;
+        const char* reason;
+    };
+    const Case cases[] = {
+        { "a link", [&] { ASSERT_EQ(symlink(target.c_str(), expected.c_str()), 0); }, " is not a real folder." },
+        { "a file", [&] { write_file(expected, "x"); }, " is not a real folder." },
+        { "another user's folder",
+            [&] {
+                passwd* nobody = getpwnam("nobody");
+                ASSERT_NE(nobody, nullptr);
+                ASSERT_EQ(mkdir(expected.c_str(), 0700), 0);
+                ASSERT_EQ(chown(expected.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+            },
+            " belongs to another user." },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (std::string(c.what) == "another user's folder" && geteuid() != 0) {
+            GTEST_LOG_(INFO) << "needs root to give a folder to another user";
+            continue;
+        }
+        std::filesystem::remove_all(expected);
+        c.plant();
+        auto folder = platform::private_temp_folder();
+        ASSERT_FALSE(folder.ok());
+        EXPECT_EQ(folder.message(), "The private temporary folder " + expected + c.reason);
+        EXPECT_EQ(mode_of(target), 0755u);
+    }
 }
 
 TEST(PrivateFile, SameSecondGetsDistinctNamesAndPrivateMode)

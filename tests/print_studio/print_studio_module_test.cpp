@@ -1,4 +1,5 @@
-// The print studio module's one-time load, in a process of its own so that the load is its first.
+// The print studio module's one-time load. CTest runs each case in a process of its own, so that
+// each load is its process's first.
 #include "platform/printers.hpp"
 #include "print_studio/print_studio_module.hpp"
 #include "print_studio/temp_print_files.hpp"
@@ -11,21 +12,12 @@
 using namespace kestrolane;
 namespace fs = std::filesystem;
 
-TEST(PrintStudioModule, LoadsOnceSettlingPrinterSupportAndShreddingLeftoversAndRetriesAfterAFailure)
+TEST(PrintStudioModule, LoadsOnceSettlingPrinterSupportAndShreddingLeftovers)
 {
     kltest::ScratchFolder tmp("module-load");
     kltest::ScopedEnv no_support(platform::NO_PRINTER_SUPPORT_ENV, "1");
 
-    // A temporary folder in which our private one cannot be made fails the load, and nothing is kept.
-    std::string blocked = tmp / "blocked";
-    std::ofstream(blocked) << "x";
-    {
-        kltest::ScopedEnv tmpdir("TMPDIR", blocked);
-        EXPECT_FALSE(print_studio_module().ensure_loaded().ok());
-        EXPECT_FALSE(print_studio_module().loaded());
-    }
-
-    kltest::ScopedEnv tmpdir("TMPDIR", tmp.path());
+    kltest::ScopedEnv runtime_dir("XDG_RUNTIME_DIR", tmp.path());
     auto folder = temp_print_folder();
     ASSERT_TRUE(folder.ok()) << folder.message();
     const char* names[] = { "kestrolane_fw_1766400000.pdf", "kestrolane_other.pdf", "kl_passport_1766400000.pdf", "kestrolane_fw_1.PDF", "notes.pdf" };
@@ -49,4 +41,17 @@ TEST(PrintStudioModule, LoadsOnceSettlingPrinterSupportAndShreddingLeftoversAndR
     EXPECT_TRUE(print_studio_module().ensure_loaded().ok());
     EXPECT_TRUE(fs::exists(*folder + "/kestrolane_fw_1766400001.pdf"));
     EXPECT_FALSE(PRINTER_SUPPORT());
+}
+
+TEST(PrintStudioModule, LoadsWhenNoPrivateFolderCanBeHadAndTouchesNothingThere)
+{
+    kltest::ScratchFolder tmp("module-load-blocked");
+    // Someone's file where our folder belongs: the clean-up is skipped, the sheets can still open.
+    std::string planted = tmp / "kestrolane";
+    std::ofstream(planted) << "not ours to touch";
+    kltest::ScopedEnv runtime_dir("XDG_RUNTIME_DIR", tmp.path());
+    util::Status loaded = print_studio_module().ensure_loaded();
+    EXPECT_TRUE(loaded.ok()) << loaded.message();
+    EXPECT_TRUE(print_studio_module().loaded());
+    EXPECT_EQ(kltest::read_file(planted), "not ours to touch");
 }

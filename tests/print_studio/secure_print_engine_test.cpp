@@ -14,6 +14,7 @@
 #include "tk/lifetime.hpp"
 
 #include <filesystem>
+#include <functional>
 #include <regex>
 
 using namespace kestrolane;
@@ -135,7 +136,7 @@ protected:
     ObservingDialogs* boxes = nullptr;
     sheet_support::TestConfig config;
     kltest::ScratchFolder scratch { "engine" };
-    kltest::ScopedEnv tmpdir { "TMPDIR", scratch.path() };
+    kltest::ScopedEnv runtime_dir { "XDG_RUNTIME_DIR", scratch.path() };
     tk::Toplevel win;
     tk::Button button;
 
@@ -337,18 +338,61 @@ TEST_F(Engine, WithoutPrinterSupportTheShellPrintsAPrivateFileThatIsShreddedAfte
     EXPECT_EQ(ObservingDialogs::count_print_files(), 0u) << "shredded after its delay";
 }
 
-TEST_F(Engine, AShellPrintThatCannotWriteItsFileFails)
+TEST_F(Engine, WithoutAPrivateFolderAShellPrintSaysWhichFolderAndWhyAndAPdfSaveStillWorks)
 {
-    fs::path not_a_folder = fs::path(scratch.path()) / "file";
-    std::ofstream(not_a_folder) << "x";
-    kltest::ScopedEnv broken_tmp("TMPDIR", not_a_folder.string());
-    config.set_printer("Office Laser");
-    open_plain_sheet();
-    print_small_page(host_with(false));
-    ASSERT_EQ(boxes->shown.size(), 1u);
-    EXPECT_EQ(boxes->shown[0].title, "Printer Blocked/Offline");
-    EXPECT_EQ(boxes->shown[0].text.rfind("Hardware Print failed:\n", 0), 0u);
-    expect_button_given_back();
+    std::string folder = scratch / "kestrolane";
+    struct Case {
+        const char* what;
+        std::function<void()> take;
+        std::string reason;
+    };
+    const Case cases[] = {
+        { "a file", [&] { kltest::write_file(folder, "x"); }, "The private temporary folder " + folder + " is not a real folder." },
+        { "a link", [&] { ASSERT_EQ(symlink(scratch.path().c_str(), folder.c_str()), 0); }, "The private temporary folder " + folder + " is not a real folder." },
+        { "another account's folder",
+            [&] {
+                ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+                ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
+            },
+            "The private temporary folder " + folder + " belongs to another user." },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (std::string(c.what) == "another account's folder" && geteuid() != 0)
+            continue; // only root can give a folder away
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+        c.take();
+        boxes->shown.clear();
+        config.set_printer("Office Laser");
+        open_plain_sheet();
+        print_small_page(host_with(false));
+        ASSERT_EQ(boxes->shown.size(), 1u);
+        EXPECT_EQ(boxes->shown[0].title, "Printer Blocked/Offline");
+        EXPECT_EQ(boxes->shown[0].text, "Hardware Print failed:\n" + c.reason);
+        expect_button_given_back();
+        win.destroy();
+
+        // A print job spools its page in the same folder, so it says the same.
+        if (const char* file_queue = print_server::env("KL_CUPS_FILE_QUEUE"); file_queue && print_server::env("CUPS_SERVER")) {
+            boxes->shown.clear();
+            config.set_printer(file_queue);
+            open_plain_sheet();
+            print_small_page(host_with(true));
+            ASSERT_EQ(boxes->shown.size(), 1u);
+            EXPECT_EQ(boxes->shown[0].text, "Hardware Print failed:\n" + c.reason);
+            win.destroy();
+        }
+
+        boxes->shown.clear();
+        config.set_printer("kl-pdf");
+        boxes->save_answer = scratch / "saved.pdf";
+        open_plain_sheet();
+        print_small_page(host_with(false));
+        ASSERT_EQ(boxes->shown.size(), 1u);
+        EXPECT_EQ(boxes->shown[0].text, "PDF Saved.");
+        EXPECT_TRUE(fs::is_regular_file(scratch / "saved.pdf"));
+    }
 }
 
 TEST_F(Engine, ASentJobStaysSentWhenItsMessageCannotBeShown)

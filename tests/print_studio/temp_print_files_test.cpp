@@ -25,11 +25,11 @@ std::vector<std::string> names_in(const std::string& folder)
     return names;
 }
 
-// A TMPDIR of the test's own, so the print-file folder is a fresh one inside it.
+// A runtime folder of the test's own, so the print-file folder is a fresh one inside it.
 class TempPrintFiles : public ::testing::Test {
 protected:
     ScratchFolder tmp { "temp-prints" };
-    ScopedEnv tmpdir { "TMPDIR", tmp.path() };
+    ScopedEnv runtime_dir { "XDG_RUNTIME_DIR", tmp.path() };
 
     std::string print_folder()
     {
@@ -54,7 +54,7 @@ TEST_F(TempPrintFiles, PrintFilesAreNamedByTheSecondInTheFolderTheCleanupSees)
     struct stat info {};
     ASSERT_EQ(stat(engine->path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0600u);
-    // The folder is ours alone, not the shared temporary folder itself.
+    // The folder is ours alone, in the login's runtime folder, not in the shared temporary folder.
     EXPECT_EQ(fs::path(folder).parent_path(), fs::path(tmp.path()));
     ASSERT_EQ(stat(folder.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0700u);
@@ -92,24 +92,28 @@ TEST_F(TempPrintFiles, CleanupShredsOnlyItsOwnPrefixWithExactCase)
     EXPECT_TRUE(fs::is_directory(folder + "/kestrolane_folder.pdf"));
 }
 
-TEST(TempPrintFilesFolder, CleanupFailsWhenTheFolderCannotBeMadeOrTrusted)
+TEST(TempPrintFilesFolder, WithoutAFolderWeTrustTheCleanupIsSkippedAndPrintFilesAreRefusedByName)
 {
     ScratchFolder tmp("temp-prints");
     {
-        ScopedEnv tmpdir("TMPDIR", tmp / "does-not-exist");
-        auto status = kestrolane::cleanup_temp_prints(kestrolane::PRINT_ENGINE_CLEANUP_PREFIX);
-        EXPECT_FALSE(status.ok());
+        ScopedEnv runtime_dir("XDG_RUNTIME_DIR", tmp / "does-not-exist");
+        EXPECT_TRUE(kestrolane::cleanup_temp_prints(kestrolane::PRINT_ENGINE_CLEANUP_PREFIX).ok());
         EXPECT_FALSE(fs::exists(tmp / "does-not-exist"));
+        auto file = kestrolane::create_temp_print_file(kestrolane::PRINT_ENGINE_FILE_PREFIX);
+        ASSERT_FALSE(file.ok());
+        EXPECT_EQ(file.message(), "Cannot create the private temporary folder " + (tmp / "does-not-exist/kestrolane") + ": No such file or directory");
     }
     {
         // A link planted where our folder belongs is refused, and what it points at is not cleaned.
-        ScopedEnv tmpdir("TMPDIR", tmp.path());
+        ScopedEnv runtime_dir("XDG_RUNTIME_DIR", tmp.path());
         std::string elsewhere = tmp / "elsewhere";
         ASSERT_TRUE(fs::create_directory(elsewhere));
         write_file(elsewhere + "/kestrolane_fw_1.pdf", "keep");
-        ASSERT_EQ(symlink(elsewhere.c_str(), (tmp / ("kestrolane-" + std::to_string(geteuid()))).c_str()), 0);
-        EXPECT_FALSE(kestrolane::cleanup_temp_prints(kestrolane::PRINT_ENGINE_CLEANUP_PREFIX).ok());
-        EXPECT_FALSE(kestrolane::create_temp_print_file(kestrolane::PRINT_ENGINE_FILE_PREFIX).ok());
+        ASSERT_EQ(symlink(elsewhere.c_str(), (tmp / "kestrolane").c_str()), 0);
+        EXPECT_TRUE(kestrolane::cleanup_temp_prints(kestrolane::PRINT_ENGINE_CLEANUP_PREFIX).ok());
+        auto file = kestrolane::create_temp_print_file(kestrolane::PRINT_ENGINE_FILE_PREFIX);
+        ASSERT_FALSE(file.ok());
+        EXPECT_EQ(file.message(), "The private temporary folder " + (tmp / "kestrolane") + " is not a real folder.");
         EXPECT_EQ(read_file(elsewhere + "/kestrolane_fw_1.pdf"), "keep");
     }
 }

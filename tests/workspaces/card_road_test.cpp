@@ -8,11 +8,14 @@
 #include "main/config_store.hpp"
 #include "main/kestrolane_master.hpp"
 #include "pdf/document.hpp"
+#include "platform/printers.hpp"
 #include "print_studio/card_strip.hpp"
+#include "../platform/test_helpers.hpp"
 
 #include <cups/cups.h>
 
 #include <cstdlib>
+#include <fstream>
 
 using namespace workspace_testing;
 using DialogKind = testing_support::DialogCall::Kind;
@@ -185,6 +188,44 @@ TEST_F(CardRoad, TheChildWorkspaceOpensBothSingleCardSheetsAndIsFreshEachTime)
     EXPECT_FALSE(find_by_text(m_master->workspace(), "No file loaded").empty());
     EXPECT_TRUE(find_by_text(m_master->workspace(), "child.pdf").empty());
     EXPECT_EQ(tk::kept_object_count(), kept) << "the old workspace went with its widgets";
+}
+
+TEST_F(CardRoad, WithThePrintFolderTakenTheWorkspaceStillWorksAndOnlyAShellPrintSaysWhy)
+{
+    // Someone's file where the private print folder belongs, before the print sheets' module loads.
+    std::filesystem::path taken = m_dir / "kestrolane";
+    std::ofstream(taken) << "someone else's";
+    kltest::ScopedEnv runtime_dir("XDG_RUNTIME_DIR", m_dir.path().string());
+    kltest::ScopedEnv no_support(platform::NO_PRINTER_SUPPORT_ENV, "1");
+
+    press(m_top, "👦 Child A Print");
+    pump();
+    ASSERT_FALSE(find_by_text(m_master->workspace(), "👦 B A Card").empty()) << "the workspace opens, not the dashboard";
+    dialogs().answer_file(make_card_file(m_dir, "child.pdf", CardFile::Plain).string());
+    press(m_master->workspace(), "📥 Upload PDF Document");
+    pump();
+    EXPECT_FALSE(find_by_text(m_master->workspace(), "child.pdf").empty());
+
+    ASSERT_TRUE(kestrolane::save_config({ { "default_printer", "Office Laser" } }).ok());
+    dialogs().clear();
+    press(m_master->workspace(), "🖨️ Quick Print (A4)");
+    pump();
+    tk::Toplevel sheet = window_titled("Kestrolane - Single Quick Print");
+    ASSERT_FALSE(sheet.empty());
+    press(sheet, "🖨️ PRINT NOW");
+    pump();
+    std::vector<DialogCall> errors = messages(DialogKind::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].title, "Printer Blocked/Offline");
+    EXPECT_EQ(errors[0].text, "Hardware Print failed:\nThe private temporary folder " + taken.string() + " is not a real folder.");
+    EXPECT_EQ(kltest::read_file(taken.string()), "someone else's");
+    sheet.destroy();
+    pump();
+
+    // The rest goes on: the card reaches the queue.
+    dialogs().clear();
+    press(m_master->workspace(), "➕ Add to Print Queue");
+    EXPECT_EQ(m_master->shared_print_queue().size(), 1u);
 }
 
 } // namespace

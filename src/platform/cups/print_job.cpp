@@ -81,20 +81,6 @@ util::Result<UniqueFd> open_spool_file()
     return readable;
 }
 
-util::Status write_all(int fd, std::span<const std::uint8_t> bytes)
-{
-    while (!bytes.empty()) {
-        ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno_error("Cannot write the page file");
-        }
-        bytes = bytes.subspan(static_cast<std::size_t>(written));
-    }
-    return {};
-}
-
 } // namespace
 
 struct PrintJob::Impl {
@@ -220,9 +206,13 @@ util::Status PrintJob::draw_page(const imaging::Image& page, const Placement& pl
     auto file = open_spool_file();
     if (!file)
         return file.error();
-    int fd = file->get();
+    const UniqueFd& fd = *file;
     util::Status written = write_page_pdf(page, m_impl->geometry, place_on_page(m_impl->geometry, placement),
-        [fd](std::span<const std::uint8_t> bytes) { return write_all(fd, bytes); });
+        [&fd](std::span<const std::uint8_t> bytes) -> util::Status {
+            if (util::Status done = write_all(fd, bytes); !done)
+                return util::Status::failure("Cannot write the page file: " + done.message());
+            return {};
+        });
     if (!written)
         return written;
     m_impl->page = std::move(*file);

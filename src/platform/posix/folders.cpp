@@ -19,10 +19,8 @@ const char* non_empty_env(const char* name)
 
 } // namespace
 
-util::Result<std::string> appdata_folder()
+util::Result<std::string> home_folder()
 {
-    if (const char* appdata = non_empty_env("APPDATA"))
-        return std::string(appdata);
     if (const char* home = non_empty_env("HOME"))
         return std::string(home);
     std::vector<char> buffer(16384);
@@ -31,6 +29,24 @@ util::Result<std::string> appdata_folder()
     if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir && *found->pw_dir)
         return std::string(found->pw_dir);
     return util::Result<std::string>::failure("Cannot find the home folder of this user.");
+}
+
+util::Result<std::string> appdata_folder()
+{
+    if (const char* appdata = non_empty_env("APPDATA"))
+        return std::string(appdata);
+    return home_folder();
+}
+
+util::Result<std::string> cache_folder()
+{
+    // A relative path is not a valid cache folder: it would depend on where we were started.
+    if (const char* cache = non_empty_env("XDG_CACHE_HOME"); cache && cache[0] == '/')
+        return std::string(cache);
+    auto home = home_folder();
+    if (!home)
+        return home.error();
+    return *home + "/.cache";
 }
 
 std::string temp_folder()

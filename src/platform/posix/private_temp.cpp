@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -16,6 +17,7 @@ namespace platform {
 namespace {
 
 constexpr int MAX_NAME_ATTEMPTS = 1000;
+constexpr const char* PRIVATE_FOLDER_NAME = "kestrolane";
 constexpr std::size_t SHRED_CHUNK = 1 << 20;
 
 util::Error errno_error(std::string what, int error = errno)
@@ -30,6 +32,19 @@ std::pair<std::string, std::string> split_path(const std::string& path)
     if (slash == std::string::npos)
         return { ".", path };
     return { slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1) };
+}
+
+// Creates `path` and its missing parents, each new one readable by us only (the cache folder's
+// own mode when it is first made).
+util::Status make_folders(const std::string& path)
+{
+    for (std::size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+        std::string part = path.substr(0, end);
+        if (!part.empty() && mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+            return errno_error("Cannot create the folder " + part);
+        if (end == std::string::npos)
+            return {};
+    }
 }
 
 bool write_zeros(int fd, off_t length)
@@ -51,32 +66,21 @@ bool write_zeros(int fd, off_t length)
 
 } // namespace
 
-UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept
-{
-    if (this != &other) {
-        reset();
-        m_fd = other.release();
-    }
-    return *this;
-}
-
-int UniqueFd::release()
-{
-    int fd = m_fd;
-    m_fd = -1;
-    return fd;
-}
-
-void UniqueFd::reset()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
-    m_fd = -1;
-}
-
 util::Result<std::string> private_temp_folder()
 {
-    std::string folder = temp_folder() + "/kestrolane-" + std::to_string(geteuid());
+    // Both places belong to this user alone, so no other account can take our name first (as it
+    // could in the shared temporary folder) and stop us printing.
+    std::string folder;
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/') {
+        folder = std::string(runtime) + "/" + PRIVATE_FOLDER_NAME;
+    } else {
+        auto cache = cache_folder();
+        if (!cache)
+            return util::Result<std::string>::failure("Cannot find a private folder for print files: " + cache.message());
+        if (util::Status made = make_folders(*cache); !made)
+            return made.error();
+        folder = *cache + "/" + PRIVATE_FOLDER_NAME;
+    }
     if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
         return errno_error("Cannot create the private temporary folder " + folder);
 
