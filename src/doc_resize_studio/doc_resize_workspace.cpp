@@ -4,8 +4,10 @@
 #include "doc_resize_studio/doc_edit.hpp"
 #include "doc_resize_studio/doc_export.hpp"
 #include "doc_resize_studio/doc_loading.hpp"
+#include "doc_resize_studio/photo_signature_resize.hpp"
 #include "tk/dialogs.hpp"
 #include "tk/interpreter.hpp"
+#include "tk/lifetime.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -383,7 +385,7 @@ void DocResizeWorkspace::open_resize_dialog()
 
 void DocResizeWorkspace::open_photo_signature()
 {
-    tk::dialogs().show_error("Photo & Signature", "The photo and signature resizer is not available in this build.", win);
+    tk::open_window<PhotoSignatureResize>(win);
 }
 
 // ----- view
@@ -509,6 +511,7 @@ void DocResizeWorkspace::export_document()
 void DocResizeWorkspace::save_to(const std::string& target, OutputKind kind)
 {
     const imaging::Image& working = *m_session.working();
+    std::optional<SavedFile> saved;
     util::Status written = [&]() -> util::Status {
         std::optional<int> dpi = parse_whole_number(dpi_var.get());
         if (!dpi)
@@ -518,16 +521,22 @@ void DocResizeWorkspace::save_to(const std::string& target, OutputKind kind)
         util::Result<std::optional<std::int64_t>> bytes = target_bytes(target_size_var.get(), target_unit_var.get());
         if (!bytes.ok())
             return util::Status::failure(bytes.message());
-        if (kind == OutputKind::Jpeg)
-            return save_jpeg(working, target, *dpi, bytes.value(), quality);
-        return save_png(working, target, *dpi, bytes.value());
+        util::Result<SavedFile> file = kind == OutputKind::Jpeg ? save_jpeg(working, target, *dpi, bytes.value(), quality)
+                                                                : save_png(working, target, *dpi, bytes.value());
+        if (!file.ok())
+            return file.error();
+        saved = file.value();
+        return {};
     }();
     if (!written.ok()) {
         tk::dialogs().show_error("Save Error", "The file could not be saved.\n\n" + written.message(), win);
         return;
     }
     status_var.set("Saved • " + file_name_of(target));
-    tk::dialogs().show_info("Export Complete", "File saved successfully.\n\n" + target, win);
+    if (saved && saved->over_target())
+        tk::dialogs().show_warning("Target Size Not Met", target_missed_text(saved->size, saved->bytes, *saved->target) + "\n\n" + target, win);
+    else
+        tk::dialogs().show_info("Export Complete", "File saved successfully.\n\n" + target, win);
 }
 
 DocumentResizeStudio::DocumentResizeStudio(const tk::Widget& parent, kestrolane::PrintQueue* shared_print_queue,

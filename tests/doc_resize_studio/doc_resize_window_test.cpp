@@ -90,13 +90,10 @@ TEST_F(DocResizeWindow, StartsEmptyAndRefusesEditsWithoutADocument)
     EXPECT_FALSE(m_studio->crop_enabled());
     press(win(), "↔\nRESIZE");
     press(win(), "▣\nSAVE");
-    press(win(), "PHOTO/SIGN\nCROP");
     const auto boxes = message_boxes(dialogs().calls());
-    ASSERT_EQ(boxes.size(), 3u);
+    ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].title + "|" + boxes[0].text, "Resize|Open a document first.");
     EXPECT_EQ(boxes[1].title + "|" + boxes[1].text, "Save|Open a document first.");
-    EXPECT_EQ(boxes[2].kind, DialogCall::Kind::Error);
-    EXPECT_NE(boxes[2].text.find("not available in this build"), std::string::npos);
 
     // Zooming without a page changes nothing.
     press(win(), "+");
