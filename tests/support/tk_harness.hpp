@@ -64,5 +64,7 @@ imaging::Image photo_pixels(const std::string& photo);
 // Saves what the screen shows of a mapped window as build/test-output/screenshots/<name>.png and
 // returns the path.
 std::string save_screenshot(const tk::Widget& window, const std::string& name);
+// Saves the whole screen with `on_top` raised above the other windows (a window over the main window).
+std::string save_screen_screenshot(const tk::Widget& on_top, const std::string& name);
 
 } // namespace testing_support
