@@ -132,9 +132,10 @@ TEST(DocResizeWriters, JpegAndPngCarryTheDpiAndMeetTheTarget)
 
 TEST(DocResizeWriters, PdfPageMeasuresThePixelsAtTheDpi)
 {
-    auto path = output_dir() / "page.pdf";
+    // A file named in Devanagari is written and read under that name.
+    auto path = output_dir() / "दस्तावेज़.pdf";
     auto image = noise(600, 300);
-    ASSERT_TRUE(doc_resize::save_pdf(image, path.string(), 150, "page", std::chrono::system_clock::now()).ok());
+    ASSERT_TRUE(doc_resize::save_pdf(image, path.string(), 150, doc_resize::file_stem(path.string()), std::chrono::system_clock::now()).ok());
     auto document = pdf::Document::open(path);
     ASSERT_TRUE(document.ok()) << document.message();
     ASSERT_EQ(document->page_count(), 1);
