@@ -305,4 +305,53 @@ TEST_F(PhotoSignatureWindow, AKbTargetIsMetOrTheWarningSaysWhatWasReached)
     EXPECT_FALSE(std::filesystem::exists(infinite));
 }
 
+// The document resizer's export shares the search: a target the quality steps alone cannot reach is met
+// by shrinking, and one that cannot be met at all is said so instead of "File saved successfully.".
+using DocExportTargetFromMainWindow = MainWindowTest;
+
+TEST_F(DocExportTargetFromMainWindow, AReachableTargetIsMetAndAnUnreachableOneWarns)
+{
+    press(m_top, "📄 Doc Resizer");
+    pump_for(200);
+    tk::Toplevel doc = window_titled("Kestrolane - Document Resizer");
+    ASSERT_FALSE(doc.empty());
+    const std::string page = (m_dir.path() / "scan.png").string();
+    ASSERT_TRUE(imaging::save_png(photo_fixtures::noise(1200, 900), page).ok());
+    dialogs().answer_file(page);
+    press(doc, "▣\nOPEN");
+    pump_for(150);
+    std::vector<tk::Widget> entries; // width, height, target
+    tk::Widget output;
+    for (const tk::Widget& widget : descendants(doc)) {
+        if (widget.widget_class() == "Entry")
+            entries.push_back(widget);
+        if (widget.widget_class() == "TCombobox" && widget.cget("-values") == "JPG PNG PDF")
+            output = widget;
+    }
+    ASSERT_EQ(entries.size(), 3u);
+    ASSERT_FALSE(output.empty());
+
+    type_into(entries[2], "50");
+    const std::string met = (m_dir.path() / "scan.jpg").string();
+    dialogs().clear();
+    dialogs().answer_file(met);
+    press(doc, "▣\nSAVE");
+    ASSERT_EQ(message_boxes(dialogs().calls()).size(), 1u);
+    EXPECT_EQ(message_boxes(dialogs().calls())[0].title, "Export Complete");
+    EXPECT_LE(std::filesystem::file_size(met), 50u * 1024);
+
+    tk::call({ output.path(), "set", "PNG" });
+    type_into(entries[2], "1");
+    const std::string missed = (m_dir.path() / "scan.png.out.png").string();
+    dialogs().clear();
+    dialogs().answer_file(missed);
+    press(doc, "▣\nSAVE");
+    const auto boxes = message_boxes(dialogs().calls());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].kind, DialogCall::Kind::Warning);
+    EXPECT_EQ(boxes[0].title, "Target Size Not Met");
+    EXPECT_NE(boxes[0].text.find("80 × 80px"), std::string::npos) << boxes[0].text;
+    EXPECT_TRUE(std::filesystem::exists(missed));
+}
+
 } // namespace
