@@ -98,7 +98,7 @@ void PhotoSignatureResize::label_entry(const tk::Widget& parent, const std::stri
     box.grid({ { "-row", 0 }, { "-column", col }, { "-padx", 4 }, { "-sticky", "w" } });
     tk::Label(box, { { "-text", label }, { "-bg", BG }, { "-fg", DARK }, { "-font", tk::font("Segoe UI", 8, "bold") } })
         .pack({ { "-anchor", "w" } });
-    tk::create("ttk::entry", box, { { "-textvariable", variable.name() }, { "-width", width } })
+    tk::ThemedEntry(box, { { "-textvariable", variable.name() }, { "-width", width } })
         .pack({ { "-pady", tk::Word { 2, 0 } } });
 }
 
@@ -189,7 +189,7 @@ void PhotoSignatureResize::build_ui()
             .grid({ { "-row", 0 }, { "-column", column++ }, { "-padx", 10 } });
     }
     caption(values, "TARGET", 8).grid({ { "-row", 0 }, { "-column", 5 }, { "-padx", tk::Word { 12, 3 } } });
-    tk::create("ttk::entry", values, { { "-textvariable", target_var.name() }, { "-width", 8 } }).grid({ { "-row", 0 }, { "-column", 6 } });
+    tk::ThemedEntry(values, { { "-textvariable", target_var.name() }, { "-width", 8 } }).grid({ { "-row", 0 }, { "-column", 6 } });
     tk::Combobox target_unit(values, { { "-textvariable", target_unit_var.name() }, { "-state", "readonly" }, { "-width", 4 } });
     target_unit.set_values({ "KB", "MB" });
     target_unit.grid({ { "-row", 0 }, { "-column", 7 }, { "-padx", 3 } });

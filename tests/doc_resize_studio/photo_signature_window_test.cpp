@@ -323,7 +323,7 @@ TEST_F(DocExportTargetFromMainWindow, AReachableTargetIsMetAndAnUnreachableOneWa
     std::vector<tk::Widget> entries; // width, height, target
     tk::Widget output;
     for (const tk::Widget& widget : descendants(doc)) {
-        if (widget.widget_class() == "Entry")
+        if (widget.widget_class() == "Entry" || widget.widget_class() == "TEntry")
             entries.push_back(widget);
         if (widget.widget_class() == "TCombobox" && widget.cget("-values") == "JPG PNG PDF")
             output = widget;
