@@ -264,6 +264,43 @@ TEST_F(PhotoSignatureWindow, ACornerDragKeepsTheExactRatioAndResamplesNothing)
     save_screenshot(m_win, "photo_signature_after_corner_drag");
 }
 
+TEST_F(PhotoSignatureWindow, TheWheelZoomsResetRefitsAndTheCropButtonReports)
+{
+    const std::string path = (m_dir.path() / "wide.png").string();
+    ASSERT_TRUE(imaging::save_png(photo_fixtures::halves(3000, 2000), path).ok());
+    open(path);
+    auto fitted = outline();
+    ASSERT_TRUE(fitted);
+    const std::string photo = shown_photo();
+    const int fit_width = photo_pixels(photo).width();
+
+    // One wheel step away from the operator zooms in by 1.08: the picture is drawn larger.
+    tk::call({ "event", "generate", m_canvas.path(), "<Button-4>", "-x", 20, "-y", 20 });
+    pump();
+    auto zoomed = outline();
+    ASSERT_TRUE(zoomed);
+    EXPECT_NEAR(((*zoomed)[2] - (*zoomed)[0]) / ((*fitted)[2] - (*fitted)[0]), 1.08, 0.01);
+    EXPECT_GT(photo_pixels(shown_photo()).width(), fit_width);
+
+    // A drag on the body moves the box; the crop button keeps it and says how to edit it.
+    mouse(m_canvas, "<ButtonPress-1>", ((*zoomed)[0] + (*zoomed)[2]) / 2, ((*zoomed)[1] + (*zoomed)[3]) / 2);
+    EXPECT_EQ(m_canvas.cget("-cursor"), "fleur");
+    mouse(m_canvas, "<B1-Motion>", ((*zoomed)[0] + (*zoomed)[2]) / 2 + 40, ((*zoomed)[1] + (*zoomed)[3]) / 2);
+    mouse(m_canvas, "<ButtonRelease-1>", ((*zoomed)[0] + (*zoomed)[2]) / 2 + 40, ((*zoomed)[1] + (*zoomed)[3]) / 2);
+    pump();
+    press(m_win, "✂\nCROP");
+    EXPECT_EQ(status(), "Crop active • Drag inside the orange box to move • Drag handles to resize");
+    auto moved = outline();
+    ASSERT_TRUE(moved);
+    EXPECT_NEAR((*moved)[0] - (*zoomed)[0], 40, 1.5);
+
+    // Reset puts the centred box back and fits the view again.
+    press(m_win, "↺\nRESET CROP");
+    pump();
+    EXPECT_EQ(*outline(), *fitted);
+    EXPECT_EQ(photo_pixels(shown_photo()).width(), fit_width);
+}
+
 TEST_F(PhotoSignatureWindow, AKbTargetIsMetOrTheWarningSaysWhatWasReached)
 {
     const std::string path = (m_dir.path() / "grain.png").string();
