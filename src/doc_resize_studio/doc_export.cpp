@@ -13,37 +13,11 @@
 namespace doc_resize {
 namespace {
 
-// zlib's strongest level: the "optimised" PNG, both when measuring and when writing.
-constexpr int kPngCompression = 9;
-
-imaging::JpegOptions jpeg_options(int quality, int dpi)
-{
-    imaging::JpegOptions options;
-    options.quality = std::clamp(quality, 1, 100);
-    options.optimize = true;
-    options.dpi = std::max(dpi, 0);
-    return options;
-}
-
-imaging::PngOptions png_options(int dpi)
-{
-    imaging::PngOptions options;
-    options.compression = kPngCompression;
-    options.dpi = std::max(dpi, 0);
-    return options;
-}
-
 std::string upper_case(std::string_view text)
 {
     std::string upper(text);
     std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     return upper;
-}
-
-// One step of the shrinking: each side × 0.88, truncated, never under 80 px.
-imaging::Size shrunk(const imaging::Image& image)
-{
-    return { std::max(80, static_cast<int>(image.width() * 0.88)), std::max(80, static_cast<int>(image.height() * 0.88)) };
 }
 
 } // namespace
@@ -79,7 +53,7 @@ util::Result<std::optional<std::int64_t>> target_bytes(std::string_view size_tex
 
 util::Result<std::size_t> encoded_jpeg_size(const imaging::Image& image, int quality)
 {
-    auto bytes = imaging::encode_jpeg(image, jpeg_options(quality, 0));
+    auto bytes = imaging::encode_jpeg(image, target_jpeg_options(quality, 0));
     if (!bytes)
         return bytes.error();
     return bytes->size();
@@ -87,80 +61,22 @@ util::Result<std::size_t> encoded_jpeg_size(const imaging::Image& image, int qua
 
 util::Result<std::size_t> encoded_png_size(const imaging::Image& image)
 {
-    auto bytes = imaging::encode_png(image, png_options(0));
+    auto bytes = imaging::encode_png(image, target_png_options(0));
     if (!bytes)
         return bytes.error();
     return bytes->size();
 }
 
-util::Result<PreparedImage> prepare_target_size(const imaging::Image& image, TargetFormat format,
+util::Result<SavedFile> save_jpeg(const imaging::Image& image, const std::string& path, int dpi,
     std::optional<std::int64_t> target, int quality)
 {
-    PreparedImage prepared;
-    if (!target)
-        return prepared;
-    auto fits = [&](std::size_t size) { return static_cast<std::int64_t>(size) <= *target; };
-    // `current` is absent while the candidate is still the input itself.
-    std::optional<imaging::Image> current;
-    auto candidate = [&]() -> const imaging::Image& { return current ? *current : image; };
-    auto shrink = [&]() -> util::Result<bool> {
-        imaging::Size next = shrunk(candidate());
-        if (next.width == candidate().width() && next.height == candidate().height())
-            return false;
-        auto smaller = imaging::resize(candidate(), next.width, next.height, imaging::Resample::Lanczos);
-        if (!smaller)
-            return smaller.error();
-        current = std::move(smaller).value();
-        return true;
-    };
-
-    const bool jpeg = format == TargetFormat::Jpeg;
-    const int tries = jpeg ? 8 : 10;
-    int q = std::min(95, quality);
-    for (int attempt = 0; attempt < tries; ++attempt) {
-        auto size = jpeg ? encoded_jpeg_size(candidate(), q) : encoded_png_size(candidate());
-        if (!size)
-            return size.error();
-        if (jpeg)
-            prepared.quality = q;
-        if (fits(*size))
-            break;
-        if (jpeg && q > 45) {
-            q -= 7;
-            continue;
-        }
-        // JPEG keeps the image it measured, so its last try makes no resize; PNG's last try does,
-        // and that unmeasured resize is what gets written.
-        if (jpeg && attempt == tries - 1)
-            break;
-        auto shrank = shrink();
-        if (!shrank)
-            return shrank.error();
-        if (!*shrank)
-            break;
-    }
-    prepared.image = std::move(current);
-    return prepared;
+    return save_with_target(image, path, TargetFormat::Jpeg, dpi, target, quality, DOC_EXPORT_SEARCH);
 }
 
-util::Status save_jpeg(const imaging::Image& image, const std::string& path, int dpi,
-    std::optional<std::int64_t> target, int quality)
-{
-    auto prepared = prepare_target_size(image, TargetFormat::Jpeg, target, quality);
-    if (!prepared)
-        return prepared.error();
-    const imaging::Image& chosen = prepared->image ? *prepared->image : image;
-    return imaging::save_jpeg(chosen, path, jpeg_options(prepared->quality.value_or(quality), dpi));
-}
-
-util::Status save_png(const imaging::Image& image, const std::string& path, int dpi,
+util::Result<SavedFile> save_png(const imaging::Image& image, const std::string& path, int dpi,
     std::optional<std::int64_t> target)
 {
-    auto prepared = prepare_target_size(image, TargetFormat::Png, target, 0);
-    if (!prepared)
-        return prepared.error();
-    const imaging::Image& chosen = prepared->image ? *prepared->image : image;
-    return imaging::save_png(chosen, path, png_options(dpi));
+    return save_with_target(image, path, TargetFormat::Png, dpi, target, 0, DOC_EXPORT_SEARCH);
 }
 
 util::Status save_pdf(const imaging::Image& image, const std::string& path, int dpi, const std::string& title,

@@ -1,6 +1,7 @@
 #pragma once
 // Writing the document resizer's working page: JPEG, PNG or a one-page PDF at a DPI, JPEG and PNG
 // optionally brought under a target file size by a bounded search that encodes in memory.
+#include "doc_resize_studio/target_size_search.hpp"
 #include "imaging/image.hpp"
 #include "util/result.hpp"
 
@@ -11,8 +12,6 @@
 #include <string_view>
 
 namespace doc_resize {
-
-enum class TargetFormat { Jpeg, Png };
 
 enum class OutputKind { Jpeg, Png, Pdf };
 
@@ -30,29 +29,17 @@ OutputFormat output_format(std::string_view selector_text);
 // cannot be turned into bytes. "MB" (any letter case) counts 1024 × 1024 bytes, any other unit 1024.
 util::Result<std::optional<std::int64_t>> target_bytes(std::string_view size_text, std::string_view unit);
 
-// What the search settled on: `image` is absent when the input is to be written unchanged;
-// `quality` is set for JPEG whenever a search ran.
-struct PreparedImage {
-    std::optional<imaging::Image> image;
-    std::optional<int> quality;
-};
-
-// Without a target, nothing is encoded and the input is kept. JPEG: at most 8 tries, lowering the
-// quality (from min(95, quality)) by 7 while above 45, then shrinking each side by 0.88 (not under
-// 80 px); the last measured image is kept. PNG: at most 10 tries of shrinking; after the tenth the
-// last (unmeasured) resize is kept. Candidates are measured with the same settings as the written file.
-util::Result<PreparedImage> prepare_target_size(const imaging::Image& image, TargetFormat format,
-    std::optional<std::int64_t> target, int quality);
-
-// The JPEG / PNG encoder settings the search measures with and the writers write with.
+// The JPEG / PNG encoder settings the search measures with and the writers write with (no DPI).
 util::Result<std::size_t> encoded_jpeg_size(const imaging::Image& image, int quality);
 util::Result<std::size_t> encoded_png_size(const imaging::Image& image);
 
 // Writers. Each writes through a temporary file renamed into place, so a failure leaves no
-// half-written output. `dpi` ≤ 0 writes no resolution into JPEG and PNG; a PDF needs dpi ≥ 1.
-util::Status save_jpeg(const imaging::Image& image, const std::string& path, int dpi,
+// half-written output. JPEG and PNG take a DPI from 1 to MAX_FILE_DPI and, with a target, search with
+// DOC_EXPORT_SEARCH: quality from min(95, quality) down by 7 while above 45, then each side × 0.88 down
+// to 80 × 80. The report tells the size written and whether it is over the target; a PDF needs dpi ≥ 1.
+util::Result<SavedFile> save_jpeg(const imaging::Image& image, const std::string& path, int dpi,
     std::optional<std::int64_t> target, int quality);
-util::Status save_png(const imaging::Image& image, const std::string& path, int dpi,
+util::Result<SavedFile> save_png(const imaging::Image& image, const std::string& path, int dpi,
     std::optional<std::int64_t> target);
 util::Status save_pdf(const imaging::Image& image, const std::string& path, int dpi, const std::string& title,
     std::chrono::system_clock::time_point written_at);

@@ -2,6 +2,7 @@
 
 #include "imaging/codec.hpp"
 #include "imaging/file_output.hpp"
+#include "util/utf8.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <ctime>
 #include <hpdf.h>
 #include <hpdf_doc.h>
+#include <hpdf_objects.h>
 #include <memory>
 
 namespace imaging {
@@ -42,6 +44,22 @@ HPDF_Date pdf_date(std::chrono::system_clock::time_point when)
     return date;
 }
 
+// Sets a text entry of the document information. Plain ASCII goes in as it is; any other text as a
+// UTF-16BE string with its byte-order mark, the form every reader shows as the text (the writer's
+// own strings would carry the UTF-8 bytes, which readers take for PDFDocEncoding and garble).
+void set_info_text(HPDF_Doc doc, HPDF_InfoType type, const char* key, const std::string& text)
+{
+    const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii || HPDF_SetInfoAttr(doc, type, "") != HPDF_OK || !doc->info) {
+        HPDF_SetInfoAttr(doc, type, text.c_str());
+        return;
+    }
+    std::string utf16 = "\xFE\xFF" + utf8::to_utf16be(text);
+    HPDF_Binary value = HPDF_Binary_New(doc->mmgr, reinterpret_cast<HPDF_BYTE*>(utf16.data()), static_cast<HPDF_UINT>(utf16.size()));
+    if (value)
+        HPDF_Dict_Add(doc->info, key, value);
+}
+
 struct DocCloser {
     void operator()(HPDF_Doc doc) const { HPDF_Free(doc); }
 };
@@ -70,12 +88,12 @@ util::Result<std::vector<std::uint8_t>> encode_pdf(const Image& image, const Pdf
     HPDF_SetCompressionMode(doc.get(), HPDF_COMP_TEXT | HPDF_COMP_METADATA);
     const PdfInfo& info = options.info;
     if (!info.title.empty())
-        HPDF_SetInfoAttr(doc.get(), HPDF_INFO_TITLE, info.title.c_str());
+        set_info_text(doc.get(), HPDF_INFO_TITLE, "Title", info.title);
     if (!info.author.empty())
-        HPDF_SetInfoAttr(doc.get(), HPDF_INFO_AUTHOR, info.author.c_str());
+        set_info_text(doc.get(), HPDF_INFO_AUTHOR, "Author", info.author);
     // The writer names itself as producer unless told otherwise; a document without a producer has none.
     if (!info.producer.empty())
-        HPDF_SetInfoAttr(doc.get(), HPDF_INFO_PRODUCER, info.producer.c_str());
+        set_info_text(doc.get(), HPDF_INFO_PRODUCER, "Producer", info.producer);
     else if (doc->info)
         HPDF_Dict_RemoveElement(doc->info, "Producer");
     if (info.created)

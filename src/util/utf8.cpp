@@ -76,4 +76,30 @@ std::string sanitize(std::string_view text)
     return out;
 }
 
+std::string to_utf16be(std::string_view text)
+{
+    std::string out;
+    auto put = [&](char32_t unit) {
+        out += static_cast<char>(unit >> 8);
+        out += static_cast<char>(unit & 0xFF);
+    };
+    for (std::size_t pos = 0; pos < text.size();) {
+        std::size_t n = sequence_length(text, pos);
+        char32_t cp = 0xFFFD;
+        if (n != 0) {
+            cp = n == 1 ? static_cast<unsigned char>(text[pos]) : static_cast<unsigned char>(text[pos]) & (0x7F >> n);
+            for (std::size_t i = 1; i < n; ++i)
+                cp = (cp << 6) | (static_cast<unsigned char>(text[pos + i]) & 0x3F);
+        }
+        pos += n == 0 ? 1 : n;
+        if (cp >= 0x10000) {
+            put(0xD800 + ((cp - 0x10000) >> 10));
+            put(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        } else {
+            put(cp);
+        }
+    }
+    return out;
+}
+
 } // namespace utf8

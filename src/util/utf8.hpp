@@ -19,4 +19,8 @@ inline std::string first(std::string_view text, std::size_t count) { return subs
 // The text with every malformed sequence replaced by U+FFFD.
 std::string sanitize(std::string_view text);
 
+// The text as UTF-16 in big-endian byte order, without a byte-order mark (characters outside the
+// Basic Multilingual Plane as surrogate pairs); a malformed byte becomes U+FFFD.
+std::string to_utf16be(std::string_view text);
+
 } // namespace utf8

@@ -15,8 +15,6 @@
 
 namespace {
 
-using doc_resize::TargetFormat;
-
 // Noise compresses badly, so every quality step and every shrink shows in the encoded size.
 imaging::Image noise(int width, int height)
 {
@@ -25,18 +23,6 @@ imaging::Image noise(int width, int height)
     for (std::size_t i = 0; i < image.byte_size(); ++i)
         image.data()[i] = static_cast<std::uint8_t>(random());
     return image;
-}
-
-imaging::Size shrunk(imaging::Size size)
-{
-    return { std::max(80, static_cast<int>(size.width * 0.88)), std::max(80, static_cast<int>(size.height * 0.88)) };
-}
-
-imaging::Size shrink_times(imaging::Size size, int times)
-{
-    for (int i = 0; i < times; ++i)
-        size = shrunk(size);
-    return size;
 }
 
 std::filesystem::path output_dir()
@@ -98,74 +84,6 @@ TEST(DocResizeTarget, OutputFormatsAndWholeNumberFields)
         EXPECT_EQ(doc_resize::parse_whole_number(c.text), c.value) << c.text;
 }
 
-TEST(DocResizeTarget, NoTargetEncodesNothingAndKeepsTheImage)
-{
-    auto image = noise(120, 90);
-    auto prepared = doc_resize::prepare_target_size(image, TargetFormat::Jpeg, std::nullopt, 92);
-    ASSERT_TRUE(prepared.ok());
-    EXPECT_FALSE(prepared->image.has_value());
-    EXPECT_FALSE(prepared->quality.has_value());
-}
-
-TEST(DocResizeTarget, JpegLowersQualityBeforeShrinkingAndTakesTheFirstFit)
-{
-    auto image = noise(300, 200);
-    // The file at quality 71 is the target exactly: the fourth try fits, at full size.
-    auto at71 = doc_resize::encoded_jpeg_size(image, 71);
-    ASSERT_TRUE(at71.ok());
-    auto prepared = doc_resize::prepare_target_size(image, TargetFormat::Jpeg, static_cast<std::int64_t>(*at71), 92);
-    ASSERT_TRUE(prepared.ok());
-    EXPECT_FALSE(prepared->image.has_value());
-    EXPECT_EQ(prepared->quality, 71);
-
-    // Nothing fits: the full-size image at the eighth quality, 43; the resize after it is not used.
-    prepared = doc_resize::prepare_target_size(image, TargetFormat::Jpeg, 1024, 92);
-    ASSERT_TRUE(prepared.ok());
-    EXPECT_FALSE(prepared->image.has_value());
-    EXPECT_EQ(prepared->quality, 43);
-}
-
-TEST(DocResizeTarget, JpegAtLowQualityShrinksAndKeepsTheLastMeasuredImage)
-{
-    auto image = noise(600, 400);
-    auto prepared = doc_resize::prepare_target_size(image, TargetFormat::Jpeg, 1024, 40);
-    ASSERT_TRUE(prepared.ok());
-    imaging::Size expected = shrink_times({ 600, 400 }, 7);
-    ASSERT_TRUE(prepared->image.has_value());
-    EXPECT_EQ(prepared->image->width(), expected.width);
-    EXPECT_EQ(prepared->image->height(), expected.height);
-    EXPECT_EQ(prepared->quality, 40);
-    EXPECT_EQ(image.width(), 600); // the input is untouched
-}
-
-TEST(DocResizeTarget, PngShrinkSequence)
-{
-    struct Case {
-        imaging::Size start;
-        imaging::Size expected;
-        bool resized;
-    };
-    imaging::Size ten = shrink_times({ 1000, 700 }, 10);
-    EXPECT_EQ(shrunk({ 50, 3000 }), (imaging::Size { 80, 2640 }));
-    const Case cases[] = {
-        { { 1000, 700 }, ten, true },          // never fits: the tenth resize, unmeasured
-        { { 80, 80 }, { 80, 80 }, false },     // cannot shrink: written after its first try
-        { { 50, 100 }, { 80, 80 }, true },     // a short side goes up to 80, then the search stops
-        { { 50, 3000 }, shrink_times({ 50, 3000 }, 10), true },
-    };
-    for (const auto& c : cases) {
-        auto image = noise(c.start.width, c.start.height);
-        auto prepared = doc_resize::prepare_target_size(image, TargetFormat::Png, 1024, 0);
-        ASSERT_TRUE(prepared.ok());
-        ASSERT_EQ(prepared->image.has_value(), c.resized);
-        if (c.resized) {
-            EXPECT_EQ(prepared->image->width(), c.expected.width);
-            EXPECT_EQ(prepared->image->height(), c.expected.height);
-        }
-        EXPECT_FALSE(prepared->quality.has_value());
-    }
-}
-
 std::vector<std::uint8_t> read_bytes(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -214,9 +132,10 @@ TEST(DocResizeWriters, JpegAndPngCarryTheDpiAndMeetTheTarget)
 
 TEST(DocResizeWriters, PdfPageMeasuresThePixelsAtTheDpi)
 {
-    auto path = output_dir() / "page.pdf";
+    // A file named in Devanagari is written and read under that name.
+    auto path = output_dir() / "दस्तावेज़.pdf";
     auto image = noise(600, 300);
-    ASSERT_TRUE(doc_resize::save_pdf(image, path.string(), 150, "page", std::chrono::system_clock::now()).ok());
+    ASSERT_TRUE(doc_resize::save_pdf(image, path.string(), 150, doc_resize::file_stem(path.string()), std::chrono::system_clock::now()).ok());
     auto document = pdf::Document::open(path);
     ASSERT_TRUE(document.ok()) << document.message();
     ASSERT_EQ(document->page_count(), 1);

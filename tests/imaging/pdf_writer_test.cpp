@@ -24,6 +24,32 @@ std::string info_field(const std::string& info, const std::string& key)
     return "(none)";
 }
 
+TEST(PdfWriter, InfoTextsOutsideAsciiReadAsTheyWereGiven)
+{
+    // A file named in Devanagari gives its name as the title: a reader must show that text, not the
+    // UTF-8 bytes taken one by one.
+    struct Case {
+        const char* title;
+        const char* author;
+    };
+    const Case cases[] = {
+        { "आधार कार्ड", "कार्यालय" },
+        { "Scan ✓ 🪪", "plain" },
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        std::string path = output_dir() + "/info_" + std::to_string(n++) + ".pdf";
+        PdfOptions options;
+        options.dpi = 72;
+        options.info = { .title = c.title, .author = c.author, .producer = "Kestrolane", .created = {}, .modified = {} };
+        ASSERT_TRUE(save_pdf(new_image(20, 10, Mode::RGB, kWhite), path, options).ok());
+        std::string info = run_program({ "pdfinfo", "-enc", "UTF-8", path });
+        EXPECT_EQ(info_field(info, "Title"), c.title);
+        EXPECT_EQ(info_field(info, "Author"), c.author);
+        EXPECT_EQ(info_field(info, "Producer"), "Kestrolane");
+    }
+}
+
 TEST(PdfWriter, A4PageAt600DpiMeasuresTheImageInPoints)
 {
     Image page = new_image(4960, 7016, Mode::RGB, kWhite);

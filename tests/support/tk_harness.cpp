@@ -138,18 +138,30 @@ std::vector<CanvasItem> canvas_items(const tk::Canvas& canvas)
     return items;
 }
 
-std::string save_screenshot(const tk::Widget& window, const std::string& name)
+imaging::Image photo_pixels(const std::string& photo)
 {
-    tk::call({ "raise", window.toplevel().path() });
-    pump();
-    tk::update();
-    Tk_Window tkwin = Tk_NameToWindow(tk::interp(), window.path().c_str(), Tk_MainWindow(tk::interp()));
-    if (!tkwin)
+    Tk_PhotoHandle handle = Tk_FindPhoto(tk::interp(), photo.c_str());
+    if (!handle)
         return {};
+    Tk_PhotoImageBlock block {};
+    Tk_PhotoGetImage(handle, &block);
+    imaging::Image image(block.width, block.height, imaging::Mode::RGB);
+    for (int y = 0; y < block.height; ++y) {
+        const unsigned char* source = block.pixelPtr + static_cast<std::size_t>(y) * block.pitch;
+        for (int x = 0; x < block.width; ++x, source += block.pixelSize)
+            for (int c = 0; c < 3; ++c)
+                image.pixel(x, y)[c] = source[block.offset[c]];
+    }
+    return image;
+}
+
+namespace {
+
+// Writes the part (x, y, width, height) of the screen as build/test-output/screenshots/<name>.png. It
+// reads the root window, so whatever is drawn over a window (its child toplevels) shows too.
+std::string save_screen_region(Tk_Window tkwin, int x, int y, int width, int height, const std::string& name)
+{
     Display* display = Tk_Display(tkwin);
-    int width = Tk_Width(tkwin), height = Tk_Height(tkwin);
-    // Read from the root window so that what is drawn over the window (child toplevels) shows too.
-    int x = window.root_x(), y = window.root_y();
     XImage* image = XGetImage(display, RootWindow(display, Tk_ScreenNumber(tkwin)), x, y,
         static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap);
     if (!image)
@@ -170,6 +182,32 @@ std::string save_screenshot(const tk::Widget& window, const std::string& name)
     cairo_surface_write_to_png(surface, path.c_str());
     cairo_surface_destroy(surface);
     return path;
+}
+
+Tk_Window raised(const tk::Widget& window)
+{
+    tk::call({ "raise", window.toplevel().path() });
+    pump();
+    tk::update();
+    return Tk_NameToWindow(tk::interp(), window.path().c_str(), Tk_MainWindow(tk::interp()));
+}
+
+} // namespace
+
+std::string save_screenshot(const tk::Widget& window, const std::string& name)
+{
+    Tk_Window tkwin = raised(window);
+    if (!tkwin)
+        return {};
+    return save_screen_region(tkwin, window.root_x(), window.root_y(), Tk_Width(tkwin), Tk_Height(tkwin), name);
+}
+
+std::string save_screen_screenshot(const tk::Widget& on_top, const std::string& name)
+{
+    Tk_Window tkwin = raised(on_top);
+    if (!tkwin)
+        return {};
+    return save_screen_region(tkwin, 0, 0, on_top.screen_width(), on_top.screen_height(), name);
 }
 
 } // namespace testing_support

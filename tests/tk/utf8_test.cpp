@@ -34,4 +34,13 @@ TEST(Utf8, MalformedBytesNeverSplitOrVanish)
     EXPECT_EQ(utf8::sanitize("🪪 ok"), "🪪 ok");
 }
 
+TEST(Utf8, ToUtf16BigEndian)
+{
+    using namespace std::string_literals;
+    EXPECT_EQ(utf8::to_utf16be("A"), "\0A"s);
+    EXPECT_EQ(utf8::to_utf16be("क"), "\x09\x15"s);                      // U+0915, Devanagari KA
+    EXPECT_EQ(utf8::to_utf16be("🪪"), "\xD8\x3E\xDE\xAA"s);            // U+1FAAA as a surrogate pair
+    EXPECT_EQ(utf8::to_utf16be("a\xC0"), "\0a\xFF\xFD"s);               // a malformed byte
+}
+
 } // namespace

@@ -1,0 +1,463 @@
+#include "doc_resize_studio/photo_signature_resize.hpp"
+
+#include "tk/dialogs.hpp"
+#include "tk/interpreter.hpp"
+
+#include <algorithm>
+#include <cctype>
+
+namespace doc_resize {
+namespace {
+
+constexpr const char* TITLE = "Kestrolane - Photo / Signature Resize";
+constexpr int WINDOW_WIDTH = 1030;
+constexpr int WINDOW_HEIGHT = 720;
+constexpr int MIN_WIDTH = 900;
+constexpr int MIN_HEIGHT = 620;
+constexpr int SCREEN_MARGIN_X = 30;
+constexpr int SCREEN_MARGIN_Y = 60;
+
+constexpr const char* HEADER_BG = "#f3f6fb";
+constexpr const char* INFO_FG = "#2563eb";
+constexpr const char* NOTICE_BG = "#781b25";
+constexpr const char* NOTICE_FG = "#ffe4e6";
+constexpr const char* PREVIEW_BG = "#e8eef7";
+constexpr const char* DROP_BG = "#dbeafe";
+constexpr const char* DROP_FG = "#075985";
+constexpr const char* STATUS_BG = "#14233b";
+constexpr const char* STATUS_FG = "#cbd5e1";
+constexpr const char* UNIT_IDLE = "#64748b";
+constexpr const char* CROP_COLOUR = "#f59e0b";
+
+constexpr const char* NOTICE_TEXT = "⚠ LOCAL PROCESSING • Use genuine user-provided files • Kestrolane does not edit or fabricate document information";
+constexpr const char* DROP_TEXT = "⇩  DRAG & DROP JPG / PNG / BMP / TIFF / WEBP HERE  •  OR USE OPEN IMAGE";
+constexpr const char* CROP_ACTIVE = "Crop active • Drag inside the orange box to move • Drag handles to resize";
+
+constexpr int HANDLE_HALF = 7;
+constexpr int LABEL_LIFT = 12;
+constexpr int LABEL_TOP = 15;
+
+std::string geometry_text(int w, int h, int x, int y)
+{
+    return std::to_string(w) + "x" + std::to_string(h) + "+" + std::to_string(x) + "+" + std::to_string(y);
+}
+
+std::string upper_case(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return text;
+}
+
+} // namespace
+
+PhotoSignatureResize::PhotoSignatureResize(const tk::Widget& parent)
+    : win(parent, { { "-background", BG } })
+{
+    win.title(TITLE);
+    win.transient(parent);
+    win.grab_set();
+    win.protocol("WM_DELETE_WINDOW", [this] { close(); });
+    center_window(WINDOW_WIDTH, WINDOW_HEIGHT);
+    win.minsize(MIN_WIDTH, MIN_HEIGHT);
+    build_ui();
+}
+
+void PhotoSignatureResize::center_window(int width, int height)
+{
+    tk::update_idletasks();
+    const int sw = win.screen_width();
+    const int sh = win.screen_height();
+    const int w = std::min(width, sw - SCREEN_MARGIN_X);
+    const int h = std::min(height, sh - SCREEN_MARGIN_Y);
+    win.geometry(geometry_text(w, h, std::max(0, (sw - w) / 2), std::max(0, (sh - h) / 2)));
+}
+
+void PhotoSignatureResize::close()
+{
+    tk::guarded([this] {
+        if (win.exists())
+            win.destroy();
+    });
+}
+
+tk::Button PhotoSignatureResize::make_button(const tk::Widget& parent, const std::string& text, const std::string& color,
+    std::function<void()> command, int width) const
+{
+    return tk::Button(parent, {
+        { "-text", text }, { "-bg", color }, { "-activebackground", color }, { "-fg", "white" },
+        { "-activeforeground", "white" }, { "-relief", "flat" }, { "-bd", 0 }, { "-cursor", "hand2" },
+        { "-font", tk::font("Segoe UI", 9, "bold") }, { "-command", std::move(command) }, { "-padx", 8 },
+        { "-pady", 7 }, { "-width", width },
+    });
+}
+
+void PhotoSignatureResize::label_entry(const tk::Widget& parent, const std::string& label, const tk::StringVar& variable,
+    int width, int col) const
+{
+    tk::Frame box(parent, { { "-bg", BG } });
+    box.grid({ { "-row", 0 }, { "-column", col }, { "-padx", 4 }, { "-sticky", "w" } });
+    tk::Label(box, { { "-text", label }, { "-bg", BG }, { "-fg", DARK }, { "-font", tk::font("Segoe UI", 8, "bold") } })
+        .pack({ { "-anchor", "w" } });
+    tk::ThemedEntry(box, { { "-textvariable", variable.name() }, { "-width", width } })
+        .pack({ { "-pady", tk::Word { 2, 0 } } });
+}
+
+void PhotoSignatureResize::build_ui()
+{
+    // Header: brand, tools, close.
+    tk::Frame top(win, { { "-bg", HEADER_BG }, { "-height", 74 } });
+    top.pack({ { "-fill", "x" } });
+    top.pack_propagate(false);
+    tk::Frame brand(top, { { "-bg", HEADER_BG } });
+    brand.pack({ { "-side", "left" }, { "-padx", tk::Word { 18, 12 } } });
+    tk::Label(brand, { { "-text", "▣" }, { "-bg", HEADER_BG }, { "-fg", BLUE }, { "-font", tk::font("Segoe UI", 25, "bold") } })
+        .pack({ { "-side", "left" }, { "-padx", tk::Word { 0, 9 } } });
+    tk::Label(brand, { { "-text", "PHOTO / SIGNATURE RESIZE" }, { "-bg", HEADER_BG }, { "-fg", DARK }, { "-font", tk::font("Segoe UI", 16, "bold") } })
+        .pack({ { "-side", "left" } });
+    tk::Frame tools(top, { { "-bg", HEADER_BG } });
+    tools.pack({ { "-side", "left" }, { "-fill", "y" }, { "-pady", 8 } });
+    const std::vector<std::tuple<std::string, std::string, std::function<void()>, int>> buttons {
+        { "▣\nOPEN IMAGE", BLUE, [this] { open_image(); }, 10 },
+        { "✂\nCROP", ORANGE, [this] { activate_crop(); }, 10 },
+        { "↺\nRESET CROP", SLATE, [this] { reset_crop(); }, 10 },
+        { "▣\nRESIZE & SAVE", GREEN, [this] { resize_and_save(); }, 13 },
+    };
+    for (const auto& [text, colour, command, width] : buttons)
+        make_button(tools, text, colour, command, width).pack({ { "-side", "left" }, { "-padx", 2 }, { "-fill", "y" } });
+    make_button(top, "✕", RED, [this] { close(); }, 4)
+        .pack({ { "-side", "right" }, { "-padx", 15 }, { "-pady", 10 }, { "-fill", "y" } });
+
+    // Notice bar.
+    tk::Frame legal(win, { { "-bg", NOTICE_BG }, { "-height", 29 } });
+    legal.pack({ { "-fill", "x" } });
+    legal.pack_propagate(false);
+    tk::Label(legal, { { "-text", NOTICE_TEXT }, { "-bg", NOTICE_BG }, { "-fg", NOTICE_FG }, { "-anchor", "w" }, { "-font", tk::font("Segoe UI", 8, "bold") } })
+        .pack({ { "-fill", "x" }, { "-padx", 10 } });
+
+    // Preview panel: it takes whatever height the other bands leave, so it is packed last of all below
+    // and the bands under it are packed first at the bottom.
+    tk::Frame preview_panel(win, { { "-bg", PREVIEW_BG }, { "-bd", 1 }, { "-relief", "solid" } });
+
+    // Drop hint.
+    tk::Frame drop(win, { { "-bg", DROP_BG }, { "-height", 34 } });
+    drop.pack_propagate(false);
+    tk::Label(drop, { { "-text", DROP_TEXT }, { "-bg", DROP_BG }, { "-fg", DROP_FG }, { "-font", tk::font("Segoe UI", 8, "bold") } })
+        .pack({ { "-expand", 1 } });
+
+    // Settings panel.
+    tk::Frame settings(win, { { "-bg", BG }, { "-height", 145 } });
+    settings.pack_propagate(false);
+    tk::Frame unitrow(settings, { { "-bg", BG } });
+    unitrow.pack({ { "-fill", "x" }, { "-pady", tk::Word { 0, 5 } } });
+    auto caption = [&](const tk::Widget& parent, const std::string& text, int size) {
+        return tk::Label(parent, { { "-text", text }, { "-bg", BG }, { "-fg", DARK }, { "-font", tk::font("Segoe UI", size, "bold") } });
+    };
+    caption(unitrow, "RESIZE IN", 9).pack({ { "-side", "left" }, { "-padx", tk::Word { 2, 8 } } });
+    m_unit_buttons.clear();
+    for (const auto& [unit, colour] : { std::pair { "Pixels", BLUE }, std::pair { "MM", CYAN }, std::pair { "CM", PURPLE } }) {
+        const std::string name = unit;
+        tk::Button button = make_button(unitrow, name, colour, [this, name] { set_unit(name); }, 9);
+        button.pack({ { "-side", "left" }, { "-padx", 2 } });
+        m_unit_buttons.emplace_back(name, button);
+    }
+    caption(unitrow, "PRESET", 9).pack({ { "-side", "left" }, { "-padx", tk::Word { 18, 5 } } });
+    m_preset_combo = tk::Combobox(unitrow, { { "-textvariable", preset_var.name() }, { "-state", "readonly" }, { "-width", 28 } });
+    std::vector<std::string> names;
+    for (const Preset& preset : PRESETS())
+        names.push_back(preset.name);
+    m_preset_combo.set_values(names);
+    m_preset_combo.pack({ { "-side", "left" } });
+    m_preset_combo.on_selected([this] { apply_preset(); });
+    caption(unitrow, "TYPE", 9).pack({ { "-side", "left" }, { "-padx", tk::Word { 18, 5 } } });
+    for (const auto& [text, value, padx] : { std::tuple { "▣ Photo", "Photo", 0 }, std::tuple { "✎ Signature", "Signature", 5 } }) {
+        tk::Radiobutton(unitrow, { { "-text", text }, { "-value", value }, { "-variable", type_var.name() }, { "-bg", BG },
+                                     { "-activebackground", BG }, { "-fg", DARK }, { "-font", tk::font("Segoe UI", 8, "bold") },
+                                     { "-command", [this] { type_changed(); } } })
+            .pack({ { "-side", "left" }, { "-padx", padx } });
+    }
+
+    tk::Frame values(settings, { { "-bg", BG } });
+    values.pack({ { "-fill", "x" } });
+    label_entry(values, "DPI", dpi_var, 7, 0);
+    label_entry(values, "WIDTH", width_var, 9, 1);
+    label_entry(values, "HEIGHT", height_var, 9, 2);
+    int column = 3;
+    for (const auto& [text, variable] : { std::pair<const char*, const tk::BoolVar*> { "✓ Maintain Ratio", &keep_ratio_var },
+             std::pair<const char*, const tk::BoolVar*> { "✓ Exact Target Ratio", &exact_ratio_var } }) {
+        tk::Checkbutton(values, { { "-text", text }, { "-variable", variable->name() }, { "-bg", BG }, { "-activebackground", BG },
+                                    { "-fg", DARK }, { "-font", tk::font("Segoe UI", 8, "bold") } })
+            .grid({ { "-row", 0 }, { "-column", column++ }, { "-padx", 10 } });
+    }
+    caption(values, "TARGET", 8).grid({ { "-row", 0 }, { "-column", 5 }, { "-padx", tk::Word { 12, 3 } } });
+    tk::ThemedEntry(values, { { "-textvariable", target_var.name() }, { "-width", 8 } }).grid({ { "-row", 0 }, { "-column", 6 } });
+    tk::Combobox target_unit(values, { { "-textvariable", target_unit_var.name() }, { "-state", "readonly" }, { "-width", 4 } });
+    target_unit.set_values({ "KB", "MB" });
+    target_unit.grid({ { "-row", 0 }, { "-column", 7 }, { "-padx", 3 } });
+    caption(values, "OUTPUT", 8).grid({ { "-row", 0 }, { "-column", 8 }, { "-padx", tk::Word { 10, 3 } } });
+    tk::Combobox output(values, { { "-textvariable", output_var.name() }, { "-state", "readonly" }, { "-width", 6 } });
+    output.set_values({ "JPG", "PNG" });
+    output.grid({ { "-row", 0 }, { "-column", 9 } });
+    tk::Label(settings, { { "-textvariable", info_var.name() }, { "-bg", BG }, { "-fg", INFO_FG }, { "-anchor", "w" }, { "-font", tk::font("Segoe UI", 8, "bold") } })
+        .pack({ { "-fill", "x" }, { "-pady", tk::Word { 5, 0 } } });
+
+    // Status bar.
+    tk::Label status(win, { { "-textvariable", status_var.name() }, { "-bg", STATUS_BG }, { "-fg", STATUS_FG }, { "-anchor", "w" },
+                              { "-font", tk::font("Segoe UI", 8) }, { "-height", 1 } });
+
+    // The bands in their order from the top: the fixed ones keep their heights however small the
+    // window, the preview panel gives way (packing it last lets it shrink first).
+    status.pack({ { "-side", "bottom" }, { "-fill", "x" }, { "-padx", 10 }, { "-pady", tk::Word { 5, 0 } } });
+    settings.pack({ { "-side", "bottom" }, { "-fill", "x" }, { "-padx", 10 }, { "-pady", tk::Word { 6, 0 } } });
+    drop.pack({ { "-side", "bottom" }, { "-fill", "x" }, { "-padx", 10 } });
+    preview_panel.pack({ { "-fill", "both" }, { "-expand", 1 }, { "-padx", 10 }, { "-pady", tk::Word { 10, 6 } } });
+
+    m_canvas = tk::Canvas(preview_panel, { { "-bg", PREVIEW_BG }, { "-highlightthickness", 0 }, { "-cursor", "crosshair" } });
+    m_canvas.pack({ { "-fill", "both" }, { "-expand", 1 }, { "-padx", 8 }, { "-pady", 8 } });
+    m_view = tk::ZoomView(m_canvas);
+    m_canvas.bind("<Configure>", [this](const tk::Event&) { fit(); });
+    m_canvas.bind("<ButtonPress-1>", [this](const tk::Event& e) { canvas_press(e); });
+    m_canvas.bind("<B1-Motion>", [this](const tk::Event& e) { canvas_drag(e); });
+    m_canvas.bind("<ButtonRelease-1>", [this](const tk::Event& e) { canvas_release(e); });
+    m_canvas.bind_wheel([this](const tk::Event& e) { set_zoom(m_zoom * (e.delta > 0 ? WHEEL_IN : WHEEL_OUT)); });
+    // Dropped files would come in through load_image; this build carries no drag-and-drop extension.
+
+    set_unit("Pixels");
+}
+
+// ----- state read from the form
+
+SizeFields PhotoSignatureResize::size_fields() const
+{
+    return { width_var.get(), height_var.get(), unit_from_text(unit_var.get()), dpi_var.get() };
+}
+
+SaveFields PhotoSignatureResize::save_fields() const
+{
+    return { size_fields(), keep_ratio_var.get(), exact_ratio_var.get(), upper_case(output_var.get()), target_var.get(), target_unit_var.get() };
+}
+
+// ----- opening
+
+void PhotoSignatureResize::open_image()
+{
+    tk::FileDialogOptions options;
+    options.title = "Open Photo / Signature";
+    options.file_types = { { "Images", { "*.jpg", "*.jpeg", "*.png", "*.bmp", "*.tif", "*.tiff", "*.webp" } } };
+    std::optional<std::string> path = tk::dialogs().open_file(options, win);
+    if (!path || path->empty())
+        return;
+    load_image(*path);
+}
+
+void PhotoSignatureResize::load_image(const std::string& path)
+{
+    util::Result<std::string> loaded = m_session.load(path);
+    if (!loaded) {
+        tk::dialogs().show_error("Cannot Open Image", "The image could not be opened.\n\n" + loaded.message(), win);
+        return;
+    }
+    m_view.set_image(m_session.image());
+    reset_crop();
+    fit();
+    status_var.set(loaded.value());
+}
+
+// ----- units, presets and type
+
+void PhotoSignatureResize::set_unit(const std::string& unit)
+{
+    unit_var.set(unit);
+    for (const auto& [name, button] : m_unit_buttons)
+        button.configure({ { "-bg", name == unit ? BLUE : UNIT_IDLE } });
+    update_info();
+}
+
+void PhotoSignatureResize::apply_preset()
+{
+    const Preset* preset = find_preset(preset_var.get());
+    if (preset && preset->width_mm && preset->height_mm) {
+        // Millimetres need no DPI: these cannot fail.
+        width_var.set(format_unit_value(*preset->width_mm, Unit::MM, dpi_var.get()).value());
+        height_var.set(format_unit_value(*preset->height_mm, Unit::MM, dpi_var.get()).value());
+        set_unit("MM");
+        if (!read_dpi(dpi_var.get()))
+            return; // the unit switch could not refresh the info line; the rest waits for a readable DPI
+        exact_ratio_var.set(true);
+        update_preview_from_fields();
+    }
+    update_info();
+}
+
+void PhotoSignatureResize::type_changed()
+{
+    if (type_var.get() == "Signature" && preset_var.get() == "Custom") {
+        preset_var.set("Signature 60 × 20 mm");
+        apply_preset();
+    }
+    update_info();
+}
+
+void PhotoSignatureResize::update_info()
+{
+    if (std::optional<std::string> line = m_session.info_line(size_fields(), target_var.get(), target_unit_var.get()))
+        info_var.set(*line);
+}
+
+// ----- crop box
+
+void PhotoSignatureResize::activate_crop()
+{
+    if (!m_session.image()) {
+        status_var.set("Open an image first.");
+        return;
+    }
+    if (!m_session.crop_box())
+        reset_crop();
+    status_var.set(CROP_ACTIVE);
+    render();
+}
+
+void PhotoSignatureResize::reset_crop()
+{
+    m_session.reset_crop(size_fields());
+    if (!m_session.image())
+        return;
+    fit();
+    update_info();
+}
+
+void PhotoSignatureResize::update_preview_from_fields()
+{
+    if (m_session.snap_to_ratio(size_fields(), exact_ratio_var.get()))
+        render();
+}
+
+// ----- view
+
+void PhotoSignatureResize::set_zoom(double zoom)
+{
+    if (!m_session.image())
+        return;
+    m_zoom = clamp_zoom(zoom);
+    render();
+}
+
+void PhotoSignatureResize::fit()
+{
+    const imaging::Image* image = m_session.image();
+    if (!image)
+        return;
+    m_zoom = fit_zoom({ m_canvas.width(), m_canvas.height() }, { image->width(), image->height() });
+    render();
+}
+
+void PhotoSignatureResize::render()
+{
+    if (!m_session.image()) {
+        m_canvas.erase("all");
+        return;
+    }
+    // The picture is resampled only when the image, the zoom or the canvas changed; a drag redraws
+    // the overlay alone.
+    util::Status drawn = m_view.draw(m_zoom);
+    if (m_view.geometry()) {
+        m_origin = m_view.geometry()->origin;
+        if (drawn)
+            draw_crop_overlay(*m_view.geometry());
+    }
+    update_info();
+}
+
+void PhotoSignatureResize::draw_crop_overlay(const tk::ViewGeometry& geometry) const
+{
+    const std::optional<imaging::Box>& box = m_session.crop_box();
+    if (!box)
+        return;
+    const double ox = geometry.origin.x, oy = geometry.origin.y;
+    const double right = ox + geometry.display.width, bottom = oy + geometry.display.height;
+    const double x1 = ox + box->left * m_zoom, y1 = oy + box->top * m_zoom;
+    const double x2 = ox + box->right * m_zoom, y2 = oy + box->bottom * m_zoom;
+    const tk::Options shade { { "-fill", "#000000" }, { "-stipple", "gray50" }, { "-outline", "" } };
+    m_canvas.create_rectangle(ox, oy, right, y1, shade);
+    m_canvas.create_rectangle(ox, y2, right, bottom, shade);
+    m_canvas.create_rectangle(ox, y1, x1, y2, shade);
+    m_canvas.create_rectangle(x2, y1, right, y2, shade);
+    m_canvas.create_rectangle(x1, y1, x2, y2, { { "-outline", CROP_COLOUR }, { "-width", 3 } });
+    m_canvas.create_text((x1 + x2) / 2, std::max<double>(LABEL_TOP, y1 - LABEL_LIFT),
+        { { "-text", "CROP " + size_text(box->width(), box->height()) + "px" }, { "-fill", CROP_COLOUR },
+            { "-font", tk::font("Segoe UI", 9, "bold") } });
+    for (const Handle& handle : handle_positions(*box)) {
+        const double sx = ox + handle.at.x * m_zoom, sy = oy + handle.at.y * m_zoom;
+        m_canvas.create_rectangle(sx - HANDLE_HALF, sy - HANDLE_HALF, sx + HANDLE_HALF, sy + HANDLE_HALF,
+            { { "-fill", CROP_COLOUR }, { "-outline", "white" }, { "-width", 1 } });
+    }
+}
+
+// ----- dragging
+
+void PhotoSignatureResize::canvas_press(const tk::Event& event)
+{
+    const tk::ViewPoint at = tk::canvas_to_image({ double(event.x), double(event.y) }, m_origin, m_zoom);
+    std::optional<DragMode> hit = m_session.press({ at.x, at.y }, m_zoom);
+    if (!hit)
+        return;
+    m_canvas.configure({ { "-cursor", *hit == DragMode::Move ? "fleur" : "sizing" } });
+}
+
+void PhotoSignatureResize::canvas_drag(const tk::Event& event)
+{
+    if (!m_session.drag_mode())
+        return;
+    const tk::ViewPoint at = tk::canvas_to_image({ double(event.x), double(event.y) }, m_origin, m_zoom);
+    const std::optional<double> ratio = exact_ratio_var.get() ? target_ratio(size_fields()) : std::nullopt;
+    if (m_session.drag({ at.x, at.y }, ratio))
+        render();
+}
+
+void PhotoSignatureResize::canvas_release(const tk::Event&)
+{
+    m_session.release();
+    m_canvas.configure({ { "-cursor", "crosshair" } });
+    update_preview_from_fields();
+}
+
+// ----- saving
+
+void PhotoSignatureResize::resize_and_save()
+{
+    if (!m_session.image()) {
+        tk::dialogs().show_warning("Resize & Save", "Open a photo or signature first.", win);
+        return;
+    }
+    const SaveFields fields = save_fields();
+    util::Result<OutputPlan> plan = m_session.plan_output(fields);
+    if (!plan) {
+        tk::dialogs().show_error("Resize & Save", plan.message(), win);
+        return;
+    }
+    if (plan->corrected_height)
+        height_var.set(*plan->corrected_height);
+
+    tk::FileDialogOptions options;
+    options.title = "Save Photo / Signature";
+    options.default_extension = output_var.get() == "JPG" ? ".jpg" : ".png";
+    options.initial_file = proposed_output_name(m_session.path());
+    options.file_types = { { "JPEG Image", { "*.jpg" } }, { "PNG Image", { "*.png" } } };
+    std::optional<std::string> path = tk::dialogs().save_file(options, win);
+    if (!path || path->empty() || !win.exists())
+        return;
+
+    util::Result<SaveReport> saved = m_session.save(*path, *plan, fields);
+    if (!saved) {
+        tk::dialogs().show_error("Save Error", "Could not save the output.\n\n" + saved.message(), win);
+        return;
+    }
+    status_var.set(saved->status);
+    info_var.set(saved->info);
+    if (saved->over_target)
+        tk::dialogs().show_warning("Target Size Not Met", saved->message, win);
+    else
+        tk::dialogs().show_info("Success", saved->message, win);
+}
+
+} // namespace doc_resize

@@ -1,0 +1,111 @@
+#pragma once
+// The photo and signature resizer: a modal window over the document resizer in which the operator
+// opens one photo or signature, places a crop box of the output's proportions on it, states the output
+// in pixels, millimetres or centimetres at a DPI (or picks a passport / signature preset), and saves
+// the boxed region resampled to exactly that size as JPEG or PNG with the DPI, under a target file
+// size. The image, the box and the save live in a PhotoSignatureSession; this class shows them.
+#include "doc_resize_studio/photo_signature_session.hpp"
+#include "tk/canvas.hpp"
+#include "tk/toplevel.hpp"
+#include "tk/variable.hpp"
+#include "tk/widget.hpp"
+#include "tk/zoom_view.hpp"
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace doc_resize {
+
+class PhotoSignatureResize {
+public:
+    static constexpr const char* BG = "#f3f6fb";
+    static constexpr const char* DARK = "#172033";
+    static constexpr const char* BLUE = "#2563eb";
+    static constexpr const char* CYAN = "#0891b2";
+    static constexpr const char* GREEN = "#10b981";
+    static constexpr const char* ORANGE = "#f59e0b";
+    static constexpr const char* SLATE = "#64748b";
+    static constexpr const char* RED = "#991b1b";
+    static constexpr const char* PURPLE = "#7c3aed";
+
+    // Builds the modal window over `parent` and returns; the window owns itself (tk::open_window).
+    explicit PhotoSignatureResize(const tk::Widget& parent);
+    PhotoSignatureResize(const PhotoSignatureResize&) = delete;
+    PhotoSignatureResize& operator=(const PhotoSignatureResize&) = delete;
+
+    const tk::Toplevel& window() const { return win; }
+    // Destroys the window; nothing is asked or saved. Closing twice does nothing.
+    void close();
+
+    // The header's tools.
+    void open_image();
+    // The one way an image comes in: the open dialog uses it, and so would a dropped file.
+    void load_image(const std::string& path);
+    void activate_crop();
+    void reset_crop();
+    void resize_and_save();
+
+    // Units, presets and the type.
+    void set_unit(const std::string& unit);
+    void apply_preset();
+    void type_changed();
+
+    // The view and the mouse on it.
+    void set_zoom(double zoom);
+    void fit();
+    void render();
+    void canvas_press(const tk::Event& event);
+    void canvas_drag(const tk::Event& event);
+    void canvas_release(const tk::Event& event);
+
+    const PhotoSignatureSession& session() const { return m_session; }
+    double zoom() const { return m_zoom; }
+    tk::ViewOrigin origin() const { return m_origin; }
+    const tk::Canvas& canvas() const { return m_canvas; }
+    const tk::ZoomView& view() const { return m_view; }
+    std::string status() const { return status_var.get(); }
+    std::string info() const { return info_var.get(); }
+    const tk::Combobox& preset_combo() const { return m_preset_combo; }
+
+private:
+    void center_window(int width, int height);
+    tk::Button make_button(const tk::Widget& parent, const std::string& text, const std::string& color,
+        std::function<void()> command, int width = 10) const;
+    void label_entry(const tk::Widget& parent, const std::string& label, const tk::StringVar& variable, int width, int col) const;
+    void build_ui();
+    void draw_crop_overlay(const tk::ViewGeometry& geometry) const;
+    void update_info();
+    void update_preview_from_fields();
+    SizeFields size_fields() const;
+    SaveFields save_fields() const;
+
+    tk::Toplevel win;
+    PhotoSignatureSession m_session;
+    double m_zoom = 1.0;
+    tk::ViewOrigin m_origin;
+
+    tk::StringVar unit_var { "Pixels" };
+    tk::StringVar type_var { "Photo" };
+    tk::StringVar preset_var { "Custom" };
+    tk::StringVar dpi_var { "300" };
+    tk::StringVar width_var { "600" };
+    tk::StringVar height_var { "600" };
+    tk::BoolVar keep_ratio_var { true };
+    tk::BoolVar exact_ratio_var { true };
+    tk::StringVar target_var { "100" };
+    tk::StringVar target_unit_var { "KB" };
+    tk::StringVar output_var { "JPG" };
+    tk::StringVar info_var { "Open an image to begin." };
+    tk::StringVar status_var { "Ready • Drag & drop an image here or use OPEN IMAGE" };
+
+    tk::Canvas m_canvas;
+    tk::ZoomView m_view;
+    std::vector<std::pair<std::string, tk::Button>> m_unit_buttons;
+    tk::Combobox m_preset_combo;
+};
+
+using PhotoSignatureResizeStudio = PhotoSignatureResize;
+
+} // namespace doc_resize

@@ -1,0 +1,394 @@
+// The photo and signature resizer under a real X server, opened as the operator opens it: the main
+// window's document resizer, then its "PHOTO/SIGN CROP" button. Files come through the dialog double;
+// the crop box is dragged with the toolkit's mouse events; every output is read back from its file.
+#include "doc_resize_studio/doc_resize_workspace.hpp"
+#include "doc_resize_studio/photo_signature_resize.hpp"
+
+#include "../workspaces/main_window_fixture.hpp"
+#include "imaging/codec.hpp"
+#include "photo_fixtures.hpp"
+#include "tk/variable.hpp"
+
+#include <filesystem>
+
+namespace {
+
+using namespace workspace_testing;
+using doc_resize::PhotoSignatureResize;
+using imaging::Box;
+using imaging::Size;
+
+const std::string TITLE = "Kestrolane - Photo / Signature Resize";
+
+void mouse(const tk::Widget& canvas, const char* event, double x, double y)
+{
+    tk::call({ "event", "generate", canvas.path(), event, "-x", static_cast<int>(x), "-y", static_cast<int>(y) });
+}
+
+class PhotoSignatureWindow : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        press(m_top, "📄 Doc Resizer");
+        pump_for(200);
+        m_doc = window_titled("Kestrolane - Document Resizer");
+        ASSERT_FALSE(m_doc.empty());
+        press(m_doc, "PHOTO/SIGN\nCROP");
+        pump_for(200);
+        m_win = window_titled(TITLE);
+        ASSERT_FALSE(m_win.empty()) << (dialogs().calls().empty() ? "" : dialogs().calls().back().text);
+        for (const tk::Widget& widget : descendants(m_win))
+            if (widget.widget_class() == "Canvas")
+                m_canvas = widget.as<tk::Canvas>();
+        ASSERT_FALSE(m_canvas.empty());
+    }
+
+    void open(const std::string& path)
+    {
+        dialogs().answer_file(path);
+        press(m_win, "▣\nOPEN IMAGE");
+        pump_for(150);
+    }
+    // Chooses in the combo box whose values include `values_part`, as the operator does.
+    void choose(const std::string& values_part, const std::string& value)
+    {
+        for (const tk::Widget& widget : descendants(m_win))
+            if (widget.widget_class() == "TCombobox" && widget.cget("-values").find(values_part) != std::string::npos) {
+                tk::call({ widget.path(), "set", value });
+                tk::call({ "event", "generate", widget.path(), "<<ComboboxSelected>>" });
+                pump();
+                return;
+            }
+        ADD_FAILURE() << "no combo box with " << values_part;
+    }
+    // The text of the label drawn in `colour` (the info line is blue, the status bar on dark slate).
+    std::string label_text(const char* option, const char* colour) const
+    {
+        for (const tk::Widget& widget : descendants(m_win))
+            if (widget.widget_class() == "Label" && widget.cget(option) == colour && !widget.cget("-textvariable").empty())
+                return tk::call_text({ "set", widget.cget("-textvariable") });
+        return {};
+    }
+    std::string info() const { return label_text("-fg", "#2563eb"); }
+    std::string status() const { return label_text("-bg", "#14233b"); }
+    // The entries of the settings in their order: DPI, WIDTH, HEIGHT, TARGET.
+    tk::Widget entry(std::size_t index) const
+    {
+        std::vector<tk::Widget> entries;
+        for (const tk::Widget& widget : descendants(m_win))
+            if (widget.widget_class() == "TEntry")
+                entries.push_back(widget);
+        return index < entries.size() ? entries[index] : tk::Widget {};
+    }
+    std::string shown_photo() const
+    {
+        for (const CanvasItem& item : canvas_items(m_canvas))
+            if (item.type == "image")
+                return item.image;
+        return {};
+    }
+    // The crop box as drawn: the orange outline's corners in canvas pixels.
+    std::optional<std::vector<double>> outline() const
+    {
+        for (const CanvasItem& item : canvas_items(m_canvas))
+            if (item.type == "rectangle" && tk::call_text({ m_canvas.path(), "itemcget", item.id, "-outline" }) == "#f59e0b")
+                return item.coords;
+        return std::nullopt;
+    }
+
+    std::string screen_name() const { return std::to_string(m_win.screen_width()) + "x" + std::to_string(m_win.screen_height()); }
+
+    tk::Toplevel m_doc;
+    tk::Toplevel m_win;
+    tk::Canvas m_canvas;
+};
+
+TEST_F(PhotoSignatureWindow, OpensModalOverTheDocumentResizerWithItsDefaults)
+{
+    EXPECT_EQ(tk::grab_current().path(), m_win.path());
+    EXPECT_EQ(tk::call_text({ "wm", "transient", m_win.path() }), m_doc.path());
+    if (m_win.screen_width() == 1366 && m_win.screen_height() == 768) {
+        EXPECT_EQ(m_win.geometry(), "1030x708+168+30");
+    }
+    EXPECT_EQ(tk::call_text({ "wm", "minsize", m_win.path() }), "900 620");
+    EXPECT_EQ(info(), "Open an image to begin.");
+    EXPECT_EQ(find_by_text(m_win, "Pixels").cget("-bg"), "#2563eb");
+    EXPECT_EQ(find_by_text(m_win, "MM").cget("-bg"), "#64748b");
+    EXPECT_EQ(find_by_text(m_win, "CM").cget("-bg"), "#64748b");
+
+    press(m_win, "✂\nCROP");
+    press(m_win, "▣\nRESIZE & SAVE");
+    ASSERT_EQ(message_boxes(dialogs().calls()).size(), 1u);
+    EXPECT_EQ(message_boxes(dialogs().calls())[0].text, "Open a photo or signature first.");
+
+    // Choosing a signature with the preset still "Custom" applies the first signature preset.
+    press(m_win, "✎ Signature");
+    pump();
+    EXPECT_EQ(find_by_text(m_win, "MM").cget("-bg"), "#2563eb");
+    EXPECT_EQ(tk::call_text({ "set", find_by_text(m_win, "✎ Signature").cget("-variable") }), "Signature");
+    save_screen_screenshot(m_win, "photo_signature_empty_over_main_window_" + screen_name());
+
+    const std::string close_box = tk::call_text({ "wm", "protocol", m_win.path(), "WM_DELETE_WINDOW" });
+    tk::call({ close_box });
+    pump();
+    EXPECT_FALSE(m_win.exists());
+    EXPECT_TRUE(m_doc.exists());
+    EXPECT_TRUE(tk::grab_current().empty());
+
+    // Every opening starts afresh.
+    press(m_doc, "PHOTO/SIGN\nCROP");
+    pump_for(100);
+    m_win = window_titled(TITLE);
+    ASSERT_FALSE(m_win.empty());
+    EXPECT_EQ(find_by_text(m_win, "Pixels").cget("-bg"), "#2563eb");
+    press(m_win, "✕");
+    pump();
+    EXPECT_TRUE(window_titled(TITLE).empty());
+}
+
+TEST_F(PhotoSignatureWindow, APhoneJpegIsShownUprightWithItsCropBox)
+{
+    // Stored 1200 × 800 with red left and blue right; the EXIF tag turns it a quarter clockwise.
+    const std::string path = (m_dir.path() / "IMG_2041.jpg").string();
+    photo_fixtures::write_bytes(path, photo_fixtures::jpeg_with_orientation(photo_fixtures::halves(1200, 800), 6));
+    open(path);
+    const DialogCall& dialog = dialogs().calls().at(0);
+    EXPECT_EQ(dialog.title, "Open Photo / Signature");
+    ASSERT_EQ(dialog.file_options.file_types.size(), 1u);
+    EXPECT_EQ(dialog.file_options.file_types[0].patterns.size(), 7u);
+    EXPECT_EQ(status(), "Loaded • IMG_2041.jpg • Drag the orange crop box to move / resize");
+
+    // The canvas shows the picture upright: taller than wide, red at the top, blue at the bottom.
+    const imaging::Image shown = photo_pixels(shown_photo());
+    ASSERT_FALSE(shown.empty());
+    EXPECT_GT(shown.height(), shown.width());
+    EXPECT_GT(shown.pixel(shown.width() / 2, 5)[0], 150);
+    EXPECT_GT(shown.pixel(shown.width() / 2, shown.height() - 5)[2], 150);
+    EXPECT_EQ(info(), "Crop 800 × 800px • Output 600 × 600px • 300 DPI • Target 100 KB");
+    auto box = outline();
+    ASSERT_TRUE(box);
+    EXPECT_NEAR((*box)[2] - (*box)[0], (*box)[3] - (*box)[1], 1.0) << "a square box for the square output";
+    int labels = 0;
+    for (const CanvasItem& item : canvas_items(m_canvas))
+        labels += item.type == "text" && item.text == "CROP 800 × 800px";
+    EXPECT_EQ(labels, 1);
+
+    choose("Custom", "Passport Photo 35 × 45 mm");
+    EXPECT_EQ(info(), "Crop 622 × 800px • Output 413 × 531px • 300 DPI • Target 100 KB");
+    save_screenshot(m_win, "photo_signature_passport_crop");
+    save_screen_screenshot(m_win, "photo_signature_over_main_window_" + screen_name());
+}
+
+TEST_F(PhotoSignatureWindow, EachPresetSavesItsPixelsAndDpiAsJpegAndPng)
+{
+    const std::string path = (m_dir.path() / "face.png").string();
+    ASSERT_TRUE(imaging::save_png(photo_fixtures::halves(1600, 1200), path).ok());
+    open(path);
+    struct Case {
+        const char* preset;
+        Size output;
+    };
+    const Case cases[] = {
+        { "Passport Photo 35 × 45 mm", { 413, 531 } }, { "Passport Photo 2 × 2 inch", { 600, 600 } },
+        { "Photo 25 × 35 mm", { 295, 413 } }, { "Signature 60 × 20 mm", { 709, 236 } },
+        { "Signature 50 × 20 mm", { 591, 236 } }, { "Signature 45 × 15 mm", { 531, 177 } },
+    };
+    for (const auto& c : cases) {
+        choose("Custom", c.preset);
+        for (const char* format : { "JPG", "PNG" }) {
+            choose("JPG", format);
+            const std::string out = (m_dir.path() / (std::string(c.preset) + "." + format)).string();
+            dialogs().clear();
+            dialogs().answer_file(out);
+            dialogs().answer_yes();
+            press(m_win, "▣\nRESIZE & SAVE");
+            ASSERT_EQ(dialogs().calls().size(), 2u) << c.preset;
+            EXPECT_EQ(dialogs().calls()[0].file_options.initial_file, "face_resized");
+            EXPECT_EQ(dialogs().calls()[0].file_options.default_extension, std::string(format) == "JPG" ? ".jpg" : ".png");
+            EXPECT_EQ(dialogs().calls()[1].title + "|" + dialogs().calls()[1].text, "Success|Photo / Signature saved successfully.\n\n" + out);
+            const auto bytes = photo_fixtures::read_bytes(out);
+            auto decoded = imaging::decode(bytes);
+            ASSERT_TRUE(decoded.ok()) << out;
+            EXPECT_EQ((Size { decoded->width(), decoded->height() }), c.output) << c.preset << " " << format;
+            EXPECT_EQ(bytes[0], std::string(format) == "JPG" ? 0xFF : 0x89);
+            auto dpi = imaging::read_resolution(bytes);
+            ASSERT_TRUE(dpi.ok());
+            EXPECT_NEAR(dpi->x_dpi, 300, 0.5) << c.preset << " " << format;
+            EXPECT_NEAR(dpi->y_dpi, 300, 0.5) << c.preset << " " << format;
+            EXPECT_LE(bytes.size(), 100u * 1024);
+        }
+    }
+}
+
+TEST_F(PhotoSignatureWindow, ACornerDragKeepsTheExactRatioAndResamplesNothing)
+{
+    const std::string path = (m_dir.path() / "portrait.png").string();
+    ASSERT_TRUE(imaging::save_png(photo_fixtures::halves(1500, 1000), path).ok());
+    open(path);
+    choose("Custom", "Passport Photo 35 × 45 mm");
+    auto before = outline();
+    ASSERT_TRUE(before);
+    const double x2 = (*before)[2], y2 = (*before)[3];
+    // A mark in the shown picture survives only if nothing resamples it.
+    const std::string photo = shown_photo();
+    ASSERT_FALSE(photo.empty());
+    tk::call({ photo, "put", "#00ff00", "-to", 0, 0, 1, 1 });
+
+    // Pull the bottom-right corner up and left, in steps, as a hand would.
+    mouse(m_canvas, "<ButtonPress-1>", x2, y2);
+    EXPECT_EQ(m_canvas.cget("-cursor"), "sizing");
+    for (int step = 1; step <= 8; ++step)
+        mouse(m_canvas, "<B1-Motion>", x2 - 12 * step, y2 - 9 * step);
+    pump();
+    const imaging::Image after = photo_pixels(shown_photo());
+    ASSERT_FALSE(after.empty());
+    EXPECT_EQ(shown_photo(), photo);
+    EXPECT_EQ(after.pixel(0, 0)[1], 255) << "a drag redraws the box, not the picture";
+    auto during = outline();
+    ASSERT_TRUE(during);
+    const double w = (*during)[2] - (*during)[0], h = (*during)[3] - (*during)[1];
+    EXPECT_LT(w, (*before)[2] - (*before)[0]);
+    EXPECT_NEAR(w / h, 413.0 / 531.0, 0.01) << "the exact ratio holds while dragging";
+    EXPECT_NEAR((*during)[0], (*before)[0], 1.0) << "the opposite corner stays";
+    EXPECT_NEAR((*during)[1], (*before)[1], 1.0);
+    mouse(m_canvas, "<ButtonRelease-1>", x2 - 96, y2 - 72);
+    pump();
+    EXPECT_EQ(m_canvas.cget("-cursor"), "crosshair");
+    // The info line names the new crop, in the output's proportions.
+    const std::string line = info();
+    EXPECT_EQ(line.rfind("Crop ", 0), 0u) << line;
+    EXPECT_NE(line.find("Output 413 × 531px"), std::string::npos) << line;
+    save_screenshot(m_win, "photo_signature_after_corner_drag");
+}
+
+TEST_F(PhotoSignatureWindow, TheWheelZoomsResetRefitsAndTheCropButtonReports)
+{
+    const std::string path = (m_dir.path() / "wide.png").string();
+    ASSERT_TRUE(imaging::save_png(photo_fixtures::halves(3000, 2000), path).ok());
+    open(path);
+    auto fitted = outline();
+    ASSERT_TRUE(fitted);
+    const std::string photo = shown_photo();
+    const int fit_width = photo_pixels(photo).width();
+
+    // One wheel step away from the operator zooms in by 1.08: the picture is drawn larger.
+    tk::call({ "event", "generate", m_canvas.path(), "<Button-4>", "-x", 20, "-y", 20 });
+    pump();
+    auto zoomed = outline();
+    ASSERT_TRUE(zoomed);
+    EXPECT_NEAR(((*zoomed)[2] - (*zoomed)[0]) / ((*fitted)[2] - (*fitted)[0]), 1.08, 0.01);
+    EXPECT_GT(photo_pixels(shown_photo()).width(), fit_width);
+
+    // A drag on the body moves the box; the crop button keeps it and says how to edit it.
+    mouse(m_canvas, "<ButtonPress-1>", ((*zoomed)[0] + (*zoomed)[2]) / 2, ((*zoomed)[1] + (*zoomed)[3]) / 2);
+    EXPECT_EQ(m_canvas.cget("-cursor"), "fleur");
+    mouse(m_canvas, "<B1-Motion>", ((*zoomed)[0] + (*zoomed)[2]) / 2 + 40, ((*zoomed)[1] + (*zoomed)[3]) / 2);
+    mouse(m_canvas, "<ButtonRelease-1>", ((*zoomed)[0] + (*zoomed)[2]) / 2 + 40, ((*zoomed)[1] + (*zoomed)[3]) / 2);
+    pump();
+    press(m_win, "✂\nCROP");
+    EXPECT_EQ(status(), "Crop active • Drag inside the orange box to move • Drag handles to resize");
+    auto moved = outline();
+    ASSERT_TRUE(moved);
+    EXPECT_NEAR((*moved)[0] - (*zoomed)[0], 40, 1.5);
+
+    // Reset puts the centred box back and fits the view again.
+    press(m_win, "↺\nRESET CROP");
+    pump();
+    EXPECT_EQ(*outline(), *fitted);
+    EXPECT_EQ(photo_pixels(shown_photo()).width(), fit_width);
+}
+
+TEST_F(PhotoSignatureWindow, AKbTargetIsMetOrTheWarningSaysWhatWasReached)
+{
+    const std::string path = (m_dir.path() / "grain.png").string();
+    ASSERT_TRUE(imaging::save_png(photo_fixtures::noise(1000, 1000), path).ok());
+    open(path);
+
+    // 600 × 600 of noise is far above 30 KB at the first quality: the search lowers it and shrinks.
+    type_into(entry(3), "30");
+    const std::string met = (m_dir.path() / "met.jpg").string();
+    dialogs().answer_file(met);
+    dialogs().answer_yes();
+    press(m_win, "▣\nRESIZE & SAVE");
+    EXPECT_EQ(message_boxes(dialogs().calls()).back().title, "Success");
+    EXPECT_LE(std::filesystem::file_size(met), 30u * 1024);
+
+    // As PNG, noise stays over 1 KB even at 80 × 80: saved, and said so.
+    choose("JPG", "PNG");
+    type_into(entry(3), "1");
+    const std::string missed = (m_dir.path() / "missed.png").string();
+    dialogs().clear();
+    dialogs().answer_file(missed);
+    dialogs().answer_yes();
+    press(m_win, "▣\nRESIZE & SAVE");
+    const auto boxes = message_boxes(dialogs().calls());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].kind, DialogCall::Kind::Warning);
+    EXPECT_EQ(boxes[0].title, "Target Size Not Met");
+    EXPECT_NE(boxes[0].text.find("80 × 80px"), std::string::npos) << boxes[0].text;
+    EXPECT_GT(std::filesystem::file_size(missed), 1024u);
+    EXPECT_EQ(info(), "Output 80 × 80px • 300 DPI • Target not met");
+
+    // A target that reads as infinite writes nothing.
+    type_into(entry(3), "inf");
+    const std::string infinite = (m_dir.path() / "infinite.png").string();
+    dialogs().clear();
+    dialogs().answer_file(infinite);
+    press(m_win, "▣\nRESIZE & SAVE");
+    EXPECT_EQ(message_boxes(dialogs().calls()).back().title, "Save Error");
+    EXPECT_FALSE(std::filesystem::exists(infinite));
+}
+
+// The document resizer's export shares the search: a target the quality steps alone cannot reach is met
+// by shrinking, and one that cannot be met at all is said so instead of "File saved successfully.".
+using DocExportTargetFromMainWindow = MainWindowTest;
+
+TEST_F(DocExportTargetFromMainWindow, AReachableTargetIsMetAndAnUnreachableOneWarns)
+{
+    press(m_top, "📄 Doc Resizer");
+    pump_for(200);
+    tk::Toplevel doc = window_titled("Kestrolane - Document Resizer");
+    ASSERT_FALSE(doc.empty());
+    const std::string page = (m_dir.path() / "scan.png").string();
+    ASSERT_TRUE(imaging::save_png(photo_fixtures::noise(1200, 900), page).ok());
+    dialogs().answer_file(page);
+    press(doc, "▣\nOPEN");
+    pump_for(150);
+    std::vector<tk::Widget> entries; // width, height, target
+    tk::Widget output;
+    for (const tk::Widget& widget : descendants(doc)) {
+        if (widget.widget_class() == "Entry" || widget.widget_class() == "TEntry")
+            entries.push_back(widget);
+        if (widget.widget_class() == "TCombobox" && widget.cget("-values") == "JPG PNG PDF")
+            output = widget;
+    }
+    ASSERT_EQ(entries.size(), 3u);
+    ASSERT_FALSE(output.empty());
+
+    type_into(entries[2], "50");
+    const std::string met = (m_dir.path() / "scan.jpg").string();
+    dialogs().clear();
+    dialogs().answer_file(met);
+    press(doc, "▣\nSAVE");
+    ASSERT_EQ(message_boxes(dialogs().calls()).size(), 1u);
+    EXPECT_EQ(message_boxes(dialogs().calls())[0].title, "Export Complete");
+    EXPECT_LE(std::filesystem::file_size(met), 50u * 1024);
+
+    tk::call({ output.path(), "set", "PNG" });
+    type_into(entries[2], "1");
+    const std::string missed = (m_dir.path() / "scan.png.out.png").string();
+    dialogs().clear();
+    dialogs().answer_file(missed);
+    press(doc, "▣\nSAVE");
+    const auto boxes = message_boxes(dialogs().calls());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].kind, DialogCall::Kind::Warning);
+    EXPECT_EQ(boxes[0].title, "Target Size Not Met");
+    EXPECT_NE(boxes[0].text.find("80 × 80px"), std::string::npos) << boxes[0].text;
+    EXPECT_TRUE(std::filesystem::exists(missed));
+}
+
+} // namespace
