@@ -203,6 +203,7 @@ TEST_F(DocResizeWindow, PdfPagesCropRotateResizeAndExports)
         if (widget.widget_class() == "TEntry")
             entries.push_back(widget);
     ASSERT_EQ(entries.size(), 2u);
+    save_screenshot(dialog, "doc_resize_exact_resize_dialog");
     type_into(entries[0], "0");
     press(dialog, "✓ APPLY");
     ASSERT_TRUE(dialog.exists());
@@ -458,6 +459,22 @@ TEST_F(DocResizeFromMainWindow, EachPressOpensAnotherWindowAndTheCloseBoxClosesI
     ASSERT_TRUE(has_window_icon(m_top));
     EXPECT_FALSE(has_window_icon(windows[0]));
     save_screenshot(windows[0], "doc_resize_window_empty");
+
+    // The second window as the operator sees it at 400 % with a crop being drawn.
+    dialogs().answer_file(two_page_pdf(m_dir));
+    press(windows[1], "▣\nOPEN");
+    for (int step = 0; step < 20; ++step)
+        press(windows[1], "+");
+    EXPECT_FALSE(find_by_text(windows[1], "400%").empty());
+    press(windows[1], "✂\nCROP");
+    tk::Widget canvas;
+    for (const tk::Widget& widget : descendants(windows[1]))
+        if (widget.widget_class() == "Canvas")
+            canvas = widget;
+    mouse(canvas, "<ButtonPress-1>", 120, 60);
+    mouse(canvas, "<B1-Motion>", 700, 300);
+    pump();
+    save_screenshot(windows[1], "doc_resize_from_main_window_400_percent_crop");
 
     const std::string close_box = tk::call_text({ "wm", "protocol", windows[0].path(), "WM_DELETE_WINDOW" });
     tk::call({ close_box });
