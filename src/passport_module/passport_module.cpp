@@ -40,23 +40,23 @@ const imaging::PdfOptions SHEET_PDF {
     .info = { .title = "Kestrolane Secure Document", .author = "None", .producer = "Kestrolane V1.8.0", .created = std::nullopt, .modified = std::nullopt },
 };
 
-bool g_printer_support = false;
-
 } // namespace
+
+util::Status clean_up_passport_leftovers()
+{
+    // A folder that cannot be listed fails the load: the workspace must not open over leftovers.
+    return cleanup_temp_prints(PASSPORT_CLEANUP_PREFIX);
+}
 
 util::ModuleInit& passport_module()
 {
-    static util::ModuleInit module([] {
-        g_printer_support = platform::printer_support();
-        // A folder that cannot be listed fails the load: the workspace must not open over leftovers.
-        return cleanup_temp_prints(PASSPORT_CLEANUP_PREFIX);
-    });
+    static util::ModuleInit module(clean_up_passport_leftovers);
     return module;
 }
 
-bool PASSPORT_PRINTER_SUPPORT() { return g_printer_support; }
+bool PASSPORT_PRINTER_SUPPORT() { return platform::printer_support(); }
 
-PassportOutput passport_module_output() { return PassportOutput { .printer_support = g_printer_support, .shred_delay = SHRED_DELAY }; }
+PassportOutput passport_module_output() { return PassportOutput { .printer_support = std::nullopt, .shred_delay = SHRED_DELAY }; }
 
 PassportWorkspace::PassportWorkspace(const tk::Frame& parent_frame, const tk::Toplevel& main_root, PrintQueue& print_queue,
     std::function<void()> queue_update_ui)
@@ -311,7 +311,7 @@ void PassportWorkspace::execute_secure_print()
             std::optional<std::string> path = tk::dialogs().save_file(options, m_root);
             if (path && !path->empty())
                 report(imaging::save_pdf(sheet, *path, SHEET_PDF), "Saved", "PDF Saved.");
-        } else if (m_output.printer_support) {
+        } else if (m_output.printer_support.value_or(PASSPORT_PRINTER_SUPPORT())) {
             report(print_sheet(printer_name, sheet), "Success", "Sent to " + printer_name + ".");
         } else {
             report(print_through_shell(sheet), "Success", "Print job sent.");
