@@ -143,8 +143,11 @@ tk::Button KestrolaneMaster::create_hover_button(const tk::Widget& parent, const
         { "-bd", 0 }, { "-highlightthickness", 0 }, { "-cursor", "hand2" }, { "-padx", 15 }, { "-pady", 5 },
         { "-command", std::move(command) } });
     button.pack({ { "-fill", "x" }, { "-padx", 15 }, { "-pady", 2 } });
-    button.bind("<Enter>", [button, hover_color] { button.configure({ { "-bg", hover_color } }); });
-    button.bind("<Leave>", [button, default_color] { button.configure({ { "-bg", default_color } }); });
+    // The pressed colour is the hover colour throughout: it is chosen, not the button's own.
+    button.bind("<Enter>", [button, hover_color] { button.configure({ { "-bg", hover_color }, { "-activebackground", hover_color } }); });
+    button.bind("<Leave>", [button, default_color, hover_color] {
+        button.configure({ { "-bg", default_color }, { "-activebackground", hover_color } });
+    });
     return button;
 }
 

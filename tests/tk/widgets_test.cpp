@@ -150,3 +150,38 @@ TEST_F(Widgets, ChildWindowsAreCentredButNeverOffScreen)
 }
 
 } // namespace
+
+TEST_F(Widgets, ButtonsKeepTheirOwnColoursUnderTheMouseUnlessTheyNameOthers)
+{
+    auto colors = [](const tk::Button& button) {
+        return std::vector<std::string> { button.cget("-bg"), button.cget("-fg"), button.cget("-activebackground"), button.cget("-activeforeground") };
+    };
+    using Colors = std::vector<std::string>;
+    tk::Button coloured(host(), { { "-text", "a" }, { "-bg", "#10b981" }, { "-fg", "white" } });
+    EXPECT_EQ(colors(coloured), (Colors { "#10b981", "white", "#10b981", "white" }));
+
+    tk::Button plain(host(), { { "-text", "b" } });
+    EXPECT_EQ(plain.cget("-activebackground"), plain.cget("-bg")) << "the toolkit's own colours too";
+    EXPECT_EQ(plain.cget("-activeforeground"), plain.cget("-fg"));
+
+    tk::Button chosen(host(), { { "-text", "c" }, { "-background", "#475569" }, { "-activebackground", "#64748b" } });
+    EXPECT_EQ(colors(chosen), (Colors { "#475569", chosen.cget("-fg"), "#64748b", chosen.cget("-fg") }));
+
+    // A colour change keeps following, and leaves a chosen active colour alone.
+    coloured.configure({ { "-bg", "#d946ef" }, { "-foreground", "black" } });
+    EXPECT_EQ(colors(coloured), (Colors { "#d946ef", "black", "#d946ef", "black" }));
+    chosen.configure({ { "-bg", "#be123c" } });
+    EXPECT_EQ(chosen.cget("-activebackground"), "#64748b");
+    coloured.configure({ { "-bg", "#8b5cf6" }, { "-activebackground", "#000000" } });
+    EXPECT_EQ(coloured.cget("-activebackground"), "#000000");
+
+    tk::Checkbutton check(host(), { { "-text", "d" }, { "-bg", "#1e293b" }, { "-fg", "#f8fafc" } });
+    tk::Radiobutton radio(host(), { { "-text", "e" }, { "-bg", "#1e293b" }, { "-fg", "#f8fafc" } });
+    for (const tk::Button* button : { static_cast<const tk::Button*>(&check), static_cast<const tk::Button*>(&radio) })
+        EXPECT_EQ(colors(*button), (Colors { "#1e293b", "#f8fafc", "#1e293b", "#f8fafc" })) << button->widget_class();
+
+    // A themed button has no colours of its own to match, and its state still changes.
+    tk::ThemedButton themed(host(), { { "-text", "f" } });
+    themed.set_state("disabled");
+    EXPECT_EQ(themed.cget("-state"), "disabled");
+}
