@@ -72,7 +72,7 @@ KestrolaneMaster::KestrolaneMaster(const tk::Toplevel& root, std::string api_url
     m_root.title(std::string("Kestrolane - Technology Edition (v") + APP_VERSION + ")");
     m_root.configure({ { "-bg", WINDOW_BG } });
     m_root.resizable(true, true);
-    m_root.minsize(1024, 700);
+    m_root.minsize(MAIN_WINDOW_MIN_WIDTH, MAIN_WINDOW_MIN_HEIGHT);
     WindowGeometry g = main_window_geometry(m_root.screen_width(), m_root.screen_height());
     m_root.geometry(std::to_string(g.width) + "x" + std::to_string(g.height) + "+" + std::to_string(g.left) + "+" + std::to_string(g.top));
 

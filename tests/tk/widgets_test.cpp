@@ -3,6 +3,7 @@
 #include "tk/canvas.hpp"
 #include "tk/interpreter.hpp"
 #include "tk/photo.hpp"
+#include "tk/scroll_column.hpp"
 #include "tk/toplevel.hpp"
 #include "tk/variable.hpp"
 
@@ -184,4 +185,53 @@ TEST_F(Widgets, ButtonsKeepTheirOwnColoursUnderTheMouseUnlessTheyNameOthers)
     tk::ThemedButton themed(host(), { { "-text", "f" } });
     themed.set_state("disabled");
     EXPECT_EQ(themed.cget("-state"), "disabled");
+}
+
+TEST_F(Widgets, AScrollColumnScrollsOnlyWhenItsControlsDoNotFit)
+{
+    tk::Frame panel(host(), { { "-width", 200 }, { "-height", 150 } });
+    panel.pack_propagate(false);
+    panel.pack();
+    tk::ScrollColumn column(panel, "#1e293b");
+    column.pack({ { "-fill", "both" }, { "-expand", 1 } });
+    tk::Button first(column.content(), { { "-text", "first" } });
+    first.pack({ { "-fill", "x" } });
+    pump();
+    auto scrollbar_shown = [&] {
+        for (const tk::Widget& child : column.children())
+            if (child.widget_class() == "Scrollbar")
+                return child.is_mapped();
+        return false;
+    };
+    EXPECT_FALSE(column.overflows());
+    EXPECT_FALSE(scrollbar_shown()) << "a column that fits looks like a plain frame";
+    EXPECT_EQ(first.width(), column.width()) << "its controls take the column's width";
+
+    std::vector<tk::Button> more;
+    for (int i = 0; i < 8; ++i) {
+        more.emplace_back(column.content(), tk::Options { { "-text", "button " + std::to_string(i) } });
+        more.back().pack({ { "-fill", "x" } });
+    }
+    tk::Label caption(column.content(), { { "-text", "caption" } });
+    caption.pack();
+    column.follow_wheel();
+    pump();
+    ASSERT_TRUE(column.overflows());
+    EXPECT_TRUE(scrollbar_shown());
+    const tk::Button& last = more.back();
+    EXPECT_GT(last.root_y() + last.height(), panel.root_y() + panel.height()) << "below the panel before scrolling";
+
+    // The wheel over a label of the column scrolls it down until the last button is in view.
+    for (int i = 0; i < 20; ++i)
+        tk::call({ "event", "generate", caption.path(), "<Button-5>" });
+    pump();
+    EXPECT_LE(last.root_y() + last.height(), panel.root_y() + panel.height());
+    EXPECT_GE(last.root_y(), panel.root_y());
+
+    // Fewer controls again: the scroll bar goes and the column is back at its top.
+    for (tk::Button& button : more)
+        button.destroy();
+    pump();
+    EXPECT_FALSE(scrollbar_shown());
+    EXPECT_EQ(first.root_y(), panel.root_y());
 }
