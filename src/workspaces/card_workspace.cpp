@@ -37,10 +37,10 @@ util::Result<CardPair> cut_page_one(pdf::Document& doc, const CardWorkspaceSpec&
     return cut_card_sides(*page, spec.front_box, spec.back_box);
 }
 
-imaging::Color colour_of(const char* hex)
+imaging::Color color_of(const char* hex)
 {
-    auto colour = imaging::parse_hex_color(hex);
-    return colour ? *colour : imaging::Color {};
+    auto color = imaging::parse_hex_color(hex);
+    return color ? *color : imaging::Color {};
 }
 
 } // namespace
@@ -315,10 +315,10 @@ util::Status CardWorkspace::refresh_preview()
     if (!m_card)
         return {};
     const imaging::Size canvas_size = m_spec.canvas_size;
-    const imaging::Color canvas_colour = colour_of(m_spec.layout.canvas_bg);
+    const imaging::Color canvas_color = color_of(m_spec.layout.canvas_bg);
     auto show = [&](const imaging::Image& side, tk::Photo& photo, const tk::Canvas& canvas) -> util::Status {
         if (m_spec.preview == PreviewStyle::Letterboxed) {
-            auto boxed = letterbox_preview(side, canvas_size, 4, canvas_colour);
+            auto boxed = letterbox_preview(side, canvas_size, 4, canvas_color);
             if (!boxed)
                 return boxed.error();
             photo.put(*boxed);
@@ -327,7 +327,7 @@ util::Status CardWorkspace::refresh_preview()
             return {};
         }
         auto stretched = m_spec.preview == PreviewStyle::RoundedStretched
-            ? imaging::resize(round_card_corners(side, canvas_colour), canvas_size.width, canvas_size.height, imaging::Resample::Lanczos)
+            ? imaging::resize(round_card_corners(side, canvas_color), canvas_size.width, canvas_size.height, imaging::Resample::Lanczos)
             : imaging::resize(side, canvas_size.width, canvas_size.height, imaging::Resample::Lanczos);
         if (!stretched)
             return stretched.error();

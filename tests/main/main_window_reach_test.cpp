@@ -238,7 +238,7 @@ protected:
         EXPECT_TRUE(lost.empty()) << what << ":" << list;
     }
     // The sidebar (chosen hover colours) and the top bar (chosen pressed colours) change on purpose.
-    std::vector<tk::Widget> chosen_colour_buttons() const
+    std::vector<tk::Widget> chosen_color_buttons() const
     {
         std::vector<tk::Widget> exempt;
         for (const char* text : { "🔄 Refresh", "⏻ Exit", "🪪 A Card Print" }) {
@@ -297,7 +297,7 @@ TEST_F(MainWindowReach, EveryControlOfEveryWorkspaceIsReachableOnSmallScreens)
                 pump();
             }
             expect_all_reachable(m_top, what);
-            EXPECT_EQ(buttons_that_change_under_the_mouse(m_top, chosen_colour_buttons()), std::vector<std::string> {}) << what;
+            EXPECT_EQ(buttons_that_change_under_the_mouse(m_top, chosen_color_buttons()), std::vector<std::string> {}) << what;
             save_screenshot(m_top, std::string("reach_") + screen.name + "_" + tool.name);
         }
         m_top.destroy();
