@@ -52,11 +52,18 @@ constexpr SidebarButton PRODUCTION_ENGINE[] = {
     { "⚙️ Printer Settings", "#475569", "#64748b", &KestrolaneMaster::open_settings_panel },
 };
 
+// The pressed colour shows only while the button is held down: on X11 a button takes its active
+// colours as soon as the mouse is over it, and these buttons do not change under the mouse.
 tk::Button top_bar_button(const tk::Widget& parent, const char* text, const char* bg, const char* pressed, tk::Command command)
 {
-    return tk::Button(parent, { { "-text", text }, { "-bg", bg }, { "-fg", "white" }, { "-activebackground", pressed },
+    tk::Button button(parent, { { "-text", text }, { "-bg", bg }, { "-fg", "white" }, { "-activebackground", bg },
         { "-activeforeground", "white" }, { "-font", tk::font("Segoe UI", 9, "bold") }, { "-relief", "flat" }, { "-bd", 0 },
         { "-highlightthickness", 0 }, { "-cursor", "hand2" }, { "-padx", 9 }, { "-pady", 3 }, { "-command", std::move(command) } });
+    std::string held(pressed), idle(bg);
+    button.bind("<ButtonPress-1>", [button, held] { button.configure({ { "-activebackground", held } }); });
+    for (const char* sequence : { "<ButtonRelease-1>", "<Leave>" })
+        button.bind(sequence, [button, idle] { button.configure({ { "-activebackground", idle } }); });
+    return button;
 }
 
 } // namespace

@@ -124,6 +124,20 @@ TEST_F(MainWindow, SidebarButtonsTakeTheirHoverColourAndGiveItBack)
     EXPECT_EQ(pan.cget("-bg"), "#f97316");
 }
 
+TEST_F(MainWindow, TopBarButtonsShowTheirPressedColourOnlyWhileHeldDown)
+{
+    open();
+    tk::Widget refresh = find_by_text(m_top, "🔄 Refresh");
+    tk::update();
+    tk::call({ "event", "generate", refresh.path(), "<Enter>" });
+    EXPECT_EQ(refresh.cget("-activebackground"), "#b45309") << "under the mouse it keeps its colour";
+    tk::call({ "event", "generate", refresh.path(), "<ButtonPress-1>" });
+    EXPECT_EQ(refresh.cget("-activebackground"), "#92400e");
+    tk::call({ "event", "generate", refresh.path(), "<ButtonRelease-1>" });
+    pump();
+    EXPECT_EQ(refresh.cget("-activebackground"), "#b45309");
+}
+
 TEST_F(MainWindow, NoticeScrollsLeftAndReentersFromTheScreensRightEdge)
 {
     open();

@@ -237,15 +237,11 @@ protected:
             list += "\n  " + line;
         EXPECT_TRUE(lost.empty()) << what << ":" << list;
     }
-    // The sidebar (chosen hover colours) and the top bar (chosen pressed colours) change on purpose.
+    // The sidebar's buttons take their hover colours on purpose.
     std::vector<tk::Widget> chosen_color_buttons() const
     {
-        std::vector<tk::Widget> exempt;
-        for (const char* text : { "🔄 Refresh", "⏻ Exit", "🪪 A Card Print" }) {
-            tk::Widget button = find_by_text(m_top, text);
-            exempt.push_back(std::string(text) == "🪪 A Card Print" ? tk::Widget(tk::call_text({ "winfo", "parent", button.path() })) : button);
-        }
-        return exempt;
+        tk::Widget sidebar_button = find_by_text(m_top, "🪪 A Card Print");
+        return { tk::Widget(tk::call_text({ "winfo", "parent", sidebar_button.path() })) };
     }
 
     std::filesystem::path m_appdata;
