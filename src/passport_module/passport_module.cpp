@@ -108,12 +108,12 @@ void PassportWorkspace::setup_ui()
     const tk::Frame& controls = column.content();
 
     tk::Button(controls, { { "-text", "📁 Upload Original Photo" }, { "-command", [this] { load_image(); } }, { "-font", tk::font("Segoe UI", 11, "bold") },
-                                 { "-fg", "white" }, { "-bg", "#2563eb" }, { "-relief", "flat" }, { "-cursor", "hand2" }, { "-pady", 5 } })
-        .pack({ { "-fill", "x" }, { "-padx", 20 }, { "-pady", tk::Word({ 20, 10 }) } });
+                                 { "-fg", "white" }, { "-bg", "#2563eb" }, { "-relief", "flat" }, { "-cursor", "hand2" } })
+        .pack({ { "-fill", "x" }, { "-padx", 20 }, { "-pady", tk::Word({ 20, 10 }) }, { "-ipady", 5 } });
     m_enhance_btn = tk::Button(controls, { { "-text", ENHANCE_OFF_TEXT }, { "-command", [this] { toggle_ai_enhance(); } }, { "-state", "disabled" },
                                                  { "-font", tk::font("Segoe UI", 10, "bold") }, { "-fg", "white" }, { "-bg", ENHANCE_OFF_BG },
-                                                 { "-relief", "flat" }, { "-cursor", "hand2" }, { "-pady", 3 } });
-    m_enhance_btn.pack({ { "-fill", "x" }, { "-padx", 20 }, { "-pady", tk::Word({ 0, 15 }) } });
+                                                 { "-relief", "flat" }, { "-cursor", "hand2" } });
+    m_enhance_btn.pack({ { "-fill", "x" }, { "-padx", 20 }, { "-pady", tk::Word({ 0, 15 }) }, { "-ipady", 3 } });
 
     auto slider = [this, &controls](const char* text, const tk::DoubleVar& variable) {
         tk::Label(controls, { { "-text", text }, { "-font", tk::font("Segoe UI", 9) }, { "-fg", "white" }, { "-bg", PANEL_BG } })
