@@ -38,6 +38,6 @@ util::Status write_config(const ConfigRecord& config);
 std::string format_config(const ConfigRecord& config);
 
 // The read-only readers for the print sheets and the passport sheet (read_config_anywhere,
-// get_default_printer, trim_white_space) live with the print sheets, below this layer.
+// get_default_printer) live with the print sheets, below this layer.
 
 } // namespace kestrolane

@@ -52,11 +52,18 @@ constexpr SidebarButton PRODUCTION_ENGINE[] = {
     { "⚙️ Printer Settings", "#475569", "#64748b", &KestrolaneMaster::open_settings_panel },
 };
 
+// The pressed colour shows only while the button is held down: on X11 a button takes its active
+// colours as soon as the mouse is over it, and these buttons do not change under the mouse.
 tk::Button top_bar_button(const tk::Widget& parent, const char* text, const char* bg, const char* pressed, tk::Command command)
 {
-    return tk::Button(parent, { { "-text", text }, { "-bg", bg }, { "-fg", "white" }, { "-activebackground", pressed },
+    tk::Button button(parent, { { "-text", text }, { "-bg", bg }, { "-fg", "white" }, { "-activebackground", bg },
         { "-activeforeground", "white" }, { "-font", tk::font("Segoe UI", 9, "bold") }, { "-relief", "flat" }, { "-bd", 0 },
         { "-highlightthickness", 0 }, { "-cursor", "hand2" }, { "-padx", 9 }, { "-pady", 3 }, { "-command", std::move(command) } });
+    std::string held(pressed), idle(bg);
+    button.bind("<ButtonPress-1>", [button, held] { button.configure({ { "-activebackground", held } }); });
+    for (const char* sequence : { "<ButtonRelease-1>", "<Leave>" })
+        button.bind(sequence, [button, idle] { button.configure({ { "-activebackground", idle } }); });
+    return button;
 }
 
 } // namespace
@@ -72,7 +79,7 @@ KestrolaneMaster::KestrolaneMaster(const tk::Toplevel& root, std::string api_url
     m_root.title(std::string("Kestrolane - Technology Edition (v") + APP_VERSION + ")");
     m_root.configure({ { "-bg", WINDOW_BG } });
     m_root.resizable(true, true);
-    m_root.minsize(1024, 700);
+    m_root.minsize(MAIN_WINDOW_MIN_WIDTH, MAIN_WINDOW_MIN_HEIGHT);
     WindowGeometry g = main_window_geometry(m_root.screen_width(), m_root.screen_height());
     m_root.geometry(std::to_string(g.width) + "x" + std::to_string(g.height) + "+" + std::to_string(g.left) + "+" + std::to_string(g.top));
 
@@ -143,8 +150,11 @@ tk::Button KestrolaneMaster::create_hover_button(const tk::Widget& parent, const
         { "-bd", 0 }, { "-highlightthickness", 0 }, { "-cursor", "hand2" }, { "-padx", 15 }, { "-pady", 5 },
         { "-command", std::move(command) } });
     button.pack({ { "-fill", "x" }, { "-padx", 15 }, { "-pady", 2 } });
-    button.bind("<Enter>", [button, hover_color] { button.configure({ { "-bg", hover_color } }); });
-    button.bind("<Leave>", [button, default_color] { button.configure({ { "-bg", default_color } }); });
+    // The pressed colour is the hover colour throughout: it is chosen, not the button's own.
+    button.bind("<Enter>", [button, hover_color] { button.configure({ { "-bg", hover_color }, { "-activebackground", hover_color } }); });
+    button.bind("<Leave>", [button, default_color, hover_color] {
+        button.configure({ { "-bg", default_color }, { "-activebackground", hover_color } });
+    });
     return button;
 }
 

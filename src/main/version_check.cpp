@@ -17,14 +17,14 @@ const net::Headers& REQ_HEADERS()
 
 std::string resolve_api_url(const char* env_value, const std::function<ConfigRecord()>& read_config)
 {
-    std::string url = trim_white_space(env_value ? env_value : "");
+    std::string url = utf8::trim_white_space(env_value ? env_value : "");
     if (!url.empty())
         return url;
     ConfigRecord config = read_config ? read_config() : ConfigRecord::object();
     if (config.is_object()) {
         auto found = config.find("api_url");
         if (found != config.end() && found->is_string())
-            url = trim_white_space(found->get_ref<const std::string&>());
+            url = utf8::trim_white_space(found->get_ref<const std::string&>());
     }
     return url.empty() ? DEFAULT_API_URL : url;
 }
@@ -37,7 +37,7 @@ util::Result<net::Response> safe_api_call(const std::string& url, const net::Fie
 
 util::Result<ConfigRecord> clean_json_response(std::string_view raw_text)
 {
-    std::string text = trim_white_space(raw_text);
+    std::string text = utf8::trim_white_space(raw_text);
     std::string_view json = text;
     std::size_t first = text.find('{');
     std::size_t last = text.rfind('}');
@@ -65,11 +65,12 @@ std::optional<UpdateOffer> parse_update_reply(std::string_view body)
     auto status = reply->find("status");
     if (status == reply->end() || !status->is_string() || status->get_ref<const std::string&>() != "success")
         return std::nullopt;
-    // Without a version text the server has not named a version, so nothing is offered.
+    // Without the member the server has not named a version, so nothing is offered. Any value it
+    // names is read as text (a number 2.1 as "2.1"), and only the exact text of our version is no update.
     auto version = reply->find("latest_version");
-    if (version == reply->end() || !version->is_string())
+    if (version == reply->end())
         return std::nullopt;
-    UpdateOffer offer { version->get<std::string>(), "" };
+    UpdateOffer offer { version->is_string() ? version->get<std::string>() : version->dump(), "" };
     if (offer.latest_version == APP_VERSION)
         return std::nullopt;
     auto url = reply->find("download_url");

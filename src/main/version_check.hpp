@@ -53,8 +53,9 @@ util::Result<net::Response> safe_api_call(const std::string& url, const net::Fie
 util::Result<ConfigRecord> clean_json_response(std::string_view raw_text);
 
 // The offer a reply body makes: a JSON object whose "status" is "success" and whose
-// "latest_version" is a text other than APP_VERSION. A reply without a version text offers nothing,
-// and neither does one whose "download_url" is present but not an https address.
+// "latest_version", read as text (a JSON number, boolean or null as its JSON text), is other than
+// APP_VERSION. A reply without "latest_version" offers nothing, and neither does one whose
+// "download_url" is present but not an https address.
 std::optional<UpdateOffer> parse_update_reply(std::string_view body);
 
 // The whole check, blocking for at most VERSION_CHECK_TIMEOUT: nothing when `api_url` is empty or

@@ -12,6 +12,7 @@
 #include "print_studio/secure_print_engine.hpp"
 #include "tk/dialogs.hpp"
 #include "tk/interpreter.hpp"
+#include "tk/scroll_column.hpp"
 
 #include <new>
 #include <vector>
@@ -40,23 +41,23 @@ const imaging::PdfOptions SHEET_PDF {
     .info = { .title = "Kestrolane Secure Document", .author = "None", .producer = "Kestrolane V1.8.0", .created = std::nullopt, .modified = std::nullopt },
 };
 
-bool g_printer_support = false;
-
 } // namespace
+
+util::Status clean_up_passport_leftovers()
+{
+    // A folder that cannot be listed fails the load: the workspace must not open over leftovers.
+    return cleanup_temp_prints(PASSPORT_CLEANUP_PREFIX);
+}
 
 util::ModuleInit& passport_module()
 {
-    static util::ModuleInit module([] {
-        g_printer_support = platform::printer_support();
-        // A folder that cannot be listed fails the load: the workspace must not open over leftovers.
-        return cleanup_temp_prints(PASSPORT_CLEANUP_PREFIX);
-    });
+    static util::ModuleInit module(clean_up_passport_leftovers);
     return module;
 }
 
-bool PASSPORT_PRINTER_SUPPORT() { return g_printer_support; }
+bool PASSPORT_PRINTER_SUPPORT() { return platform::printer_support(); }
 
-PassportOutput passport_module_output() { return PassportOutput { .printer_support = g_printer_support, .shred_delay = SHRED_DELAY }; }
+PassportOutput passport_module_output() { return PassportOutput { .printer_support = std::nullopt, .shred_delay = SHRED_DELAY }; }
 
 PassportWorkspace::PassportWorkspace(const tk::Frame& parent_frame, const tk::Toplevel& main_root, PrintQueue& print_queue,
     std::function<void()> queue_update_ui)
@@ -93,20 +94,32 @@ void PassportWorkspace::setup_ui()
     m_left_panel = tk::Frame(body, { { "-bg", PANEL_BG }, { "-width", 360 }, { "-bd", 1 }, { "-relief", "solid" } });
     m_left_panel.pack({ { "-side", "left" }, { "-fill", "y" }, { "-padx", tk::Word({ 0, 20 }) } });
     m_left_panel.pack_propagate(false);
+    tk::Frame btn_frame(m_left_panel, { { "-bg", PANEL_BG } });
+    btn_frame.pack({ { "-side", "bottom" }, { "-fill", "x" }, { "-padx", 20 }, { "-pady", 20 } });
+    m_print_btn = tk::Button(btn_frame, { { "-text", PASSPORT_PRINT_TEXT }, { "-command", [this] { execute_secure_print(); } }, { "-state", "disabled" },
+                                            { "-font", tk::font("Segoe UI", 12, "bold") }, { "-fg", "white" }, { "-bg", GREEN }, { "-relief", "flat" },
+                                            { "-cursor", "hand2" } });
+    m_print_btn.pack({ { "-fill", "x" }, { "-ipady", 8 } });
 
-    tk::Button(m_left_panel, { { "-text", "📁 Upload Original Photo" }, { "-command", [this] { load_image(); } }, { "-font", tk::font("Segoe UI", 11, "bold") },
-                                 { "-fg", "white" }, { "-bg", "#2563eb" }, { "-relief", "flat" }, { "-cursor", "hand2" }, { "-pady", 5 } })
-        .pack({ { "-fill", "x" }, { "-padx", 20 }, { "-pady", tk::Word({ 20, 10 }) } });
-    m_enhance_btn = tk::Button(m_left_panel, { { "-text", ENHANCE_OFF_TEXT }, { "-command", [this] { toggle_ai_enhance(); } }, { "-state", "disabled" },
+    // On a low screen the controls need more height than the panel has (the custom-size fields
+    // above all): they then scroll, while the print button stays in sight below them.
+    tk::ScrollColumn column(m_left_panel, PANEL_BG);
+    column.pack({ { "-side", "top" }, { "-fill", "both" }, { "-expand", 1 } });
+    const tk::Frame& controls = column.content();
+
+    tk::Button(controls, { { "-text", "📁 Upload Original Photo" }, { "-command", [this] { load_image(); } }, { "-font", tk::font("Segoe UI", 11, "bold") },
+                                 { "-fg", "white" }, { "-bg", "#2563eb" }, { "-relief", "flat" }, { "-cursor", "hand2" } })
+        .pack({ { "-fill", "x" }, { "-padx", 20 }, { "-pady", tk::Word({ 20, 10 }) }, { "-ipady", 5 } });
+    m_enhance_btn = tk::Button(controls, { { "-text", ENHANCE_OFF_TEXT }, { "-command", [this] { toggle_ai_enhance(); } }, { "-state", "disabled" },
                                                  { "-font", tk::font("Segoe UI", 10, "bold") }, { "-fg", "white" }, { "-bg", ENHANCE_OFF_BG },
-                                                 { "-relief", "flat" }, { "-cursor", "hand2" }, { "-pady", 3 } });
-    m_enhance_btn.pack({ { "-fill", "x" }, { "-padx", 20 }, { "-pady", tk::Word({ 0, 15 }) } });
+                                                 { "-relief", "flat" }, { "-cursor", "hand2" } });
+    m_enhance_btn.pack({ { "-fill", "x" }, { "-padx", 20 }, { "-pady", tk::Word({ 0, 15 }) }, { "-ipady", 3 } });
 
-    auto slider = [this](const char* text, const tk::DoubleVar& variable) {
-        tk::Label(m_left_panel, { { "-text", text }, { "-font", tk::font("Segoe UI", 9) }, { "-fg", "white" }, { "-bg", PANEL_BG } })
+    auto slider = [this, &controls](const char* text, const tk::DoubleVar& variable) {
+        tk::Label(controls, { { "-text", text }, { "-font", tk::font("Segoe UI", 9) }, { "-fg", "white" }, { "-bg", PANEL_BG } })
             .pack({ { "-anchor", "w" }, { "-padx", 20 } });
         // The scale hands its value to the command; the rebuild reads it from the variable.
-        tk::Scale(m_left_panel, { { "-from", 0.5 }, { "-to", 2.0 }, { "-resolution", 0.1 }, { "-orient", "horizontal" }, { "-variable", variable.name() },
+        tk::Scale(controls, { { "-from", 0.5 }, { "-to", 2.0 }, { "-resolution", 0.1 }, { "-orient", "horizontal" }, { "-variable", variable.name() },
                                     { "-showvalue", 1 }, { "-fg", "white" }, { "-bg", PANEL_BG }, { "-bd", 0 }, { "-highlightthickness", 0 },
                                     { "-command", [this] { (void)generate_preview(); } } })
             .pack({ { "-fill", "x" }, { "-padx", 20 } });
@@ -114,14 +127,14 @@ void PassportWorkspace::setup_ui()
     slider("Brightness", m_bright_var);
     slider("Contrast", m_contrast_var);
 
-    tk::Label(m_left_panel, { { "-text", "📜 Select Print Layout" }, { "-font", tk::font("Segoe UI", 11, "bold") }, { "-fg", "#facc15" }, { "-bg", PANEL_BG } })
+    tk::Label(controls, { { "-text", "📜 Select Print Layout" }, { "-font", tk::font("Segoe UI", 11, "bold") }, { "-fg", "#facc15" }, { "-bg", PANEL_BG } })
         .pack({ { "-pady", tk::Word({ 20, 5 }) } });
-    m_layout_cb = tk::Combobox(m_left_panel, { { "-textvariable", m_layout_var.name() }, { "-state", "readonly" }, { "-font", tk::font("Segoe UI", 9) } });
+    m_layout_cb = tk::Combobox(controls, { { "-textvariable", m_layout_var.name() }, { "-state", "readonly" }, { "-font", tk::font("Segoe UI", 9) } });
     m_layout_cb.set_values(std::vector<std::string>(PASSPORT_LAYOUTS.begin(), PASSPORT_LAYOUTS.end()));
     m_layout_cb.pack({ { "-fill", "x" }, { "-padx", 20 }, { "-ipady", 3 } });
     m_layout_cb.on_selected([this] { on_layout_change(); });
 
-    m_custom_frame = tk::Frame(m_left_panel, { { "-bg", CUSTOM_BG }, { "-bd", 1 }, { "-relief", "sunken" } });
+    m_custom_frame = tk::Frame(controls, { { "-bg", CUSTOM_BG }, { "-bd", 1 }, { "-relief", "sunken" } });
     auto field_label = [this](const char* text, int row) {
         tk::Label(m_custom_frame, { { "-text", text }, { "-font", tk::font("Segoe UI", 8) }, { "-fg", "white" }, { "-bg", CUSTOM_BG } })
             .grid({ { "-row", row }, { "-column", 0 }, { "-padx", 5 }, { "-pady", 5 }, { "-sticky", "e" } });
@@ -146,12 +159,7 @@ void PassportWorkspace::setup_ui()
                                    { "-fg", "white" }, { "-bg", GREEN }, { "-relief", "flat" } })
         .grid({ { "-row", 3 }, { "-column", 0 }, { "-columnspan", 2 }, { "-pady", 5 }, { "-ipadx", 10 } });
 
-    tk::Frame btn_frame(m_left_panel, { { "-bg", PANEL_BG } });
-    btn_frame.pack({ { "-side", "bottom" }, { "-fill", "x" }, { "-padx", 20 }, { "-pady", 20 } });
-    m_print_btn = tk::Button(btn_frame, { { "-text", PASSPORT_PRINT_TEXT }, { "-command", [this] { execute_secure_print(); } }, { "-state", "disabled" },
-                                            { "-font", tk::font("Segoe UI", 12, "bold") }, { "-fg", "white" }, { "-bg", GREEN }, { "-relief", "flat" },
-                                            { "-cursor", "hand2" } });
-    m_print_btn.pack({ { "-fill", "x" }, { "-ipady", 8 } });
+    column.follow_wheel();
 
     tk::Frame right_panel(body, { { "-bg", BODY_BG } });
     right_panel.pack({ { "-side", "right" }, { "-fill", "both" }, { "-expand", 1 } });
@@ -311,7 +319,7 @@ void PassportWorkspace::execute_secure_print()
             std::optional<std::string> path = tk::dialogs().save_file(options, m_root);
             if (path && !path->empty())
                 report(imaging::save_pdf(sheet, *path, SHEET_PDF), "Saved", "PDF Saved.");
-        } else if (m_output.printer_support) {
+        } else if (m_output.printer_support.value_or(PASSPORT_PRINTER_SUPPORT())) {
             report(print_sheet(printer_name, sheet), "Success", "Sent to " + printer_name + ".");
         } else {
             report(print_through_shell(sheet), "Success", "Print job sent.");

@@ -20,9 +20,11 @@
 namespace kestrolane {
 
 // Where a sheet goes when it is not saved as a PDF: a print job on the configured printer, or a
-// private temporary PDF printed by the shell and shredded after `shred_delay`.
+// private temporary PDF printed by the shell and shredded after `shred_delay`. Unless the choice
+// is fixed here (tests do), the print system is asked at each print: a server that was away for a
+// moment must not send every later sheet to the shell's default printer.
 struct PassportOutput {
-    bool printer_support = false;
+    std::optional<bool> printer_support;
     std::chrono::milliseconds shred_delay = SHRED_DELAY;
 };
 
@@ -109,10 +111,13 @@ private:
     tk::Photo m_tk_preview;
 };
 
-// The module's one-time load: settles whether print jobs are possible and shreds the passport
-// sheet's print files left over from earlier runs. A failed load is tried again at the next use.
+// What the module's load does: shreds the passport sheet's print files left over from earlier
+// runs; fails when the temporary folder cannot be listed.
+util::Status clean_up_passport_leftovers();
+// The module's one-time load: clean_up_passport_leftovers, kept once it succeeded. A failed load
+// is tried again at the next use.
 util::ModuleInit& passport_module();
-// Whether print jobs are possible, as the module's load settled it; false before it loaded.
+// Whether print jobs are possible now: the print system is asked at each call.
 bool PASSPORT_PRINTER_SUPPORT();
 // The output the module's workspaces use.
 PassportOutput passport_module_output();

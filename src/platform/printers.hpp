@@ -28,4 +28,13 @@ util::Result<std::optional<std::string>> default_printer();
 // server's own default are untouched). An unknown name is refused and changes nothing.
 util::Status set_default_printer(std::string_view name);
 
+// This user's own choice of default printer, the one that overrides the server's default: nullopt
+// when the user has made none. A choice equal to the server's default reads as none, since both
+// send jobs to the same queue.
+util::Result<std::optional<std::string>> user_default_printer();
+
+// Puts back what user_default_printer() read: a name becomes this user's default again; nullopt
+// removes the user's own choice, so that the server's default (or none at all) applies again.
+util::Status restore_user_default_printer(const std::optional<std::string>& choice);
+
 } // namespace platform

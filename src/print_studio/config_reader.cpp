@@ -2,6 +2,7 @@
 
 #include "platform/files.hpp"
 #include "platform/folders.hpp"
+#include "util/utf8.hpp"
 
 #include <filesystem>
 
@@ -100,16 +101,6 @@ std::optional<ConfigRecord> parse_config_text(std::string_view text)
     return value;
 }
 
-std::string trim_white_space(std::string_view text)
-{
-    constexpr std::string_view blanks = " \t\n\v\f\r";
-    std::size_t first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos)
-        return {};
-    std::size_t last = text.find_last_not_of(blanks);
-    return std::string(text.substr(first, last - first + 1));
-}
-
 ConfigRecord read_config_anywhere()
 {
     std::optional<ConfigRecord> value = read_parsed(config_file_in(platform::appdata_folder()));
@@ -124,7 +115,7 @@ std::string get_default_printer()
     auto found = value->find("default_printer");
     if (found == value->end() || !found->is_string())
         return "";
-    return trim_white_space(found->get_ref<const std::string&>());
+    return utf8::trim_white_space(found->get_ref<const std::string&>());
 }
 
 } // namespace kestrolane

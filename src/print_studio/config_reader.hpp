@@ -41,7 +41,4 @@ ConfigRecord read_config_anywhere();
 // The stored "default_printer" without surrounding white space; "" when absent, not text or unreadable.
 std::string get_default_printer();
 
-// `text` without leading and trailing white space.
-std::string trim_white_space(std::string_view text);
-
 } // namespace kestrolane

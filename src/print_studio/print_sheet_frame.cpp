@@ -3,6 +3,8 @@
 #include "tk/dialogs.hpp"
 #include "tk/interpreter.hpp"
 
+#include <algorithm>
+
 namespace kestrolane {
 namespace {
 
@@ -15,6 +17,10 @@ constexpr int PANEL_WIDTH = 250;
 tk::Toplevel open_sheet_window(const tk::Widget& parent_root, const std::string& title, int width, int height)
 {
     tk::Toplevel win(parent_root);
+    // A window taller than the screen would hide the buttons at the bottom of its panel (the 4x6
+    // sheet is 750 px high, a 1280 x 720 screen is not): it is as high as the screen at most, and
+    // its preview still fits.
+    height = std::min(height, win.screen_height());
     win.title(title);
     win.geometry(std::to_string(width) + "x" + std::to_string(height));
     win.configure({ { "-bg", WINDOW_BG } });

@@ -51,6 +51,34 @@ util::Status write_print_file(const platform::UniqueFd& fd, const std::vector<st
     return {};
 }
 
+// Makes a printer this user's default for as long as it lives, then puts back the user's own
+// choice as it was (no choice included). Failures either way are ignored: the job names its
+// printer itself, so the default only matters to programs that follow it.
+class DefaultPrinterSwitch {
+public:
+    DefaultPrinterSwitch() = default;
+    DefaultPrinterSwitch(const DefaultPrinterSwitch&) = delete;
+    DefaultPrinterSwitch& operator=(const DefaultPrinterSwitch&) = delete;
+    ~DefaultPrinterSwitch()
+    {
+        if (m_original)
+            (void)platform::restore_user_default_printer(*m_original);
+    }
+
+    // When the user's choice cannot be read, nothing is switched, so nothing needs restoring.
+    void switch_to(const std::string& printer_name)
+    {
+        auto current = platform::user_default_printer();
+        if (!current)
+            return;
+        m_original = std::move(*current);
+        (void)platform::set_default_printer(printer_name);
+    }
+
+private:
+    std::optional<std::optional<std::string>> m_original;
+};
+
 // One document of one page on the named printer.
 util::Status print_on_printer(const std::string& printer_name, const imaging::Image& page)
 {
@@ -114,13 +142,12 @@ void process_print(const tk::Toplevel& win, const tk::Button& print_btn, imaging
         return;
     }
 
-    std::optional<std::string> original_default;
-    if (host.printer_support) {
-        if (auto current = platform::default_printer()) {
-            original_default = current->value_or("");
-            (void)platform::set_default_printer(printer_name);
-        }
-    }
+    // The configured printer is the default while the job runs and until the operator has
+    // dismissed the message; then the user's own choice comes back, and so does the absence of
+    // one, on every way out of this function.
+    DefaultPrinterSwitch default_switch;
+    if (host.printer_support)
+        default_switch.switch_to(printer_name);
 
     util::Status sent;
     try {
@@ -140,10 +167,6 @@ void process_print(const tk::Toplevel& win, const tk::Button& print_btn, imaging
         tell(tk::MessageKind::Error, "Printer Blocked/Offline", "Hardware Print failed:\n" + sent.message(), win);
         give_back(print_btn);
     }
-
-    // The configured printer stays the default until the operator has dismissed the message.
-    if (host.printer_support && original_default && !original_default->empty())
-        (void)platform::set_default_printer(*original_default);
 }
 
 } // namespace

@@ -151,10 +151,70 @@ bool Widget::is_viewable() const { return tk::call_int({ "winfo", "viewable", m_
 
 Frame::Frame(const Widget& parent, const Options& options) : Widget(create("frame", parent, options)) {}
 Label::Label(const Widget& parent, const Options& options) : Widget(create("label", parent, options)) {}
-Button::Button(const Widget& parent, const Options& options) : Widget(create("button", parent, options)) {}
+namespace {
+
+// A colour option and the active one that goes with it; both spellings of each are accepted.
+struct ColorPair {
+    const char* option;
+    const char* alias;
+    const char* active;
+};
+constexpr ColorPair BUTTON_COLOR_PAIRS[] = {
+    { "-background", "-bg", "-activebackground" },
+    { "-foreground", "-fg", "-activeforeground" },
+};
+
+const Option* find_option(const Options& options, std::string_view name, std::string_view alias = {})
+{
+    for (const Option& option : options) {
+        if (option.name == name || (!alias.empty() && option.name == alias))
+            return &option;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+Button::Button(const Widget& parent, const Options& options) : Widget(create("button", parent, options)) { match_active_colors(options); }
 ThemedButton::ThemedButton(const Widget& parent, const Options& options) { m_path = create("ttk::button", parent, options).path(); }
-Checkbutton::Checkbutton(const Widget& parent, const Options& options) { m_path = create("checkbutton", parent, options).path(); }
-Radiobutton::Radiobutton(const Widget& parent, const Options& options) { m_path = create("radiobutton", parent, options).path(); }
+Checkbutton::Checkbutton(const Widget& parent, const Options& options)
+{
+    m_path = create("checkbutton", parent, options).path();
+    match_active_colors(options);
+}
+Radiobutton::Radiobutton(const Widget& parent, const Options& options)
+{
+    m_path = create("radiobutton", parent, options).path();
+    match_active_colors(options);
+}
+
+void Button::match_active_colors(const Options& options) const
+{
+    Options matched;
+    for (const ColorPair& pair : BUTTON_COLOR_PAIRS) {
+        if (!find_option(options, pair.active))
+            matched.emplace_back(pair.active, cget(pair.option));
+    }
+    if (!matched.empty())
+        Widget::configure(matched);
+}
+
+void Button::configure(const Options& options) const
+{
+    Options all = options;
+    for (const ColorPair& pair : BUTTON_COLOR_PAIRS) {
+        const Option* color = find_option(options, pair.option, pair.alias);
+        if (!color || find_option(options, pair.active))
+            continue;
+        // Only active colours that were the button's own follow; chosen ones stay.
+        if (cget(pair.active) == cget(pair.option)) {
+            Option active = *color;
+            active.name = pair.active;
+            all.push_back(std::move(active));
+        }
+    }
+    Widget::configure(all);
+}
 
 void Button::invoke() const { call({ "invoke" }); }
 

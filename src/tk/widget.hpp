@@ -123,17 +123,30 @@ public:
 };
 
 // A classic Tk button (flat, with colours) or a themed one.
+// On X11 a classic button takes its active colours whenever the mouse is over it, and Tk's are a
+// light grey with black text. The program's buttons keep their own look under the mouse: unless
+// asked otherwise, a classic button's (and check and radio button's) active colours are its own
+// colours, and they follow a colour change made through configure() on the button. A button that
+// should change under the mouse names its active colours.
 class Button : public Widget {
 public:
     Button() = default;
     Button(const Widget& parent, const Options& options = {});
     void invoke() const;
     void set_state(std::string_view state) const { configure({ { "-state", std::string(state) } }); }
+    // Widget::configure, keeping active colours that equalled the colours equal to the new ones.
+    void configure(const Options& options) const;
+
+protected:
+    // After creation: the active colours the options did not name become the button's own.
+    void match_active_colors(const Options& options) const;
 };
 
 class ThemedButton : public Button {
 public:
     ThemedButton(const Widget& parent, const Options& options = {});
+    // Themed buttons take their look from the theme; they have no colour options.
+    void configure(const Options& options) const { Widget::configure(options); }
 };
 
 class Entry : public Widget {

@@ -36,7 +36,45 @@ std::size_t step(std::string_view text, std::size_t pos)
     return n == 0 ? 1 : n;
 }
 
+// The code point of the well-formed sequence of `length` bytes at text[pos].
+char32_t decode(std::string_view text, std::size_t pos, std::size_t length)
+{
+    auto lead = static_cast<unsigned char>(text[pos]);
+    if (length == 1)
+        return lead;
+    char32_t cp = lead & (0x7F >> length);
+    for (std::size_t i = 1; i < length; ++i)
+        cp = (cp << 6) | (static_cast<unsigned char>(text[pos + i]) & 0x3F);
+    return cp;
+}
+
 } // namespace
+
+bool is_white_space(char32_t cp)
+{
+    return (cp >= 0x09 && cp <= 0x0D) || (cp >= 0x1C && cp <= 0x20) || cp == 0x85 || cp == 0xA0 || cp == 0x1680
+        || (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F || cp == 0x3000;
+}
+
+std::string trim_white_space(std::string_view text)
+{
+    std::size_t begin = 0, end = 0;
+    bool seen = false;
+    for (std::size_t pos = 0; pos < text.size();) {
+        std::size_t n = sequence_length(text, pos);
+        // A malformed byte is not white space: it stays, as it would in the name.
+        bool white = n != 0 && is_white_space(decode(text, pos, n));
+        std::size_t next = pos + (n == 0 ? 1 : n);
+        if (!white) {
+            if (!seen)
+                begin = pos;
+            seen = true;
+            end = next;
+        }
+        pos = next;
+    }
+    return seen ? std::string(text.substr(begin, end - begin)) : std::string();
+}
 
 std::size_t length(std::string_view text)
 {

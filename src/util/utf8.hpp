@@ -23,4 +23,13 @@ std::string sanitize(std::string_view text);
 // Basic Multilingual Plane as surrogate pairs); a malformed byte becomes U+FFFD.
 std::string to_utf16be(std::string_view text);
 
+// Whether the code point is white space: the ASCII blanks and controls \t to \r and \x1c to \x1f,
+// NEL, and every space separator and line or paragraph separator of Unicode (no-break space,
+// ideographic space and the like).
+bool is_white_space(char32_t code_point);
+
+// `text` without the white space at both ends, by the rule above. A name pasted from a web page
+// often carries a no-break space, which an ASCII-only trim would keep.
+std::string trim_white_space(std::string_view text);
+
 } // namespace utf8

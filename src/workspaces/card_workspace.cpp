@@ -37,10 +37,10 @@ util::Result<CardPair> cut_page_one(pdf::Document& doc, const CardWorkspaceSpec&
     return cut_card_sides(*page, spec.front_box, spec.back_box);
 }
 
-imaging::Color colour_of(const char* hex)
+imaging::Color color_of(const char* hex)
 {
-    auto colour = imaging::parse_hex_color(hex);
-    return colour ? *colour : imaging::Color {};
+    auto color = imaging::parse_hex_color(hex);
+    return color ? *color : imaging::Color {};
 }
 
 } // namespace
@@ -243,7 +243,15 @@ void CardWorkspace::extract_and_preview(pdf::Document doc, const std::filesystem
     m_file_label.configure({ { "-text", file_label_text(file) } });
     m_front_canvas.erase("all");
     m_back_canvas.erase("all");
-    refresh_preview();
+    if (util::Status shown = refresh_preview(); !shown) {
+        // A one-card workspace gives up the card it cannot show, so that it never holds one with
+        // its outputs off; the others keep the new card, as its images are whole.
+        if (m_spec.one_card)
+            report_one_card_failure(shown.message());
+        else
+            tk::dialogs().show_error("Error", std::string(m_spec.extraction_failure_text) + "\n" + shown.message());
+        return;
+    }
     if (m_spec.one_card)
         set_outputs_enabled(true);
     m_root.focus_set();
@@ -251,12 +259,17 @@ void CardWorkspace::extract_and_preview(pdf::Document doc, const std::filesystem
 
 void CardWorkspace::report_open_failure(const util::Error& error)
 {
+    auto kind = pdf::open_failure(error);
     if (!m_spec.one_card) {
-        tk::dialogs().show_error("Error", std::string(OPEN_FAILURE_TEXT) + "\n" + error.message);
+        // A document with more pages than we read opens in other readers; only cutting its card is
+        // refused, so it is told as that.
+        bool at_extraction = kind == pdf::OpenFailure::TooManyPages
+            || (kind == pdf::OpenFailure::NoPages && m_spec.empty_document_fails_extraction);
+        const char* text = at_extraction ? m_spec.extraction_failure_text : OPEN_FAILURE_TEXT;
+        tk::dialogs().show_error("Error", std::string(text) + "\n" + error.message);
         return;
     }
-    bool no_pages = pdf::open_failure(error) == pdf::OpenFailure::NoPages;
-    report_one_card_failure(no_pages ? m_spec.one_card->no_pages_text : error.message);
+    report_one_card_failure(kind == pdf::OpenFailure::NoPages ? m_spec.one_card->no_pages_text : error.message);
 }
 
 void CardWorkspace::report_one_card_failure(const std::string& failure)
@@ -297,32 +310,34 @@ util::Result<CardPair> CardWorkspace::finish_sides(CardPair sides) const
     return sides;
 }
 
-void CardWorkspace::refresh_preview()
+util::Status CardWorkspace::refresh_preview()
 {
     if (!m_card)
-        return;
+        return {};
     const imaging::Size canvas_size = m_spec.canvas_size;
-    const imaging::Color canvas_colour = colour_of(m_spec.layout.canvas_bg);
-    auto show = [&](const imaging::Image& side, tk::Photo& photo, const tk::Canvas& canvas) {
+    const imaging::Color canvas_color = color_of(m_spec.layout.canvas_bg);
+    auto show = [&](const imaging::Image& side, tk::Photo& photo, const tk::Canvas& canvas) -> util::Status {
         if (m_spec.preview == PreviewStyle::Letterboxed) {
-            auto boxed = letterbox_preview(side, canvas_size, 4, canvas_colour);
+            auto boxed = letterbox_preview(side, canvas_size, 4, canvas_color);
             if (!boxed)
-                throw std::runtime_error(boxed.message());
+                return boxed.error();
             photo.put(*boxed);
             canvas.erase("all");
             canvas.create_image(canvas_size.width / 2, canvas_size.height / 2, { { "-image", photo.name() }, { "-anchor", "center" } });
-            return;
+            return {};
         }
         auto stretched = m_spec.preview == PreviewStyle::RoundedStretched
-            ? imaging::resize(round_card_corners(side, canvas_colour), canvas_size.width, canvas_size.height, imaging::Resample::Lanczos)
+            ? imaging::resize(round_card_corners(side, canvas_color), canvas_size.width, canvas_size.height, imaging::Resample::Lanczos)
             : imaging::resize(side, canvas_size.width, canvas_size.height, imaging::Resample::Lanczos);
         if (!stretched)
-            throw std::runtime_error(stretched.message());
+            return stretched.error();
         photo.put(*stretched);
         canvas.create_image(0, 0, { { "-image", photo.name() }, { "-anchor", "nw" } });
+        return {};
     };
-    show(m_card->front, m_tk_f, m_front_canvas);
-    show(m_card->back, m_tk_b, m_back_canvas);
+    if (util::Status front = show(m_card->front, m_tk_f, m_front_canvas); !front)
+        return front;
+    return show(m_card->back, m_tk_b, m_back_canvas);
 }
 
 void CardWorkspace::open_face_enhancer()
@@ -332,15 +347,23 @@ void CardWorkspace::open_face_enhancer()
         return;
     }
     const PhotoFixRule& rule = m_spec.photo_fix;
+    auto report = [&](const std::string& error) {
+        if (m_spec.report_enhancer_failure)
+            tk::dialogs().show_error(rule.failure_title, std::string(rule.failure_text) + "\n" + error);
+    };
     try {
         auto box = m_spec.fixed_photo_box
             ? util::Result<imaging::Box>(fixed_photo_box({ m_card->front.width(), m_card->front.height() }, *m_spec.fixed_photo_box))
             : photo_box(m_card->front, m_spec.photo);
-        if (!box)
-            throw std::runtime_error(box.message());
+        if (!box) {
+            report(box.message());
+            return;
+        }
         auto face = imaging::crop(m_card->front, *box);
-        if (!face)
-            throw std::runtime_error(face.message());
+        if (!face) {
+            report(face.message());
+            return;
+        }
         m_face_crop_box = *box;
         m_extracted_face = imaging::convert(*face, imaging::Mode::RGB);
         if (!m_services.face_enhancer) {
@@ -353,8 +376,8 @@ void CardWorkspace::open_face_enhancer()
         });
         m_services.face_enhancer(m_root, *m_extracted_face, { box->width(), box->height() }, std::move(apply));
     } catch (...) {
-        if (m_spec.report_enhancer_failure)
-            tk::dialogs().show_error(rule.failure_title, std::string(rule.failure_text) + "\n" + util::current_exception_text());
+        // What the enhancer's window or the imaging layer throws (out of memory, a toolkit error).
+        report(util::current_exception_text());
     }
 }
 
@@ -364,21 +387,28 @@ void CardWorkspace::apply_enhanced_face(imaging::Image enhanced_face)
         return;
     if (const char* failure_text = m_spec.photo_fix.apply_failure_text) {
         // The photo is made to cover the box exactly, and the box serves this one application.
+        auto report = [failure_text](const std::string& error) {
+            tk::dialogs().show_error("Enhancement Error", std::string(failure_text) + "\n" + error);
+        };
         try {
             imaging::Image photo = imaging::convert(enhanced_face, imaging::Mode::RGB);
             const imaging::Box box = *m_face_crop_box;
             if (photo.width() != box.width() || photo.height() != box.height()) {
                 auto resized = imaging::resize(photo, box.width(), box.height(), imaging::Resample::Lanczos);
-                if (!resized)
-                    throw std::runtime_error(resized.message());
+                if (!resized) {
+                    report(resized.message());
+                    return;
+                }
                 photo = std::move(*resized);
             }
             imaging::paste(m_card->front, photo, box.left, box.top);
             m_face_crop_box.reset();
             m_extracted_face.reset();
-            refresh_preview();
+            if (util::Status shown = refresh_preview(); !shown)
+                report(shown.message());
         } catch (...) {
-            tk::dialogs().show_error("Enhancement Error", std::string(failure_text) + "\n" + util::current_exception_text());
+            // What the imaging layer throws (out of memory).
+            report(util::current_exception_text());
         }
         return;
     }
@@ -386,7 +416,9 @@ void CardWorkspace::apply_enhanced_face(imaging::Image enhanced_face)
     if (enhanced_face.width() != m_face_crop_box->width() || enhanced_face.height() != m_face_crop_box->height())
         return;
     imaging::paste(m_card->front, enhanced_face, m_face_crop_box->left, m_face_crop_box->top);
-    tk::guarded([this] { refresh_preview(); });
+    // The photo is in the card whatever the preview does; a preview that cannot be redrawn keeps
+    // the old picture, as it always has for these workspaces.
+    tk::guarded([this] { (void)refresh_preview(); });
 }
 
 void CardWorkspace::add_to_queue()

@@ -145,6 +145,9 @@ struct CardWorkspaceSpec {
     // The two sides taken from the open document, instead of page one cut at front_box and back_box.
     util::Result<CardPair> (*take_sides)(pdf::Document& doc, double render_scale) = nullptr;
     std::optional<OneCardAtATime> one_card = std::nullopt;
+    // A document without pages is told as a failed extraction (extraction_failure_text), as the
+    // PAN and Voter ID tools tell it, rather than as a document that cannot be opened.
+    bool empty_document_fails_extraction = false;
 };
 
 class CardWorkspace {
@@ -164,7 +167,8 @@ public:
     void verify_and_process(SecurityCheckDialog& dialog, const std::filesystem::path& file, const std::string& password);
     // Takes the document over and closes it on every path.
     void extract_and_preview(pdf::Document doc, const std::filesystem::path& file);
-    void refresh_preview();
+    // Draws the card held on the two canvases; a failure leaves them with what was drawn so far.
+    util::Status refresh_preview();
 
     // Photo fix, queue and print actions.
     void open_face_enhancer();

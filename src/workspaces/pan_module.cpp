@@ -31,6 +31,7 @@ const CardWorkspaceSpec PAN_CARD_WORKSPACE {
     .preview = PreviewStyle::RoundedStretched,
     .fixed_photo_box = FractionBox { 0.039, 0.247, 0.219, 0.557 },
     .photo_fix = id_card_photo_fix("HD photo could not be applied:"),
+    .empty_document_fails_extraction = true,
 };
 
 PanCardWorkspace::PanCardWorkspace(const tk::Frame& parent_frame, const tk::Toplevel& root_window, PrintQueue& shared_queue,

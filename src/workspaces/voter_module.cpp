@@ -31,6 +31,7 @@ const CardWorkspaceSpec VOTER_WORKSPACE {
     .preview = PreviewStyle::Letterboxed,
     .fixed_photo_box = FractionBox { 0.035, 0.375, 0.28, 0.9 },
     .photo_fix = id_card_photo_fix("HD Photo / Color Fix could not be applied:"),
+    .empty_document_fails_extraction = true,
 };
 
 VoterWorkspace::VoterWorkspace(const tk::Frame& parent_frame, const tk::Toplevel& root_window, PrintQueue& shared_queue,

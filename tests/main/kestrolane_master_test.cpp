@@ -22,8 +22,10 @@ TEST(MainWindowLayout, SizeAndPlaceFollowTheScreen)
         { 1920, 1080, { 1200, 720, 360, 180 } },
         { 1300, 800, { 1235, 720, 33, 40 } },
         { 1301, 801, { 1200, 720, 50, 40 } },
-        { 1366, 768, { 1200, 691, 83, 39 } },
-        { 1024, 600, { 972, 540, 26, 30 } },
+        { 1366, 768, { 1200, 691, 83, 39 } },   // 700 high by its minimum size, still on the screen
+        { 1280, 720, { 1216, 648, 32, 20 } },   // 700 high from y = 36 would end below the screen
+        { 1100, 700, { 1045, 630, 28, 0 } },
+        { 1024, 600, { 972, 540, 0, 0 } },      // smaller than the minimum: from the top-left corner
     };
     for (const Case& c : cases) {
         kestrolane::WindowGeometry g = kestrolane::main_window_geometry(c.screen_w, c.screen_h);
@@ -120,6 +122,20 @@ TEST_F(MainWindow, SidebarButtonsTakeTheirHoverColourAndGiveItBack)
     EXPECT_EQ(pan.cget("-bg"), "#fb923c");
     tk::call({ "event", "generate", pan.path(), "<Leave>" });
     EXPECT_EQ(pan.cget("-bg"), "#f97316");
+}
+
+TEST_F(MainWindow, TopBarButtonsShowTheirPressedColourOnlyWhileHeldDown)
+{
+    open();
+    tk::Widget refresh = find_by_text(m_top, "🔄 Refresh");
+    tk::update();
+    tk::call({ "event", "generate", refresh.path(), "<Enter>" });
+    EXPECT_EQ(refresh.cget("-activebackground"), "#b45309") << "under the mouse it keeps its colour";
+    tk::call({ "event", "generate", refresh.path(), "<ButtonPress-1>" });
+    EXPECT_EQ(refresh.cget("-activebackground"), "#92400e");
+    tk::call({ "event", "generate", refresh.path(), "<ButtonRelease-1>" });
+    pump();
+    EXPECT_EQ(refresh.cget("-activebackground"), "#b45309");
 }
 
 TEST_F(MainWindow, NoticeScrollsLeftAndReentersFromTheScreensRightEdge)

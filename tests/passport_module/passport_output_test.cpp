@@ -193,15 +193,16 @@ TEST_F(PassportOutputTest, AnUnknownPrinterIsAPrinterErrorAndTheButtonComesBack)
 TEST_F(PassportOutputTest, WithoutPrinterSupportTheShellPrintsAPrivateFileShreddedAfterItsDelay)
 {
     REQUIRE_PRINT_SERVER();
-    kltest::ScopedEnv no_support(platform::NO_PRINTER_SUPPORT_ENV, "1");
-    ASSERT_TRUE(passport_module().ensure_loaded().ok());
-    ASSERT_FALSE(PASSPORT_PRINTER_SUPPORT());
     const char* queue = private_queue();
     ASSERT_NE(queue, nullptr);
     // The shell prints on this user's default printer, whatever printer is configured.
     ASSERT_TRUE(platform::set_default_printer(queue).ok());
     config.set_printer(print_server::env("KL_CUPS_FILE_QUEUE"));
+    // Opened while print jobs were possible: what counts is the moment of the press.
+    ASSERT_TRUE(PASSPORT_PRINTER_SUPPORT());
     ready({ .printer_support = passport_module_output().printer_support, .shred_delay = std::chrono::milliseconds(400) });
+    kltest::ScopedEnv no_support(platform::NO_PRINTER_SUPPORT_ENV, "1");
+    ASSERT_FALSE(PASSPORT_PRINTER_SUPPORT());
     press_print();
     expect_told(DialogCall::Kind::Info, "Success", "Print job sent.");
 
@@ -219,6 +220,23 @@ TEST_F(PassportOutputTest, WithoutPrinterSupportTheShellPrintsAPrivateFileShredd
     EXPECT_TRUE(passport_print_files().empty()) << "shredded after its delay";
 }
 
+TEST_F(PassportOutputTest, AWorkspaceOpenedWhileThePrintServerWasAwayPrintsOnTheConfiguredPrinterOnceItIsBack)
+{
+    REQUIRE_PRINT_SERVER();
+    const char* queue = private_queue();
+    ASSERT_NE(queue, nullptr);
+    config.set_printer(queue);
+    {
+        kltest::ScopedEnv no_support(platform::NO_PRINTER_SUPPORT_ENV, "1");
+        ready({ .printer_support = passport_module_output().printer_support });
+    }
+    press_print();
+    expect_told(DialogCall::Kind::Info, "Success", std::string("Sent to ") + queue + ".");
+    print_server::Job job = print_server::finished_job(queue, print_server::newest_job(queue).id);
+    ASSERT_GT(job.id, 0);
+    EXPECT_EQ(job.title, PASSPORT_DOCUMENT_NAME);
+}
+
 TEST_F(PassportOutputTest, TheFirstLoadShredsOnlyThePassportSheetsLeftoversAndLaterLoadsNothing)
 {
     auto folder = temp_print_folder();
@@ -231,14 +249,16 @@ TEST_F(PassportOutputTest, TheFirstLoadShredsOnlyThePassportSheetsLeftoversAndLa
     std::vector<std::string> shredded = { leave("kl_passport_1766400000.pdf"), leave("kl_passport_.pdf"), leave("kl_passport_x y.pdf") };
     std::vector<std::string> kept = { leave("KL_PASSPORT_1.pdf"), leave("kl_passport_1.PDF"), leave("kl_passport_1.pdf.txt"), leave("kestrolane_fw_1.pdf") };
 
-    ASSERT_TRUE(passport_module().ensure_loaded().ok());
+    // A load of its own: another test of this process may have loaded the module already.
+    util::ModuleInit module(clean_up_passport_leftovers);
+    ASSERT_TRUE(module.ensure_loaded().ok());
     for (const std::string& path : shredded)
         EXPECT_FALSE(fs::exists(path)) << path;
     for (const std::string& path : kept)
         EXPECT_TRUE(fs::exists(path)) << path;
 
     std::string later = leave("kl_passport_1766400001.pdf");
-    ASSERT_TRUE(passport_module().ensure_loaded().ok());
+    ASSERT_TRUE(module.ensure_loaded().ok());
     EXPECT_TRUE(fs::exists(later)) << "only the first load cleans up";
 }
 

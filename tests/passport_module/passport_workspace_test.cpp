@@ -37,6 +37,17 @@ TEST_F(PassportTest, ItStartsEmptyAndNothingBeforeAPhotoBuildsASheet)
     EXPECT_EQ(w.layout_cb().get(), PASSPORT_INITIAL_LAYOUT);
     EXPECT_FALSE(w.custom_frame().is_mapped());
     EXPECT_TRUE(canvas_items(w.canvas()).empty());
+    // The upload and enhance buttons are padded by their packing: each is its plain size (the
+    // button's own padding kept) and twice the padding taller.
+    struct Padded {
+        tk::Widget button;
+        int ipady;
+    };
+    for (const Padded& padded : { Padded { find_by_text(w.window(), "📁 Upload Original Photo"), 5 }, Padded { w.enhance_btn(), 3 } }) {
+        tk::Button plain(host(), { { "-text", padded.button.cget("-text") }, { "-font", padded.button.cget("-font") }, { "-relief", "flat" } });
+        EXPECT_EQ(padded.button.height(), plain.req_height() + 2 * padded.ipady) << padded.button.cget("-text");
+        plain.destroy();
+    }
 
     // Every control that rebuilds, before a photo: no message, no sheet, no preview.
     press(w.window(), "Apply Custom Grid");

@@ -14,6 +14,7 @@
 #include "tk/lifetime.hpp"
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <regex>
 
@@ -178,12 +179,13 @@ TEST(PrintEngine, ThePageKeepsItsPhysicalSizeOnThePrintableArea)
 TEST_F(Engine, WithoutAConfiguredPrinterNothingHappens)
 {
     open_plain_sheet();
-    for (const char* stored : { "", "{\"default_printer\": \"   \"}", "{\"other\": 1}" }) {
+    // A name of a no-break space and an ideographic space is as blank as one of plain spaces.
+    for (const char* stored : { "", "{\"default_printer\": \"   \"}", "{\"default_printer\": \"\\u00a0\\u3000\"}", "{\"other\": 1}" }) {
         if (*stored)
             config.write(stored);
         print_small_page(host_with(true));
     }
-    ASSERT_EQ(boxes->shown.size(), 3u);
+    ASSERT_EQ(boxes->shown.size(), 4u);
     for (const auto& shown : boxes->shown) {
         EXPECT_EQ(shown.kind, DialogCall::Kind::Error);
         EXPECT_EQ(shown.title, "Setup Required");
@@ -282,6 +284,51 @@ TEST_F(Engine, APrinterJobArrivesWithItsNameAndOnePageWhileThePrinterIsTheDefaul
     EXPECT_EQ(kltest::pdfinfo_field(document, "Pages"), "1");
     std::string images = kltest::run({ "pdfimages", "-list", document }).output;
     EXPECT_TRUE(std::regex_search(images, std::regex(R"(\s4960\s+7016\s+rgb\s.*jpeg)"))) << images;
+}
+
+TEST_F(Engine, AUserWithoutADefaultPrinterHasNoneAfterAnyJob)
+{
+    REQUIRE_PRINT_SERVER();
+    const char* queue = configure_private_printer();
+    ASSERT_NE(queue, nullptr);
+    const fs::path lpoptions = fs::path(std::getenv("HOME")) / ".cups" / "lpoptions";
+    auto user_default_line = [&] {
+        std::ifstream in(lpoptions);
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.rfind("Default ", 0) == 0)
+                return line;
+        }
+        return std::string();
+    };
+    struct Case {
+        const char* what;
+        std::string printer;
+        const char* title;
+    };
+    const Case cases[] = {
+        { "a job that prints", queue, "Print Sent" },
+        { "a job that fails", "kl-no-such-queue", "Printer Blocked/Offline" },
+    };
+    for (const Case& c : cases) {
+        std::error_code ignored;
+        fs::remove(lpoptions, ignored);
+        ASSERT_EQ(*platform::default_printer(), std::nullopt) << "the test server itself names no default";
+        boxes->shown.clear();
+        config.set_printer(c.printer);
+        open_plain_sheet();
+        print_small_page(host_with(true));
+
+        ASSERT_EQ(boxes->shown.size(), 1u) << c.what;
+        EXPECT_EQ(boxes->shown[0].title, c.title) << c.what;
+        if (c.printer == queue) {
+            EXPECT_EQ(boxes->shown[0].default_printer, std::optional<std::string>(queue)) << "the default while the message shows";
+        }
+        EXPECT_EQ(*platform::default_printer(), std::nullopt) << c.what;
+        EXPECT_EQ(user_default_line(), "") << c.what;
+        if (win.exists())
+            win.destroy();
+    }
 }
 
 TEST_F(Engine, AFailedJobGivesTheButtonBackAndTheNextPressTriesAgain)

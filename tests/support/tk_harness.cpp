@@ -1,5 +1,7 @@
 #include "tk_harness.hpp"
 
+#include <algorithm>
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <cairo.h>
@@ -162,6 +164,14 @@ namespace {
 std::string save_screen_region(Tk_Window tkwin, int x, int y, int width, int height, const std::string& name)
 {
     Display* display = Tk_Display(tkwin);
+    // Only what lies on the screen can be read, and that is what the picture shows.
+    int screen_w = DisplayWidth(display, Tk_ScreenNumber(tkwin)), screen_h = DisplayHeight(display, Tk_ScreenNumber(tkwin));
+    width = std::min(width, screen_w - x) - std::max(0, -x);
+    height = std::min(height, screen_h - y) - std::max(0, -y);
+    x = std::max(0, x);
+    y = std::max(0, y);
+    if (width <= 0 || height <= 0)
+        return {};
     XImage* image = XGetImage(display, RootWindow(display, Tk_ScreenNumber(tkwin)), x, y,
         static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap);
     if (!image)

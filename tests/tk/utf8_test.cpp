@@ -43,4 +43,24 @@ TEST(Utf8, ToUtf16BigEndian)
     EXPECT_EQ(utf8::to_utf16be("a\xC0"), "\0a\xFF\xFD"s);               // a malformed byte
 }
 
+TEST(Utf8, TrimRemovesEveryKindOfWhiteSpaceAtBothEndsOnly)
+{
+    struct Case {
+        std::string text, trimmed;
+    };
+    const Case cases[] = {
+        { "", "" },
+        { " \t\r\n\v\f", "" },
+        { "\xC2\xA0\xE3\x80\x80", "" },                           // no-break space, ideographic space: nothing left
+        { "\xE2\x80\xAF kl-file\xE2\x80\x83\n", "kl-file" },    // narrow no-break and em space round a name
+        { "HP\xC2\xA0LaserJet", "HP\xC2\xA0LaserJet" },           // white space inside stays
+        { "\x1Fhttps://x.test/\xC2\x85", "https://x.test/" },       // unit separator, NEL
+        { "\xE2\x80\x8Bname", "\xE2\x80\x8Bname" },              // a zero-width space is not white space
+        { "\xC2 name ", "\xC2 name" },                              // a malformed byte is kept
+        { "महत्व ", "महत्व" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(utf8::trim_white_space(c.text), c.trimmed) << c.text;
+}
+
 } // namespace

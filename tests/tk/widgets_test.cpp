@@ -3,6 +3,7 @@
 #include "tk/canvas.hpp"
 #include "tk/interpreter.hpp"
 #include "tk/photo.hpp"
+#include "tk/scroll_column.hpp"
 #include "tk/toplevel.hpp"
 #include "tk/variable.hpp"
 
@@ -150,3 +151,87 @@ TEST_F(Widgets, ChildWindowsAreCentredButNeverOffScreen)
 }
 
 } // namespace
+
+TEST_F(Widgets, ButtonsKeepTheirOwnColoursUnderTheMouseUnlessTheyNameOthers)
+{
+    auto colors = [](const tk::Button& button) {
+        return std::vector<std::string> { button.cget("-bg"), button.cget("-fg"), button.cget("-activebackground"), button.cget("-activeforeground") };
+    };
+    using Colors = std::vector<std::string>;
+    tk::Button coloured(host(), { { "-text", "a" }, { "-bg", "#10b981" }, { "-fg", "white" } });
+    EXPECT_EQ(colors(coloured), (Colors { "#10b981", "white", "#10b981", "white" }));
+
+    tk::Button plain(host(), { { "-text", "b" } });
+    EXPECT_EQ(plain.cget("-activebackground"), plain.cget("-bg")) << "the toolkit's own colours too";
+    EXPECT_EQ(plain.cget("-activeforeground"), plain.cget("-fg"));
+
+    tk::Button chosen(host(), { { "-text", "c" }, { "-background", "#475569" }, { "-activebackground", "#64748b" } });
+    EXPECT_EQ(colors(chosen), (Colors { "#475569", chosen.cget("-fg"), "#64748b", chosen.cget("-fg") }));
+
+    // A colour change keeps following, and leaves a chosen active colour alone.
+    coloured.configure({ { "-bg", "#d946ef" }, { "-foreground", "black" } });
+    EXPECT_EQ(colors(coloured), (Colors { "#d946ef", "black", "#d946ef", "black" }));
+    chosen.configure({ { "-bg", "#be123c" } });
+    EXPECT_EQ(chosen.cget("-activebackground"), "#64748b");
+    coloured.configure({ { "-bg", "#8b5cf6" }, { "-activebackground", "#000000" } });
+    EXPECT_EQ(coloured.cget("-activebackground"), "#000000");
+
+    tk::Checkbutton check(host(), { { "-text", "d" }, { "-bg", "#1e293b" }, { "-fg", "#f8fafc" } });
+    tk::Radiobutton radio(host(), { { "-text", "e" }, { "-bg", "#1e293b" }, { "-fg", "#f8fafc" } });
+    for (const tk::Button* button : { static_cast<const tk::Button*>(&check), static_cast<const tk::Button*>(&radio) })
+        EXPECT_EQ(colors(*button), (Colors { "#1e293b", "#f8fafc", "#1e293b", "#f8fafc" })) << button->widget_class();
+
+    // A themed button has no colours of its own to match, and its state still changes.
+    tk::ThemedButton themed(host(), { { "-text", "f" } });
+    themed.set_state("disabled");
+    EXPECT_EQ(themed.cget("-state"), "disabled");
+}
+
+TEST_F(Widgets, AScrollColumnScrollsOnlyWhenItsControlsDoNotFit)
+{
+    tk::Frame panel(host(), { { "-width", 200 }, { "-height", 150 } });
+    panel.pack_propagate(false);
+    panel.pack();
+    tk::ScrollColumn column(panel, "#1e293b");
+    column.pack({ { "-fill", "both" }, { "-expand", 1 } });
+    tk::Button first(column.content(), { { "-text", "first" } });
+    first.pack({ { "-fill", "x" } });
+    pump();
+    auto scrollbar_shown = [&] {
+        for (const tk::Widget& child : column.children())
+            if (child.widget_class() == "Scrollbar")
+                return child.is_mapped();
+        return false;
+    };
+    EXPECT_FALSE(column.overflows());
+    EXPECT_FALSE(scrollbar_shown()) << "a column that fits looks like a plain frame";
+    EXPECT_EQ(first.width(), column.width()) << "its controls take the column's width";
+
+    std::vector<tk::Button> more;
+    for (int i = 0; i < 8; ++i) {
+        more.emplace_back(column.content(), tk::Options { { "-text", "button " + std::to_string(i) } });
+        more.back().pack({ { "-fill", "x" } });
+    }
+    tk::Label caption(column.content(), { { "-text", "caption" } });
+    caption.pack();
+    column.follow_wheel();
+    pump();
+    ASSERT_TRUE(column.overflows());
+    EXPECT_TRUE(scrollbar_shown());
+    const tk::Button& last = more.back();
+    EXPECT_GT(last.root_y() + last.height(), panel.root_y() + panel.height()) << "below the panel before scrolling";
+
+    // The wheel over a label of the column scrolls it down until the last button is in view.
+    for (int i = 0; i < 20; ++i)
+        tk::call({ "event", "generate", caption.path(), "<Button-5>" });
+    pump();
+    EXPECT_LE(last.root_y() + last.height(), panel.root_y() + panel.height());
+    EXPECT_GE(last.root_y(), panel.root_y());
+
+    // Fewer controls again: the scroll bar goes and the column is back at its top.
+    for (tk::Button& button : more)
+        button.destroy();
+    pump();
+    EXPECT_FALSE(scrollbar_shown());
+    EXPECT_EQ(first.root_y(), panel.root_y());
+}

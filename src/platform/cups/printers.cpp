@@ -81,6 +81,20 @@ util::Result<std::optional<std::string>> default_printer()
     return std::optional<std::string>(dest->name);
 }
 
+namespace {
+
+// Writes this user's destinations back with `name` (or nothing, when null) marked as the default.
+util::Status save_user_default(cups::ServerDests& server, const char* name)
+{
+    for (cups_dest_t& dest : server.dests)
+        dest.is_default = name && !dest.instance && std::strcmp(name, dest.name) == 0;
+    if (cupsSetDests2(server.http.get(), server.dests.count(), server.dests.data()) != 0)
+        return util::Status::failure(std::string("Cannot save the default printer: ") + std::strerror(errno));
+    return {};
+}
+
+} // namespace
+
 util::Status set_default_printer(std::string_view name)
 {
     if (name.empty())
@@ -94,15 +108,38 @@ util::Status set_default_printer(std::string_view name)
     if (!known)
         return util::Status::failure(cups::last_error_text());
     bool found = false;
-    for (cups_dest_t& dest : server->dests) {
-        dest.is_default = !dest.instance && wanted == dest.name;
-        found = found || dest.is_default;
-    }
+    for (const cups_dest_t& dest : server->dests)
+        found = found || (!dest.instance && wanted == dest.name);
     if (!found)
         return util::Status::failure("The printer or class does not exist.");
-    if (cupsSetDests2(server->http.get(), server->dests.count(), server->dests.data()) != 0)
-        return util::Status::failure(std::string("Cannot save the default printer: ") + std::strerror(errno));
-    return {};
+    return save_user_default(*server, wanted.c_str());
+}
+
+util::Result<std::optional<std::string>> user_default_printer()
+{
+    auto server = cups::connect_and_get_dests();
+    if (!server)
+        return server.error();
+    // The destination list marks the user's choice when there is one and the server's default
+    // otherwise; cupsGetDefault2 names the server's alone. Where both agree the user has no choice
+    // of their own that matters.
+    cups_dest_t* marked = cupsGetDest(nullptr, nullptr, server->dests.count(), server->dests.data());
+    if (!marked)
+        return std::optional<std::string>();
+    const char* server_default = cupsGetDefault2(server->http.get());
+    if (server_default && std::strcmp(server_default, marked->name) == 0)
+        return std::optional<std::string>();
+    return std::optional<std::string>(marked->name);
+}
+
+util::Status restore_user_default_printer(const std::optional<std::string>& choice)
+{
+    if (choice)
+        return set_default_printer(*choice);
+    auto server = cups::connect_and_get_dests();
+    if (!server)
+        return server.error();
+    return save_user_default(*server, nullptr);
 }
 
 } // namespace platform

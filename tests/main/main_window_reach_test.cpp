@@ -1,0 +1,362 @@
+// Every control of every tool can be seen and clicked in the real main window on the small screens
+// counters use: 1366 × 768 and 1280 × 720. tests/support/test-services starts a display of each
+// size; the main window is opened on each as a toplevel of that screen (-screen), so it takes the
+// size it takes there and every window it opens lands on the same screen. A control
+// that is packed but got no room, or that sits past the edge of a frame, of its window or of the
+// screen, fails; one inside a scrolling column is scrolled into view first, as the operator would.
+// Each tool and window leaves a screenshot per screen.
+#include "tk_harness.hpp"
+
+#include "main/config_store.hpp"
+#include "main/kestrolane_master.hpp"
+#include "main/main_window_layout.hpp"
+#include "passport_module/passport_layout.hpp"
+#include "photo_enhancer/face_enhancer_studio.hpp"
+#include "print_studio/a4_print_preview_studio.hpp"
+#include "print_studio/photo_4x6_print_studio.hpp"
+#include "tk/interpreter.hpp"
+#include "tk/lifetime.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <sstream>
+
+using namespace testing_support;
+using kestrolane::KestrolaneMaster;
+
+namespace {
+
+struct Screen {
+    const char* name;
+    const char* display_variable; // the test display of that size
+    int width, height;
+};
+constexpr Screen SCREENS[] = { { "1366x768", "DISPLAY", 1366, 768 }, { "1280x720", "KL_SMALL_DISPLAY", 1280, 720 } };
+
+struct Rect {
+    int left = 0, top = 0, right = 0, bottom = 0;
+    bool contains(const Rect& other) const
+    {
+        return other.left >= left && other.top >= top && other.right <= right && other.bottom <= bottom;
+    }
+    Rect intersect(const Rect& other) const
+    {
+        return { std::max(left, other.left), std::max(top, other.top), std::min(right, other.right), std::min(bottom, other.bottom) };
+    }
+};
+
+Rect rect_of(const tk::Widget& widget)
+{
+    int x = widget.root_x(), y = widget.root_y();
+    return { x, y, x + widget.width(), y + widget.height() };
+}
+
+bool is_control(const std::string& widget_class)
+{
+    static const std::set<std::string> CONTROLS = { "Button", "Checkbutton", "Radiobutton", "Entry", "Spinbox", "Scale", "Scrollbar",
+        "Listbox", "TButton", "TCheckbutton", "TRadiobutton", "TEntry", "TCombobox", "TSpinbox", "TScale", "TScrollbar" };
+    return CONTROLS.contains(widget_class);
+}
+
+std::string describe(const tk::Widget& widget)
+{
+    std::string text;
+    try {
+        text = widget.cget("-text");
+    } catch (const tk::Error&) {
+    }
+    return widget.widget_class() + " " + widget.path() + (text.empty() ? "" : " \"" + text + "\"");
+}
+
+// The ancestors of `widget` below `top`, nearest first.
+std::vector<tk::Widget> ancestors(const tk::Widget& widget, const tk::Widget& top)
+{
+    std::vector<tk::Widget> chain;
+    std::string path = widget.path();
+    while (path != top.path()) {
+        std::size_t dot = path.rfind('.');
+        path = dot == 0 ? "." : path.substr(0, dot);
+        if (path.size() < top.path().size())
+            break;
+        chain.emplace_back(path);
+    }
+    return chain;
+}
+
+// Whether the widget and every ancestor below `top` are given a place by a geometry manager: a
+// control its tool hides on purpose (pack forget) is not asked to be reachable.
+bool placed(const tk::Widget& widget, const std::vector<tk::Widget>& chain, const tk::Widget& top)
+{
+    auto managed = [](const tk::Widget& w) { return !tk::call_text({ "winfo", "manager", w.path() }).empty(); };
+    if (!managed(widget))
+        return false;
+    for (const tk::Widget& ancestor : chain)
+        if (ancestor.path() != top.path() && !managed(ancestor))
+            return false;
+    return true;
+}
+
+// Where the widget can be seen: the intersection of its ancestors' areas and `bounds`.
+Rect visible_area(const std::vector<tk::Widget>& chain, Rect bounds)
+{
+    for (const tk::Widget& ancestor : chain)
+        bounds = bounds.intersect(rect_of(ancestor));
+    return bounds;
+}
+
+// Moves every scroll bar that scrolls the column holding the widget so that the widget's top comes
+// into view, as the operator would: the scroll bar's own command with "moveto".
+void scroll_into_view(const tk::Widget& widget, const std::vector<tk::Widget>& chain)
+{
+    // chain[i] is the column that holds a scroll bar, chain[i - 1] its view, chain[i - 2] the
+    // scrolled content inside the view.
+    for (std::size_t i = 2; i < chain.size(); ++i) {
+        tk::Widget scrollbar;
+        for (const tk::Widget& child : chain[i].children())
+            if (child.widget_class() == "Scrollbar" && child.is_mapped())
+                scrollbar = child;
+        const tk::Widget& content = chain[i - 2];
+        if (scrollbar.empty() || content.height() <= 0)
+            continue;
+        double fraction = std::max(0.0, (widget.root_y() - content.root_y() - 4.0) / content.height());
+        // The scroll bar's command is a command prefix: its words, then "moveto" and the fraction.
+        tk::Words command;
+        for (const std::string& word : tk::split_list(tk::Word(scrollbar.cget("-command")).object()))
+            command.emplace_back(word);
+        command.emplace_back("moveto");
+        command.emplace_back(fraction);
+        tk::call(command);
+        tk::update();
+    }
+}
+
+// Every control under `top` that is placed but cannot be reached within `bounds`.
+std::vector<std::string> unreachable_controls(const tk::Widget& top, Rect bounds)
+{
+    tk::update();
+    std::vector<std::string> lost;
+    for (const tk::Widget& widget : descendants(top)) {
+        if (!is_control(widget.widget_class()))
+            continue;
+        std::vector<tk::Widget> chain = ancestors(widget, top);
+        if (!placed(widget, chain, top))
+            continue;
+        auto reachable = [&] { return widget.is_viewable() && widget.width() > 1 && visible_area(chain, bounds).contains(rect_of(widget)); };
+        if (!reachable())
+            scroll_into_view(widget, chain);
+        if (!reachable()) {
+            Rect r = rect_of(widget), v = visible_area(chain, bounds);
+            std::ostringstream out;
+            out << describe(widget) << " at " << r.left << "," << r.top << "-" << r.right << "," << r.bottom << " visible " << v.left << ","
+                << v.top << "-" << v.right << "," << v.bottom << (widget.is_viewable() ? "" : " (not shown)");
+            lost.push_back(out.str());
+        }
+    }
+    return lost;
+}
+
+// Classic buttons under `top` whose colours change under the mouse, but for those in `exempt`.
+std::vector<std::string> buttons_that_change_under_the_mouse(const tk::Widget& top, const std::vector<tk::Widget>& exempt)
+{
+    std::vector<std::string> changing;
+    for (const tk::Widget& widget : descendants(top)) {
+        std::string cls = widget.widget_class();
+        if (cls != "Button" && cls != "Checkbutton" && cls != "Radiobutton")
+            continue;
+        bool skip = std::any_of(exempt.begin(), exempt.end(), [&](const tk::Widget& w) {
+            return widget.path() == w.path() || widget.path().starts_with(w.path() + ".");
+        });
+        if (skip)
+            continue;
+        if (widget.cget("-activebackground") != widget.cget("-bg") || widget.cget("-activeforeground") != widget.cget("-fg"))
+            changing.push_back(describe(widget));
+    }
+    return changing;
+}
+
+imaging::Image card(std::uint8_t shade, int width = 1011, int height = 638)
+{
+    imaging::Image image(width, height, imaging::Mode::RGB);
+    std::fill(image.data(), image.data() + image.byte_size(), shade);
+    return image;
+}
+
+class MainWindowReach : public TkTest {
+protected:
+    void SetUp() override
+    {
+        TkTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        if (const char* before = std::getenv("APPDATA"))
+            m_appdata_before = before;
+        m_appdata = std::filesystem::temp_directory_path() / ("kl-reach-" + std::to_string(getpid()));
+        std::filesystem::create_directories(m_appdata);
+        setenv("APPDATA", m_appdata.c_str(), 1);
+        ASSERT_TRUE(kestrolane::prepare_config_store().ok());
+    }
+    void TearDown() override
+    {
+        TkTest::TearDown();
+        if (m_appdata_before)
+            setenv("APPDATA", m_appdata_before->c_str(), 1);
+        else
+            unsetenv("APPDATA");
+        std::error_code ignored;
+        std::filesystem::remove_all(m_appdata, ignored);
+    }
+
+    // The main window as it opens on `screen`.
+    void open_main_window(const Screen& screen)
+    {
+        const char* display = std::getenv(screen.display_variable);
+        ASSERT_TRUE(display && *display) << screen.display_variable << " is not set: start the displays with tests/support/test-services";
+        m_top = tk::Toplevel(host(), { { "-screen", display } });
+        ASSERT_EQ(m_top.screen_width(), screen.width) << screen.display_variable;
+        ASSERT_EQ(m_top.screen_height(), screen.height) << screen.display_variable;
+        m_master = tk::open_window<KestrolaneMaster>(m_top, "https://127.0.0.1:1/none");
+        ASSERT_NE(m_master, nullptr);
+        pump();
+        tk::update();
+        kestrolane::WindowGeometry g = kestrolane::main_window_geometry(screen.width, screen.height);
+        // The window's minimum size wins over a smaller share of the screen.
+        ASSERT_EQ(m_top.width(), std::max(g.width, kestrolane::MAIN_WINDOW_MIN_WIDTH));
+        ASSERT_EQ(m_top.height(), std::max(g.height, kestrolane::MAIN_WINDOW_MIN_HEIGHT));
+        ASSERT_TRUE((Rect { 0, 0, screen.width, screen.height }).contains(rect_of(m_top))) << "the main window stays on the screen";
+        m_screen = { 0, 0, screen.width, screen.height };
+        m_bounds = rect_of(m_top).intersect(m_screen);
+    }
+    void expect_all_reachable(const tk::Widget& top, const std::string& what)
+    {
+        std::vector<std::string> lost = unreachable_controls(top, m_bounds);
+        std::string list;
+        for (const std::string& line : lost)
+            list += "\n  " + line;
+        EXPECT_TRUE(lost.empty()) << what << ":" << list;
+    }
+    // The sidebar's buttons take their hover colours on purpose.
+    std::vector<tk::Widget> chosen_color_buttons() const
+    {
+        tk::Widget sidebar_button = find_by_text(m_top, "🪪 A Card Print");
+        return { tk::Widget(tk::call_text({ "winfo", "parent", sidebar_button.path() })) };
+    }
+
+    std::filesystem::path m_appdata;
+    std::optional<std::string> m_appdata_before;
+    tk::Toplevel m_top;
+    KestrolaneMaster* m_master = nullptr;
+    Rect m_screen, m_bounds;
+};
+
+struct Tool {
+    const char* sidebar_text;
+    const char* name;
+};
+constexpr Tool WORKSPACE_TOOLS[] = {
+    { "🪪 A Card Print", "aadhaar" },
+    { "👦 Child A Print", "child_aadhaar" },
+    { "🪪 MahaID Print", "mahaid" },
+    { "💳 PAN Print", "pan" },
+    { "🗳️ Voter Print", "voter" },
+    { "🏥 Ayushman Card", "ayushman" },
+    { "🏥 ABHA Card", "abha" },
+    { "📷 Passport Photo", "passport" },
+};
+
+TEST_F(MainWindowReach, EveryControlOfEveryWorkspaceIsReachableOnSmallScreens)
+{
+    for (const Screen& screen : SCREENS) {
+        open_main_window(screen);
+        if (HasFatalFailure())
+            return;
+        expect_all_reachable(m_top, std::string("dashboard on ") + screen.name);
+        save_screenshot(m_top, std::string("reach_") + screen.name + "_dashboard");
+        for (const Tool& tool : WORKSPACE_TOOLS) {
+            press(m_top, tool.sidebar_text);
+            pump();
+            std::string what = std::string(tool.name) + " on " + screen.name;
+            ASSERT_FALSE(m_master->workspace().children().empty()) << what;
+            if (std::string(tool.name) == "passport") {
+                // The custom-size panel shows once the custom layout is picked.
+                tk::Widget layouts;
+                for (const tk::Widget& widget : descendants(m_top))
+                    if (widget.widget_class() == "TCombobox" && layouts.empty())
+                        layouts = widget;
+                ASSERT_FALSE(layouts.empty());
+                auto custom = std::find_if(kestrolane::PASSPORT_LAYOUTS.begin(), kestrolane::PASSPORT_LAYOUTS.end(),
+                    [](const char* layout) { return std::string(layout).find(kestrolane::CUSTOM_LAYOUT_MARK) != std::string::npos; });
+                layouts.call({ "current", static_cast<int>(custom - kestrolane::PASSPORT_LAYOUTS.begin()) });
+                tk::call({ "event", "generate", layouts.path(), "<<ComboboxSelected>>" });
+                pump();
+            }
+            expect_all_reachable(m_top, what);
+            EXPECT_EQ(buttons_that_change_under_the_mouse(m_top, chosen_color_buttons()), std::vector<std::string> {}) << what;
+            save_screenshot(m_top, std::string("reach_") + screen.name + "_" + tool.name);
+        }
+        m_top.destroy();
+        pump();
+    }
+}
+
+TEST_F(MainWindowReach, TheWindowsItOpensShowEveryControlOnSmallScreens)
+{
+    auto one = [] {
+        kestrolane::PrintQueue cards;
+        cards.push_back({ card(230), card(200) });
+        return cards;
+    };
+    auto titled = [](const char* title) {
+        for (const tk::Widget& widget : descendants(tk::root()))
+            if (widget.widget_class() == "Toplevel" && tk::call_text({ "wm", "title", widget.path() }) == title)
+                return widget.as<tk::Toplevel>();
+        return tk::Toplevel();
+    };
+    for (const Screen& screen : SCREENS) {
+        open_main_window(screen);
+        if (HasFatalFailure())
+            return;
+        auto check = [&](const tk::Toplevel& win, const std::string& name) {
+            std::string what = name + " on " + screen.name;
+            ASSERT_FALSE(win.empty()) << what;
+            tk::update();
+            std::vector<std::string> lost = unreachable_controls(win, rect_of(win).intersect(m_screen));
+            EXPECT_EQ(lost, std::vector<std::string> {}) << what;
+            EXPECT_EQ(buttons_that_change_under_the_mouse(win, {}), std::vector<std::string> {}) << what;
+            save_screenshot(win, std::string("reach_") + screen.name + "_window_" + name);
+            win.destroy();
+            pump();
+        };
+
+        auto* single = tk::open_window<kestrolane::A4PrintPreviewStudio>(m_top, kestrolane::SheetMode::Single, one(), "national_id");
+        ASSERT_NE(single, nullptr);
+        pump();
+        check(single->window(), "a4_single");
+
+        auto* photo = tk::open_window<kestrolane::Photo4x6PrintStudio>(m_top, one(), "national_id");
+        ASSERT_NE(photo, nullptr);
+        pump();
+        check(photo->window(), "photo_4x6");
+
+        m_master->shared_print_queue().push_back({ card(230), card(200) });
+        press(m_top, "🖨️ OPEN MULTI-CARD");
+        pump();
+        check(titled("Kestrolane - Multi-Card Quick Print"), "a4_multi");
+
+        auto enhancer = kestrolane::FaceEnhancerStudio::open(m_top, card(150, 240, 300), { 240, 300 }, [](imaging::Image) { return util::Status {}; });
+        ASSERT_TRUE(enhancer.ok()) << enhancer.message();
+        pump();
+        check((*enhancer)->window(), "face_enhancer");
+
+        press(m_top, "⚙️ Printer Settings");
+        pump();
+        check(titled("Global Printer Settings"), "printer_settings");
+
+        m_top.destroy();
+        pump();
+    }
+}
+
+} // namespace
