@@ -324,13 +324,12 @@ TEST_F(DocumentTest, LoopingPageTreeFailsFast)
 {
     auto document = pdf::Document::open(std::filesystem::path(KL_TEST_DATA_DIR) / "pdf/looping-page-tree.pdf");
     ASSERT_TRUE(document.ok()) << document.message();
-    int failed = 0;
+    // None of its pages is a page object of the file: each is refused as damaged, none loops.
     for (int page = 0; page < document->page_count(); ++page) {
         auto image = document->render(page, 1);
-        failed += !image.ok();
+        ASSERT_FALSE(image.ok()) << page;
+        EXPECT_EQ(pdf::render_failure(image.error()), pdf::RenderFailure::DamagedContent) << page;
     }
-    EXPECT_GT(failed, 0);
-    EXPECT_LT(failed, document->page_count());
 }
 
 TEST_F(DocumentTest, PageCountIsBounded)
@@ -350,14 +349,14 @@ TEST_F(DocumentTest, LockedDocumentIsNeverRendered)
     ASSERT_EQ(kl_pdf_open_file(file, 256 << 20, &handle, message, sizeof message), KL_PDF_OK) << message;
     EXPECT_EQ(kl_pdf_is_locked(handle), 1);
     std::vector<unsigned char> pixels(200 * 100 * 3, 7);
-    EXPECT_EQ(kl_pdf_render(handle, 0, 200, 100, pixels.data(), message, sizeof message), KL_PDF_LOCKED);
+    EXPECT_EQ(kl_pdf_render(handle, 0, 200, 100, 5000, pixels.data(), message, sizeof message), KL_PDF_LOCKED);
     EXPECT_EQ(pixels, std::vector<unsigned char>(200 * 100 * 3, 7));
     int count = -1;
     EXPECT_EQ(kl_pdf_count_pages(handle, &count, message, sizeof message), KL_PDF_LOCKED);
     EXPECT_EQ(kl_pdf_authenticate(handle, "nope", message, sizeof message), KL_PDF_WRONG_PASSWORD);
-    EXPECT_EQ(kl_pdf_render(handle, 0, 200, 100, pixels.data(), message, sizeof message), KL_PDF_LOCKED);
+    EXPECT_EQ(kl_pdf_render(handle, 0, 200, 100, 5000, pixels.data(), message, sizeof message), KL_PDF_LOCKED);
     EXPECT_EQ(kl_pdf_authenticate(handle, USER.c_str(), message, sizeof message), KL_PDF_OK);
-    EXPECT_EQ(kl_pdf_render(handle, 0, 200, 100, pixels.data(), message, sizeof message), KL_PDF_OK) << message;
+    EXPECT_EQ(kl_pdf_render(handle, 0, 200, 100, 5000, pixels.data(), message, sizeof message), KL_PDF_OK) << message;
     kl_pdf_close(handle);
 }
 
