@@ -177,15 +177,21 @@ inline std::string without_encrypt(std::string pdf)
     return pdf;
 }
 
-// The page tree's first kid turned into an object number the file does not have.
+// The page tree's first kid lost: its object holds null, as a file whose page went missing reads.
 inline std::string without_page_object(std::string pdf)
 {
     std::size_t at = pdf.find("/Kids [");
     if (at == std::string::npos)
         throw std::logic_error("no page tree");
     at += 7;
-    for (; at < pdf.size() && pdf[at] >= '0' && pdf[at] <= '9'; ++at)
-        pdf[at] = '9';
+    std::size_t digits = pdf.find(' ', at);
+    const std::string header = "\n" + pdf.substr(at, digits - at) + " 0 obj\n";
+    std::size_t body = pdf.find(header);
+    if (body == std::string::npos)
+        throw std::logic_error("the first page's object is not in the file");
+    body += header.size();
+    std::size_t end = pdf.find("\nendobj", body);
+    pdf.replace(body, end - body, "null" + std::string(end - body - 4, ' '));
     return pdf;
 }
 
