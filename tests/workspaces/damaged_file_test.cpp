@@ -252,4 +252,29 @@ TEST_F(DamagedCardFileTest, APageThatTakesTooLongToDrawIsStoppedAndReported)
     expect_queue_holds_only(workspace, shown);
 }
 
+// A card whose photo box holds no ink (its photo did not come through) gives no photo to enhance.
+TEST_F(DamagedCardFileTest, ABlankPhotoBoxIsRefusedBeforeTheEnhancerOpens)
+{
+    pdf_fixtures::Page page = card_fixtures::card_page(card_fixtures::PERSON_A);
+    page.fills.erase(page.fills.begin() + 1); // the photo
+    int enhancer_opened = 0;
+    kestrolane::CardServices services;
+    services.face_enhancer = [&enhancer_opened](const tk::Widget&, const imaging::Image&, imaging::Size, kestrolane::CardServices::ApplyFace) {
+        ++enhancer_opened;
+    };
+    if (!m_frame.empty())
+        m_frame.destroy();
+    m_frame = tk::Frame(host(), { { "-bg", "#0f172a" }, { "-width", 900 }, { "-height", 640 } });
+    m_frame.pack({ { "-fill", "both" }, { "-expand", 1 } });
+    auto* workspace = tk::open_window<kestrolane::UIDWorkspace>(m_frame, host().as<tk::Toplevel>(), queue, [] {}, services);
+    ASSERT_NE(workspace, nullptr);
+    upload(*workspace, write_card_pdf(m_dir, "no-photo.pdf", pdf_fixtures::build_pdf({ page }), false));
+    ASSERT_TRUE(messages().empty()) << messages().front().text;
+    press(workspace->window(), "✨ HD Photo / Color Fix");
+    pump();
+    expect_messages(messages(), { { DialogKind::Error, "Error",
+        "Could not launch Enhancer:\nNo photo was found on the card. The file may be damaged or not fully downloaded." } });
+    EXPECT_EQ(enhancer_opened, 0);
+}
+
 } // namespace
