@@ -415,6 +415,14 @@ TEST(DamagedDocument, APageDrawnFromDamagedContentIsRefusedByItsKind)
     write_file(dir / "plain.pdf", plain);
     encrypt(dir / "plain.pdf", dir / "aes.pdf", Cipher::Aes256, USER, OWNER);
     const std::string aes = read_file(dir / "aes.pdf");
+    // The same page with its content deflated, cut off in the middle of that stream: what was drawn
+    // before the cut shows, the rest is lost.
+    ASSERT_EQ(run({ "qpdf", "--compress-streams=y", "--object-streams=disable", (dir / "plain.pdf").string(),
+                  (dir / "deflated.pdf").string() }), 0);
+    const std::string deflated = read_file(dir / "deflated.pdf");
+    ASSERT_NE(deflated.find("/FlateDecode"), std::string::npos);
+    const std::size_t stream = deflated.find("stream\n");
+    const std::size_t stream_end = deflated.find("endstream", stream);
     Page broken = page;
     broken.extra_content = "0 0 m 10 10 l S\n(unterminated ] } >> BT ET ET Q Q q 1 2 3";
 
@@ -429,6 +437,7 @@ TEST(DamagedDocument, APageDrawnFromDamagedContentIsRefusedByItsKind)
         { "the first 200 bytes", damage::cut(plain, 200), Outcome::NotOpened },
         { "half of an AES-256 file", damage::cut_at(aes, 0.5), Outcome::NotOpened },
         { "a third of an AES-256 file", damage::cut_at(aes, 1.0 / 3), Outcome::DamagedPage },
+        { "a content stream cut in its middle", damage::cut(deflated, (stream + stream_end) / 2), Outcome::DamagedPage },
         { "an AES-256 file without its /Encrypt entry", damage::without_encrypt(aes), Outcome::DamagedPage },
         { "a page tree pointing at no object", damage::without_page_object(plain), Outcome::DamagedPage },
         { "a broken content stream", build_pdf({ broken }), Outcome::DamagedPage },
