@@ -89,17 +89,22 @@ struct Damaged {
     std::string reason; // the start of the reason
 };
 
-std::vector<Damaged> damaged_versions(const std::string& card, const std::string& encrypted_card)
+// `deflated_card` is the card with its content stream deflated.
+std::vector<Damaged> damaged_versions(const std::string& card, const std::string& encrypted_card, const std::string& deflated_card)
 {
     using namespace pdf_fixtures::damage;
     const std::string opening = "The file is not a PDF or is damaged (";
     const std::string unreadable = "The file is damaged or incomplete: page 1 could not be read (";
+    // Cut in the middle of the content: the top of the card would draw, the rest would be missing.
+    const std::size_t stream = deflated_card.find("stream\n");
+    const std::size_t middle = (stream + deflated_card.find("endstream", stream)) / 2;
     pdf_fixtures::Page blank;
     blank.media_box = { 0, 0, card_fixtures::A4_W, card_fixtures::A4_H };
     return {
         { "the first 200 bytes", cut(card, 200), Stop::AtOpen, opening },
         { "half of an AES-256 file", cut_at(encrypted_card, 0.5), Stop::AtOpen, opening },
         { "a third of an AES-256 file", cut_at(encrypted_card, 1.0 / 3), Stop::AtPage, unreadable },
+        { "a content stream cut in its middle", cut(deflated_card, middle), Stop::AtPage, unreadable },
         { "an AES-256 file without its /Encrypt entry", without_encrypt(encrypted_card), Stop::AtPage, unreadable },
         { "a page tree pointing at no page", without_page_object(card), Stop::AtPage, unreadable },
         { "a broken content stream", replaced(card, " re f\n", " re }\n"), Stop::AtPage, unreadable },
@@ -108,7 +113,7 @@ std::vector<Damaged> damaged_versions(const std::string& card, const std::string
     };
 }
 
-class DamagedCardFileTest : public TkTest {
+class DamagedCardFileTest : public TkTest, public ::testing::WithParamInterface<std::size_t> {
 protected:
     CardWorkspace& open(const Tool& tool)
     {
@@ -169,72 +174,79 @@ protected:
     kestrolane::PrintQueue queue;
 };
 
-TEST_F(DamagedCardFileTest, EachDamagedFileIsRefusedByNameAndLeavesTheShownCardWhole)
+TEST_P(DamagedCardFileTest, EachDamagedFileIsRefusedByNameAndLeavesTheShownCardWhole)
 {
-    for (const Tool& tool : TOOLS) {
-        SCOPED_TRACE(tool.name);
-        const std::string card = card_for(*tool.spec, card_fixtures::PERSON_A);
-        const std::filesystem::path good = write_card_pdf(m_dir, std::string(tool.name) + "-good.pdf", card, false);
-        const std::filesystem::path locked = write_card_pdf(m_dir, std::string(tool.name) + "-locked.pdf", card, true);
-        CardWorkspace& workspace = open(tool);
-        for (const Damaged& damaged : damaged_versions(card, pdf_fixtures::read_file(locked))) {
-            SCOPED_TRACE(damaged.what);
-            upload(workspace, good);
-            ASSERT_TRUE(messages().empty()) << messages().front().text;
+    const Tool& tool = TOOLS[GetParam()];
+    const std::string card = card_for(*tool.spec, card_fixtures::PERSON_A);
+    const std::filesystem::path good = write_card_pdf(m_dir, std::string(tool.name) + "-good.pdf", card, false);
+    const std::filesystem::path locked = write_card_pdf(m_dir, std::string(tool.name) + "-locked.pdf", card, true);
+    const std::filesystem::path deflated = m_dir / (std::string(tool.name) + "-deflated.pdf");
+    ASSERT_EQ(pdf_fixtures::run({ "qpdf", "--compress-streams=y", "--object-streams=disable", good.string(), deflated.string() }), 0);
+    CardWorkspace& workspace = open(tool);
+    for (const Damaged& damaged : damaged_versions(card, pdf_fixtures::read_file(locked), pdf_fixtures::read_file(deflated))) {
+        SCOPED_TRACE(damaged.what);
+        upload(workspace, good);
+        ASSERT_TRUE(messages().empty()) << messages().front().text;
+        ASSERT_NE(workspace.img_front_raw(), nullptr);
+        const kestrolane::CardPair shown = shown_card(workspace);
+        const std::string label = workspace.file_label().cget("-text");
+        dialogs().clear();
+
+        std::filesystem::path path = m_dir / "damaged.pdf";
+        pdf_fixtures::write_file(path, damaged.bytes);
+        upload(workspace, path);
+        EXPECT_TRUE(security_dialog().empty());
+        ASSERT_EQ(messages().size(), 1u);
+        auto [title, first_line] = box_for(*tool.spec, damaged.stop);
+        EXPECT_EQ(messages()[0].kind, DialogKind::Error);
+        EXPECT_EQ(messages()[0].title, title);
+        EXPECT_EQ(messages()[0].text.substr(0, first_line.size() + damaged.reason.size()), first_line + damaged.reason)
+            << messages()[0].text;
+
+        if (tool.spec->one_card) {
+            // The choice of a file ends the card before; the damaged one gives none.
+            EXPECT_EQ(workspace.img_front_raw(), nullptr);
+            EXPECT_EQ(canvas_items(workspace.front_canvas()).size(), 0u);
+        } else {
+            EXPECT_EQ(workspace.file_label().cget("-text"), label);
             ASSERT_NE(workspace.img_front_raw(), nullptr);
-            const kestrolane::CardPair shown = shown_card(workspace);
-            const std::string label = workspace.file_label().cget("-text");
-            dialogs().clear();
-
-            std::filesystem::path path = m_dir / "damaged.pdf";
-            pdf_fixtures::write_file(path, damaged.bytes);
-            upload(workspace, path);
-            EXPECT_TRUE(security_dialog().empty());
-            ASSERT_EQ(messages().size(), 1u);
-            auto [title, first_line] = box_for(*tool.spec, damaged.stop);
-            EXPECT_EQ(messages()[0].kind, DialogKind::Error);
-            EXPECT_EQ(messages()[0].title, title);
-            EXPECT_EQ(messages()[0].text.substr(0, first_line.size() + damaged.reason.size()), first_line + damaged.reason)
-                << messages()[0].text;
-
-            if (tool.spec->one_card) {
-                // The choice of a file ends the card before; the damaged one gives none.
-                EXPECT_EQ(workspace.img_front_raw(), nullptr);
-                EXPECT_EQ(canvas_items(workspace.front_canvas()).size(), 0u);
-            } else {
-                EXPECT_EQ(workspace.file_label().cget("-text"), label);
-                ASSERT_NE(workspace.img_front_raw(), nullptr);
-                EXPECT_TRUE(same_image(*workspace.img_front_raw(), shown.front));
-                EXPECT_TRUE(same_image(*workspace.img_back_raw(), shown.back));
-                EXPECT_EQ(canvas_items(workspace.front_canvas()).size(), 1u);
-                EXPECT_EQ(canvas_items(workspace.back_canvas()).size(), 1u);
-            }
-            expect_queue_holds_only(workspace, shown);
-            dialogs().clear();
+            EXPECT_TRUE(same_image(*workspace.img_front_raw(), shown.front));
+            EXPECT_TRUE(same_image(*workspace.img_back_raw(), shown.back));
+            EXPECT_EQ(canvas_items(workspace.front_canvas()).size(), 1u);
+            EXPECT_EQ(canvas_items(workspace.back_canvas()).size(), 1u);
         }
-    }
-}
-
-// Everything but the cross-reference table is there: the file is repaired and its card is whole.
-TEST_F(DamagedCardFileTest, ARepairedFileWhosePageHasInkIsAcceptedAsBefore)
-{
-    for (const Tool& tool : TOOLS) {
-        SCOPED_TRACE(tool.name);
-        const std::string card = card_for(*tool.spec, card_fixtures::PERSON_B);
-        CardWorkspace& workspace = open(tool);
-        upload(workspace, write_card_pdf(m_dir, "whole.pdf", card, false));
-        ASSERT_NE(workspace.img_front_raw(), nullptr);
-        const kestrolane::CardPair whole = shown_card(workspace);
-        upload(workspace, write_card_pdf(m_dir, "repaired.pdf", pdf_fixtures::damage::cut(card, card.rfind("xref")), false));
-        EXPECT_TRUE(messages().empty()) << messages().front().text;
-        ASSERT_NE(workspace.img_front_raw(), nullptr);
-        EXPECT_TRUE(same_image(*workspace.img_front_raw(), whole.front));
-        EXPECT_TRUE(same_image(*workspace.img_back_raw(), whole.back));
+        expect_queue_holds_only(workspace, shown);
         dialogs().clear();
     }
 }
 
-TEST_F(DamagedCardFileTest, APageThatTakesTooLongToDrawIsStoppedAndReported)
+// Everything but the cross-reference table is there: the file is repaired and its card is whole.
+TEST_P(DamagedCardFileTest, ARepairedFileWhosePageHasInkIsAcceptedAsBefore)
+{
+    const Tool& tool = TOOLS[GetParam()];
+    const std::string card = card_for(*tool.spec, card_fixtures::PERSON_B);
+    CardWorkspace& workspace = open(tool);
+    upload(workspace, write_card_pdf(m_dir, "whole.pdf", card, false));
+    ASSERT_NE(workspace.img_front_raw(), nullptr);
+    const kestrolane::CardPair whole = shown_card(workspace);
+    upload(workspace, write_card_pdf(m_dir, "repaired.pdf", pdf_fixtures::damage::cut(card, card.rfind("xref")), false));
+    EXPECT_TRUE(messages().empty()) << messages().front().text;
+    ASSERT_NE(workspace.img_front_raw(), nullptr);
+    EXPECT_TRUE(same_image(*workspace.img_front_raw(), whole.front));
+    EXPECT_TRUE(same_image(*workspace.img_back_raw(), whole.back));
+    dialogs().clear();
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCardWorkspace, DamagedCardFileTest, ::testing::Range(std::size_t { 0 }, std::size(TOOLS)),
+    [](const ::testing::TestParamInfo<std::size_t>& info) {
+        std::string name = TOOLS[info.param].name;
+        std::erase(name, ' ');
+        return name;
+    });
+
+using DamagedCardFileOnce = DamagedCardFileTest;
+
+TEST_F(DamagedCardFileOnce, APageThatTakesTooLongToDrawIsStoppedAndReported)
 {
     const Tool& tool = TOOLS[0];
     CardWorkspace& workspace = open(tool);
@@ -253,7 +265,7 @@ TEST_F(DamagedCardFileTest, APageThatTakesTooLongToDrawIsStoppedAndReported)
 }
 
 // A card whose photo box holds no ink (its photo did not come through) gives no photo to enhance.
-TEST_F(DamagedCardFileTest, ABlankPhotoBoxIsRefusedBeforeTheEnhancerOpens)
+TEST_F(DamagedCardFileOnce, ABlankPhotoBoxIsRefusedBeforeTheEnhancerOpens)
 {
     pdf_fixtures::Page page = card_fixtures::card_page(card_fixtures::PERSON_A);
     page.fills.erase(page.fills.begin() + 1); // the photo
