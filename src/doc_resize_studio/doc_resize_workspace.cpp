@@ -17,9 +17,13 @@ namespace doc_resize {
 
 namespace {
 
-constexpr const char* kHeaderBg = "#f3f6fb";
-constexpr const char* kViewBg = "#06101c";
-constexpr const char* kLegalText = "⚠ LEGAL NOTICE: Kestrolane is a local document utility for user-provided files. Crop, "
+constexpr const char* HEADER_BG = "#f3f6fb";
+constexpr const char* VIEW_BG = "#06101c";
+// The info line has two forms: a redraw of the view writes two blanks beside the bullet, a refresh
+// after an edit one.
+constexpr const char* RENDER_INFO_SEPARATOR = "px  •  ";
+constexpr const char* REFRESH_INFO_SEPARATOR = "px • ";
+constexpr const char* LEGAL_TEXT = "⚠ LEGAL NOTICE: Kestrolane is a local document utility for user-provided files. Crop, "
                                    "resize, rotate, convert and prepare for printing only. It does not edit, fabricate, "
                                    "forge or alter document information, identity data or QR codes.";
 
@@ -33,6 +37,11 @@ std::string geometry_text(int w, int h, int x, int y)
 
 std::string file_name_of(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
+std::string info_line(const imaging::Image& working, const char* separator, int dpi)
+{
+    return std::to_string(working.width()) + " × " + std::to_string(working.height()) + separator + std::to_string(dpi) + " DPI";
+}
+
 } // namespace
 
 DocResizeWorkspace::DocResizeWorkspace(const tk::Widget& parent)
@@ -44,7 +53,7 @@ DocResizeWorkspace::DocResizeWorkspace(const tk::Widget& parent)
     center_window(1280, 820);
     win.minsize(1050, 680);
     build_ui();
-    m_first_fit = win.after(100, [this] { fit(); });
+    m_first_fit = win.after(100, [this] { (void)fit(); });
 }
 
 void DocResizeWorkspace::center_window(int width, int height)
@@ -95,16 +104,16 @@ void DocResizeWorkspace::field_label(const tk::Widget& parent, const std::string
 
 void DocResizeWorkspace::build_ui()
 {
-    tk::Frame top(win, { { "-bg", kHeaderBg }, { "-height", 84 } });
+    tk::Frame top(win, { { "-bg", HEADER_BG }, { "-height", 84 } });
     top.pack({ { "-fill", "x" } });
     top.pack_propagate(false);
-    tk::Frame brand(top, { { "-bg", kHeaderBg } });
+    tk::Frame brand(top, { { "-bg", HEADER_BG } });
     brand.pack({ { "-side", "left" }, { "-padx", tk::Word { 18, 16 } } });
-    tk::Label(brand, { { "-text", "▣" }, { "-fg", BLUE }, { "-bg", kHeaderBg }, { "-font", tk::font("Segoe UI", 27, "bold") } })
+    tk::Label(brand, { { "-text", "▣" }, { "-fg", BLUE }, { "-bg", HEADER_BG }, { "-font", tk::font("Segoe UI", 27, "bold") } })
         .pack({ { "-side", "left" }, { "-padx", tk::Word { 0, 10 } } });
-    tk::Label(brand, { { "-text", "DOC RESIZE" }, { "-fg", "#172033" }, { "-bg", kHeaderBg }, { "-font", tk::font("Segoe UI", 18, "bold") } })
+    tk::Label(brand, { { "-text", "DOC RESIZE" }, { "-fg", "#172033" }, { "-bg", HEADER_BG }, { "-font", tk::font("Segoe UI", 18, "bold") } })
         .pack({ { "-side", "left" } });
-    tk::Frame toolbar(top, { { "-bg", kHeaderBg } });
+    tk::Frame toolbar(top, { { "-bg", HEADER_BG } });
     toolbar.pack({ { "-side", "left" }, { "-fill", "y" }, { "-pady", 10 } });
     const std::vector<std::tuple<std::string, std::string, std::function<void()>>> buttons {
         { "▣\nOPEN", BLUE, [this] { open_file(); } },
@@ -126,7 +135,7 @@ void DocResizeWorkspace::build_ui()
     tk::Frame legal(win, { { "-bg", "#781b25" }, { "-height", 31 } });
     legal.pack({ { "-fill", "x" } });
     legal.pack_propagate(false);
-    tk::Label(legal, { { "-text", kLegalText }, { "-fg", "#ffe4e6" }, { "-bg", "#781b25" }, { "-font", tk::font("Segoe UI", 8, "bold") }, { "-anchor", "w" } })
+    tk::Label(legal, { { "-text", LEGAL_TEXT }, { "-fg", "#ffe4e6" }, { "-bg", "#781b25" }, { "-font", tk::font("Segoe UI", 8, "bold") }, { "-anchor", "w" } })
         .pack({ { "-fill", "x" }, { "-padx", 12 } });
 
     tk::Frame controls(win, { { "-bg", PANEL }, { "-height", 72 } });
@@ -143,20 +152,20 @@ void DocResizeWorkspace::build_ui()
     m_output_combo.set_values({ "JPG", "PNG", "PDF" });
     m_output_combo.grid({ { "-row", 1 }, { "-column", 2 }, { "-padx", 5 }, { "-sticky", "w" } });
     field_label(controls, "WIDTH", 3);
-    tk::Entry(controls, { { "-textvariable", width_var.name() }, { "-width", 9 } }).grid({ { "-row", 1 }, { "-column", 3 }, { "-padx", 4 } });
+    tk::ThemedEntry(controls, { { "-textvariable", width_var.name() }, { "-width", 9 } }).grid({ { "-row", 1 }, { "-column", 3 }, { "-padx", 4 } });
     field_label(controls, "HEIGHT", 4);
-    tk::Entry(controls, { { "-textvariable", height_var.name() }, { "-width", 9 } }).grid({ { "-row", 1 }, { "-column", 4 }, { "-padx", 4 } });
+    tk::ThemedEntry(controls, { { "-textvariable", height_var.name() }, { "-width", 9 } }).grid({ { "-row", 1 }, { "-column", 4 }, { "-padx", 4 } });
     tk::Checkbutton(controls, { { "-text", "✓ Keep ratio" }, { "-variable", lock_var.name() }, { "-fg", WHITE }, { "-bg", PANEL },
                                   { "-selectcolor", PANEL2 }, { "-activebackground", PANEL }, { "-activeforeground", WHITE },
                                   { "-font", tk::font("Segoe UI", 8, "bold") } })
         .grid({ { "-row", 1 }, { "-column", 5 }, { "-padx", 8 } });
     field_label(controls, "DPI", 6);
-    tk::Spinbox(controls, { { "-textvariable", dpi_var.name() }, { "-from", 72 }, { "-to", 1200 }, { "-increment", 1 }, { "-width", 7 } })
+    tk::ThemedSpinbox(controls, { { "-textvariable", dpi_var.name() }, { "-from", 72 }, { "-to", 1200 }, { "-increment", 1 }, { "-width", 7 } })
         .grid({ { "-row", 1 }, { "-column", 6 }, { "-padx", 4 } });
     tk::Label(controls, { { "-text", "Target" }, { "-fg", MUTED }, { "-bg", PANEL }, { "-font", tk::font("Segoe UI", 8, "bold") } })
         .grid({ { "-row", 0 }, { "-column", 7 }, { "-padx", tk::Word { 10, 2 } }, { "-sticky", "w" } });
     tk::Frame target_frame(controls, { { "-bg", PANEL } });
-    tk::Entry(target_frame, { { "-textvariable", target_size_var.name() }, { "-width", 7 } }).pack({ { "-side", "left" } });
+    tk::ThemedEntry(target_frame, { { "-textvariable", target_size_var.name() }, { "-width", 7 } }).pack({ { "-side", "left" } });
     tk::Combobox unit(target_frame, { { "-textvariable", target_unit_var.name() }, { "-state", "readonly" }, { "-width", 4 } });
     unit.set_values({ "KB", "MB" });
     unit.pack({ { "-side", "left" }, { "-padx", tk::Word { 3, 0 } } });
@@ -164,7 +173,7 @@ void DocResizeWorkspace::build_ui()
     m_page_combo.on_selected([this] { page_changed(); });
     controls.grid_columnconfigure(0, { { "-weight", 1 } });
 
-    tk::Frame viewer(win, { { "-bg", kViewBg }, { "-bd", 0 } });
+    tk::Frame viewer(win, { { "-bg", VIEW_BG }, { "-bd", 0 } });
     viewer.pack({ { "-fill", "both" }, { "-expand", 1 }, { "-padx", 8 }, { "-pady", tk::Word { 0, 6 } } });
     tk::Frame viewbar(viewer, { { "-bg", PANEL2 }, { "-height", 43 } });
     viewbar.pack({ { "-fill", "x" } });
@@ -174,11 +183,12 @@ void DocResizeWorkspace::build_ui()
     m_zoom_label = tk::Label(viewbar, { { "-text", "FIT" }, { "-fg", "#38bdf8" }, { "-bg", PANEL2 }, { "-font", tk::font("Segoe UI", 9, "bold") }, { "-width", 8 } });
     m_zoom_label.pack({ { "-side", "left" } });
     make_button(viewbar, "+", "#334155", [this] { set_zoom(m_zoom * 1.15); }, 4).pack({ { "-side", "left" }, { "-padx", 2 }, { "-pady", 5 } });
-    make_button(viewbar, "FIT", "#475569", [this] { fit(); }, 5).pack({ { "-side", "left" }, { "-padx", 6 }, { "-pady", 5 } });
+    make_button(viewbar, "FIT", "#475569", [this] { (void)fit(); }, 5).pack({ { "-side", "left" }, { "-padx", 6 }, { "-pady", 5 } });
     m_view_info = tk::Label(viewbar, { { "-text", "No document loaded" }, { "-fg", MUTED }, { "-bg", PANEL2 }, { "-font", tk::font("Segoe UI", 8, "bold") } });
     m_view_info.pack({ { "-side", "right" }, { "-padx", 12 } });
-    m_canvas = tk::Canvas(viewer, { { "-bg", kViewBg }, { "-highlightthickness", 0 }, { "-cursor", "crosshair" } });
+    m_canvas = tk::Canvas(viewer, { { "-bg", VIEW_BG }, { "-highlightthickness", 0 }, { "-cursor", "crosshair" } });
     m_canvas.pack({ { "-fill", "both" }, { "-expand", 1 }, { "-padx", 8 }, { "-pady", 8 } });
+    m_view = tk::ZoomView(m_canvas);
     m_canvas.bind("<ButtonPress-1>", [this](const tk::Event& e) { crop_start(e); });
     m_canvas.bind("<B1-Motion>", [this](const tk::Event& e) { crop_move(e); });
     m_canvas.bind("<ButtonRelease-1>", [this](const tk::Event& e) { crop_end(e); });
@@ -220,7 +230,8 @@ void DocResizeWorkspace::load_file(const std::string& path)
     file_var.set(m_session.file_label());
     page_count_var.set(m_session.page_count_label());
     m_crop_enabled = false;
-    refresh(loaded.value());
+    if (util::Status shown = refresh(loaded.value()); !shown.ok())
+        tk::dialogs().show_error("Cannot Open Document", "The selected document could not be opened.\n\n" + shown.message(), win);
 }
 
 void DocResizeWorkspace::page_changed()
@@ -229,7 +240,7 @@ void DocResizeWorkspace::page_changed()
         return;
     if (std::optional<std::string> status = m_session.select_page(m_page_combo.current())) {
         m_crop_enabled = false;
-        refresh(*status);
+        (void)refresh(*status); // a DPI field without a number ends the action silently
     }
 }
 
@@ -237,30 +248,34 @@ void DocResizeWorkspace::reset_current()
 {
     if (std::optional<std::string> status = m_session.reset_current()) {
         m_crop_enabled = false;
-        refresh(*status);
+        (void)refresh(*status);
     }
 }
 
 void DocResizeWorkspace::clear_document()
 {
     const std::string status = m_session.clear();
-    m_preview.reset();
+    m_view.clear();
     file_var.set("No document loaded");
     page_count_var.set("0 page(s)");
     page_var.set("Page 1");
     m_page_combo.set_values({});
-    m_canvas.erase("all");
     m_view_info.configure({ { "-text", "No document loaded" } });
     status_var.set(status);
 }
 
 // After every change of the working image: size fields, view and info line, then the action's report.
-void DocResizeWorkspace::refresh(const std::string& status)
+// A DPI field without a number stops it after the view is drawn; the caller decides what to say.
+util::Status DocResizeWorkspace::refresh(const std::string& status)
 {
+    m_view.set_image(m_session.working());
     update_size_fields();
-    fit();
-    update_info();
+    if (util::Status shown = fit(); !shown.ok())
+        return shown;
+    if (util::Status shown = update_info(); !shown.ok())
+        return shown;
     status_var.set(status);
+    return {};
 }
 
 // ----- crop and rotate
@@ -287,7 +302,9 @@ void DocResizeWorkspace::crop_move(const tk::Event& event)
 {
     if (!m_drag_start || !m_session.working())
         return;
-    render();
+    // The redraw keeps the page picture (nothing is resampled) and takes away the previous band.
+    if (!render().ok())
+        return;
     m_canvas.create_rectangle(m_drag_start->first, m_drag_start->second, event.x, event.y,
         { { "-outline", ORANGE }, { "-width", 2 }, { "-dash", tk::Word { 7, 4 } } });
 }
@@ -303,19 +320,19 @@ void DocResizeWorkspace::crop_end(const tk::Event& event)
     std::optional<imaging::Box> box = crop_selection(x1, y1, event.x, event.y, view, { working.width(), working.height() });
     if (!box) {
         status_var.set("Selection too small.");
-        render();
+        (void)render();
         return;
     }
     std::optional<std::string> status = m_session.crop(*box);
     m_crop_enabled = false;
     if (status)
-        refresh(*status);
+        (void)refresh(*status);
 }
 
 void DocResizeWorkspace::rotate()
 {
     if (std::optional<std::string> status = m_session.rotate_quarter())
-        refresh(*status);
+        (void)refresh(*status);
 }
 
 // ----- exact resize
@@ -329,7 +346,7 @@ void DocResizeWorkspace::open_resize_dialog()
     }
     struct DialogState {
         DialogState(const tk::Widget& parent, const imaging::Image& image, bool keep_ratio)
-            : dialog(parent, { { "-bg", kHeaderBg } })
+            : dialog(parent, { { "-bg", HEADER_BG } })
             , wv(std::to_string(image.width()))
             , hv(std::to_string(image.height()))
             , lock(keep_ratio)
@@ -346,21 +363,21 @@ void DocResizeWorkspace::open_resize_dialog()
     d.transient(win);
     d.grab_set();
     center_child(d, 520, 300);
-    tk::Label(d, { { "-text", "RESIZE DOCUMENT" }, { "-fg", "#172033" }, { "-bg", kHeaderBg }, { "-font", tk::font("Segoe UI", 16, "bold") } })
+    tk::Label(d, { { "-text", "RESIZE DOCUMENT" }, { "-fg", "#172033" }, { "-bg", HEADER_BG }, { "-font", tk::font("Segoe UI", 16, "bold") } })
         .pack({ { "-pady", tk::Word { 18, 3 } } });
-    tk::Label(d, { { "-text", "Set exact pixel dimensions. Keep ratio is optional." }, { "-fg", "#64748b" }, { "-bg", kHeaderBg },
+    tk::Label(d, { { "-text", "Set exact pixel dimensions. Keep ratio is optional." }, { "-fg", "#64748b" }, { "-bg", HEADER_BG },
                      { "-font", tk::font("Segoe UI", 9) } })
         .pack({ { "-pady", tk::Word { 0, 15 } } });
-    tk::Frame fields(d, { { "-bg", kHeaderBg } });
+    tk::Frame fields(d, { { "-bg", HEADER_BG } });
     fields.pack();
     tk::create("ttk::label", fields, { { "-text", "Width (px)" } }).grid({ { "-row", 0 }, { "-column", 0 }, { "-padx", 8 } });
     tk::create("ttk::label", fields, { { "-text", "Height (px)" } }).grid({ { "-row", 0 }, { "-column", 1 }, { "-padx", 8 } });
-    tk::Entry(fields, { { "-textvariable", state->wv.name() }, { "-width", 15 } }).grid({ { "-row", 1 }, { "-column", 0 }, { "-padx", 8 }, { "-pady", 6 } });
-    tk::Entry(fields, { { "-textvariable", state->hv.name() }, { "-width", 15 } }).grid({ { "-row", 1 }, { "-column", 1 }, { "-padx", 8 }, { "-pady", 6 } });
-    tk::Checkbutton(d, { { "-text", "✓ Maintain aspect ratio" }, { "-variable", state->lock.name() }, { "-fg", "#172033" }, { "-bg", kHeaderBg },
-                           { "-activebackground", kHeaderBg }, { "-font", tk::font("Segoe UI", 9, "bold") } })
+    tk::ThemedEntry(fields, { { "-textvariable", state->wv.name() }, { "-width", 15 } }).grid({ { "-row", 1 }, { "-column", 0 }, { "-padx", 8 }, { "-pady", 6 } });
+    tk::ThemedEntry(fields, { { "-textvariable", state->hv.name() }, { "-width", 15 } }).grid({ { "-row", 1 }, { "-column", 1 }, { "-padx", 8 }, { "-pady", 6 } });
+    tk::Checkbutton(d, { { "-text", "✓ Maintain aspect ratio" }, { "-variable", state->lock.name() }, { "-fg", "#172033" }, { "-bg", HEADER_BG },
+                           { "-activebackground", HEADER_BG }, { "-font", tk::font("Segoe UI", 9, "bold") } })
         .pack({ { "-pady", 6 } });
-    tk::Frame row(d, { { "-bg", kHeaderBg } });
+    tk::Frame row(d, { { "-bg", HEADER_BG } });
     row.pack({ { "-pady", 15 } });
     // The dialog's state lives in its buttons' commands, so it goes with the dialog.
     auto apply = [this, state] {
@@ -374,7 +391,10 @@ void DocResizeWorkspace::open_resize_dialog()
             return;
         }
         lock_var.set(state->lock.get());
-        refresh(resized.value());
+        if (!refresh(resized.value()).ok()) {
+            tk::dialogs().show_error("Resize", "Enter valid width and height.", state->dialog);
+            return;
+        }
         state->dialog.destroy();
     };
     make_button(row, "✓ APPLY", BLUE, apply, 12).pack({ { "-side", "left" }, { "-padx", 5 } });
@@ -401,53 +421,64 @@ void DocResizeWorkspace::set_zoom(double value)
     if (!m_session.working())
         return;
     m_zoom = std::clamp(value, 0.05, 4.0);
-    render();
+    (void)render();
 }
 
 void DocResizeWorkspace::schedule_fit()
 {
     tk::guarded([this] {
         m_fit_job.cancel();
-        m_fit_job = win.after(120, [this] { fit(); });
+        m_fit_job = win.after(120, [this] { (void)fit(); });
     });
 }
 
-void DocResizeWorkspace::fit()
+util::Status DocResizeWorkspace::fit()
 {
     const imaging::Image* working = m_session.working();
     if (!working)
-        return;
+        return {};
     const double cw = std::max(300, m_canvas.width() - 25);
     const double ch = std::max(250, m_canvas.height() - 25);
     m_zoom = std::clamp(std::min(cw / std::max(working->width(), 1), ch / std::max(working->height(), 1)), 0.05, 2.5);
-    render();
+    return render();
 }
 
-void DocResizeWorkspace::render()
+// The view resamples only what the canvas shows and only when that changes, so a redraw for the
+// crop band or a repeated zoom costs the canvas items alone; the picture is the whole resize's.
+util::Status DocResizeWorkspace::render()
 {
-    m_canvas.erase("all");
+    const imaging::Image* working = m_session.working();
+    if (util::Status drawn = m_view.draw(m_zoom); !drawn.ok() || !working)
+        return drawn;
+    const tk::ViewOrigin origin = m_view.origin();
+    m_origin = { origin.x, origin.y };
+    m_zoom_label.configure({ { "-text", std::to_string(static_cast<long>(std::nearbyint(m_zoom * 100))) + "%" } });
+    util::Result<int> dpi = read_dpi();
+    if (!dpi.ok())
+        return dpi.error();
+    m_view_info.configure({ { "-text", info_line(*working, RENDER_INFO_SEPARATOR, dpi.value()) } });
+    return {};
+}
+
+util::Status DocResizeWorkspace::update_info()
+{
     const imaging::Image* working = m_session.working();
     if (!working)
-        return;
-    const int dw = std::max(1, static_cast<int>(working->width() * m_zoom));
-    const int dh = std::max(1, static_cast<int>(working->height() * m_zoom));
-    util::Result<imaging::Image> preview = imaging::resize(*working, dw, dh, imaging::Resample::Lanczos);
-    if (!preview.ok())
-        return;
-    if (m_preview)
-        m_preview->put(preview.value());
-    else
-        m_preview.emplace(preview.value());
-    m_origin = { centred_offset(m_canvas.width(), dw), centred_offset(m_canvas.height(), dh) };
-    m_canvas.create_image(m_origin.first, m_origin.second, { { "-image", m_preview->name() }, { "-anchor", "nw" } });
-    m_zoom_label.configure({ { "-text", std::to_string(static_cast<long>(std::nearbyint(m_zoom * 100))) + "%" } });
-    m_view_info.configure({ { "-text", std::to_string(working->width()) + " × " + std::to_string(working->height()) + "px  •  " + dpi_var.get() + " DPI" } });
+        return {};
+    util::Result<int> dpi = read_dpi();
+    if (!dpi.ok())
+        return dpi.error();
+    m_view_info.configure({ { "-text", info_line(*working, REFRESH_INFO_SEPARATOR, dpi.value()) } });
+    return {};
 }
 
-void DocResizeWorkspace::update_info()
+// The DPI field as the view and the export read it: its whole-number value.
+util::Result<int> DocResizeWorkspace::read_dpi() const
 {
-    if (const imaging::Image* working = m_session.working())
-        m_view_info.configure({ { "-text", std::to_string(working->width()) + " × " + std::to_string(working->height()) + "px • " + dpi_var.get() + " DPI" } });
+    const std::string text = dpi_var.get();
+    if (std::optional<int> dpi = parse_whole_number(text))
+        return *dpi;
+    return util::Result<int>::failure("invalid literal for int() with base 10: '" + text + "'");
 }
 
 // ----- export
@@ -510,17 +541,18 @@ void DocResizeWorkspace::save_to(const std::string& target, OutputKind kind)
 {
     const imaging::Image& working = *m_session.working();
     util::Status written = [&]() -> util::Status {
-        std::optional<int> dpi = parse_whole_number(dpi_var.get());
-        if (!dpi)
-            return util::Status::failure("invalid literal for int() with base 10: '" + dpi_var.get() + "'");
+        util::Result<int> read = read_dpi();
+        if (!read.ok())
+            return read.error();
+        const int dpi = read.value();
         if (kind == OutputKind::Pdf)
-            return save_pdf(working, target, *dpi, file_stem(target), std::chrono::system_clock::now());
+            return save_pdf(working, target, dpi, file_stem(target), std::chrono::system_clock::now());
         util::Result<std::optional<std::int64_t>> bytes = target_bytes(target_size_var.get(), target_unit_var.get());
         if (!bytes.ok())
             return util::Status::failure(bytes.message());
         if (kind == OutputKind::Jpeg)
-            return save_jpeg(working, target, *dpi, bytes.value(), quality);
-        return save_png(working, target, *dpi, bytes.value());
+            return save_jpeg(working, target, dpi, bytes.value(), quality);
+        return save_png(working, target, dpi, bytes.value());
     }();
     if (!written.ok()) {
         tk::dialogs().show_error("Save Error", "The file could not be saved.\n\n" + written.message(), win);

@@ -11,6 +11,7 @@
 #include "tk/toplevel.hpp"
 #include "tk/variable.hpp"
 #include "tk/widget.hpp"
+#include "tk/zoom_view.hpp"
 
 #include <functional>
 #include <optional>
@@ -55,8 +56,9 @@ public:
     void open_resize_dialog();
     void set_zoom(double value);
     void schedule_fit();
-    void fit();
-    void render();
+    // The view's redraws fail only on a DPI field without a number, after the page is drawn.
+    util::Status fit();
+    util::Status render();
     void pdf_to_image();
     void image_to_pdf();
     void export_document();
@@ -67,6 +69,7 @@ public:
     std::pair<int, int> origin() const { return m_origin; }
     bool crop_enabled() const { return m_crop_enabled; }
     const tk::Canvas& canvas() const { return m_canvas; }
+    const tk::ZoomView& view() const { return m_view; }
     const tk::Combobox& page_combo() const { return m_page_combo; }
     std::string status() const { return status_var.get(); }
     tk::StringVar& output_var_ref() { return output_var; }
@@ -84,13 +87,13 @@ private:
         std::function<void()> command, int width = 0) const;
     void field_label(const tk::Widget& parent, const std::string& text, int col) const;
     void build_ui();
-    void refresh(const std::string& status);
+    util::Status refresh(const std::string& status);
     void update_size_fields();
-    void update_info();
+    util::Status update_info();
+    util::Result<int> read_dpi() const;
     void save_to(const std::string& target, OutputKind kind);
 
     DocumentSession m_session;
-    std::optional<tk::Photo> m_preview;
     double m_zoom = 1.0;
     std::pair<int, int> m_origin { 0, 0 };
     std::optional<std::pair<int, int>> m_drag_start;
@@ -116,6 +119,7 @@ private:
     tk::Label m_zoom_label;
     tk::Label m_view_info;
     tk::Canvas m_canvas;
+    tk::ZoomView m_view;
 };
 
 // What the main window opens: the resizer holding the main window's queue and refresh callback, which it

@@ -161,6 +161,27 @@ util::Result<Image> resize(const Image& image, int width, int height, Resample f
     return run_resample(detail::wrap(image), width, height, filter);
 }
 
+util::Result<Image> resize_region(const Image& image, Size size, Box region, Resample filter)
+{
+    if (image.empty())
+        return util::Result<Image>::failure("An empty image cannot be resized.");
+    if (size.width < 1 || size.height < 1)
+        return util::Result<Image>::failure("A resized image needs at least one pixel each way.");
+    if (region.left < 0 || region.top < 0 || region.right > size.width || region.bottom > size.height
+        || region.width() < 1 || region.height() < 1)
+        return util::Result<Image>::failure("The region lies outside the resized image.");
+    if (auto started = detail::ensure_vips(); !started)
+        return started.error();
+    try {
+        // vips computes on demand: cutting the region from the resampled pipeline asks the kernel only
+        // for the source pixels under it, and every output pixel is the one the whole resize gives.
+        vips::VImage resized = resample(detail::wrap(image), size.width, size.height, filter);
+        return detail::materialise(resized.extract_area(region.left, region.top, region.width(), region.height()));
+    } catch (const vips::VError&) {
+        return util::Result<Image>::failure(detail::vips_failure("The image could not be resized"));
+    }
+}
+
 Size thumbnail_size(Size image, Size box)
 {
     box.width = std::max(1, box.width);

@@ -49,6 +49,11 @@ Image rotate(const Image& image, int quarter_turns);
 // The image resampled to exactly width × height (at least 1 × 1).
 util::Result<Image> resize(const Image& image, int width, int height, Resample filter = Resample::Lanczos);
 
+// The part `region` of the image resampled to `size`: the same pixels as cropping resize(image, size)
+// to `region`, but only that part is computed, so a view of a large image at a high zoom costs what it
+// shows. The region must be non-empty and lie inside `size`.
+util::Result<Image> resize_region(const Image& image, Size size, Box region, Resample filter = Resample::Lanczos);
+
 // The size `thumbnail` gives: never larger than the image, aspect kept, the limiting side taking the
 // box's length and the other side whichever whole length keeps the ratio closer (down on a tie), ≥ 1.
 Size thumbnail_size(Size image, Size box);

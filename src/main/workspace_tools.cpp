@@ -71,9 +71,10 @@ WorkspaceTool document_resizer_tool()
     return WorkspaceTool {
         "doc_resize_studio",
         [] { return util::Status {}; },
+        // Its windows carry no icon of their own: only the root, the main window, the printer settings
+        // and the multi-card sheet do.
         [](const WorkspaceContext& context) {
-            if (auto* studio = tk::open_window<doc_resize::DocumentResizeStudio>(context.root, &context.queue, context.update_queue_ui))
-                apply_app_icon(studio->window());
+            tk::open_window<doc_resize::DocumentResizeStudio>(context.root, &context.queue, context.update_queue_ui);
         },
     };
 }

@@ -241,11 +241,11 @@ void bind_event(std::string_view target, std::string_view sequence, Handler hand
 void bind_wheel(std::string_view target, Handler handler, std::string_view owner)
 {
     auto shared = std::make_shared<Handler>(std::move(handler));
+    // A delta of 0 is passed on as 0: the windows read it as a step outwards.
     bind_event(target, "<MouseWheel>", [shared](const Event& e) {
         Event event = e;
         event.delta = e.delta > 0 ? 120 : e.delta < 0 ? -120 : 0;
-        if (event.delta != 0)
-            (*shared)(event);
+        (*shared)(event);
     }, owner);
     bind_event(target, "<Button-4>", [shared](const Event& e) { Event event = e; event.delta = 120; (*shared)(event); }, owner);
     bind_event(target, "<Button-5>", [shared](const Event& e) { Event event = e; event.delta = -120; (*shared)(event); }, owner);

@@ -38,7 +38,8 @@ std::string register_command(Command command, std::string_view owner);
 // command's name and Tk's %-fields, never our text.
 void bind_event(std::string_view target, std::string_view sequence, Handler handler, std::string_view owner);
 // The mouse wheel arrives as <MouseWheel> on some systems and as <Button-4>/<Button-5> on X11; the
-// handler sees both as one event with delta +120 (away from the user) or -120.
+// handler sees both as one event with delta +120 (away from the user) or -120; a <MouseWheel> whose
+// delta is 0 arrives with delta 0.
 void bind_wheel(std::string_view target, Handler handler, std::string_view owner);
 
 // A one-shot timer on the event thread; cancelled when `owner` is destroyed.

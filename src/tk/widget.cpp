@@ -159,6 +159,7 @@ Radiobutton::Radiobutton(const Widget& parent, const Options& options) { m_path 
 void Button::invoke() const { call({ "invoke" }); }
 
 Entry::Entry(const Widget& parent, const Options& options) : Widget(create("entry", parent, options)) {}
+ThemedEntry::ThemedEntry(const Widget& parent, const Options& options) { m_path = create("ttk::entry", parent, options).path(); }
 std::string Entry::get() const { return call_text({ "get" }); }
 void Entry::set(std::string_view text) const
 {
@@ -195,6 +196,7 @@ double Scale::get() const { return tk::call_double({ m_path, "get" }); }
 void Scale::set(double value) const { call({ "set", value }); }
 
 Spinbox::Spinbox(const Widget& parent, const Options& options) : Widget(create("spinbox", parent, options)) {}
+ThemedSpinbox::ThemedSpinbox(const Widget& parent, const Options& options) { m_path = create("ttk::spinbox", parent, options).path(); }
 std::string Spinbox::get() const { return call_text({ "get" }); }
 void Spinbox::set(std::string_view text) const
 {

@@ -146,6 +146,11 @@ public:
     void erase(std::string_view first, std::string_view last = "") const;
 };
 
+class ThemedEntry : public Entry {
+public:
+    ThemedEntry(const Widget& parent, const Options& options = {});
+};
+
 class Checkbutton : public Button {
 public:
     Checkbutton(const Widget& parent, const Options& options = {});
@@ -185,6 +190,11 @@ public:
     Spinbox(const Widget& parent, const Options& options = {});
     std::string get() const;
     void set(std::string_view text) const;
+};
+
+class ThemedSpinbox : public Spinbox {
+public:
+    ThemedSpinbox(const Widget& parent, const Options& options = {});
 };
 
 } // namespace tk

@@ -5,10 +5,15 @@
 #include "../workspaces/main_window_fixture.hpp"
 #include "doc_resize_studio/doc_edit.hpp"
 #include "imaging/codec.hpp"
+#include "imaging/geometry.hpp"
+#include "main/resources.hpp"
 #include "pdf/document.hpp"
+#include "tk/zoom_view.hpp"
 
 #include <fstream>
 #include <iterator>
+
+#include <X11/Xlib.h> // last: its macros rewrite names
 
 namespace {
 
@@ -43,6 +48,32 @@ std::vector<std::uint8_t> file_bytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return { std::istreambuf_iterator<char>(in), {} };
+}
+
+// Whether the window manager is given an icon picture for this window (what `wm iconphoto` sets on
+// the wrapper that Tk puts round a top-level window).
+bool has_window_icon(const tk::Widget& window)
+{
+    tk::update();
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    Window inner = std::stoul(tk::call_text({ "winfo", "id", window.path() }), nullptr, 16);
+    Window root = 0, wrapper = 0, *children = nullptr;
+    unsigned count = 0;
+    XQueryTree(display, inner, &root, &wrapper, &children, &count);
+    if (children)
+        XFree(children);
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    const int got = XGetWindowProperty(display, wrapper, XInternAtom(display, "_NET_WM_ICON", False), 0, 4, False,
+        AnyPropertyType, &type, &format, &items, &after, &data);
+    if (data)
+        XFree(data);
+    XCloseDisplay(display);
+    return got == Success && items > 0;
 }
 
 void mouse(const tk::Widget& canvas, const char* event, int x, int y)
@@ -172,7 +203,7 @@ TEST_F(DocResizeWindow, PdfPagesCropRotateResizeAndExports)
     EXPECT_EQ(tk::grab_current().path(), dialog.path());
     std::vector<tk::Widget> entries;
     for (const tk::Widget& widget : descendants(dialog))
-        if (widget.widget_class() == "Entry" || widget.widget_class() == "TEntry")
+        if (widget.widget_class() == "TEntry")
             entries.push_back(widget);
     ASSERT_EQ(entries.size(), 2u);
     type_into(entries[0], "0");
@@ -287,6 +318,114 @@ TEST_F(DocResizeWindow, ImageToPdfAndZoomByWheel)
     EXPECT_DOUBLE_EQ(m_studio->zoom(), 2.5 * 1.08 * 0.85);
 }
 
+TEST_F(DocResizeWindow, AtFourHundredPercentACropDragNeverResamplesAndShowsThePagesPixels)
+{
+    load(two_page_pdf(m_dir));
+    ASSERT_TRUE(m_studio->session().loaded());
+    const tk::ZoomView& view = m_studio->view();
+    for (int step = 0; step < 30 && m_studio->zoom() < 4.0; ++step)
+        press(win(), "+");
+    ASSERT_EQ(m_studio->zoom(), 4.0);
+    const int after_zoom = view.resample_count();
+
+    // Another "+" at the limit shows the same pixels: nothing is resampled.
+    press(win(), "+");
+    EXPECT_EQ(view.resample_count(), after_zoom);
+
+    press(win(), "✂\nCROP");
+    const tk::Canvas& canvas = m_studio->canvas();
+    mouse(canvas, "<ButtonPress-1>", 40, 30);
+    for (int motion = 0; motion < 10; ++motion)
+        mouse(canvas, "<B1-Motion>", 100 + 20 * motion, 80 + 10 * motion);
+    pump();
+    EXPECT_EQ(view.resample_count(), after_zoom) << "a drag motion redraws the band only";
+    std::vector<CanvasItem> items = canvas_items(canvas);
+    ASSERT_EQ(items.size(), 2u) << "the page and one band";
+    save_screenshot(win(), "doc_resize_400_percent_crop_drag");
+
+    // What the canvas shows is the whole page resized to 400 % and cut at the canvas's edges.
+    const imaging::Image& working = *m_studio->session().working();
+    const tk::ViewGeometry geometry = *view.geometry();
+    EXPECT_EQ(geometry.display, (imaging::Size { 2400, 3200 }));
+    EXPECT_EQ(geometry.origin, (tk::ViewOrigin { 0, 0 }));
+    EXPECT_EQ(geometry.visible, (imaging::Box { 0, 0, canvas.width(), canvas.height() }));
+    auto whole = imaging::resize(working, 2400, 3200);
+    ASSERT_TRUE(whole.ok());
+    auto expected = imaging::crop(*whole, geometry.visible);
+    const imaging::Image shown = photo_pixels(items[0].type == "image" ? items[0].image : items[1].image);
+    ASSERT_EQ(shown.width(), expected->width());
+    ASSERT_EQ(shown.height(), expected->height());
+    int largest = 0;
+    for (std::size_t i = 0; i < shown.byte_size(); ++i)
+        largest = std::max(largest, std::abs(int(shown.data()[i]) - int(expected->data()[i])));
+    EXPECT_LE(largest, 1);
+
+    // The release crops by the last render's mapping; a zoom step resamples once.
+    mouse(canvas, "<ButtonRelease-1>", 280, 170);
+    pump();
+    EXPECT_EQ(working_size(), (imaging::Size { 60, 35 }));
+    const int after_crop = view.resample_count();
+    press(win(), "−");
+    EXPECT_EQ(view.resample_count(), after_crop + 1);
+}
+
+TEST_F(DocResizeWindow, TheInfoLineShowsTheDpiTheExportUses)
+{
+    load(two_page_pdf(m_dir));
+    EXPECT_FALSE(find_by_text(win(), "600 × 800px • 300 DPI").empty());
+    struct Case {
+        const char* typed;
+        const char* shown;
+    };
+    // After a zoom step, with the view's two blanks beside the bullet.
+    for (const Case& c : { Case { "300.7", "600 × 800px  •  300 DPI" }, Case { "3e2", "600 × 800px  •  300 DPI" }, Case { " 72 ", "600 × 800px  •  72 DPI" } }) {
+        m_studio->dpi_ref().set(c.typed);
+        press(win(), "+");
+        EXPECT_FALSE(find_by_text(win(), c.shown).empty()) << c.typed;
+    }
+    // A field without a number: the page is drawn and the zoom shown, the info line keeps its text,
+    // and an edit ends without its report.
+    m_studio->dpi_ref().set("abc");
+    press(win(), "FIT");
+    press(win(), "↻\nROTATE");
+    EXPECT_EQ(working_size(), (imaging::Size { 800, 600 }));
+    EXPECT_FALSE(find_by_text(win(), "600 × 800px  •  72 DPI").empty());
+    EXPECT_NE(m_studio->status(), "Rotated 90°");
+
+    // A load then reports the failure in its box; the document is there all the same.
+    dialogs().clear();
+    load(two_page_pdf(m_dir));
+    ASSERT_EQ(dialogs().calls().size(), 2u);
+    EXPECT_EQ(dialogs().calls()[1].title, "Cannot Open Document");
+    EXPECT_NE(dialogs().calls()[1].text.find("abc"), std::string::npos);
+    EXPECT_EQ(working_size(), (imaging::Size { 600, 800 }));
+}
+
+TEST_F(DocResizeWindow, TheFieldsAreThemedAndAWheelWithoutDeltaZoomsOut)
+{
+    std::vector<std::string> classes;
+    for (const tk::Widget& widget : descendants(win()))
+        if (widget.widget_class().find("Entry") != std::string::npos || widget.widget_class().find("Spinbox") != std::string::npos)
+            classes.push_back(widget.widget_class());
+    EXPECT_EQ(classes, (std::vector<std::string> { "TEntry", "TEntry", "TSpinbox", "TEntry" }));
+
+    load(two_page_pdf(m_dir));
+    press(win(), "FIT");
+    const double fitted = m_studio->zoom();
+    const tk::Canvas& canvas = m_studio->canvas();
+    struct Case {
+        int delta;
+        double factor;
+    };
+    double zoom = fitted;
+    for (const Case& c : { Case { 0, 0.92 }, Case { 240, 1.08 }, Case { -120, 0.92 }, Case { 120, 1.08 } }) {
+        tk::call({ "event", "generate", canvas.path(), "<MouseWheel>", "-delta", c.delta, "-x", 10, "-y", 10 });
+        pump();
+        zoom *= c.factor;
+        EXPECT_DOUBLE_EQ(m_studio->zoom(), zoom) << c.delta;
+    }
+}
+
 TEST_F(DocResizeWindow, ClosingWithAFitPendingRunsNothingAfterwards)
 {
     load(two_page_pdf(m_dir));
@@ -302,15 +441,25 @@ using DocResizeFromMainWindow = MainWindowTest;
 
 TEST_F(DocResizeFromMainWindow, EachPressOpensAnotherWindowAndTheCloseBoxClosesIt)
 {
+    // The program's icon, found in the current folder as the program finds it beside itself.
+    const std::filesystem::path folder_before = std::filesystem::current_path();
+    for (const char* name : { "logo.ico", "logo.png" })
+        std::filesystem::copy_file(std::filesystem::path(KL_TEST_DATA_DIR) / "../../resources" / name, m_dir.path() / name);
+    std::filesystem::current_path(m_dir.path());
+    kestrolane::apply_app_icon(m_top);
     const auto before = descendants(m_master->workspace()).size();
     press(m_top, "📄 Doc Resizer");
     pump();
     press(m_top, "📄 Doc Resizer");
     pump_for(200);
+    std::filesystem::current_path(folder_before);
     auto windows = resizer_windows();
     ASSERT_EQ(windows.size(), 2u) << (dialogs().calls().empty() ? "" : dialogs().calls().back().text);
     EXPECT_EQ(descendants(m_master->workspace()).size(), before);
     EXPECT_TRUE(tk::grab_current().empty()) << "the resizer is not modal";
+    // Only the root, the main window, the printer settings and the multi-card sheet carry the icon.
+    ASSERT_TRUE(has_window_icon(m_top));
+    EXPECT_FALSE(has_window_icon(windows[0]));
     save_screenshot(windows[0], "doc_resize_window_empty");
 
     const std::string close_box = tk::call_text({ "wm", "protocol", windows[0].path(), "WM_DELETE_WINDOW" });

@@ -114,6 +114,38 @@ TEST(Resize, KeepsAFlatColourFlat)
     EXPECT_EQ(at(*resized, 45, 30), (Color { 200, 100, 50, 255 }));
 }
 
+TEST(ResizeRegion, GivesThePixelsOfTheWholeResizeCropped)
+{
+    // Enlarging, shrinking by a large factor (which shrinks in blocks before the kernel runs) and a
+    // change of aspect; each region touches an edge of the output or lies wholly inside it.
+    struct Case {
+        int width, height;
+        Size size;
+        Box region;
+    };
+    const Case cases[] = {
+        { 157, 211, { 628, 844 }, { 0, 0, 300, 200 } },
+        { 157, 211, { 628, 844 }, { 411, 700, 628, 844 } },
+        { 1488, 2105, { 74, 105 }, { 10, 20, 60, 99 } },
+        { 1488, 2105, { 416, 589 }, { 0, 100, 416, 300 } },
+        { 90, 60, { 301, 77 }, { 150, 10, 151, 77 } },
+    };
+    for (const auto& c : cases)
+        for (Mode mode : { Mode::L, Mode::RGB, Mode::RGBA }) {
+            const Image image = make_pattern(c.width, c.height, mode);
+            auto whole = resize(image, c.size.width, c.size.height);
+            auto part = resize_region(image, c.size, c.region);
+            ASSERT_TRUE(whole.ok() && part.ok()) << part.message();
+            auto expected = crop(*whole, c.region);
+            ASSERT_TRUE(expected.ok());
+            EXPECT_TRUE(same_pixels(*part, *expected)) << c.width << "x" << c.height << " to " << c.size.width << "x" << c.size.height;
+        }
+    const Image image = make_pattern(20, 20, Mode::RGB);
+    EXPECT_FALSE(resize_region(image, { 40, 40 }, { 0, 0, 41, 10 }).ok());
+    EXPECT_FALSE(resize_region(image, { 40, 40 }, { 5, 5, 5, 10 }).ok());
+    EXPECT_FALSE(resize_region(image, { 0, 40 }, { 0, 0, 0, 1 }).ok());
+}
+
 TEST(Thumbnail, NeverEnlargesAndKeepsTheNearestRatio)
 {
     struct Case {

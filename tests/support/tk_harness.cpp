@@ -138,6 +138,23 @@ std::vector<CanvasItem> canvas_items(const tk::Canvas& canvas)
     return items;
 }
 
+imaging::Image photo_pixels(const std::string& photo)
+{
+    Tk_PhotoHandle handle = Tk_FindPhoto(tk::interp(), photo.c_str());
+    if (!handle)
+        return {};
+    Tk_PhotoImageBlock block {};
+    Tk_PhotoGetImage(handle, &block);
+    imaging::Image image(block.width, block.height, imaging::Mode::RGB);
+    for (int y = 0; y < block.height; ++y) {
+        const unsigned char* source = block.pixelPtr + static_cast<std::size_t>(y) * block.pitch;
+        for (int x = 0; x < block.width; ++x, source += block.pixelSize)
+            for (int c = 0; c < 3; ++c)
+                image.pixel(x, y)[c] = source[block.offset[c]];
+    }
+    return image;
+}
+
 std::string save_screenshot(const tk::Widget& window, const std::string& name)
 {
     tk::call({ "raise", window.toplevel().path() });

@@ -2,6 +2,7 @@
 // Driving the program's own windows under Xvfb: one interpreter per test process on $DISPLAY, events
 // pumped, widgets found by their text and invoked, dialogs answered, canvases read, screenshots saved.
 #include "scripted_dialogs.hpp"
+#include "imaging/image.hpp"
 #include "tk/canvas.hpp"
 #include "tk/widget.hpp"
 
@@ -57,6 +58,8 @@ struct CanvasItem {
     std::vector<std::string> tags;
 };
 std::vector<CanvasItem> canvas_items(const tk::Canvas& canvas);
+// The RGB pixels of a Tk photo image found by its name (an image item's `image`); empty when none.
+imaging::Image photo_pixels(const std::string& photo);
 
 // Saves what the screen shows of a mapped window as build/test-output/screenshots/<name>.png and
 // returns the path.

@@ -92,8 +92,9 @@ TEST_F(Callbacks, WheelArrivesAsOneEventOnEveryWindowSystem)
     tk::call({ "event", "generate", canvas.path(), "<Button-5>", "-x", 10, "-y", 10 });
     tk::call({ "event", "generate", canvas.path(), "<MouseWheel>", "-delta", 240 });
     tk::call({ "event", "generate", canvas.path(), "<MouseWheel>", "-delta", -120 });
+    tk::call({ "event", "generate", canvas.path(), "<MouseWheel>", "-delta", 0 });
     pump();
-    EXPECT_EQ(deltas, (std::vector<int> { 120, -120, 120, -120 }));
+    EXPECT_EQ(deltas, (std::vector<int> { 120, -120, 120, -120, 0 }));
 }
 
 TEST_F(Callbacks, TimersFireOnceAndCanBeCancelled)

@@ -1,0 +1,240 @@
+// The zoomable view: its arithmetic by tables, and under a real X server the picture it puts on the
+// canvas compared with resizing the whole image and cropping what the canvas shows.
+#include "tk_harness.hpp"
+
+#include "imaging/geometry.hpp"
+#include "tk/interpreter.hpp"
+#include "tk/zoom_view.hpp"
+
+#include <cstdlib>
+
+using namespace testing_support;
+using imaging::Box;
+using imaging::Size;
+using tk::ViewOrigin;
+
+namespace {
+
+// A rule that puts the image's top-left corner at a fixed canvas point, as a window that keeps a
+// point of the page under the pointer would; it can push the image off the canvas's edges.
+tk::OriginRule fixed_origin(int x, int y)
+{
+    return [x, y](Size, Size) { return ViewOrigin { x, y }; };
+}
+
+TEST(ZoomGeometry, DisplayOriginAndVisiblePart)
+{
+    struct Case {
+        const char* why;
+        Size image;
+        double zoom;
+        Size canvas;
+        Size display;
+        ViewOrigin origin;
+        Box visible;
+    };
+    const Case cases[] = {
+        { "fitted page, centred both ways", { 600, 800 }, 0.59375, { 700, 500 }, { 356, 475 }, { 172, 12 }, { 0, 0, 356, 475 } },
+        { "canvas not laid out yet", { 600, 800 }, 0.3125, { 1, 1 }, { 187, 250 }, { 0, 0 }, { 0, 0, 1, 1 } },
+        { "a side under one pixel is raised to one", { 1, 900 }, 475.0 / 900, { 700, 500 }, { 1, 475 }, { 349, 12 }, { 0, 0, 1, 475 } },
+        { "small page enlarged", { 40, 30 }, 2.5, { 700, 500 }, { 100, 75 }, { 300, 212 }, { 0, 0, 100, 75 } },
+        { "A4 at 400 %: only the top-left corner shows", { 1488, 2105 }, 4.0, { 1250, 400 }, { 5952, 8420 }, { 0, 0 }, { 0, 0, 1250, 400 } },
+        { "wider than the canvas, lower than it", { 1000, 100 }, 2.0, { 700, 500 }, { 2000, 200 }, { 0, 150 }, { 0, 0, 700, 200 } },
+        { "odd surplus rounds down", { 10, 10 }, 1.0, { 15, 16 }, { 10, 10 }, { 2, 3 }, { 0, 0, 10, 10 } },
+        { "working image of the largest size at 5 %", { 14138, 20000 }, 0.05, { 1250, 400 }, { 706, 1000 }, { 272, 0 }, { 0, 0, 706, 400 } },
+    };
+    for (const Case& c : cases) {
+        const tk::ViewGeometry geometry = tk::view_geometry(c.image, c.zoom, c.canvas, tk::centred_origin);
+        EXPECT_EQ(geometry.display, c.display) << c.why;
+        EXPECT_EQ(geometry.origin, c.origin) << c.why;
+        EXPECT_EQ(geometry.visible, c.visible) << c.why;
+    }
+}
+
+TEST(ZoomGeometry, OtherOriginRulesCutTheVisiblePartOnEverySide)
+{
+    struct Case {
+        const char* why;
+        Size display;
+        ViewOrigin origin;
+        Size canvas;
+        Box visible;
+    };
+    const Case cases[] = {
+        { "pushed up and left", { 300, 200 }, { -100, -50 }, { 150, 100 }, { 100, 50, 250, 150 } },
+        { "cut at the right and the bottom", { 300, 200 }, { 20, 30 }, { 150, 100 }, { 0, 0, 130, 70 } },
+        { "cut on all four sides", { 300, 200 }, { -10, -10 }, { 100, 50 }, { 10, 10, 110, 60 } },
+        { "wholly right of the canvas", { 300, 200 }, { 150, 0 }, { 150, 100 }, {} },
+        { "wholly above the canvas", { 300, 200 }, { 0, -200 }, { 150, 100 }, {} },
+        { "a huge display far off the canvas", { 2000000000, 2000000000 }, { -1999999990, 5 }, { 100, 100 }, { 1999999990, 0, 2000000000, 95 } },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(tk::visible_region(c.display, c.origin, c.canvas), c.visible) << c.why;
+}
+
+TEST(ZoomGeometry, CanvasAndImageCoordinatesMapBothWays)
+{
+    struct Case {
+        tk::ViewPoint canvas;
+        ViewOrigin origin;
+        double zoom;
+        tk::ViewPoint image;
+    };
+    const Case cases[] = {
+        { { 200, 50 }, { 172, 12 }, 0.59375, { 28 / 0.59375, 38 / 0.59375 } },
+        { { 0, 0 }, { 172, 12 }, 0.59375, { -172 / 0.59375, -12 / 0.59375 } }, // beside the page: negative, unclamped
+        { { 1250, 400 }, { 0, 0 }, 4.0, { 312.5, 100 } },
+        { { 10, 10 }, { -100, -50 }, 2.0, { 55, 30 } },
+        { { 7, 9 }, { 5, 5 }, 1.0, { 2, 4 } },
+    };
+    for (const Case& c : cases) {
+        const tk::ViewPoint image = tk::canvas_to_image(c.canvas, c.origin, c.zoom);
+        EXPECT_DOUBLE_EQ(image.x, c.image.x);
+        EXPECT_DOUBLE_EQ(image.y, c.image.y);
+        const tk::ViewPoint back = tk::image_to_canvas(image, c.origin, c.zoom);
+        EXPECT_NEAR(back.x, c.canvas.x, 1e-9);
+        EXPECT_NEAR(back.y, c.canvas.y, 1e-9);
+    }
+    // A zero zoom never divides by zero.
+    EXPECT_DOUBLE_EQ(tk::canvas_to_image({ 1, 0 }, {}, 0.0).x, 10000.0);
+}
+
+imaging::Image pattern(int width, int height)
+{
+    imaging::Image image(width, height, imaging::Mode::RGB);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < 3; ++c)
+                image.pixel(x, y)[c] = static_cast<std::uint8_t>((x * 29 + y * 53 + c * 80 + (x * y) % 17) & 0xFF);
+    return image;
+}
+
+int largest_difference(const imaging::Image& a, const imaging::Image& b)
+{
+    int largest = 0;
+    for (std::size_t i = 0; i < a.byte_size(); ++i)
+        largest = std::max(largest, std::abs(int(a.data()[i]) - int(b.data()[i])));
+    return largest;
+}
+
+class ZoomViewOnCanvas : public TkTest {
+protected:
+    tk::Canvas make_canvas(int width, int height)
+    {
+        tk::Canvas canvas(host(), { { "-width", width }, { "-height", height }, { "-highlightthickness", 0 }, { "-bd", 0 }, { "-bg", "#06101c" } });
+        canvas.pack();
+        tk::update();
+        return canvas;
+    }
+    static CanvasItem page_item(const tk::Canvas& canvas)
+    {
+        for (const CanvasItem& item : canvas_items(canvas))
+            if (item.type == "image")
+                return item;
+        return {};
+    }
+};
+
+TEST_F(ZoomViewOnCanvas, ShowsExactlyTheCanvasPartOfTheWholeZoomedImage)
+{
+    const imaging::Image image = pattern(157, 211);
+    struct Rule {
+        const char* name;
+        tk::OriginRule rule;
+    };
+    const Rule rules[] = { { "centred", tk::centred_origin }, { "pushed up-left", fixed_origin(-37, -21) }, { "offset", fixed_origin(15, 40) } };
+    const Size canvases[] = { { 120, 90 }, { 400, 300 } };
+    const double zooms[] = { 0.3, 1.0, 2.37, 4.0 };
+    for (const Size& canvas_size : canvases) {
+        tk::Canvas canvas = make_canvas(canvas_size.width, canvas_size.height);
+        ASSERT_EQ(canvas.width(), canvas_size.width);
+        for (const Rule& rule : rules)
+            for (double zoom : zooms) {
+                const std::string where = std::string(rule.name) + " at " + std::to_string(zoom) + " on " + std::to_string(canvas_size.width);
+                tk::ZoomView view(canvas, rule.rule);
+                view.set_image(&image);
+                ASSERT_TRUE(view.draw(zoom).ok()) << where;
+                ASSERT_TRUE(view.geometry()) << where;
+                const tk::ViewGeometry geometry = *view.geometry();
+                EXPECT_EQ(geometry, tk::view_geometry({ 157, 211 }, zoom, canvas_size, rule.rule)) << where;
+                const CanvasItem item = page_item(canvas);
+                ASSERT_EQ(item.coords.size(), 2u) << where;
+                EXPECT_EQ(item.coords[0], geometry.origin.x + geometry.visible.left) << where;
+                EXPECT_EQ(item.coords[1], geometry.origin.y + geometry.visible.top) << where;
+
+                auto whole = imaging::resize(image, geometry.display.width, geometry.display.height, imaging::Resample::Lanczos);
+                ASSERT_TRUE(whole.ok());
+                auto expected = imaging::crop(*whole, geometry.visible);
+                ASSERT_TRUE(expected.ok());
+                const imaging::Image shown = photo_pixels(item.image);
+                ASSERT_EQ(shown.width(), expected->width()) << where;
+                ASSERT_EQ(shown.height(), expected->height()) << where;
+                EXPECT_LE(largest_difference(shown, *expected), 1) << where;
+                EXPECT_EQ(view.resample_count(), 1) << where;
+            }
+        canvas.destroy();
+    }
+}
+
+TEST_F(ZoomViewOnCanvas, ResamplesOnlyWhenWhatTheCanvasShowsChanges)
+{
+    const imaging::Image image = pattern(300, 200);
+    tk::Canvas canvas = make_canvas(200, 150);
+    tk::ZoomView view(canvas);
+    view.set_image(&image);
+    ASSERT_TRUE(view.draw(2.0).ok());
+    EXPECT_EQ(view.resample_count(), 1);
+
+    // Overlays come and go without a resample; a draw removes them and keeps the page item.
+    const int page = canvas.find_withtag(tk::ZoomView::PAGE_TAG).at(0);
+    for (int motion = 0; motion < 5; ++motion) {
+        ASSERT_TRUE(view.draw(2.0).ok());
+        canvas.create_rectangle(10, 10, 50 + motion, 60, { { "-outline", "#f59e0b" } });
+    }
+    EXPECT_EQ(canvas.find_all().size(), 2u);
+    view.clear_overlays();
+    EXPECT_EQ(canvas.find_all(), (std::vector<int> { page }));
+    EXPECT_EQ(view.resample_count(), 1);
+
+    // A zoom that shows other pixels resamples once.
+    ASSERT_TRUE(view.draw(2.5).ok());
+    EXPECT_EQ(view.resample_count(), 2);
+    // A zoom whose truncated size is the same shows the same pixels: no resample.
+    ASSERT_TRUE(view.draw(2.5001).ok());
+    EXPECT_EQ(view.resample_count(), 2);
+
+    // The same image handed over again (its pixels may have changed) is resampled.
+    view.set_image(&image);
+    ASSERT_TRUE(view.draw(2.5).ok());
+    EXPECT_EQ(view.resample_count(), 3);
+
+    // A larger canvas shows more of the page: one resample. A small image on a canvas that grows only
+    // moves: no resample.
+    canvas.configure({ { "-width", 260 } });
+    tk::update();
+    ASSERT_TRUE(view.draw(2.5).ok());
+    EXPECT_EQ(view.resample_count(), 4);
+    ASSERT_TRUE(view.draw(0.5).ok());
+    EXPECT_EQ(view.resample_count(), 5);
+    EXPECT_EQ(view.origin(), (ViewOrigin { 55, 25 }));
+    canvas.configure({ { "-width", 300 } });
+    tk::update();
+    ASSERT_TRUE(view.draw(0.5).ok());
+    EXPECT_EQ(view.resample_count(), 5);
+    EXPECT_EQ(view.origin(), (ViewOrigin { 75, 25 }));
+    EXPECT_EQ(page_item(canvas).coords, (std::vector<double> { 75, 25 }));
+
+    // Without an image the canvas is empty; clear() drops everything.
+    view.set_image(nullptr);
+    ASSERT_TRUE(view.draw(0.5).ok());
+    EXPECT_TRUE(canvas.find_all().empty());
+    EXPECT_FALSE(view.geometry());
+    view.set_image(&image);
+    ASSERT_TRUE(view.draw(0.5).ok());
+    canvas.create_line({ 0, 0, 5, 5 });
+    view.clear();
+    EXPECT_TRUE(canvas.find_all().empty());
+    EXPECT_FALSE(view.geometry());
+}
+
+} // namespace
