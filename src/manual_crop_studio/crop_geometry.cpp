@@ -23,55 +23,10 @@ double fit_zoom(imaging::Size canvas, imaging::Size page)
 
 double clamp_zoom(double zoom) { return std::max(MIN_ZOOM, std::min(MAX_ZOOM, zoom)); }
 
-imaging::Size drawn_size(imaging::Size page, double zoom)
-{
-    return { std::max(1, static_cast<int>(page.width * zoom)), std::max(1, static_cast<int>(page.height * zoom)) };
-}
-
-ViewMapping page_mapping(imaging::Size canvas, imaging::Size page, double zoom)
-{
-    const imaging::Size drawn = drawn_size(page, zoom);
-    auto offset = [](int total, int size) { return std::max(0, static_cast<int>(std::floor((total - size) / 2.0))); };
-    return { offset(canvas.width, drawn.width), offset(canvas.height, drawn.height), zoom };
-}
-
-PagePoint to_page(const ViewMapping& view, double canvas_x, double canvas_y)
-{
-    return { (canvas_x - view.origin_x) / view.zoom, (canvas_y - view.origin_y) / view.zoom };
-}
-
-PagePoint to_canvas(const ViewMapping& view, PagePoint page)
-{
-    return { view.origin_x + page.x * view.zoom, view.origin_y + page.y * view.zoom };
-}
-
 bool on_page(const ViewMapping& view, imaging::Size page, double canvas_x, double canvas_y)
 {
     return view.origin_x <= canvas_x && canvas_x <= view.origin_x + page.width * view.zoom && view.origin_y <= canvas_y
         && canvas_y <= view.origin_y + page.height * view.zoom;
-}
-
-VisibleRegion visible_region(imaging::Size canvas, imaging::Size page, double zoom)
-{
-    const imaging::Size drawn = drawn_size(page, zoom);
-    // The page starts at the canvas's left / top edge whenever it is wider / taller than the canvas,
-    // so only its right and bottom parts can fall outside.
-    auto axis = [](int canvas_side, int drawn_side, int page_side, int& source_end, int& display_side) {
-        if (drawn_side <= canvas_side || canvas_side <= 0) {
-            source_end = page_side;
-            display_side = drawn_side;
-            return;
-        }
-        const double scale = static_cast<double>(drawn_side) / page_side;
-        // One page pixel more than the canvas needs, so the last canvas column is drawn from real pixels.
-        source_end = std::min(page_side, static_cast<int>(std::ceil(canvas_side / scale)) + 1);
-        display_side = std::min(drawn_side, static_cast<int>(std::lround(source_end * scale)));
-    };
-    VisibleRegion region;
-    region.source = { 0, 0, page.width, page.height };
-    axis(canvas.width, drawn.width, page.width, region.source.right, region.display.width);
-    axis(canvas.height, drawn.height, page.height, region.source.bottom, region.display.height);
-    return region;
 }
 
 std::optional<imaging::Box> selection_box(PagePoint a, PagePoint b, imaging::Size page)

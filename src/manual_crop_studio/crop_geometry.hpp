@@ -1,7 +1,6 @@
 #pragma once
 // The manual crop studio's arithmetic, free of windows: the scale a PDF page is rendered at, the zoom
-// that fits a page to the viewport, where the page sits on the canvas, which part of it the canvas can
-// show, the page box under a drag, and the sizes of the previews and of the dialogs' placement.
+// that fits a page to the viewport, the page box under a drag, and the sizes of the previews and of the dialogs' placement.
 #include "imaging/geometry.hpp"
 
 #include <optional>
@@ -38,10 +37,7 @@ double fit_zoom(imaging::Size canvas, imaging::Size page);
 // A manual zoom held within 0.05..4, not rounded.
 double clamp_zoom(double zoom);
 
-// The page drawn at `zoom`: each side truncated, at least 1.
-imaging::Size drawn_size(imaging::Size page, double zoom);
-
-// How the page lies on the canvas: its top-left corner and the scale.
+// How the page lies on the canvas: its top-left corner and the scale (the zoom view places it).
 struct ViewMapping {
     int origin_x = 0;
     int origin_y = 0;
@@ -49,30 +45,13 @@ struct ViewMapping {
     friend bool operator==(const ViewMapping&, const ViewMapping&) = default;
 };
 
-// The page centred on each axis where it is smaller than the canvas, against the left / top edge
-// where it is larger (halves rounded down).
-ViewMapping page_mapping(imaging::Size canvas, imaging::Size page, double zoom);
-
 struct PagePoint {
     double x = 0, y = 0;
     friend bool operator==(const PagePoint&, const PagePoint&) = default;
 };
-// The page point under a canvas point, neither rounded nor held to the page.
-PagePoint to_page(const ViewMapping& view, double canvas_x, double canvas_y);
-// The canvas point showing a page point.
-PagePoint to_canvas(const ViewMapping& view, PagePoint page);
-// Whether a canvas point lies on the page drawn by `view`, edges included.
+// Whether a canvas point lies on the page drawn by `view`, edges included, the page's drawn extent
+// taken untruncated.
 bool on_page(const ViewMapping& view, imaging::Size page, double canvas_x, double canvas_y);
-
-// The part of the page the canvas can show and the pixels it is resampled to: what lies right of or
-// below the canvas is never drawn, so it is never resampled. `display` is placed at the mapping's
-// origin; with the whole page in view it is drawn_size and `source` the whole page.
-struct VisibleRegion {
-    imaging::Box source;   // page pixels
-    imaging::Size display; // canvas pixels
-    friend bool operator==(const VisibleRegion&, const VisibleRegion&) = default;
-};
-VisibleRegion visible_region(imaging::Size canvas, imaging::Size page, double zoom);
 
 // The page box between two page points, in any order: each coordinate rounded half to even and held
 // to the page. Absent when it is under MIN_CROP_SIDE in either direction.

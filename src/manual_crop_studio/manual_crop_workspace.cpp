@@ -150,6 +150,7 @@ void ManualCropWorkspace::build_canvas(const tk::Frame& column)
 
     m_canvas = tk::Canvas(column, { { "-bg", PREVIEW }, { "-highlightthickness", 0 }, { "-cursor", "crosshair" } });
     m_canvas.pack({ { "-fill", "both" }, { "-expand", 1 }, { "-padx", 7 }, { "-pady", 7 } });
+    m_view = tk::ZoomView(m_canvas);
     m_canvas.bind("<ButtonPress-1>", [this](const tk::Event& e) { start(e); });
     m_canvas.bind("<B1-Motion>", [this](const tk::Event& e) { move(e); });
     m_canvas.bind("<ButtonRelease-1>", [this](const tk::Event& e) { end(e); });
@@ -288,7 +289,7 @@ void ManualCropWorkspace::install_pages(const std::string& path, std::vector<ima
 {
     const std::size_t count = pages.size();
     const std::string text = m_session.install(path, std::move(pages));
-    m_view_key.reset();
+    m_view.set_image(m_session.source());
     m_filelabel.configure({ { "-text", base_name(path) }, { "-fg", SKY } });
     m_pagesel.set_values(page_labels(count));
     m_pagesel.configure({ { "-state", "readonly" } });
@@ -302,7 +303,7 @@ void ManualCropWorkspace::page_change()
 {
     if (!m_session.select_page(m_pagesel.current()))
         return;
-    m_view_key.reset();
+    m_view.set_image(m_session.source());
     clear_all();
     fit();
 }
@@ -332,43 +333,24 @@ void ManualCropWorkspace::fit()
 
 void ManualCropWorkspace::render()
 {
-    m_canvas.erase("all");
     m_rect.reset();
-    const imaging::Image* page = m_session.source();
-    if (!page)
+    if (!m_session.loaded()) {
+        m_view.clear();
+        m_canvas.erase("all");
         return;
-    const imaging::Size canvas = canvas_size();
-    const imaging::Size size = m_session.source_size();
-    m_mapping = page_mapping(canvas, size, m_zoom);
-    // The picture changes only with the page, the zoom or the canvas; anything else (a box, a
-    // cleared crop) draws the same picture again without resampling it.
-    const ViewKey key { page, m_zoom, canvas };
-    if (!m_tkpage || m_view_key != key) {
-        const VisibleRegion region = visible_region(canvas, size, m_zoom);
-        util::Result<imaging::Image> shown = region.source == imaging::Box { 0, 0, size.width, size.height }
-            ? imaging::resize(*page, region.display.width, region.display.height, imaging::Resample::Lanczos)
-            : [&]() -> util::Result<imaging::Image> {
-                  auto part = imaging::crop(*page, region.source);
-                  if (!part)
-                      return part.error();
-                  return imaging::resize(*part, region.display.width, region.display.height, imaging::Resample::Lanczos);
-              }();
-        if (!shown) {
-            set_status("Cannot draw the page: " + shown.message());
-            return;
-        }
-        if (m_tkpage)
-            m_tkpage->put(*shown);
-        else
-            m_tkpage.emplace(*shown);
-        m_view_key = key;
-        ++m_resample_count;
     }
-    m_canvas.create_image(m_mapping.origin_x, m_mapping.origin_y, { { "-image", m_tkpage->name() }, { "-anchor", "nw" } });
+    // The picture changes only with the page, the zoom or the canvas; a box drawn or cleared draws
+    // the same picture again without resampling it.
+    if (util::Status drawn = m_view.draw(m_zoom); !drawn) {
+        set_status("Cannot draw the page: " + drawn.message());
+        return;
+    }
+    const tk::ViewOrigin origin = m_view.origin();
+    m_mapping = { origin.x, origin.y, m_zoom };
     m_zoomlabel.configure({ { "-text", zoom_text(m_zoom) } });
     for (const auto& [mode, box] : m_session.boxes()) {
-        const PagePoint a = to_canvas(m_mapping, { static_cast<double>(box.left), static_cast<double>(box.top) });
-        const PagePoint b = to_canvas(m_mapping, { static_cast<double>(box.right), static_cast<double>(box.bottom) });
+        const tk::ViewPoint a = tk::image_to_canvas({ static_cast<double>(box.left), static_cast<double>(box.top) }, origin, m_zoom);
+        const tk::ViewPoint b = tk::image_to_canvas({ static_cast<double>(box.right), static_cast<double>(box.bottom) }, origin, m_zoom);
         m_canvas.create_rectangle(a.x, a.y, b.x, b.y, { { "-outline", mode_colour(mode) }, { "-width", 3 } });
     }
 }
@@ -377,7 +359,8 @@ void ManualCropWorkspace::start(const tk::Event& event)
 {
     if (!m_session.loaded() || !on_page(m_mapping, m_session.source_size(), event.x, event.y))
         return;
-    m_drag = to_page(m_mapping, event.x, event.y);
+    const tk::ViewPoint at = tk::canvas_to_image({ static_cast<double>(event.x), static_cast<double>(event.y) }, m_view.origin(), m_zoom);
+    m_drag = PagePoint { at.x, at.y };
     if (m_rect) {
         m_canvas.erase(*m_rect);
         m_rect.reset();
@@ -389,7 +372,7 @@ void ManualCropWorkspace::move(const tk::Event& event)
     if (!m_drag)
         return;
     // Only the band moves: the page picture stays as it is.
-    const PagePoint from = to_canvas(m_mapping, *m_drag);
+    const tk::ViewPoint from = tk::image_to_canvas({ m_drag->x, m_drag->y }, m_view.origin(), m_zoom);
     if (m_rect) {
         m_canvas.coords(*m_rect, { from.x, from.y, static_cast<double>(event.x), static_cast<double>(event.y) });
         m_canvas.itemconfigure(*m_rect, { { "-outline", mode_colour(mode()) } });
@@ -409,7 +392,8 @@ void ManualCropWorkspace::end(const tk::Event& event)
         m_canvas.erase(*m_rect);
         m_rect.reset();
     }
-    std::optional<imaging::Box> box = selection_box(from, to_page(m_mapping, event.x, event.y), m_session.source_size());
+    const tk::ViewPoint to = tk::canvas_to_image({ static_cast<double>(event.x), static_cast<double>(event.y) }, m_view.origin(), m_zoom);
+    std::optional<imaging::Box> box = selection_box(from, { to.x, to.y }, m_session.source_size());
     if (!box) {
         set_status(TOO_SMALL_TEXT);
         render();

@@ -14,6 +14,7 @@
 #include "tk/photo.hpp"
 #include "tk/toplevel.hpp"
 #include "tk/variable.hpp"
+#include "tk/zoom_view.hpp"
 #include "util/module_init.hpp"
 
 #include <array>
@@ -90,7 +91,7 @@ public:
     std::string status() const;
     const tk::Canvas& canvas() const { return m_canvas; }
     const tk::Combobox& page_selector() const { return m_pagesel; }
-    int resample_count() const { return m_resample_count; }
+    int resample_count() const { return m_view.resample_count(); }
     imaging::Size canvas_size() const;
 
 private:
@@ -120,16 +121,7 @@ private:
     tk::StringVar m_mode { "front" };
     tk::StringVar m_pagevar { "Page 1" };
 
-    // What the page image on the canvas was resampled for; the same key draws it again unchanged.
-    struct ViewKey {
-        const imaging::Image* page = nullptr;
-        double zoom = 0;
-        imaging::Size canvas;
-        friend bool operator==(const ViewKey&, const ViewKey&) = default;
-    };
-    std::optional<ViewKey> m_view_key;
-    std::optional<tk::Photo> m_tkpage;
-    int m_resample_count = 0;
+    tk::ZoomView m_view; // the page on the canvas, resampled only when what shows changes
 
     tk::Timer m_fit_job, m_next_step_job, m_enhancer_job, m_final_job;
     FinalPreviewStudio* m_final = nullptr;
