@@ -79,4 +79,12 @@ int result_box_height(int window_height)
     return std::clamp((window_height - FIXED) / 3 - 12, 90, RESULT_BOX_HEIGHT);
 }
 
+imaging::Size final_preview_box(int window_height)
+{
+    // Header 62 and two paddings of 24; each panel's title, border and spacing take 48 px.
+    constexpr int FIXED = 62 + 24 + 24;
+    constexpr int PER_PANEL = 48;
+    return { FINAL_PREVIEW_BOX.width, std::clamp((window_height - FIXED) / 3 - PER_PANEL, 60, FINAL_PREVIEW_BOX.height) };
+}
+
 } // namespace manual_crop

@@ -88,4 +88,8 @@ imaging::Size window_size_on_screen(imaging::Size wanted, imaging::Size screen);
 inline constexpr int RESULT_BOX_HEIGHT = 160;
 int result_box_height(int window_height);
 
+// The box the final preview fits each crop into in a window of this height: FINAL_PREVIEW_BOX where
+// the three panels have room for it, lower (down to 60 px) where the screen is low.
+imaging::Size final_preview_box(int window_height);
+
 } // namespace manual_crop

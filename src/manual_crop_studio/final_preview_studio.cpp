@@ -31,6 +31,7 @@ FinalPreviewStudio::FinalPreviewStudio(const tk::Widget& parent, ManualCropWorks
     const imaging::Size size = window_size_on_screen({ 1080, 720 }, { m_win.screen_width(), m_win.screen_height() });
     m_win.geometry(std::to_string(size.width) + "x" + std::to_string(size.height));
     m_win.minsize(std::min(900, size.width), std::min(620, size.height));
+    m_box = final_preview_box(size.height);
     m_win.transient(parent);
     m_win.grab_set();
     m_win.protocol("WM_DELETE_WINDOW", [this] { safe_close(); });
@@ -90,7 +91,7 @@ void FinalPreviewStudio::refresh()
         const tk::Label& panel = m_panels[slot(mode)];
         std::optional<tk::Photo>& photo = m_images[slot(mode)];
         const imaging::Image* crop = session.crop(mode);
-        util::Result<imaging::Image> fitted = crop ? imaging::contain(*crop, FINAL_PREVIEW_BOX.width, FINAL_PREVIEW_BOX.height)
+        util::Result<imaging::Image> fitted = crop ? imaging::contain(*crop, m_box.width, m_box.height)
                                                    : util::Result<imaging::Image>(util::Error { "" });
         if (!fitted) {
             panel.configure({ { "-image", "" }, { "-text", "Pending" } });

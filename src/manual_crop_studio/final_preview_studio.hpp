@@ -3,6 +3,7 @@
 // ways out once front and back exist: "➕ Add to Multi Queue" and "🖨 Fast Single Print". It reads
 // the crops from its workspace at every refresh and never changes them; the workspace decides what
 // the two buttons and "✨ Adjust Photo Again" lead to.
+#include "imaging/geometry.hpp"
 #include "tk/photo.hpp"
 #include "tk/toplevel.hpp"
 
@@ -24,7 +25,8 @@ public:
     FinalPreviewStudio(const tk::Widget& parent, ManualCropWorkspace& workspace);
     const tk::Toplevel& window() const { return m_win; }
 
-    // Re-reads the crops: each panel shows its crop fitted into 450 × 160 or "Pending"; the two
+    // Re-reads the crops: each panel shows its crop fitted into 450 × 160 (less on a low screen) or
+    // "Pending"; the two
     // output buttons are enabled only with both front and back.
     void refresh();
     // "✕ Close" and the close box: the workspace forgets this preview and the window goes.
@@ -54,6 +56,7 @@ private:
     tk::Button m_queue_btn, m_print_btn;
     std::array<tk::Label, 3> m_panels;
     std::array<std::optional<tk::Photo>, 3> m_images;
+    imaging::Size m_box; // what each crop is fitted into on this screen
 };
 
 } // namespace manual_crop

@@ -114,7 +114,8 @@ void ManualCropWorkspace::build_left(const tk::Frame& column)
     for (const auto& [mode, text] : radios)
         tk::Radiobutton(column, { { "-text", text }, { "-value", std::string(mode_value(mode)) }, { "-variable", m_mode.name() },
                                     { "-command", [this] { mode_change(); } }, { "-fg", WHITE }, { "-bg", PANEL }, { "-selectcolor", PREVIEW },
-                                    { "-activebackground", PANEL }, { "-activeforeground", WHITE }, { "-font", tk::font("Segoe UI", 9, "bold") } })
+                                    { "-activebackground", PANEL }, { "-activeforeground", WHITE }, { "-highlightthickness", 0 },
+                                    { "-font", tk::font("Segoe UI", 9, "bold") } })
             .pack({ { "-anchor", "w" }, { "-padx", 14 }, { "-pady", 3 } });
     btn(column, "↩ Clear Selection", SLATE, [this] { clear_current(); }).pack({ { "-fill", "x" }, { "-padx", 14 }, { "-pady", tk::Word { 12, 5 } } });
     btn(column, "🧹 Clear All", RED, [this] { clear_all(); }).pack({ { "-fill", "x" }, { "-padx", 14 }, { "-pady", 5 } });

@@ -66,7 +66,8 @@ NextStepDialog::NextStepDialog(const tk::Widget& parent, CropMode stage, Choose 
     for (const NextStepOption& option : spec.options) {
         const NextStep value = option.value; // each button keeps its own answer
         tk::Button(options, { { "-text", option.text }, { "-command", [this, value] { this->choose(value); } }, { "-bg", option.background },
-                                { "-fg", option.foreground }, { "-relief", "flat" }, { "-cursor", "hand2" },
+                                { "-fg", option.foreground }, { "-activebackground", option.background },
+                                { "-activeforeground", option.foreground }, { "-relief", "flat" }, { "-cursor", "hand2" },
                                 { "-font", tk::font("Segoe UI", 10, "bold") }, { "-pady", 8 } })
             .pack({ { "-fill", "x" }, { "-pady", 4 } });
     }

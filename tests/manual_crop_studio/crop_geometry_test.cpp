@@ -142,4 +142,7 @@ TEST(CropGeometry, WindowsAndResultBoxesShrinkToLowScreens)
     EXPECT_EQ(result_box_height(688), 160);
     EXPECT_EQ(result_box_height(640), 148);
     EXPECT_EQ(result_box_height(300), 90);
+    EXPECT_EQ(final_preview_box(720), (imaging::Size { 450, 155 }));
+    EXPECT_EQ(final_preview_box(880), (imaging::Size { 450, 160 }));
+    EXPECT_EQ(final_preview_box(640), (imaging::Size { 450, 128 }));
 }

@@ -31,6 +31,12 @@ void mouse(const tk::Widget& canvas, const char* event, double x, double y)
     tk::call({ "event", "generate", canvas.path(), event, "-x", static_cast<int>(x), "-y", static_cast<int>(y) });
 }
 
+// "1366x768": screenshots are kept per screen size.
+std::string screen_name(const tk::Widget& window)
+{
+    return std::to_string(window.screen_width()) + "x" + std::to_string(window.screen_height());
+}
+
 int jobs_on(const char* queue)
 {
     cups_job_t* jobs = nullptr;
@@ -128,7 +134,11 @@ TEST_F(ManualCropWindow, TheSidebarOpensItAsAModalWindowThatItsCloseBoxCloses)
         EXPECT_LE(widget.root_y() + widget.height(), window.screen_height()) << text;
         EXPECT_LE(widget.root_x() + widget.width(), window.screen_width()) << text;
     }
-    save_screenshot(m_top, "manual_crop_in_main_window");
+    dialogs().answer_file(make_card_file(m_dir, "card.pdf", CardFile::Plain).string());
+    press(window, "📂 Upload Document");
+    pump_for(150);
+    EXPECT_LE(window.root_y() + window.height(), window.screen_height());
+    save_screenshot(window, "manual_crop_in_main_window_" + screen_name(window));
     tk::call({ tk::call_text({ "wm", "protocol", window.path(), "WM_DELETE_WINDOW" }) });
     pump();
     EXPECT_TRUE(window_titled(CROP_TITLE).empty());
@@ -284,7 +294,7 @@ TEST_F(ManualCropWindow, ACardGoesFromThreeCropsThroughTheEnhancerAndThePreviewT
     EXPECT_EQ(studio->mode(), CropMode::Photo);
     drag(studio, page_box(card_fixtures::FRONT_AREA, card_fixtures::PHOTO_IN_FRONT, page));
     EXPECT_EQ(studio->session().boxes().size(), 3u);
-    save_screenshot(studio->window(), "manual_crop_three_crops");
+    save_screenshot(studio->window(), "manual_crop_three_crops_" + screen_name(studio->window()));
     pump_for(160);
     tk::Toplevel next = window_titled(NEXT_STEP_TITLE);
     ASSERT_FALSE(next.empty());
@@ -296,7 +306,7 @@ TEST_F(ManualCropWindow, ACardGoesFromThreeCropsThroughTheEnhancerAndThePreviewT
     ASSERT_FALSE(enhancer.empty());
     pump_for(200);
     press(enhancer, "✨ AUTO ENHANCE");
-    save_screenshot(enhancer, "manual_crop_enhancer");
+    save_screenshot(enhancer, "manual_crop_enhancer_" + screen_name(enhancer));
     const imaging::Image before = studio->session().crop(CropMode::Photo)->copy();
     press(enhancer, "✓ APPLY SETTINGS");
     EXPECT_EQ(find_by_text(enhancer, "ENCODING...").cget("-state"), "disabled");
@@ -315,7 +325,8 @@ TEST_F(ManualCropWindow, ACardGoesFromThreeCropsThroughTheEnhancerAndThePreviewT
     ASSERT_NE(studio->final_window(), nullptr);
     EXPECT_EQ(studio->final_window()->info_text(), "FRONT: Ready\n\nBACK: Ready\n\nPHOTO: Ready");
     EXPECT_EQ(studio->final_window()->queue_button().cget("-state"), "normal");
-    save_screenshot(preview, "manual_crop_final_preview");
+    EXPECT_LE(find_by_text(preview, "✕ Close").root_y() + find_by_text(preview, "✕ Close").height(), preview.screen_height());
+    save_screenshot(preview, "manual_crop_final_preview_" + screen_name(preview));
 
     dialogs().clear();
     press(preview, "➕ Add to Multi Queue");
