@@ -1,6 +1,7 @@
 #include "doc_resize_studio/doc_loading.hpp"
 
 #include "imaging/codec.hpp"
+#include "imaging/pixel_maps.hpp"
 #include "pdf/document.hpp"
 
 #include <algorithm>
@@ -35,6 +36,12 @@ std::string open_failure_name(const util::Error& error)
     return "Unknown error";
 }
 
+// The engine's page failure, followed by why.
+util::Error page_failure(const std::string& reason)
+{
+    return util::Error { "Failed to load page.\n" + reason };
+}
+
 util::Result<std::vector<imaging::Image>> render_with_engine(const std::string& path, std::int64_t max_pixels)
 {
     auto document = pdf::Document::open(std::filesystem::path(path));
@@ -47,7 +54,7 @@ util::Result<std::vector<imaging::Image>> render_with_engine(const std::string& 
     for (int index = 0; index < document->page_count(); ++index) {
         auto size = document->page_size(index);
         if (!size)
-            return util::Error { "Failed to load page." };
+            return page_failure(size.message());
         auto pixels = pdf::render_size(*size, kRenderScale);
         total += pixels.width * pixels.height;
         if (total > max_pixels)
@@ -55,7 +62,11 @@ util::Result<std::vector<imaging::Image>> render_with_engine(const std::string& 
                 + std::to_string(max_pixels / 1'000'000) + " megapixels in all)." };
         auto page = document->render(index, kRenderScale);
         if (!page)
-            return util::Error { "Failed to load page." };
+            return page_failure(page.message());
+        // A damaged or cut-off file can render white: never a blank page to resize and save.
+        if (!imaging::holds_ink(*page))
+            return page_failure("No content was found on page " + std::to_string(index + 1)
+                + ". The file may be damaged or not fully downloaded.");
         pages.push_back(std::move(page).value());
     }
     return pages;

@@ -114,6 +114,49 @@ double mean_grey(const Image& image)
     return static_cast<double>(sum) / (static_cast<double>(image.width()) * image.height());
 }
 
+namespace {
+
+bool is_ink(const std::uint8_t* p, Mode mode)
+{
+    switch (mode) {
+    case Mode::L:
+        return p[0] <= INK_AT_MOST;
+    case Mode::RGB:
+        return std::min({ p[0], p[1], p[2] }) <= INK_AT_MOST;
+    case Mode::RGBA: {
+        // What shows on white: v·a/255 + 255·(1 − a/255), compared without dividing.
+        const int alpha = p[3];
+        const int darkest = std::min({ p[0], p[1], p[2] });
+        return darkest * alpha + 255 * (255 - alpha) <= INK_AT_MOST * 255;
+    }
+    }
+    return false;
+}
+
+} // namespace
+
+bool holds_ink(const Image& image)
+{
+    return holds_ink(image, Box { 0, 0, image.width(), image.height() });
+}
+
+bool holds_ink(const Image& image, Box box)
+{
+    const int left = std::max(box.left, 0);
+    const int top = std::max(box.top, 0);
+    const int right = std::min(box.right, image.width());
+    const int bottom = std::min(box.bottom, image.height());
+    if (left >= right)
+        return false;
+    for (int y = top; y < bottom; ++y) {
+        const std::uint8_t* p = image.pixel(left, y);
+        for (int x = left; x < right; ++x, p += image.channels())
+            if (is_ink(p, image.mode()))
+                return true;
+    }
+    return false;
+}
+
 std::optional<Color> read_pixel(const Image& image, int x, int y)
 {
     if (x < 0 || y < 0 || x >= image.width() || y >= image.height())

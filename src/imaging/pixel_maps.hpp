@@ -33,6 +33,17 @@ std::vector<int> count_rows_at_least(const Image& image, int level);
 // The mean grey level (601-2) over the whole image; 0 for an empty image.
 double mean_grey(const Image& image);
 
+// Ink is a pixel that shows darker than INK_AT_MOST in some channel when laid on white paper (an RGBA
+// pixel blended with white by its alpha). This is the one rule by which every tool tells a cut-out
+// card side, photo or page that holds something from a blank one: a damaged or half-downloaded file
+// often renders as plain white, and white must never become a card that can be queued or printed.
+inline constexpr int INK_AT_MOST = 240;
+
+// Whether the image holds at least one pixel of ink; false for an empty image. Stops at the first.
+bool holds_ink(const Image& image);
+// The same for the part `box` of the image, clipped to it; false when nothing of the box is inside.
+bool holds_ink(const Image& image, Box box);
+
 // The pixel at (x, y) as a colour (grey spread over r, g, b; alpha 255 unless RGBA), none outside the image.
 std::optional<Color> read_pixel(const Image& image, int x, int y);
 

@@ -152,7 +152,7 @@ util::Result<Response> post_form(std::string_view url, const Fields& fields, con
     if (sink.too_large || code == CURLE_FILESIZE_EXCEEDED)
         return R::failure("The reply is larger than " + std::to_string(MAX_REPLY_BYTES) + " bytes.");
     if (code != CURLE_OK)
-        return R::failure(error_text[0] ? std::string(error_text) : std::string(curl_easy_strerror(code)), static_cast<int>(code));
+        return R::failure(error_text[0] ? std::string(error_text) : std::string(curl_easy_strerror(code)), static_cast<int>(code), util::ErrorDomain::Network);
 
     Response response;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);

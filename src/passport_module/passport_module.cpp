@@ -4,6 +4,7 @@
 #include "imaging/enhance.hpp"
 #include "imaging/geometry.hpp"
 #include "imaging/pdf_writer.hpp"
+#include "imaging/pixel_maps.hpp"
 #include "passport_module/passport_layout.hpp"
 #include "platform/print_job.hpp"
 #include "platform/printers.hpp"
@@ -18,6 +19,9 @@
 
 namespace kestrolane {
 namespace {
+
+// After "Cannot load image:", for a photo that holds no ink (a damaged or cut-off file decodes white).
+constexpr const char* NO_PHOTO_TEXT = "No photo was found in the image. The file may be damaged or not fully downloaded.";
 
 constexpr const char* PANEL_BG = "#1e293b";
 constexpr const char* BODY_BG = "#0f172a";
@@ -191,6 +195,10 @@ void PassportWorkspace::load_image()
     auto photo = imaging::decode_file(*chosen, { .apply_orientation = false, .alpha = imaging::Alpha::Drop });
     if (!photo) {
         fail(photo.message());
+        return;
+    }
+    if (!imaging::holds_ink(*photo)) {
+        fail(NO_PHOTO_TEXT);
         return;
     }
     m_original_image = std::move(*photo);

@@ -2,6 +2,7 @@
 
 #include "pdf/mupdf_shim.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <new>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,7 +25,31 @@ using Message = std::array<char, 512>;
 
 util::Error open_error(OpenFailure failure, std::string message)
 {
-    return util::Error { std::move(message), static_cast<int>(failure) };
+    return util::Error { std::move(message), static_cast<int>(failure), util::ErrorDomain::PdfOpen };
+}
+
+util::Error render_error(RenderFailure failure, std::string message)
+{
+    return util::Error { std::move(message), static_cast<int>(failure), util::ErrorDomain::PdfRender };
+}
+
+// "5 seconds", "0.2 seconds".
+std::string seconds_text(std::chrono::milliseconds time)
+{
+    std::ostringstream text;
+    text << static_cast<double>(time.count()) / 1000.0 << (time == std::chrono::seconds(1) ? " second" : " seconds");
+    return text.str();
+}
+
+std::string page_name(int index)
+{
+    return "page " + std::to_string(index + 1);
+}
+
+util::Error damaged_page(int index, const Message& message)
+{
+    return render_error(RenderFailure::DamagedContent, "The file is damaged or incomplete: " + page_name(index)
+            + " could not be read (" + message.data() + ").");
 }
 
 // Opens the file ourselves so that a missing file, a folder or a permission problem is told apart from
@@ -58,9 +84,18 @@ util::Error opening_failed(int status, const Message& message)
 
 std::optional<OpenFailure> open_failure(const util::Error& error)
 {
-    if (error.code < static_cast<int>(OpenFailure::PasswordRequired) || error.code > static_cast<int>(OpenFailure::OutOfMemory))
+    auto code = error.code_in(util::ErrorDomain::PdfOpen);
+    if (!code || *code < static_cast<int>(OpenFailure::PasswordRequired) || *code > static_cast<int>(OpenFailure::OutOfMemory))
         return std::nullopt;
-    return static_cast<OpenFailure>(error.code);
+    return static_cast<OpenFailure>(*code);
+}
+
+std::optional<RenderFailure> render_failure(const util::Error& error)
+{
+    auto code = error.code_in(util::ErrorDomain::PdfRender);
+    if (!code || *code < static_cast<int>(RenderFailure::DamagedContent) || *code > static_cast<int>(RenderFailure::Other))
+        return std::nullopt;
+    return static_cast<RenderFailure>(*code);
 }
 
 PixelSize render_size(PageSize size, double scale)
@@ -169,11 +204,16 @@ void Document::close()
 util::Status Document::check_page(int index) const
 {
     if (!m_handle)
-        return util::Status::failure("The document is closed.");
+        return render_error(RenderFailure::Other, "The document is closed.");
     if (index < 0 || index >= m_page_count)
-        return util::Status::failure("Page " + std::to_string(index + 1) + " does not exist; the document has "
+        return render_error(RenderFailure::Other, "Page " + std::to_string(index + 1) + " does not exist; the document has "
             + std::to_string(m_page_count) + " page(s).");
     return {};
+}
+
+bool Document::was_repaired()
+{
+    return m_handle && kl_pdf_was_repaired(m_handle);
 }
 
 util::Result<PageSize> Document::page_size(int index)
@@ -183,41 +223,53 @@ util::Result<PageSize> Document::page_size(int index)
     float width = 0;
     float height = 0;
     Message message {};
-    if (kl_pdf_page_size(m_handle, index, &width, &height, message.data(), message.size()) != KL_PDF_OK)
-        return util::Result<PageSize>::failure(std::string("Cannot read the page: ") + message.data() + ".");
+    int status = kl_pdf_page_size(m_handle, index, &width, &height, message.data(), message.size());
+    if (status == KL_PDF_OUT_OF_MEMORY)
+        return render_error(RenderFailure::OutOfMemory, "Not enough memory to read the page.");
+    if (status != KL_PDF_OK)
+        return damaged_page(index, message);
     return PageSize { width, height };
 }
 
 util::Result<imaging::Image> Document::render(int index, double scale)
 {
     if (!(std::isfinite(scale) && scale > 0))
-        return util::Result<imaging::Image>::failure("The render scale must be a positive number.");
+        return render_error(RenderFailure::Other, "The render scale must be a positive number.");
     auto size = page_size(index);
     if (!size)
         return size.error();
     PixelSize pixels = render_size(*size, scale);
     if (pixels.width < 1 || pixels.height < 1)
-        return util::Result<imaging::Image>::failure("The page has no area to render.");
+        return render_error(RenderFailure::Other, "The page has no area to render.");
     // Compared as a quotient so that a huge page cannot overflow the product.
     if (pixels.width > m_limits.max_render_pixels / pixels.height || pixels.width > INT_MAX / 3
         || pixels.height > INT_MAX)
-        return util::Result<imaging::Image>::failure("The page is too large to render at this scale ("
+        return render_error(RenderFailure::TooLarge, "The page is too large to render at this scale ("
             + std::to_string(pixels.width) + " x " + std::to_string(pixels.height) + " pixels; at most "
             + std::to_string(m_limits.max_render_pixels / 1'000'000) + " megapixels).");
     imaging::Image image;
     try {
         image = imaging::Image(static_cast<int>(pixels.width), static_cast<int>(pixels.height), imaging::Mode::RGB);
     } catch (const std::bad_alloc&) {
-        return util::Result<imaging::Image>::failure("Not enough memory to render the page.");
+        return render_error(RenderFailure::OutOfMemory, "Not enough memory to render the page.");
     }
     Message message {};
-    int status = kl_pdf_render(m_handle, index, image.width(), image.height(), image.data(), message.data(),
-        message.size());
-    if (status == KL_PDF_OUT_OF_MEMORY)
-        return util::Result<imaging::Image>::failure("Not enough memory to render the page.");
-    if (status != KL_PDF_OK)
-        return util::Result<imaging::Image>::failure(std::string("The page could not be rendered: ") + message.data() + ".");
-    return image;
+    const long time_limit_ms = static_cast<long>(std::max<std::chrono::milliseconds::rep>(1, m_limits.max_render_time.count()));
+    int status = kl_pdf_render(m_handle, index, image.width(), image.height(), time_limit_ms, image.data(),
+        message.data(), message.size());
+    switch (status) {
+    case KL_PDF_OK:
+        return image;
+    case KL_PDF_OUT_OF_MEMORY:
+        return render_error(RenderFailure::OutOfMemory, "Not enough memory to render the page.");
+    case KL_PDF_TIMED_OUT:
+        return render_error(RenderFailure::TooSlow, "The document takes too long to render (" + page_name(index)
+                + " was stopped after " + seconds_text(m_limits.max_render_time) + ").");
+    case KL_PDF_DAMAGED_CONTENT:
+        return damaged_page(index, message);
+    default:
+        return render_error(RenderFailure::Other, std::string("The page could not be rendered: ") + message.data() + ".");
+    }
 }
 
 } // namespace pdf

@@ -4,6 +4,7 @@
 #include "imaging/image.hpp"
 #include "util/result.hpp"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -17,7 +18,7 @@ struct kl_pdf;
 
 namespace pdf {
 
-// Why a document did not open; carried in util::Error::code.
+// Why a document did not open; carried in util::Error::code, in the domain util::ErrorDomain::PdfOpen.
 enum class OpenFailure : int {
     PasswordRequired = 1, // encrypted, and no password was given
     WrongPassword,        // the password given is neither the user nor the owner password
@@ -28,14 +29,34 @@ enum class OpenFailure : int {
     OutOfMemory,          // reading it needed more memory than a document may take
 };
 
-// The open failure carried by an error of Document::open, if it carries one.
+// The open failure carried by an error of Document::open; nothing for any other error (an errno of the
+// platform is never read as one).
 std::optional<OpenFailure> open_failure(const util::Error& error);
+
+// Why a page did not render; carried in util::Error::code, in the domain util::ErrorDomain::PdfRender.
+enum class RenderFailure : int {
+    // "The file is damaged or incomplete": the page's object, or objects or content it draws from,
+    // could not be read or decrypted (a cut-off download, a broken content stream, an encrypted file
+    // that lost its /Encrypt dictionary). Never a white image instead.
+    DamagedContent = 1,
+    TooSlow,     // "The document takes too long to render": stopped at Limits::max_render_time
+    TooLarge,    // the bitmap would pass Limits::max_render_pixels
+    OutOfMemory,
+    Other,       // a closed document, a page that does not exist, a bad scale
+};
+
+// The render failure carried by an error of Document::page_size or Document::render; nothing for any
+// other error.
+std::optional<RenderFailure> render_failure(const util::Error& error);
 
 // Bounds on what outside input may make us allocate.
 struct Limits {
     std::int64_t max_render_pixels = 120'000'000; // an A4 page at scale 10 is 50 MP
     int max_pages = 10'000;
     std::size_t max_library_memory = std::size_t { 1 } << 30; // the renderer's own allocations, per document
+    // How long drawing one page may take before it is stopped (RenderFailure::TooSlow). A card page at
+    // scale 10 takes about 0.2 s; a content stream that inflates to a gigabyte takes many seconds.
+    std::chrono::milliseconds max_render_time { 5'000 };
 };
 
 // A page's size in points, after its rotation.
@@ -63,9 +84,16 @@ public:
     ~Document();
 
     int page_count() const { return m_page_count; }
+    // Whether the renderer had to rebuild the file's cross-reference table (a cut-off download, a file
+    // edited by hand). A repaired document may still be whole: a page is refused only when rendering
+    // it meets the damage (RenderFailure::DamagedContent).
+    bool was_repaired();
+    // Fails with RenderFailure::DamagedContent when the page cannot be read.
     util::Result<PageSize> page_size(int index);
     // Page `index` drawn with its annotations onto white: an RGB image of exactly
-    // ceil(width * scale) x ceil(height * scale) pixels.
+    // ceil(width * scale) x ceil(height * scale) pixels. Fails with a RenderFailure: a page drawn from
+    // damaged or undecryptable content is DamagedContent, not the part of it that could be drawn. A page
+    // with nothing on it renders as white; whether a cut-out holds ink is imaging::holds_ink's to say.
     util::Result<imaging::Image> render(int index, double scale);
     // Releases the document; later calls fail. The destructor does it too.
     void close();

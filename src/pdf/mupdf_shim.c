@@ -3,10 +3,13 @@
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
 
+#include <errno.h>
 #include <limits.h>
+#include <pthread.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 
 /* MuPDF's allocations for one document are counted against an allowance, so that a hostile file runs
  * into an error value (MuPDF first empties its cache, then raises FZ_ERROR_MEMORY) rather than the
@@ -22,6 +25,11 @@ struct kl_pdf {
     FILE *file;
     int unlocked;
     int page_tree_broken;
+    /* What MuPDF reported while it worked: a damaged file is repaired or read around with an error or a
+     * warning, not a failure, so a render compares these before and after. */
+    unsigned errors_reported;
+    unsigned warnings_reported;
+    char first_error[160];
     size_t memory_used;
     size_t memory_limit;
 };
@@ -71,11 +79,21 @@ static void *counted_realloc(void *user, void *pointer, size_t size)
     return grown + 1;
 }
 
-/* Damaged files make MuPDF print warnings as it repairs them; nobody reads them here. */
-static void ignore_message(void *user, const char *message)
+/* MuPDF reports what it could not read as it repairs a file or reads around a broken object; the
+ * messages are counted (a render tells damaged content by them), the first is kept for the error text. */
+static void count_error(void *user, const char *message)
 {
-    (void)user;
+    struct kl_pdf *pdf = user;
+    pdf->errors_reported++;
+    if (!pdf->first_error[0])
+        snprintf(pdf->first_error, sizeof pdf->first_error, "%s", message ? message : "");
+}
+
+static void count_warning(void *user, const char *message)
+{
+    struct kl_pdf *pdf = user;
     (void)message;
+    pdf->warnings_reported++;
 }
 
 static void set_message(char *message, size_t message_size, const char *text)
@@ -106,8 +124,8 @@ static struct kl_pdf *new_handle(size_t memory_limit, char *message, size_t mess
         set_message(message, message_size, "out of memory");
         return NULL;
     }
-    fz_set_warning_callback(pdf->ctx, ignore_message, NULL);
-    fz_set_error_callback(pdf->ctx, ignore_message, NULL);
+    fz_set_warning_callback(pdf->ctx, count_warning, pdf);
+    fz_set_error_callback(pdf->ctx, count_error, pdf);
     return pdf;
 }
 
@@ -283,8 +301,93 @@ int kl_pdf_page_size(kl_pdf *pdf, int index, float *width, float *height, char *
     return KL_PDF_OK;
 }
 
-int kl_pdf_render(kl_pdf *pdf, int index, int width, int height, unsigned char *rgb, char *message,
-                  size_t message_size)
+/* A render's time limit. MuPDF checks its cookie's abort flag between the operators of a content
+ * stream; a thread of our own sets it at the deadline, so a stream that inflates to gigabytes of
+ * drawing is stopped instead of freezing the window that asked for the page. */
+struct watchdog {
+    pthread_mutex_t lock;
+    pthread_cond_t wake;
+    struct timespec deadline; /* CLOCK_MONOTONIC */
+    fz_cookie *cookie;
+    pthread_t thread;
+    int done;
+    int fired;
+};
+
+static void *watch(void *arg)
+{
+    struct watchdog *dog = arg;
+    pthread_mutex_lock(&dog->lock);
+    while (!dog->done) {
+        if (pthread_cond_timedwait(&dog->wake, &dog->lock, &dog->deadline) == ETIMEDOUT && !dog->done) {
+            dog->fired = 1;
+            __atomic_store_n(&dog->cookie->abort, 1, __ATOMIC_RELAXED);
+            break;
+        }
+    }
+    pthread_mutex_unlock(&dog->lock);
+    return NULL;
+}
+
+static int start_watchdog(struct watchdog *dog, fz_cookie *cookie, long time_limit_ms)
+{
+    memset(dog, 0, sizeof *dog);
+    dog->cookie = cookie;
+    clock_gettime(CLOCK_MONOTONIC, &dog->deadline);
+    dog->deadline.tv_sec += time_limit_ms / 1000;
+    dog->deadline.tv_nsec += (time_limit_ms % 1000) * 1000000L;
+    if (dog->deadline.tv_nsec >= 1000000000L) {
+        dog->deadline.tv_sec += 1;
+        dog->deadline.tv_nsec -= 1000000000L;
+    }
+    pthread_condattr_t attributes;
+    if (pthread_condattr_init(&attributes) != 0)
+        return 0;
+    int made = pthread_condattr_setclock(&attributes, CLOCK_MONOTONIC) == 0
+        && pthread_cond_init(&dog->wake, &attributes) == 0;
+    pthread_condattr_destroy(&attributes);
+    if (!made)
+        return 0;
+    if (pthread_mutex_init(&dog->lock, NULL) != 0) {
+        pthread_cond_destroy(&dog->wake);
+        return 0;
+    }
+    if (pthread_create(&dog->thread, NULL, watch, dog) != 0) {
+        pthread_mutex_destroy(&dog->lock);
+        pthread_cond_destroy(&dog->wake);
+        return 0;
+    }
+    return 1;
+}
+
+/* Ends the watch; 1 when the deadline had passed. */
+static int stop_watchdog(struct watchdog *dog)
+{
+    pthread_mutex_lock(&dog->lock);
+    dog->done = 1;
+    pthread_cond_signal(&dog->wake);
+    pthread_mutex_unlock(&dog->lock);
+    pthread_join(dog->thread, NULL);
+    pthread_mutex_destroy(&dog->lock);
+    pthread_cond_destroy(&dog->wake);
+    return dog->fired;
+}
+
+int kl_pdf_was_repaired(kl_pdf *pdf)
+{
+    int repaired = 0;
+    fz_var(repaired);
+    fz_try(pdf->ctx) {
+        repaired = pdf_was_repaired(pdf->ctx, (pdf_document *)pdf->doc);
+    }
+    fz_catch(pdf->ctx) {
+        repaired = 1;
+    }
+    return repaired;
+}
+
+int kl_pdf_render(kl_pdf *pdf, int index, int width, int height, long time_limit_ms, unsigned char *rgb,
+                  char *message, size_t message_size)
 {
     if (refuse_locked(pdf, message, message_size))
         return KL_PDF_LOCKED;
@@ -293,14 +396,30 @@ int kl_pdf_render(kl_pdf *pdf, int index, int width, int height, unsigned char *
         return KL_PDF_FAILED;
     }
     fz_context *ctx = pdf->ctx;
+    fz_cookie cookie;
+    memset(&cookie, 0, sizeof cookie);
+    struct watchdog dog;
+    if (!start_watchdog(&dog, &cookie, time_limit_ms > 0 ? time_limit_ms : 1)) {
+        set_message(message, message_size, "cannot start the render's time limit");
+        return KL_PDF_FAILED;
+    }
+    unsigned errors_before = pdf->errors_reported;
+    unsigned warnings_before = pdf->warnings_reported;
+    pdf->first_error[0] = 0;
+    int page_is_object = 1;
+    int status = KL_PDF_OK;
     fz_page *page = NULL;
     fz_pixmap *pixmap = NULL;
     fz_device *device = NULL;
     fz_var(page);
     fz_var(pixmap);
     fz_var(device);
+    fz_var(status);
+    fz_var(page_is_object);
     fz_try(ctx) {
         page = load_page(ctx, pdf, index);
+        /* A page tree pointing at an object the file lost still gives a page, blank and of a default size. */
+        page_is_object = pdf_is_dict(ctx, pdf_page_from_fz_page(ctx, page)->obj);
         fz_rect bounds = fz_bound_page(ctx, page);
         float page_width = bounds.x1 - bounds.x0;
         float page_height = bounds.y1 - bounds.y0;
@@ -311,7 +430,7 @@ int kl_pdf_render(kl_pdf *pdf, int index, int width, int height, unsigned char *
         pixmap = fz_new_pixmap_with_data(ctx, fz_device_rgb(ctx), width, height, NULL, 0, width * 3, rgb);
         fz_clear_pixmap_with_value(ctx, pixmap, 255);
         device = fz_new_draw_device(ctx, fz_identity, pixmap);
-        fz_run_page(ctx, page, device, ctm, NULL);
+        fz_run_page(ctx, page, device, ctm, &cookie);
         fz_close_device(ctx, device);
     }
     fz_always(ctx) {
@@ -320,7 +439,26 @@ int kl_pdf_render(kl_pdf *pdf, int index, int width, int height, unsigned char *
         fz_drop_page(ctx, page);
     }
     fz_catch(ctx) {
-        return caught_status(ctx, message, message_size);
+        status = caught_status(ctx, message, message_size);
+    }
+    if (stop_watchdog(&dog)) {
+        set_message(message, message_size, "drawing the page took longer than its time limit");
+        return KL_PDF_TIMED_OUT;
+    }
+    if (status != KL_PDF_OK)
+        return status;
+    /* Warnings alone are common in good files (fonts, odd but harmless syntax); in a file that had to be
+     * repaired they mean the page met the damage. */
+    int warned = pdf->warnings_reported != warnings_before && kl_pdf_was_repaired(pdf);
+    if (!page_is_object || cookie.errors > 0 || cookie.incomplete > 0 || pdf->errors_reported != errors_before
+        || warned) {
+        if (!page_is_object)
+            set_message(message, message_size, "the page object is missing");
+        else if (pdf->first_error[0])
+            set_message(message, message_size, pdf->first_error);
+        else
+            set_message(message, message_size, "parts of the page could not be read");
+        return KL_PDF_DAMAGED_CONTENT;
     }
     return KL_PDF_OK;
 }

@@ -19,6 +19,8 @@ enum kl_pdf_status {
     KL_PDF_OUT_OF_MEMORY = 2, /* the document's memory allowance (or the machine's) ran out */
     KL_PDF_LOCKED = 3,        /* the document still needs its password */
     KL_PDF_WRONG_PASSWORD = 4,
+    KL_PDF_DAMAGED_CONTENT = 5, /* the page drew, but parts of it could not be read or decrypted */
+    KL_PDF_TIMED_OUT = 6,       /* drawing the page was stopped at its time limit */
 };
 
 /* Opens a PDF read from `file`, which the handle owns from here on (closed on failure too).
@@ -40,10 +42,16 @@ int kl_pdf_count_pages(kl_pdf *doc, int *count, char *message, size_t message_si
 /* The page's size in points, after its /Rotate. */
 int kl_pdf_page_size(kl_pdf *doc, int index, float *width, float *height, char *message, size_t message_size);
 
+/* 1 when MuPDF had to rebuild the document's cross-reference table (a cut-off or edited file), else 0.
+ * May turn 1 later, when a page needs an object the table did not hold. */
+int kl_pdf_was_repaired(kl_pdf *doc);
+
 /* Draws page `index` with its annotations onto white, stretched over exactly width x height pixels of
- * `rgb` (3 bytes a pixel, rows of width * 3 bytes, no padding). */
-int kl_pdf_render(kl_pdf *doc, int index, int width, int height, unsigned char *rgb, char *message,
-                  size_t message_size);
+ * `rgb` (3 bytes a pixel, rows of width * 3 bytes, no padding). Drawing is stopped once it has taken
+ * `time_limit_ms` milliseconds (KL_PDF_TIMED_OUT). A page whose objects or content MuPDF reported as
+ * unreadable while it drew gives KL_PDF_DAMAGED_CONTENT; `rgb` then holds whatever was drawn. */
+int kl_pdf_render(kl_pdf *doc, int index, int width, int height, long time_limit_ms, unsigned char *rgb,
+                  char *message, size_t message_size);
 
 void kl_pdf_close(kl_pdf *doc);
 

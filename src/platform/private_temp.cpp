@@ -20,7 +20,7 @@ constexpr std::size_t SHRED_CHUNK = 1 << 20;
 
 util::Error errno_error(std::string what, int error = errno)
 {
-    return util::Error { std::move(what) + ": " + std::strerror(error), error };
+    return util::Error { std::move(what) + ": " + std::strerror(error), error, util::ErrorDomain::System };
 }
 
 // Splits a path into its folder and its last component.

@@ -44,7 +44,7 @@ util::Status spawn_detached(const std::vector<std::string>& argv)
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (error != 0)
-        return util::Status::failure("Cannot start " + argv[0] + ": " + std::strerror(error), error);
+        return util::Status::failure("Cannot start " + argv[0] + ": " + std::strerror(error), error, util::ErrorDomain::System);
 
     std::thread([pid] {
         while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {

@@ -8,9 +8,29 @@
 
 namespace util {
 
+// Who gave an error its code. A code means something only to the layer that set it (an errno value
+// of the platform and a pdf::OpenFailure can both be 2), so a layer reads a kind only from an error of
+// its own domain.
+enum class ErrorDomain {
+    Unclassified, // the error carries no code
+    System,    // code is an errno value (the platform layer)
+    Network,   // code is a libcurl CURLcode (the net layer)
+    PdfOpen,   // code is a pdf::OpenFailure
+    PdfRender, // code is a pdf::RenderFailure
+};
+
 struct Error {
     std::string message;
-    int code = 0; // a layer's own classification, e.g. pdf::OpenFailure; 0 when it has none
+    int code = 0;                            // the domain's own classification; 0 when it has none
+    ErrorDomain domain = ErrorDomain::Unclassified;
+
+    // The error's code if it was made in `wanted`.
+    std::optional<int> code_in(ErrorDomain wanted) const
+    {
+        if (domain != wanted || wanted == ErrorDomain::Unclassified)
+            return std::nullopt;
+        return code;
+    }
 };
 
 template <class T>
@@ -19,7 +39,8 @@ public:
     Result(T value) : m_state(std::move(value)) {}
     Result(Error error) : m_state(std::move(error)) {}
 
-    static Result failure(std::string message, int code = 0) { return Error { std::move(message), code }; }
+    static Result failure(std::string message) { return Error { std::move(message) }; }
+    static Result failure(std::string message, int code, ErrorDomain domain) { return Error { std::move(message), code, domain }; }
 
     bool ok() const { return std::holds_alternative<T>(m_state); }
     explicit operator bool() const { return ok(); }
@@ -45,7 +66,8 @@ public:
     Result() = default;
     Result(Error error) : m_error(std::move(error)) {}
 
-    static Result failure(std::string message, int code = 0) { return Error { std::move(message), code }; }
+    static Result failure(std::string message) { return Error { std::move(message) }; }
+    static Result failure(std::string message, int code, ErrorDomain domain) { return Error { std::move(message), code, domain }; }
 
     bool ok() const { return !m_error.has_value(); }
     explicit operator bool() const { return ok(); }

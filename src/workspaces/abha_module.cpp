@@ -172,16 +172,23 @@ util::Status AbhaWorkspace::load_pdf(const std::filesystem::path& filepath)
         return util::Status::failure("PDF does not contain any page.");
     if (!doc)
         return doc.error();
+    // A page that renders white (a damaged or cut-off file) holds no card.
+    auto render = [&doc](int index) -> util::Result<imaging::Image> {
+        auto page = doc->render(index, RENDER_SCALE);
+        if (page && !imaging::holds_ink(*page))
+            return util::Error { no_card_text(index + 1) };
+        return page;
+    };
     util::Status outcome;
     if (doc->page_count() >= 2) {
-        auto front = doc->render(0, RENDER_SCALE);
-        auto back = front ? doc->render(1, RENDER_SCALE) : util::Result<imaging::Image>(front.error());
+        auto front = render(0);
+        auto back = front ? render(1) : util::Result<imaging::Image>(front.error());
         if (!back)
             outcome = back.error();
         else
             process_images(*front, *back);
     } else if (doc->page_count() == 1) {
-        auto page = doc->render(0, RENDER_SCALE);
+        auto page = render(0);
         if (!page)
             outcome = page.error();
         else
@@ -223,6 +230,10 @@ void AbhaWorkspace::process_images(const imaging::Image& front, const imaging::I
         original = CardPair { take(trim_white(front)), take(trim_white(back)) };
     } catch (...) {
         tk::dialogs().show_error("Error", "ABHA Processing failed:\n" + util::current_exception_text());
+        return;
+    }
+    if (!imaging::holds_ink(original->front) || !imaging::holds_ink(original->back)) {
+        tk::dialogs().show_error("Error", std::string("ABHA Processing failed:\n") + ABHA_BLANK_SIDE_TEXT);
         return;
     }
     m_working = original->copy();
@@ -295,6 +306,12 @@ void AbhaWorkspace::open_face_enhancer()
         m_extracted_face = imaging::convert(take(imaging::crop(m_working->front, *m_face_crop_box)), imaging::Mode::RGB);
         if (m_extracted_face->width() < SMALLEST_PHOTO || m_extracted_face->height() < SMALLEST_PHOTO) {
             tk::dialogs().show_warning("Photo", "Passport photo area is too small.");
+            return;
+        }
+        if (!imaging::holds_ink(*m_extracted_face)) {
+            m_face_crop_box.reset();
+            m_extracted_face.reset();
+            tk::dialogs().show_error("Enhancer Error", std::string("Unable to open Photo Enhancer:\n") + ABHA_NO_PHOTO_TEXT);
             return;
         }
         if (!m_services.face_enhancer) {

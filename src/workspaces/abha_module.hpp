@@ -106,5 +106,9 @@ const CardServices& abha_module_services();
 // Messages of the workspace.
 inline constexpr const char* ABHA_NOTHING_LOADED_TEXT = "Please Upload ABHA file first!";
 inline constexpr const char* ABHA_UNDIVIDED_TEXT = "Front and Back sides could not be detected separately.";
+// After "ABHA Processing failed:", for a side that holds no ink once trimmed.
+inline constexpr const char* ABHA_BLANK_SIDE_TEXT = "A side of the card is blank. The file may be damaged or not fully downloaded.";
+// After "Unable to open Photo Enhancer:", for a photo box that holds no ink.
+inline constexpr const char* ABHA_NO_PHOTO_TEXT = "No photo was found on the card. The file may be damaged or not fully downloaded.";
 
 } // namespace kestrolane

@@ -82,7 +82,10 @@ util::Result<CardPair> take_ayushman_sides(pdf::Document& doc, double render_sca
     auto page = doc.render(0, render_scale);
     if (!page)
         return page.error();
-    return cut_ayushman_card(*page, size->width, size->height);
+    auto sides = cut_ayushman_card(*page, size->width, size->height);
+    if (!sides)
+        return sides.error();
+    return require_ink(std::move(*sides), 1, 1);
 }
 
 util::ModuleInit& ayushman_module()

@@ -59,6 +59,20 @@ util::Result<CardPair> cut_card_sides(const imaging::Image& page, const Fraction
     return CardPair { std::move(*front_side), std::move(*back_side) };
 }
 
+std::string no_card_text(int page)
+{
+    return "No card was found on page " + std::to_string(page) + ". The file may be damaged or not fully downloaded.";
+}
+
+util::Result<CardPair> require_ink(CardPair sides, int front_page, int back_page)
+{
+    if (!imaging::holds_ink(sides.front))
+        return util::Error { no_card_text(front_page) };
+    if (!imaging::holds_ink(sides.back))
+        return util::Error { no_card_text(back_page) };
+    return sides;
+}
+
 imaging::Image enhance_document_text(const imaging::Image& img, double sharpness, double contrast)
 {
     imaging::Image rgb = imaging::convert(img, imaging::Mode::RGB);

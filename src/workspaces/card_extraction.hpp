@@ -25,6 +25,14 @@ imaging::Box fraction_box(imaging::Size size, const FractionBox& fractions);
 // outside the page or has no area fails: such a cut would be no card at all.
 util::Result<CardPair> cut_card_sides(const imaging::Image& page, const FractionBox& front, const FractionBox& back);
 
+// What the operator reads when a side cut out of page `page` (counted from 1) holds no ink
+// (imaging::holds_ink): a damaged or half-downloaded file renders white where the card should be.
+std::string no_card_text(int page);
+
+// The sides as they are when both hold ink; else fails with no_card_text of the page the blank side
+// was cut from. A blank card must never be shown, queued or printed.
+util::Result<CardPair> require_ink(CardPair sides, int front_page, int back_page);
+
 // Text sharpening of a card side: an RGB copy, its sharpness raised by `sharpness`, then its contrast
 // by `contrast` (1.0 leaves either unchanged).
 imaging::Image enhance_document_text(const imaging::Image& img, double sharpness, double contrast);

@@ -34,7 +34,10 @@ util::Result<CardPair> cut_page_one(pdf::Document& doc, const CardWorkspaceSpec&
     auto page = doc.render(0, spec.render_scale);
     if (!page)
         return page.error();
-    return cut_card_sides(*page, spec.front_box, spec.back_box);
+    auto sides = cut_card_sides(*page, spec.front_box, spec.back_box);
+    if (!sides)
+        return sides.error();
+    return require_ink(std::move(*sides), 1, 1);
 }
 
 imaging::Color colour_of(const char* hex)
@@ -165,7 +168,7 @@ void CardWorkspace::smart_upload_and_process()
         m_file_label.configure({ { "-text", file_label_text(file) }, { "-fg", m_spec.one_card->chosen_file_fg } });
         reset_state();
     }
-    auto doc = pdf::Document::open(file);
+    auto doc = pdf::Document::open(file, std::nullopt, m_document_limits);
     if (doc) {
         extract_and_preview(std::move(*doc), file);
         return;
@@ -190,7 +193,7 @@ void CardWorkspace::open_professional_password_dialog(const std::filesystem::pat
 
 void CardWorkspace::verify_and_process(SecurityCheckDialog& dialog, const std::filesystem::path& file, const std::string& password)
 {
-    auto doc = pdf::Document::open(file, password);
+    auto doc = pdf::Document::open(file, password, m_document_limits);
     if (!doc && is_password_failure(doc.error())) {
         dialog.reject();
         return;
@@ -341,6 +344,11 @@ void CardWorkspace::open_face_enhancer()
         auto face = imaging::crop(m_card->front, *box);
         if (!face)
             throw std::runtime_error(face.message());
+        if (!imaging::holds_ink(*face)) {
+            // Nothing to enhance: a blank photo box is no photo, whatever the rest of the card holds.
+            tk::dialogs().show_error(rule.failure_title, std::string(rule.failure_text) + "\n" + NO_PHOTO_TEXT);
+            return;
+        }
         m_face_crop_box = *box;
         m_extracted_face = imaging::convert(*face, imaging::Mode::RGB);
         if (!m_services.face_enhancer) {

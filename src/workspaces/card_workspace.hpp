@@ -6,6 +6,7 @@
 //
 // What tells one workspace from another is its table, CardWorkspaceSpec; the pipeline is written once.
 #include "tk/lifetime.hpp"
+#include "pdf/document.hpp"
 #include "print_studio/card_pair.hpp"
 #include "tk/canvas.hpp"
 #include "tk/photo.hpp"
@@ -20,10 +21,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-namespace pdf {
-class Document;
-}
 
 namespace kestrolane {
 
@@ -165,6 +162,8 @@ public:
     // Takes the document over and closes it on every path.
     void extract_and_preview(pdf::Document doc, const std::filesystem::path& file);
     void refresh_preview();
+    // The bounds its documents are opened with (time, pixels, memory); the renderer's defaults until set.
+    void set_document_limits(const pdf::Limits& limits) { m_document_limits = limits; }
 
     // Photo fix, queue and print actions.
     void open_face_enhancer();
@@ -202,6 +201,7 @@ private:
     PrintQueue& m_shared_queue;
     std::function<void()> m_ui_update_callback;
     CardServices m_services;
+    pdf::Limits m_document_limits;
 
     std::optional<std::filesystem::path> m_uploaded_file;
     // Both sides or neither: a card is replaced only as a whole, so the front and the back always
@@ -231,5 +231,7 @@ inline constexpr const char* QUEUE_NOTHING_LOADED_TEXT = "Upload PDF first!";
 inline constexpr const char* ENHANCER_MISSING_TEXT = "photo_enhancer module is missing in the folder!";
 inline constexpr const char* PRINT_STUDIO_MISSING_TEXT = "Print Studio module is not loaded.";
 inline constexpr const char* OPEN_FAILURE_TEXT = "Failed to open document:";
+// After the photo fix's failure text, for a photo box that holds no ink.
+inline constexpr const char* NO_PHOTO_TEXT = "No photo was found on the card. The file may be damaged or not fully downloaded.";
 
 } // namespace kestrolane

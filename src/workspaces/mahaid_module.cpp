@@ -64,7 +64,10 @@ util::Result<CardPair> take_mahaid_sides(pdf::Document& doc, double render_scale
         auto page = doc.render(0, render_scale);
         if (!page)
             return page.error();
-        return split_ink_block(std::move(*page));
+        auto sides = split_ink_block(std::move(*page));
+        if (!sides)
+            return sides.error();
+        return require_ink(std::move(*sides), 1, 1);
     }
     // One rendered page at a time: each is let go as soon as its side is cut.
     std::optional<imaging::Image> front;
@@ -77,7 +80,7 @@ util::Result<CardPair> take_mahaid_sides(pdf::Document& doc, double render_scale
     auto page = doc.render(1, render_scale);
     if (!page)
         return page.error();
-    return CardPair { std::move(*front), get_tight_card(*page) };
+    return require_ink(CardPair { std::move(*front), get_tight_card(*page) }, 1, 2);
 }
 
 util::ModuleInit& mahaid_module()

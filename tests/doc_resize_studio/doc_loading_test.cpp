@@ -99,6 +99,41 @@ TEST(DocResizeLoading, PdfFailuresNameTheEngineError)
     EXPECT_NE(bounded.message().find("too large"), std::string::npos) << bounded.message();
 }
 
+// A page that cannot be read in full, or that renders with nothing on it, refuses the document by name:
+// no blank page is ever there to resize and save.
+TEST(DocResizeLoading, DamagedOrBlankPagesRefuseTheDocumentByName)
+{
+    using namespace pdf_fixtures::damage;
+    auto dir = output_dir();
+    pdf_fixtures::Page page;
+    page.fills.push_back({ { 0, 0, 100, 100 }, 1, 0, 0 });
+    const std::string plain = pdf_fixtures::build_pdf({ page, page });
+    pdf_fixtures::write_file(dir / "two.pdf", plain);
+    pdf_fixtures::encrypt(dir / "two.pdf", dir / "two-locked.pdf", pdf_fixtures::Cipher::Aes256, "user", "owner");
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string reason; // how the engine's page failure continues
+    };
+    const Case cases[] = {
+        { "a blank second page", pdf_fixtures::build_pdf({ page, pdf_fixtures::Page {} }),
+            "No content was found on page 2. The file may be damaged or not fully downloaded." },
+        { "a broken content stream", replaced(plain, " re f\n", " re }\n"),
+            "The file is damaged or incomplete: page 1 could not be read (" },
+        { "an AES-256 file without its /Encrypt entry", without_encrypt(pdf_fixtures::read_file(dir / "two-locked.pdf")),
+            "The file is damaged or incomplete: page 1 could not be read (" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pdf_fixtures::write_file(dir / "damaged.pdf", c.bytes);
+        auto pages = doc_resize::load_document_pages((dir / "damaged.pdf").string());
+        ASSERT_FALSE(pages.ok());
+        const std::string start = "Unable to render this PDF.\n\nPDFium: Failed to load page.\n" + c.reason;
+        EXPECT_EQ(pages.message().substr(0, start.size()), start) << pages.message();
+        EXPECT_TRUE(pages.message().ends_with(kInstallHint)) << pages.message();
+    }
+}
+
 TEST(DocResizeLoading, ImagesByContentWithAlphaDropped)
 {
     auto dir = output_dir();

@@ -112,3 +112,42 @@ TEST(MeanAndPixel, ReadTheImage)
 }
 
 } // namespace
+
+namespace {
+
+// What a tool may take for a card, a photo or a page: anything that shows darker than 240 in some
+// channel on white paper. One pixel is enough; plain white (a damaged file's render) never is.
+TEST(HoldsInk, IsAnyPixelThatShowsDarkerThanTheInkLevelOnWhite)
+{
+    struct Case {
+        const char* what;
+        Mode mode;
+        Color colour; // of the one marked pixel, on white
+        bool ink;
+    };
+    const Case cases[] = {
+        { "grey at the ink level", Mode::L, { 240, 240, 240 }, true },
+        { "grey just lighter", Mode::L, { 241, 241, 241 }, false },
+        { "one channel at the ink level", Mode::RGB, { 255, 255, 240 }, true },
+        { "a pale colour", Mode::RGB, { 250, 245, 241 }, false },
+        { "black, opaque", Mode::RGBA, { 0, 0, 0, 255 }, true },
+        { "black, transparent", Mode::RGBA, { 0, 0, 0, 0 }, false },
+        { "black at alpha 15 shows 240", Mode::RGBA, { 0, 0, 0, 15 }, true },
+        { "black at alpha 14 shows 241", Mode::RGBA, { 0, 0, 0, 14 }, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Image image = new_image(9, 7, c.mode, { 255, 255, 255, c.mode == Mode::RGBA ? std::uint8_t { 0 } : std::uint8_t { 255 } });
+        EXPECT_FALSE(holds_ink(image));
+        Image marked = new_image(1, 1, c.mode, c.colour);
+        paste(image, marked, 8, 6);
+        EXPECT_EQ(holds_ink(image), c.ink);
+        // A box sees only what lies inside it, clipped to the image.
+        EXPECT_EQ(holds_ink(image, Box { 8, 6, 20, 20 }), c.ink);
+        EXPECT_FALSE(holds_ink(image, Box { 0, 0, 8, 7 }));
+        EXPECT_FALSE(holds_ink(image, Box { 9, 0, 30, 7 }));
+    }
+    EXPECT_FALSE(holds_ink(Image {}));
+}
+
+} // namespace

@@ -163,6 +163,17 @@ TEST_F(PassportTest, ControlsRebuildAndANewPhotoResetsTheSettingsButNotTheLayout
     EXPECT_DOUBLE_EQ(w.brightness(), 1.4);
     EXPECT_EQ(w.original_image()->width(), 800);
 
+    // A photo that decodes to plain white (a damaged or cut-off file) is no photo: refused by name.
+    std::string white = scratch / "white.jpg";
+    ASSERT_TRUE(imaging::save_jpeg(imaging::new_image(500, 500, imaging::Mode::RGB, { 255, 255, 255 }), white).ok());
+    choose_photo(white);
+    ASSERT_EQ(dialogs().calls().back().kind, DialogCall::Kind::Error);
+    EXPECT_EQ(dialogs().calls().back().title, "Image Error");
+    EXPECT_EQ(dialogs().calls().back().text,
+        "Cannot load image:\nNo photo was found in the image. The file may be damaged or not fully downloaded.");
+    EXPECT_TRUE(w.ai_enhanced());
+    EXPECT_EQ(w.original_image()->width(), 800);
+
     choose_photo(write_photo("second.png", { 90, 140, 200 }, 600, 600));
     EXPECT_EQ(w.original_image()->width(), 600);
     EXPECT_FALSE(w.ai_enhanced());

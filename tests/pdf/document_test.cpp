@@ -1,9 +1,12 @@
+#include "imaging/pixel_maps.hpp"
 #include "pdf/document.hpp"
 #include "pdf/mupdf_shim.h"
 #include "pdf_fixtures.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <sys/stat.h>
 
@@ -324,13 +327,12 @@ TEST_F(DocumentTest, LoopingPageTreeFailsFast)
 {
     auto document = pdf::Document::open(std::filesystem::path(KL_TEST_DATA_DIR) / "pdf/looping-page-tree.pdf");
     ASSERT_TRUE(document.ok()) << document.message();
-    int failed = 0;
+    // None of its pages is a page object of the file: each is refused as damaged, none loops.
     for (int page = 0; page < document->page_count(); ++page) {
         auto image = document->render(page, 1);
-        failed += !image.ok();
+        ASSERT_FALSE(image.ok()) << page;
+        EXPECT_EQ(pdf::render_failure(image.error()), pdf::RenderFailure::DamagedContent) << page;
     }
-    EXPECT_GT(failed, 0);
-    EXPECT_LT(failed, document->page_count());
 }
 
 TEST_F(DocumentTest, PageCountIsBounded)
@@ -350,14 +352,14 @@ TEST_F(DocumentTest, LockedDocumentIsNeverRendered)
     ASSERT_EQ(kl_pdf_open_file(file, 256 << 20, &handle, message, sizeof message), KL_PDF_OK) << message;
     EXPECT_EQ(kl_pdf_is_locked(handle), 1);
     std::vector<unsigned char> pixels(200 * 100 * 3, 7);
-    EXPECT_EQ(kl_pdf_render(handle, 0, 200, 100, pixels.data(), message, sizeof message), KL_PDF_LOCKED);
+    EXPECT_EQ(kl_pdf_render(handle, 0, 200, 100, 5000, pixels.data(), message, sizeof message), KL_PDF_LOCKED);
     EXPECT_EQ(pixels, std::vector<unsigned char>(200 * 100 * 3, 7));
     int count = -1;
     EXPECT_EQ(kl_pdf_count_pages(handle, &count, message, sizeof message), KL_PDF_LOCKED);
     EXPECT_EQ(kl_pdf_authenticate(handle, "nope", message, sizeof message), KL_PDF_WRONG_PASSWORD);
-    EXPECT_EQ(kl_pdf_render(handle, 0, 200, 100, pixels.data(), message, sizeof message), KL_PDF_LOCKED);
+    EXPECT_EQ(kl_pdf_render(handle, 0, 200, 100, 5000, pixels.data(), message, sizeof message), KL_PDF_LOCKED);
     EXPECT_EQ(kl_pdf_authenticate(handle, USER.c_str(), message, sizeof message), KL_PDF_OK);
-    EXPECT_EQ(kl_pdf_render(handle, 0, 200, 100, pixels.data(), message, sizeof message), KL_PDF_OK) << message;
+    EXPECT_EQ(kl_pdf_render(handle, 0, 200, 100, 5000, pixels.data(), message, sizeof message), KL_PDF_OK) << message;
     kl_pdf_close(handle);
 }
 
@@ -400,6 +402,130 @@ TEST_F(DocumentTest, DamagedFilesOpenOrFailCleanly)
             EXPECT_TRUE(image.ok() || !image.message().empty());
         }
     }
+}
+
+// A page's content that could not be read is an error of its own kind, wherever the file was cut or
+// broken; a page that was merely repaired, or has nothing on it, renders.
+TEST(DamagedDocument, APageDrawnFromDamagedContentIsRefusedByItsKind)
+{
+    TempDir dir;
+    Page page;
+    page.fills = { { { 100, 100, 300, 200 }, 0.6, 0.1, 0.1 } };
+    const std::string plain = build_pdf({ page });
+    write_file(dir / "plain.pdf", plain);
+    encrypt(dir / "plain.pdf", dir / "aes.pdf", Cipher::Aes256, USER, OWNER);
+    const std::string aes = read_file(dir / "aes.pdf");
+    Page broken = page;
+    broken.extra_content = "0 0 m 10 10 l S\n(unterminated ] } >> BT ET ET Q Q q 1 2 3";
+
+    enum class Outcome { NotOpened, DamagedPage, Renders };
+    struct Case {
+        const char* what;
+        std::string bytes;
+        Outcome outcome;
+        bool repaired = false; // for pages that render
+    };
+    const Case cases[] = {
+        { "the first 200 bytes", damage::cut(plain, 200), Outcome::NotOpened },
+        { "half of an AES-256 file", damage::cut_at(aes, 0.5), Outcome::NotOpened },
+        { "a third of an AES-256 file", damage::cut_at(aes, 1.0 / 3), Outcome::DamagedPage },
+        { "an AES-256 file without its /Encrypt entry", damage::without_encrypt(aes), Outcome::DamagedPage },
+        { "a page tree pointing at no object", damage::without_page_object(plain), Outcome::DamagedPage },
+        { "a broken content stream", build_pdf({ broken }), Outcome::DamagedPage },
+        // Everything but the cross-reference table: rebuilt, and whole.
+        { "the file without its table", damage::cut(plain, plain.rfind("xref")), Outcome::Renders, true },
+        { "a page with nothing drawn", build_pdf({ Page {} }), Outcome::Renders },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto document = pdf::Document::open(std::span(reinterpret_cast<const std::uint8_t*>(c.bytes.data()), c.bytes.size()));
+        if (c.outcome == Outcome::NotOpened) {
+            ASSERT_FALSE(document.ok());
+            EXPECT_EQ(pdf::open_failure(document.error()), OpenFailure::Damaged) << document.message();
+            continue;
+        }
+        ASSERT_TRUE(document.ok()) << document.message();
+        auto image = document->render(0, 1.0);
+        if (c.outcome == Outcome::DamagedPage) {
+            ASSERT_FALSE(image.ok());
+            EXPECT_EQ(pdf::render_failure(image.error()), pdf::RenderFailure::DamagedContent) << image.message();
+            EXPECT_TRUE(image.message().starts_with("The file is damaged or incomplete: page 1 could not be read"))
+                << image.message();
+            continue;
+        }
+        ASSERT_TRUE(image.ok()) << image.message();
+        EXPECT_EQ(document->was_repaired(), c.repaired);
+        EXPECT_EQ(imaging::holds_ink(*image), c.repaired);
+    }
+
+    // Wherever a download stops, the page is refused or drawn whole: never white.
+    for (const std::string* file : { &plain, &aes }) {
+        for (double fraction : { 0.1, 0.25, 0.4, 0.5, 0.6, 0.75, 0.9, 0.97 }) {
+            SCOPED_TRACE((file == &aes ? "AES-256 cut at " : "cut at ") + std::to_string(fraction));
+            const std::string bytes = damage::cut_at(*file, fraction);
+            auto document = pdf::Document::open(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), USER);
+            if (!document) {
+                EXPECT_TRUE(pdf::open_failure(document.error()).has_value()) << document.message();
+                continue;
+            }
+            auto image = document->render(0, 1.0);
+            if (!image) {
+                EXPECT_EQ(pdf::render_failure(image.error()), pdf::RenderFailure::DamagedContent) << image.message();
+                continue;
+            }
+            EXPECT_TRUE(imaging::holds_ink(*image));
+        }
+    }
+}
+
+TEST(RenderTime, ARenderPastItsTimeLimitIsStoppedAndSaysSo)
+{
+    // About 39 MB of drawing from about 80 KB of file: over a second of work unbounded here.
+    const std::string pdf = inflating_pdf(3'000'000);
+    ASSERT_LT(pdf.size(), 200'000u);
+    auto document = pdf::Document::open(std::span(reinterpret_cast<const std::uint8_t*>(pdf.data()), pdf.size()),
+        std::nullopt, pdf::Limits { .max_render_time = std::chrono::milliseconds(100) });
+    ASSERT_TRUE(document.ok()) << document.message();
+    auto image = document->render(0, 1.0);
+    ASSERT_FALSE(image.ok());
+    EXPECT_EQ(pdf::render_failure(image.error()), pdf::RenderFailure::TooSlow);
+    EXPECT_EQ(image.message(), "The document takes too long to render (page 1 was stopped after 0.1 seconds).");
+    // The document stays usable: the next render gets a time limit of its own.
+    auto again = document->render(0, 1.0);
+    EXPECT_EQ(pdf::render_failure(again.error()), pdf::RenderFailure::TooSlow);
+}
+
+// A kind is read only from an error of its own layer: an errno that happens to equal a kind's number
+// says nothing about a PDF.
+TEST(ErrorKinds, AreReadOnlyFromTheLayerThatMadeThem)
+{
+    using util::ErrorDomain;
+    struct Case {
+        const char* what;
+        util::Error error;
+        std::optional<OpenFailure> open;
+        std::optional<pdf::RenderFailure> render;
+    };
+    const Case cases[] = {
+        { "a missing folder", { "Cannot create x: No such file or directory", ENOENT, ErrorDomain::System }, std::nullopt, std::nullopt },
+        { "a FIFO", { "Cannot open x: No such device or address", ENXIO, ErrorDomain::System }, std::nullopt, std::nullopt },
+        { "a network failure", { "Could not resolve host", 6, ErrorDomain::Network }, std::nullopt, std::nullopt },
+        { "a bare code", { "something", 2 }, std::nullopt, std::nullopt },
+        { "a wrong password", { "The password is incorrect.", 2, ErrorDomain::PdfOpen }, OpenFailure::WrongPassword, std::nullopt },
+        { "an open kind out of range", { "?", 99, ErrorDomain::PdfOpen }, std::nullopt, std::nullopt },
+        { "a damaged page", { "The file is damaged or incomplete", 1, ErrorDomain::PdfRender }, std::nullopt, pdf::RenderFailure::DamagedContent },
+        { "a slow page", { "too long", 2, ErrorDomain::PdfRender }, std::nullopt, pdf::RenderFailure::TooSlow },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(pdf::open_failure(c.error), c.open);
+        EXPECT_EQ(pdf::render_failure(c.error), c.render);
+    }
+    // And from the layer itself: a missing file is Unreadable, never the errno's namesake.
+    TempDir dir;
+    auto missing = pdf::Document::open(dir / "no-such-folder" / "card.pdf");
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(pdf::open_failure(missing.error()), OpenFailure::Unreadable);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
 // Small PDFs written from scratch, and qpdf run on them, for the pdf tests and the render benchmark.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+#include <zlib.h>
 
 extern char** environ;
 
@@ -117,6 +119,105 @@ inline std::string build_pdf(const std::vector<Page>& pages)
     objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>";
 
     std::string out = "%PDF-1.7\n%\xe2\xe3\xcf\xd3\n";
+    std::vector<std::size_t> offsets;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(out.size());
+        out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    std::size_t xref = out.size();
+    out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (std::size_t offset : offsets) {
+        char entry[21];
+        std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
+        out += entry;
+    }
+    out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+        + std::to_string(xref) + "\n%%EOF\n";
+    return out;
+}
+
+// Damaged copies of a good file, as incomplete downloads and careless edits leave them. Each keeps the
+// length of what it changes, so the cross-reference table still points where it did.
+namespace damage {
+
+// The first `length` bytes: a download cut off.
+inline std::string cut(const std::string& pdf, std::size_t length)
+{
+    return pdf.substr(0, std::min(length, pdf.size()));
+}
+
+// The `fraction` first part.
+inline std::string cut_at(const std::string& pdf, double fraction)
+{
+    return cut(pdf, static_cast<std::size_t>(static_cast<double>(pdf.size()) * fraction));
+}
+
+// Every `from` replaced by `to` of the same length; throws when `from` is not there.
+inline std::string replaced(std::string pdf, const std::string& from, const std::string& to)
+{
+    if (from.size() != to.size())
+        throw std::logic_error("a replacement must keep the length");
+    std::size_t at = pdf.find(from);
+    if (at == std::string::npos)
+        throw std::logic_error("\"" + from + "\" is not in the file");
+    for (; at != std::string::npos; at = pdf.find(from, at + to.size()))
+        pdf.replace(at, from.size(), to);
+    return pdf;
+}
+
+// An encrypted file whose trailer lost its /Encrypt entry: it opens without a password and its
+// streams read as noise.
+inline std::string without_encrypt(std::string pdf)
+{
+    std::size_t at = pdf.find("/Encrypt ");
+    if (at == std::string::npos)
+        throw std::logic_error("the file is not encrypted");
+    std::size_t end = pdf.find('R', at);
+    pdf.replace(at, end + 1 - at, std::string(end + 1 - at, ' '));
+    return pdf;
+}
+
+// The page tree's first kid lost: its object holds null, as a file whose page went missing reads.
+inline std::string without_page_object(std::string pdf)
+{
+    std::size_t at = pdf.find("/Kids [");
+    if (at == std::string::npos)
+        throw std::logic_error("no page tree");
+    at += 7;
+    std::size_t digits = pdf.find(' ', at);
+    const std::string header = "\n" + pdf.substr(at, digits - at) + " 0 obj\n";
+    std::size_t body = pdf.find(header);
+    if (body == std::string::npos)
+        throw std::logic_error("the first page's object is not in the file");
+    body += header.size();
+    std::size_t end = pdf.find("\nendobj", body);
+    pdf.replace(body, end - body, "null" + std::string(end - body - 4, ' '));
+    return pdf;
+}
+
+} // namespace damage
+
+// A one-page PDF whose content stream, deflated to a few hundred kilobytes, inflates to `operations`
+// tiny filled squares (about 13 bytes each): drawing it takes far longer than any card page.
+inline std::string inflating_pdf(std::size_t operations)
+{
+    std::string content;
+    content.reserve(operations * 13);
+    for (std::size_t i = 0; i < operations; ++i)
+        content += "0 0 1 1 re f\n";
+    uLongf packed_size = compressBound(static_cast<uLong>(content.size()));
+    std::string packed(packed_size, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packed_size, reinterpret_cast<const Bytef*>(content.data()),
+            static_cast<uLong>(content.size()), Z_BEST_COMPRESSION) != Z_OK)
+        throw std::runtime_error("cannot deflate the content");
+    packed.resize(packed_size);
+    const std::vector<std::string> objects {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>",
+        "<< /Length " + std::to_string(packed.size()) + " /Filter /FlateDecode >>\nstream\n" + packed + "\nendstream",
+    };
+    std::string out = "%PDF-1.7\n";
     std::vector<std::size_t> offsets;
     for (std::size_t i = 0; i < objects.size(); ++i) {
         offsets.push_back(out.size());

@@ -306,6 +306,66 @@ TEST_F(AbhaWorkspaceTest, FilesThatGiveNoCardLeaveTheShownCardAndSayWhy)
     EXPECT_EQ(workspace.file_label().cget("-text"), "missing.jpg");
 }
 
+// A damaged ABHA file never becomes a white card: each is refused with its reason, and the card shown
+// before is what the queue still receives.
+TEST_F(AbhaWorkspaceTest, DamagedFilesAreRefusedByNameAndNeverReachTheQueue)
+{
+    using namespace pdf_fixtures::damage;
+    AbhaWorkspace& workspace = open();
+    const std::filesystem::path good = make_abha_file(m_dir, "good.pdf", AbhaFile::TwoPages);
+    const std::string card = pdf_fixtures::read_file(good);
+    pdf_fixtures::encrypt(good, m_dir / "locked.pdf", pdf_fixtures::Cipher::Aes256, PASSWORD, "owner-" + std::string(PASSWORD));
+    const std::string locked = pdf_fixtures::read_file(m_dir / "locked.pdf");
+    pdf_fixtures::Page front = blank_page(260, 170);
+    draw_side(front, { 0.05, 0.05, 0.95, 0.95 }, true, card_fixtures::PERSON_A, 260, 170);
+
+    // A file cut short fails to open or fails at its page, as the cut falls.
+    const std::string cut_short = "Failed to load ABHA file:\nThe file ";
+    const std::string unreadable = "Failed to load ABHA file:\nThe file is damaged or incomplete: page 1 could not be read (";
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string text; // how the text begins
+    };
+    const Case cases[] = {
+        { "the first 200 bytes", cut(card, 200), cut_short },
+        { "half of an AES-256 file", cut_at(locked, 0.5), cut_short },
+        { "a third of an AES-256 file", cut_at(locked, 1.0 / 3), cut_short },
+        { "an AES-256 file without its /Encrypt entry", without_encrypt(locked), unreadable },
+        { "a page tree pointing at no page", without_page_object(card), unreadable },
+        { "a broken content stream", replaced(card, " re f\n", " re }\n"), unreadable },
+        { "a blank page", pdf_fixtures::build_pdf({ blank_page(260, 170) }),
+            "Failed to load ABHA file:\nNo card was found on page 1. The file may be damaged or not fully downloaded." },
+        { "a blank back page", pdf_fixtures::build_pdf({ front, blank_page(260, 170) }),
+            "Failed to load ABHA file:\nNo card was found on page 2. The file may be damaged or not fully downloaded." },
+    };
+    upload(workspace, good);
+    ASSERT_NE(workspace.img_front_raw(), nullptr);
+    const kestrolane::CardPair shown { workspace.img_front_raw()->copy(), workspace.img_back_raw()->copy() };
+    auto same = [](const imaging::Image& a, const imaging::Image& b) {
+        return a.width() == b.width() && a.height() == b.height() && std::equal(a.data(), a.data() + a.byte_size(), b.data());
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pdf_fixtures::write_file(m_dir / "damaged.pdf", c.bytes);
+        dialogs().clear();
+        upload(workspace, m_dir / "damaged.pdf");
+        ASSERT_EQ(messages().size(), 1u);
+        EXPECT_EQ(messages()[0].kind, DialogKind::Error);
+        EXPECT_EQ(messages()[0].title, "Error");
+        EXPECT_TRUE(messages()[0].text.starts_with(c.text)) << messages()[0].text;
+        EXPECT_NE(messages()[0].text.find("damaged"), std::string::npos) << messages()[0].text;
+        ASSERT_NE(workspace.img_front_raw(), nullptr);
+        EXPECT_TRUE(same(*workspace.img_front_raw(), shown.front));
+        EXPECT_TRUE(same(*workspace.img_back_raw(), shown.back));
+    }
+    dialogs().clear();
+    press(workspace.window(), "➕ Add to Print Queue");
+    ASSERT_EQ(queue.size(), 1u);
+    EXPECT_TRUE(same(queue[0].front, shown.front));
+    EXPECT_TRUE(same(queue[0].back, shown.back));
+}
+
 TEST_F(AbhaWorkspaceTest, ThePhotoFixFitsThePhotoIntoItsFixedBoxAndKeepsTheBox)
 {
     imaging::Size asked {};

@@ -195,7 +195,7 @@ TEST_F(MahaIdWorkspaceTest, EachShapeOfDocumentGivesATightRoundedFrontAndBack)
         { Shape::TwoPages, &UPPER_CARD, &UPPER_CARD },
         { Shape::ThreePages, &UPPER_CARD, &UPPER_CARD },
         { Shape::OnePage, &UPPER_CARD, &LOWER_CARD },
-        { Shape::Blank, nullptr, nullptr },
+        // A blank page is no card: the damaged-file tests refuse it.
     };
     int index = 0;
     for (const Case& c : cases) {
@@ -208,26 +208,16 @@ TEST_F(MahaIdWorkspaceTest, EachShapeOfDocumentGivesATightRoundedFrontAndBack)
         const imaging::Image* back = workspace.img_back_raw();
         ASSERT_NE(front, nullptr);
         ASSERT_NE(back, nullptr);
-        if (c.front) {
-            expect_tight(*front, *c.front);
-            expect_tight(*back, *c.back);
-            EXPECT_TRUE(shows_person(*front, card_fixtures::PERSON_A));
-            EXPECT_TRUE(back_shows_person(*back, card_fixtures::PERSON_A)) << "a third page is never the back";
-        } else {
-            // Nothing to tighten to: the whole page is both sides.
-            for (const imaging::Image* side : { front, back }) {
-                EXPECT_EQ(side->width(), 2382);
-                EXPECT_EQ(side->height(), 3368);
-            }
-        }
+        expect_tight(*front, *c.front);
+        expect_tight(*back, *c.back);
+        EXPECT_TRUE(shows_person(*front, card_fixtures::PERSON_A));
+        EXPECT_TRUE(back_shows_person(*back, card_fixtures::PERSON_A)) << "a third page is never the back";
         // The card images themselves carry white corners.
         for (const imaging::Image* side : { front, back }) {
             EXPECT_EQ(*imaging::read_pixel(*side, 0, 0), WHITE);
             EXPECT_EQ(*imaging::read_pixel(*side, side->width() - 1, side->height() - 1), WHITE);
         }
-        if (c.front) {
-            EXPECT_NE(colour_at(*front, 0.5, 0.5), WHITE);
-        }
+        EXPECT_NE(colour_at(*front, 0.5, 0.5), WHITE);
         // The previews: 350 x 220, their corners in the canvas colour.
         for (const tk::Canvas* canvas : { &workspace.front_canvas(), &workspace.back_canvas() }) {
             auto items = canvas_items(*canvas);

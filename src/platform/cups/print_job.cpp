@@ -26,7 +26,7 @@ enum class State { Opened, Started, PageDrawn, Ended, Aborted };
 
 util::Error errno_error(std::string what, int error = errno)
 {
-    return util::Error { std::move(what) + ": " + std::strerror(error), error };
+    return util::Error { std::move(what) + ": " + std::strerror(error), error, util::ErrorDomain::System };
 }
 
 PageGeometry query_geometry(http_t* http, cups_dest_t* dest, cups_dinfo_t* info)
