@@ -2,7 +2,7 @@
 
 #include "imaging/codec.hpp"
 #include "manual_crop_studio/crop_geometry.hpp"
-#include "manual_crop_studio/ink_check.hpp"
+#include "imaging/pixel_maps.hpp"
 #include "pdf/document.hpp"
 
 #include <algorithm>
@@ -81,7 +81,7 @@ PdfPages render_pdf(const std::string& path, std::optional<std::string_view> pas
                 result.pages = util::Error { "Page " + std::to_string(index + 1) + " render failed: " + page.message() };
                 return result;
             }
-            any_ink = any_ink || holds_ink(*page);
+            any_ink = any_ink || imaging::holds_ink(*page);
             pages.push_back(std::move(page).value());
         }
     } catch (const std::bad_alloc&) {

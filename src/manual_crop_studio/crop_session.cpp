@@ -2,7 +2,7 @@
 
 #include "manual_crop_studio/crop_geometry.hpp"
 #include "manual_crop_studio/crop_palette.hpp"
-#include "manual_crop_studio/ink_check.hpp"
+#include "imaging/pixel_maps.hpp"
 #include "imaging/pixel_maps.hpp"
 
 #include <algorithm>
@@ -93,7 +93,7 @@ util::Result<std::string> CropSession::store(CropMode mode, imaging::Box box)
     auto cut = imaging::crop(*page, box);
     if (!cut)
         return cut.error();
-    if (!holds_ink(*cut))
+    if (!imaging::holds_ink(*cut))
         return util::Error { NO_INK_TEXT };
     m_crops[slot(mode)] = std::move(cut).value();
     auto entry = std::find_if(m_boxes.begin(), m_boxes.end(), [mode](const auto& item) { return item.first == mode; });

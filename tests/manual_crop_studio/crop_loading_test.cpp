@@ -103,8 +103,46 @@ TEST(CropLoading, ADocumentThatCannotBeHeldOrHoldsNoInkIsRefusedByName)
     ASSERT_FALSE(blank.pages.ok());
     EXPECT_EQ(blank.pages.message(), BLANK_DOCUMENT_TEXT);
 
+    pdf_fixtures::write_file(dir / "no_pages.pdf", pdf_fixtures::build_pdf({}));
+    PdfPages none = render_pdf((dir / "no_pages.pdf").string(), std::nullopt);
+    EXPECT_EQ(none.opening.outcome, PdfOpening::Failed);
+    EXPECT_EQ(none.opening.message, "The document has no pages.");
+
     pdf_fixtures::write_file(dir / "one_blank.pdf", pdf_fixtures::build_pdf({ inked_page(), empty }));
     EXPECT_TRUE(render_pdf((dir / "one_blank.pdf").string(), std::nullopt).pages.ok()) << "a blank back page is no damage";
+}
+
+TEST(CropLoading, APageDrawnFromDamagedContentIsARenderErrorNeverAWhitePage)
+{
+    using namespace pdf_fixtures::damage;
+    pdf_fixtures::TempDir dir;
+    const std::string whole = pdf_fixtures::build_pdf({ inked_page(), inked_page() });
+    pdf_fixtures::write_file(dir / "plain.pdf", whole);
+    pdf_fixtures::encrypt(dir / "plain.pdf", dir / "locked.pdf", pdf_fixtures::Cipher::Aes256, "RAVI1990", "owner");
+    const std::string locked = pdf_fixtures::read_file(dir / "locked.pdf");
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::optional<std::string> password;
+    } cases[] = {
+        { "a broken content stream", replaced(whole, " re f\n", " re }\n"), std::nullopt },
+        { "a page tree pointing at no page", without_page_object(whole), std::nullopt },
+        { "an AES-256 file without its /Encrypt entry", without_encrypt(locked), std::nullopt },
+        { "a third of an AES-256 file", cut_at(locked, 1.0 / 3), "RAVI1990" },
+    };
+    int refused_at_render = 0;
+    for (const Case& c : cases) {
+        pdf_fixtures::write_file(dir / "damaged.pdf", c.bytes);
+        PdfPages result = render_pdf((dir / "damaged.pdf").string(), c.password);
+        if (result.opening.outcome != PdfOpening::Opened) {
+            EXPECT_EQ(result.opening.outcome, PdfOpening::Failed) << c.what;
+            continue;
+        }
+        ASSERT_FALSE(result.pages.ok()) << c.what;
+        EXPECT_EQ(result.pages.message().rfind("Page 1 render failed: ", 0), 0u) << c.what << ": " << result.pages.message();
+        ++refused_at_render;
+    }
+    EXPECT_GE(refused_at_render, 3);
 }
 
 TEST(CropLoading, ImagesAreUsedAsStoredInRgb)

@@ -219,6 +219,16 @@ TEST_F(ManualCropWindow, UnreadableDocumentsSayWhyWithoutAPasswordPromptAndChang
     EXPECT_EQ(messages()[0].title, "Render Error");
     EXPECT_EQ(messages()[0].text, std::string("Could not render PDF pages.\nDetails: ") + BLANK_DOCUMENT_TEXT);
     EXPECT_EQ(studio->status(), before);
+
+    pdf_fixtures::write_file(m_dir / "broken.pdf",
+        pdf_fixtures::damage::replaced(card_fixtures::card_pdf(card_fixtures::PERSON_A), " re f\n", " re }\n"));
+    dialogs().clear();
+    load(studio, m_dir / "broken.pdf");
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0].title, "Render Error");
+    EXPECT_EQ(messages()[0].text.rfind("Could not render PDF pages.\nDetails: Page 1 render failed: ", 0), 0u) << messages()[0].text;
+    EXPECT_EQ(studio->status(), before);
+    EXPECT_EQ(studio->session().pages().size(), 1u) << "the shown document stays whole";
 }
 
 TEST_F(ManualCropWindow, JpegAndPngOpenAsOnePageAndBlankPaperIsNoCrop)
