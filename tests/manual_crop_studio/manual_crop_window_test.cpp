@@ -413,6 +413,45 @@ TEST_F(ManualCropWindow, FastSinglePrintOpensTheSingleSheetOnThePairAndItPrintsT
     EXPECT_EQ(jobs_on(file_queue), jobs_before + 1);
 }
 
+TEST_F(ManualCropWindow, ClosingWithATimerPendingOrAWindowOpenOverItLeavesNothingBehind)
+{
+    auto close = [](const tk::Toplevel& window) { tk::call({ tk::call_text({ "wm", "protocol", window.path(), "WM_DELETE_WINDOW" }) }); };
+    const std::size_t callbacks_before = tk::live_callback_count();
+    // A crop whose next step is still 100 ms away, and a refit still pending.
+    ManualCropWorkspace* studio = loaded_card_studio();
+    drag(studio, page_box(card_fixtures::FRONT_AREA, { 0, 0, 1, 1 }, page_size(studio)));
+    studio->afterfit();
+    close(studio->window());
+    pump_for(200);
+    EXPECT_TRUE(window_titled(CROP_TITLE).empty());
+    EXPECT_TRUE(window_titled(NEXT_STEP_TITLE).empty()) << "no dialog over a closed studio";
+
+    // The next-step dialog, then the enhancer, each open when the studio goes.
+    for (bool with_enhancer : { false, true }) {
+        studio = loaded_card_studio();
+        studio->set_mode(CropMode::Photo);
+        drag(studio, page_box(card_fixtures::FRONT_AREA, card_fixtures::PHOTO_IN_FRONT, page_size(studio)));
+        pump_for(160);
+        ASSERT_FALSE(window_titled(NEXT_STEP_TITLE).empty());
+        if (with_enhancer) {
+            press(window_titled(NEXT_STEP_TITLE), "✓  Review Final Output");
+            pump_for(200);
+            tk::Toplevel enhancer = window_titled(ENHANCER_TITLE);
+            ASSERT_FALSE(enhancer.empty());
+            press(enhancer, "✓ APPLY SETTINGS"); // its worker still runs when the studio goes
+        }
+        dialogs().clear();
+        studio->window().destroy(); // as the main window going would
+        pump_for(300);
+        EXPECT_TRUE(window_titled(NEXT_STEP_TITLE).empty());
+        EXPECT_TRUE(window_titled(ENHANCER_TITLE).empty());
+        EXPECT_TRUE(window_titled(PREVIEW_TITLE).empty()) << "no preview after the studio went";
+        EXPECT_TRUE(messages().empty());
+    }
+    pump_for(300);
+    EXPECT_LE(tk::live_callback_count(), callbacks_before) << "every callback of the studio went with it";
+}
+
 TEST_F(ManualCropWindow, WithoutAHostTheHandOffOnlySaysSoAndOnlyAPhotoLeavesTheOutputsDisabled)
 {
     auto* studio = tk::open_window<ManualCropWorkspace>(tk::Widget(m_top), nullptr);
