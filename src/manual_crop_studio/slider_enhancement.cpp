@@ -20,14 +20,8 @@ imaging::Image as_rgb(const imaging::Image& image)
 util::Result<imaging::Image> enhance_photo(const imaging::Image& photo, const PhotoSettings& settings)
 {
     try {
-        imaging::Image image = as_rgb(photo);
+        imaging::Image image = imaging::enhance_tone(as_rgb(photo), settings.brightness, settings.contrast, settings.color);
         // A factor of 1 returns its input: skipping it saves a pass and changes nothing.
-        if (settings.brightness != 1.0)
-            image = imaging::enhance_brightness(image, settings.brightness);
-        if (settings.contrast != 1.0)
-            image = imaging::enhance_contrast(image, settings.contrast);
-        if (settings.color != 1.0)
-            image = imaging::enhance_color(image, settings.color);
         if (settings.sharpness != 1.0)
             image = imaging::enhance_sharpness(image, settings.sharpness);
         return image;
