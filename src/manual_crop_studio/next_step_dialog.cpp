@@ -47,23 +47,23 @@ NextStepDialog::NextStepDialog(const tk::Widget& parent, CropMode stage, Choose 
     : m_win(parent, { { "-bg", PANEL } })
     , m_choose(std::move(choose))
 {
-    const NextStepStage& spec = next_step_stage(stage);
+    const NextStepStage& offered = next_step_stage(stage);
     m_win.title("Workflow Options");
-    m_win.geometry(std::to_string(NEXT_STEP_WIDTH) + "x" + std::to_string(spec.height));
+    m_win.geometry(std::to_string(NEXT_STEP_WIDTH) + "x" + std::to_string(offered.height));
     m_win.resizable(false, false);
     m_win.transient(parent);
     m_win.grab_set();
     tk::update_idletasks();
-    const ScreenPosition at = centred_position({ m_win.screen_width(), m_win.screen_height() }, { NEXT_STEP_WIDTH, spec.height });
+    const ScreenPosition at = centred_position({ m_win.screen_width(), m_win.screen_height() }, { NEXT_STEP_WIDTH, offered.height });
     m_win.geometry("+" + std::to_string(at.x) + "+" + std::to_string(at.y));
 
-    tk::Label(m_win, { { "-text", spec.heading }, { "-bg", PANEL }, { "-fg", GREEN }, { "-font", tk::font("Segoe UI", 15, "bold") } })
+    tk::Label(m_win, { { "-text", offered.heading }, { "-bg", PANEL }, { "-fg", GREEN }, { "-font", tk::font("Segoe UI", 15, "bold") } })
         .pack({ { "-pady", tk::Word { 20, 5 } } });
-    tk::Label(m_win, { { "-text", spec.subtitle }, { "-bg", PANEL }, { "-fg", WHITE }, { "-font", tk::font("Segoe UI", 10) } })
+    tk::Label(m_win, { { "-text", offered.subtitle }, { "-bg", PANEL }, { "-fg", WHITE }, { "-font", tk::font("Segoe UI", 10) } })
         .pack({ { "-pady", tk::Word { 0, 14 } } });
     tk::Frame options(m_win, { { "-bg", PANEL } });
     options.pack({ { "-fill", "x" }, { "-padx", 28 } });
-    for (const NextStepOption& option : spec.options) {
+    for (const NextStepOption& option : offered.options) {
         const NextStep value = option.value; // each button keeps its own answer
         tk::Button(options, { { "-text", option.text }, { "-command", [this, value] { this->choose(value); } }, { "-bg", option.background },
                                 { "-fg", option.foreground }, { "-activebackground", option.background },

@@ -103,8 +103,8 @@ TEST_F(CropDialogs, AnEmptyPasswordIsRequiredAndAPromptGoneWithItsParentAnswersN
 TEST_F(CropDialogs, EveryNextStepButtonGivesItsOwnAnswerAndEscapeOrTheCloseBoxGiveDone)
 {
     for (CropMode stage : CROP_MODES) {
-        const NextStepStage& spec = next_step_stage(stage);
-        for (std::size_t i = 0; i <= spec.options.size() + 1; ++i) {
+        const NextStepStage& offered = next_step_stage(stage);
+        for (std::size_t i = 0; i <= offered.options.size() + 1; ++i) {
             std::optional<NextStep> chosen;
             auto* dialog = tk::open_window<NextStepDialog>(host(), stage, [&](NextStep step) { chosen = step; });
             ASSERT_NE(dialog, nullptr);
@@ -112,10 +112,10 @@ TEST_F(CropDialogs, EveryNextStepButtonGivesItsOwnAnswerAndEscapeOrTheCloseBoxGi
             pump();
             EXPECT_EQ(window.height(), stage == CropMode::Front ? 385 : 350);
             NextStep expected = NextStep::Done;
-            if (i < spec.options.size()) {
-                press(window, spec.options[i].text);
-                expected = spec.options[i].value;
-            } else if (i == spec.options.size()) {
+            if (i < offered.options.size()) {
+                press(window, offered.options[i].text);
+                expected = offered.options[i].value;
+            } else if (i == offered.options.size()) {
                 press_key(window, "Escape");
             } else {
                 close_box(window);
