@@ -413,6 +413,42 @@ TEST_F(ManualCropWindow, FastSinglePrintOpensTheSingleSheetOnThePairAndItPrintsT
     EXPECT_EQ(jobs_on(file_queue), jobs_before + 1);
 }
 
+TEST_F(ManualCropWindow, WithoutTheCropsItNeedsEachActionAsksForThem)
+{
+    ManualCropWorkspace* studio = loaded_card_studio();
+    dialogs().clear();
+    press(studio->window(), "👁 View Final Output");
+    press(studio->window(), "✨ Photo Enhancer");
+    pump();
+    ASSERT_EQ(messages().size(), 2u);
+    EXPECT_EQ(messages()[0].title, "Notice");
+    EXPECT_EQ(messages()[0].text, "Please select at least one area.");
+    EXPECT_EQ(messages()[1].text, "Please select the PHOTO area first.");
+    EXPECT_EQ(studio->mode(), CropMode::Photo) << "the radio buttons moved to the photo";
+    EXPECT_EQ(studio->status(), "Mode: PHOTO — Please select the area on the document.");
+    EXPECT_TRUE(window_titled(PREVIEW_TITLE).empty());
+    EXPECT_TRUE(window_titled(ENHANCER_TITLE).empty());
+
+    // "✨ Adjust Photo Again" without a photo closes the preview and asks for one.
+    crop_front_and_back(studio);
+    studio->final_preview();
+    pump();
+    dialogs().clear();
+    press(window_titled(PREVIEW_TITLE), "✨ Adjust Photo Again");
+    pump();
+    EXPECT_TRUE(window_titled(PREVIEW_TITLE).empty());
+    EXPECT_EQ(studio->final_window(), nullptr);
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0].title, "Selection");
+    EXPECT_EQ(messages()[0].text, "Select PHOTO on the document and drag over the image area.");
+    EXPECT_EQ(studio->mode(), CropMode::Photo);
+
+    // "↩ Clear Selection" in a mode without a crop still says what it cleared.
+    press(studio->window(), "↩ Clear Selection");
+    EXPECT_EQ(studio->status(), "Cleared PHOTO selection.");
+    EXPECT_TRUE(studio->session().has_pair());
+}
+
 TEST_F(ManualCropWindow, ClosingWithATimerPendingOrAWindowOpenOverItLeavesNothingBehind)
 {
     auto close = [](const tk::Toplevel& window) { tk::call({ tk::call_text({ "wm", "protocol", window.path(), "WM_DELETE_WINDOW" }) }); };
