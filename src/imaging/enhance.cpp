@@ -168,6 +168,46 @@ Image enhance_color(const Image& image, double factor)
     return out;
 }
 
+Image enhance_tone(const Image& image, double brightness, double contrast, double color)
+{
+    if (image.mode() != Mode::RGB || image.empty())
+        return enhance_color(enhance_contrast(enhance_brightness(image, brightness), contrast), color);
+    std::array<std::uint8_t, 256> bright;
+    for (int v = 0; v < 256; ++v)
+        bright[v] = brightness == 1.0 ? static_cast<std::uint8_t>(v) : clip_round(brightness * v);
+    // The mean grey of the brightened image, read without making it.
+    unsigned long long sum = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const std::uint8_t* p = image.row(y);
+        for (int x = 0; x < image.width(); ++x, p += 3)
+            sum += grey_level(bright[p[0]], bright[p[1]], bright[p[2]]);
+    }
+    const double mean = static_cast<double>(sum) / (static_cast<double>(image.width()) * image.height());
+    const std::array<std::uint8_t, 256> contrasted = contrast_table(mean, contrast);
+    std::array<std::uint8_t, 256> tone;
+    for (int v = 0; v < 256; ++v)
+        tone[v] = contrasted[bright[v]];
+    const Steps steps(color);
+    Image out(image.width(), image.height(), Mode::RGB);
+    detail::parallel_rows(out.height(), out.byte_size(), [&](int first, int last) {
+        const std::uint8_t* in = image.row(first);
+        std::uint8_t* p = out.row(first);
+        const std::size_t end = out.stride() * static_cast<std::size_t>(last - first);
+        for (std::size_t i = 0; i < end; i += 3) {
+            const std::uint8_t r = tone[in[i]], g = tone[in[i + 1]], b = tone[in[i + 2]];
+            if (color == 1.0) {
+                p[i] = r, p[i + 1] = g, p[i + 2] = b;
+                continue;
+            }
+            const int grey = grey_level(r, g, b);
+            p[i] = steps.apply(grey, r);
+            p[i + 1] = steps.apply(grey, g);
+            p[i + 2] = steps.apply(grey, b);
+        }
+    });
+    return out;
+}
+
 Image enhance_sharpness(const Image& image, double factor)
 {
     if (factor == 1.0)

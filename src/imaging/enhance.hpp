@@ -32,6 +32,11 @@ Image enhance_brightness(const Image& image, double factor);
 // Colour saturation: the degenerate image is the pixel's own grey level.
 Image enhance_color(const Image& image, double factor);
 
+// Brightness, then contrast, then colour, as the three calls above give them, in one pass over the
+// pixels and one read for the mean: the slider enhancer redraws its preview from these at every pause
+// of a slider, and three passes over an image too small to share among threads cost three times one.
+Image enhance_tone(const Image& image, double brightness, double contrast, double color);
+
 // Sharpness: the degenerate image is the 3 × 3 smoothing filter (centre 5, neighbours 1, over 13);
 // the outermost rows and columns are left as they are.
 Image enhance_sharpness(const Image& image, double factor);

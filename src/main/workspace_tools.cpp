@@ -3,6 +3,7 @@
 #include "doc_resize_studio/doc_resize_workspace.hpp"
 #include "main/app_info.hpp"
 #include "main/resources.hpp"
+#include "manual_crop_studio/manual_crop_workspace.hpp"
 #include "passport_module/passport_module.hpp"
 #include "platform/printers.hpp"
 #include "print_studio/a4_print_preview_studio.hpp"
@@ -78,6 +79,16 @@ WorkspaceTool document_resizer_tool()
     };
 }
 
+// The manual crop studio: a modal window of its own over the root; the workspace frame stays empty.
+WorkspaceTool manual_crop_tool()
+{
+    return WorkspaceTool {
+        "manual_crop_studio",
+        [] { return manual_crop::manual_crop_studio_module().ensure_loaded(); },
+        [](const WorkspaceContext& context) { tk::open_window<manual_crop::ManualCropWorkspace>(context.root, &context.app); },
+    };
+}
+
 } // namespace
 
 WorkspaceTools default_workspace_tools()
@@ -91,7 +102,7 @@ WorkspaceTools default_workspace_tools()
         card_workspace_tool<AyushmanWorkspace>("ayushman_module", ayushman_module),
         card_workspace_tool<AbhaWorkspace>("abha_module", abha_module),
         card_workspace_tool<PassportWorkspace>("passport_module", passport_module),
-        missing_tool("manual_crop_studio"),
+        manual_crop_tool(),
         document_resizer_tool(),
         open_multi_card_sheet,
     };

@@ -4,6 +4,7 @@
 #include "imaging_fixtures.hpp"
 
 #include <cmath>
+#include <tuple>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -108,6 +109,19 @@ TEST(Autocontrast, WorksOnEachChannelSeparately)
     EXPECT_EQ(stretched->pixel(0, 0)[1], 0);
     EXPECT_EQ(stretched->pixel(255, 0)[1], 255);
     EXPECT_EQ(stretched->pixel(100, 0)[2], 100);
+}
+
+TEST(Factors, TheOnePassToneChainGivesWhatTheThreeCallsGiveInEveryMode)
+{
+    const double factors[][3] = { { 1.04, 1.08, 1.05 }, { 1.0, 1.0, 1.0 }, { 0.75, 1.35, 0.75 }, { 1.3, 0.75, 1.35 }, { 1.0, 1.2, 1.0 } };
+    // The large RGB image is split among threads.
+    for (auto [mode, width, height] : { std::tuple { Mode::RGB, 97, 61 }, { Mode::L, 97, 61 }, { Mode::RGBA, 97, 61 }, { Mode::RGB, 1400, 1100 } }) {
+        const Image image = make_pattern(width, height, mode);
+        for (const auto& f : factors) {
+            const Image expected = enhance_color(enhance_contrast(enhance_brightness(image, f[0]), f[1]), f[2]);
+            EXPECT_TRUE(same_pixels(enhance_tone(image, f[0], f[1], f[2]), expected)) << static_cast<int>(mode) << " " << f[0] << " " << f[1] << " " << f[2];
+        }
+    }
 }
 
 TEST(Factors, OneIsTheExactIdentityAndZeroTheDegenerateImage)

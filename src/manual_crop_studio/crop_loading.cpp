@@ -1,0 +1,115 @@
+#include "manual_crop_studio/crop_loading.hpp"
+
+#include "imaging/codec.hpp"
+#include "manual_crop_studio/crop_geometry.hpp"
+#include "imaging/pixel_maps.hpp"
+#include "pdf/document.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <new>
+
+namespace manual_crop {
+
+std::string base_name(std::string_view path)
+{
+    const std::size_t slash = path.find_last_of("/\\");
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+util::Result<DocumentKind> document_kind(std::string_view path)
+{
+    const std::string name = base_name(path);
+    // Leading dots belong to the name: ".pdf" alone has no extension.
+    const std::size_t first = name.find_first_not_of('.');
+    const std::size_t dot = name.find_last_of('.');
+    std::string extension;
+    if (first != std::string::npos && dot != std::string::npos && dot > first)
+        extension = name.substr(dot);
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (extension == ".pdf")
+        return DocumentKind::Pdf;
+    if (extension == ".jpg" || extension == ".jpeg" || extension == ".png")
+        return DocumentKind::Image;
+    return util::Error { INVALID_FORMAT_TEXT };
+}
+
+PdfPages render_pdf(const std::string& path, std::optional<std::string_view> password, std::int64_t max_document_pixels)
+{
+    PdfPages result;
+    auto document = pdf::Document::open(std::filesystem::path(path), password);
+    if (!document) {
+        auto failure = pdf::open_failure(document.error());
+        if (failure == pdf::OpenFailure::PasswordRequired)
+            result.opening = { PdfOpening::NeedsPassword, document.message() };
+        else if (password && failure == pdf::OpenFailure::WrongPassword)
+            result.opening = { PdfOpening::WrongPassword, document.message() };
+        else if (failure == pdf::OpenFailure::NoPages)
+            result.opening = { PdfOpening::Failed, "The document has no pages." };
+        else
+            result.opening = { PdfOpening::Failed, document.message() };
+        return result;
+    }
+    result.opening.outcome = PdfOpening::Opened;
+
+    // The sizes first: a document too large to hold is refused before a page is drawn.
+    std::vector<double> scales;
+    std::int64_t total = 0;
+    for (int index = 0; index < document->page_count(); ++index) {
+        auto size = document->page_size(index);
+        if (!size) {
+            result.pages = util::Error { "Page " + std::to_string(index + 1) + " render failed: " + size.message() };
+            return result;
+        }
+        const double scale = render_scale(size->width, size->height);
+        const pdf::PixelSize pixels = pdf::render_size(*size, scale);
+        total += pixels.width * pixels.height;
+        if (total > max_document_pixels) {
+            result.pages = util::Error { MEMORY_OVERLOAD_TEXT };
+            return result;
+        }
+        scales.push_back(scale);
+    }
+    std::vector<imaging::Image> pages;
+    bool any_ink = false;
+    try {
+        for (int index = 0; index < document->page_count(); ++index) {
+            auto page = document->render(index, scales[static_cast<std::size_t>(index)]);
+            if (!page) {
+                result.pages = util::Error { "Page " + std::to_string(index + 1) + " render failed: " + page.message() };
+                return result;
+            }
+            any_ink = any_ink || imaging::holds_ink(*page);
+            pages.push_back(std::move(page).value());
+        }
+    } catch (const std::bad_alloc&) {
+        result.pages = util::Error { MEMORY_OVERLOAD_TEXT };
+        return result;
+    }
+    if (!any_ink) {
+        result.pages = util::Error { BLANK_DOCUMENT_TEXT };
+        return result;
+    }
+    result.pages = std::move(pages);
+    return result;
+}
+
+util::Result<imaging::Image> load_image_page(const std::string& path)
+{
+    imaging::DecodeOptions options;
+    options.apply_orientation = false; // the studio shows a photo as it was stored
+    options.alpha = imaging::Alpha::Drop;
+    return imaging::decode_file(path, options);
+}
+
+std::vector<std::string> page_labels(std::size_t count)
+{
+    std::vector<std::string> labels;
+    for (std::size_t i = 1; i <= count; ++i)
+        labels.push_back("Page " + std::to_string(i));
+    return labels;
+}
+
+} // namespace manual_crop

@@ -1,0 +1,86 @@
+#pragma once
+// The manual crop studio's state under its window: the document's pages, the page shown, the crop
+// mode and the three crops (front, back, photo) with their boxes. Every crop is cut from the page
+// shown, so a page change drops them all. Operations return the status line's text; the window only
+// shows it.
+#include "imaging/geometry.hpp"
+#include "imaging/image.hpp"
+#include "print_studio/card_pair.hpp"
+#include "util/result.hpp"
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace manual_crop {
+
+enum class CropMode { Front, Back, Photo };
+inline constexpr std::array<CropMode, 3> CROP_MODES { CropMode::Front, CropMode::Back, CropMode::Photo };
+
+// "front", "back", "photo": the value the radio buttons carry.
+std::string_view mode_value(CropMode mode);
+// "FRONT", "BACK", "PHOTO": how status texts name a mode.
+std::string mode_caps(CropMode mode);
+// The mode of a radio value; anything else is the photo, as the next-step dialog counts it.
+CropMode parse_mode(std::string_view value);
+// The mode's colour: front blue, back green, photo orange.
+const char* mode_colour(CropMode mode);
+
+inline constexpr const char* READY_TEXT = "Ready - Please upload a document to begin.";
+inline constexpr const char* TOO_SMALL_TEXT = "Selection too small. Please select a larger area.";
+inline constexpr const char* NO_INK_TEXT = "Nothing is printed in this selection. Please select the card area.";
+inline constexpr const char* ENHANCED_TEXT = "Photo Enhanced Successfully";
+
+// "Mode: PHOTO — Please select the area on the document."
+std::string mode_status(CropMode mode);
+
+class CropSession {
+public:
+    // Takes the pages of a newly loaded document (at least one), shows the first and drops the crops.
+    // Returns "Loaded successfully • N page(s) ready."
+    std::string install(std::string path, std::vector<imaging::Image> pages);
+    // Shows page `index` and drops the crops; false (nothing changes) when there is no such page.
+    bool select_page(int index);
+
+    bool loaded() const { return !m_pages.empty(); }
+    const std::vector<imaging::Image>& pages() const { return m_pages; }
+    const std::optional<std::string>& path() const { return m_path; }
+    int page_index() const { return m_index; }
+    const imaging::Image* source() const { return loaded() ? &m_pages[static_cast<std::size_t>(m_index)] : nullptr; }
+    imaging::Size source_size() const;
+
+    CropMode mode() const { return m_mode; }
+    void set_mode(CropMode mode) { m_mode = mode; }
+
+    // Cuts `box` out of the page shown as the crop of `mode`, replacing that mode's crop and box.
+    // Fails with the status text, keeping the earlier crop, when there is no page, when the box is
+    // under 30 px either way or leaves the page, or when nothing is printed inside it.
+    util::Result<std::string> store(CropMode mode, imaging::Box box);
+    // Drops the crop of `mode` (if any): "Cleared FRONT selection."
+    std::string clear(CropMode mode);
+    // Drops every crop; the pages stay.
+    void clear_all();
+    // The enhanced photo replaces the photo crop, its box kept: ENHANCED_TEXT.
+    std::string replace_photo(imaging::Image photo);
+
+    const imaging::Image* crop(CropMode mode) const;
+    bool any_crop() const;
+    bool has_pair() const { return crop(CropMode::Front) && crop(CropMode::Back); }
+    // Copies of the front and back, for the queue or a sheet; nothing without both.
+    std::optional<kestrolane::CardPair> pair_copy() const;
+    // The saved boxes in the order each mode's box was first stored since it was last removed.
+    const std::vector<std::pair<CropMode, imaging::Box>>& boxes() const { return m_boxes; }
+
+private:
+    std::vector<imaging::Image> m_pages;
+    std::optional<std::string> m_path;
+    int m_index = 0;
+    CropMode m_mode = CropMode::Front;
+    std::array<std::optional<imaging::Image>, 3> m_crops;
+    std::vector<std::pair<CropMode, imaging::Box>> m_boxes;
+};
+
+} // namespace manual_crop

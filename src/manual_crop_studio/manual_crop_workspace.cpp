@@ -1,0 +1,640 @@
+#include "manual_crop_studio/manual_crop_workspace.hpp"
+
+#include "imaging/geometry.hpp"
+#include "manual_crop_studio/crop_loading.hpp"
+#include "manual_crop_studio/crop_palette.hpp"
+#include "manual_crop_studio/final_preview_studio.hpp"
+#include "manual_crop_studio/password_dialog.hpp"
+#include "manual_crop_studio/photo_enhancer_window.hpp"
+#include "print_studio/a4_print_preview_studio.hpp"
+#include "print_studio/print_studio_module.hpp"
+#include "tk/dialogs.hpp"
+#include "tk/interpreter.hpp"
+#include "tk/lifetime.hpp"
+#include "util/exception_text.hpp"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace manual_crop {
+namespace {
+
+constexpr const char* WINDOW_TITLE = "Kestrolane — Manual Cropping";
+constexpr imaging::Size WINDOW_SIZE { 1450, 880 };
+constexpr imaging::Size WINDOW_MIN_SIZE { 1180, 720 };
+
+std::size_t slot(CropMode mode) { return static_cast<std::size_t>(mode); }
+
+// Overwrites a password copy before its memory goes back to the allocator.
+void wipe(std::string& text)
+{
+    std::fill(text.begin(), text.end(), '\0');
+    text.clear();
+}
+
+bool blank(const std::string& text) { return text.find_first_not_of(" \t\r\n\f\v") == std::string::npos; }
+
+} // namespace
+
+util::ModuleInit& manual_crop_studio_module()
+{
+    static util::ModuleInit init([] { return util::Status {}; });
+    return init;
+}
+
+ManualCropWorkspace::ManualCropWorkspace(const tk::Widget& parent, kestrolane::QueueOwner* app)
+    : m_app(app)
+    , m_root(parent, { { "-bg", BG } })
+{
+    try {
+        m_root.title(WINDOW_TITLE);
+        const imaging::Size size = window_size_on_screen(WINDOW_SIZE, { m_root.screen_width(), m_root.screen_height() });
+        m_root.geometry(std::to_string(size.width) + "x" + std::to_string(size.height));
+        m_root.minsize(std::min(WINDOW_MIN_SIZE.width, size.width), std::min(WINDOW_MIN_SIZE.height, size.height));
+        m_root.protocol("WM_DELETE_WINDOW", [this] { cleanup_and_close(); });
+        build();
+        m_root.transient(parent);
+        m_root.grab_set();
+    } catch (...) {
+        if (m_root.exists())
+            m_root.destroy();
+        throw;
+    }
+}
+
+// ----- layout
+
+tk::Button ManualCropWorkspace::btn(const tk::Widget& parent, const char* text, const char* colour, tk::Command command) const
+{
+    return tk::Button(parent, { { "-text", text }, { "-bg", colour }, { "-fg", WHITE }, { "-relief", "flat" }, { "-cursor", "hand2" },
+                                  { "-font", tk::font("Segoe UI", 9, "bold") }, { "-command", std::move(command) }, { "-padx", 8 },
+                                  { "-pady", 10 } });
+}
+
+void ManualCropWorkspace::build()
+{
+    tk::Frame header(m_root, { { "-bg", PANEL }, { "-height", 62 } });
+    header.pack({ { "-fill", "x" } });
+    header.pack_propagate(false);
+    tk::Label(header, { { "-text", "✂ MANUAL CROPPING" }, { "-fg", SKY }, { "-bg", PANEL }, { "-font", tk::font("Segoe UI", 19, "bold") } })
+        .pack({ { "-side", "left" }, { "-padx", 20 } });
+
+    tk::Frame body(m_root, { { "-bg", BG } });
+    body.pack({ { "-fill", "both" }, { "-expand", 1 }, { "-padx", 12 }, { "-pady", 12 } });
+    tk::Frame left(body, { { "-bg", PANEL }, { "-width", 255 } });
+    left.pack({ { "-side", "left" }, { "-fill", "y" }, { "-padx", tk::Word { 0, 12 } } });
+    left.pack_propagate(false);
+    tk::Frame viewport(body, { { "-bg", PREVIEW } });
+    viewport.pack({ { "-side", "left" }, { "-fill", "both" }, { "-expand", 1 }, { "-padx", tk::Word { 0, 12 } } });
+    tk::Frame results(body, { { "-bg", PANEL }, { "-width", 260 } });
+    results.pack({ { "-side", "left" }, { "-fill", "y" } });
+    results.pack_propagate(false);
+    build_left(left);
+    build_canvas(viewport);
+    build_right(results);
+
+    m_status = tk::Label(m_root, { { "-text", READY_TEXT }, { "-fg", MUTED }, { "-bg", BAR }, { "-font", tk::font("Segoe UI", 8) }, { "-anchor", "w" } });
+    // The status bar is packed before the body takes the rest, so a low window shortens the body, not the bar.
+    m_status.pack({ { "-fill", "x" }, { "-padx", 12 }, { "-pady", tk::Word { 0, 7 } }, { "-side", "bottom" }, { "-before", body.path() } });
+}
+
+void ManualCropWorkspace::build_left(const tk::Frame& column)
+{
+    btn(column, "📂 Upload Document", GREEN, [this] { open(); }).pack({ { "-fill", "x" }, { "-padx", 14 }, { "-pady", tk::Word { 16, 7 } } });
+    m_filelabel = tk::Label(column, { { "-text", "No file loaded" }, { "-fg", MUTED }, { "-bg", PANEL }, { "-font", tk::font("Segoe UI", 8) },
+                                        { "-wraplength", 220 } });
+    m_filelabel.pack({ { "-fill", "x" }, { "-padx", 14 }, { "-pady", 3 } });
+    m_pagesel = tk::Combobox(column, { { "-textvariable", m_pagevar.name() }, { "-state", "disabled" } });
+    m_pagesel.pack({ { "-fill", "x" }, { "-padx", 14 }, { "-pady", 7 } });
+    m_pagesel.on_selected([this] { page_change(); });
+    tk::Label(column, { { "-text", "SELECT CROP AREA" }, { "-fg", MUTED }, { "-bg", PANEL }, { "-font", tk::font("Segoe UI", 8, "bold") } })
+        .pack({ { "-anchor", "w" }, { "-padx", 14 }, { "-pady", tk::Word { 16, 4 } } });
+    const std::pair<CropMode, const char*> radios[] = {
+        { CropMode::Front, "🟦 FRONT SIDE" }, { CropMode::Back, "🟩 BACK SIDE" }, { CropMode::Photo, "🟨 PHOTO" } };
+    for (const auto& [mode, text] : radios)
+        tk::Radiobutton(column, { { "-text", text }, { "-value", std::string(mode_value(mode)) }, { "-variable", m_mode.name() },
+                                    { "-command", [this] { mode_change(); } }, { "-fg", WHITE }, { "-bg", PANEL }, { "-selectcolor", PREVIEW },
+                                    { "-activebackground", PANEL }, { "-activeforeground", WHITE }, { "-highlightthickness", 0 },
+                                    { "-font", tk::font("Segoe UI", 9, "bold") } })
+            .pack({ { "-anchor", "w" }, { "-padx", 14 }, { "-pady", 3 } });
+    btn(column, "↩ Clear Selection", SLATE, [this] { clear_current(); }).pack({ { "-fill", "x" }, { "-padx", 14 }, { "-pady", tk::Word { 12, 5 } } });
+    btn(column, "🧹 Clear All", RED, [this] { clear_all(); }).pack({ { "-fill", "x" }, { "-padx", 14 }, { "-pady", 5 } });
+    tk::Frame(column, { { "-bg", BORDER }, { "-height", 1 } }).pack({ { "-fill", "x" }, { "-padx", 14 }, { "-pady", 12 } });
+    m_enhance_btn = btn(column, "✨ Photo Enhancer", ORANGE, [this] { enhance(); });
+    m_enhance_btn.pack({ { "-fill", "x" }, { "-padx", 14 }, { "-pady", 5 } });
+    btn(column, "👁 View Final Output", BLUE, [this] { final_preview(); }).pack({ { "-fill", "x" }, { "-padx", 14 }, { "-pady", 5 } });
+}
+
+void ManualCropWorkspace::build_canvas(const tk::Frame& column)
+{
+    tk::Frame title_bar(column, { { "-bg", PANEL }, { "-height", 40 } });
+    title_bar.pack({ { "-fill", "x" } });
+    title_bar.pack_propagate(false);
+    tk::Label(title_bar, { { "-text", "DOCUMENT VIEWPORT" }, { "-fg", WHITE }, { "-bg", PANEL }, { "-font", tk::font("Segoe UI", 11, "bold") } })
+        .pack({ { "-side", "left" }, { "-padx", 14 } });
+    m_zoomlabel = tk::Label(title_bar, { { "-text", "100%" }, { "-fg", SKY }, { "-bg", PANEL }, { "-font", tk::font("Segoe UI", 9, "bold") } });
+    m_zoomlabel.pack({ { "-side", "right" }, { "-padx", 14 } });
+
+    tk::Frame zoom_bar(column, { { "-bg", BAR }, { "-height", 34 } });
+    zoom_bar.pack({ { "-fill", "x" } });
+    zoom_bar.pack_propagate(false);
+    const std::pair<const char*, tk::Command> zoom_buttons[] = {
+        { "−", [this] { setzoom(m_zoom * 0.85); } },
+        { "100%", [this] { setzoom(1.0); } },
+        { "+", [this] { setzoom(m_zoom * 1.18); } },
+        { "FIT", [this] { fit(); } },
+    };
+    for (const auto& [text, command] : zoom_buttons)
+        tk::Button(zoom_bar, { { "-text", text }, { "-command", command }, { "-fg", WHITE }, { "-bg", BORDER }, { "-relief", "flat" },
+                                 { "-width", 7 }, { "-font", tk::font("Segoe UI", 8, "bold") } })
+            .pack({ { "-side", "left" }, { "-padx", 3 }, { "-pady", 3 } });
+
+    m_canvas = tk::Canvas(column, { { "-bg", PREVIEW }, { "-highlightthickness", 0 }, { "-cursor", "crosshair" } });
+    m_canvas.pack({ { "-fill", "both" }, { "-expand", 1 }, { "-padx", 7 }, { "-pady", 7 } });
+    m_view = tk::ZoomView(m_canvas);
+    m_canvas.bind("<ButtonPress-1>", [this](const tk::Event& e) { start(e); });
+    m_canvas.bind("<B1-Motion>", [this](const tk::Event& e) { move(e); });
+    m_canvas.bind("<ButtonRelease-1>", [this](const tk::Event& e) { end(e); });
+    // One wheel event is one step, whatever its size; a delta of 0 zooms out.
+    m_canvas.bind_wheel([this](const tk::Event& e) { setzoom(m_zoom * (e.delta > 0 ? 1.1 : 0.9)); });
+    m_canvas.bind("<Configure>", [this](const tk::Event&) { afterfit(); });
+}
+
+tk::Label ManualCropWorkspace::previewbox(const tk::Widget& parent, const char* title, const char* colour, int height) const
+{
+    tk::Frame box(parent, { { "-bg", PREVIEW }, { "-height", height } });
+    box.pack({ { "-fill", "x" }, { "-padx", 14 }, { "-pady", 6 } });
+    box.pack_propagate(false);
+    tk::Label(box, { { "-text", title }, { "-fg", WHITE }, { "-bg", colour }, { "-font", tk::font("Segoe UI", 8, "bold") } }).pack({ { "-fill", "x" } });
+    tk::Label content(box, { { "-text", "Empty" }, { "-fg", MUTED }, { "-bg", PREVIEW } });
+    content.pack({ { "-fill", "both" }, { "-expand", 1 }, { "-padx", 7 }, { "-pady", 7 } });
+    return content;
+}
+
+void ManualCropWorkspace::build_right(const tk::Frame& column)
+{
+    tk::Label(column, { { "-text", "CROP RESULTS" }, { "-fg", WHITE }, { "-bg", PANEL }, { "-font", tk::font("Segoe UI", 12, "bold") } })
+        .pack({ { "-anchor", "w" }, { "-padx", 14 }, { "-pady", tk::Word { 14, 8 } } });
+    // On a low screen the boxes shrink so that the photo's box stays in the window.
+    tk::update_idletasks();
+    const int window_height = window_size_on_screen(WINDOW_SIZE, { m_root.screen_width(), m_root.screen_height() }).height;
+    const int height = result_box_height(window_height);
+    m_result_labels[slot(CropMode::Front)] = previewbox(column, "FRONT SIDE", BLUE, height);
+    m_result_labels[slot(CropMode::Back)] = previewbox(column, "BACK SIDE", GREEN, height);
+    m_result_labels[slot(CropMode::Photo)] = previewbox(column, "PHOTO", ORANGE, height);
+}
+
+void ManualCropWorkspace::set_status(const std::string& text) const { m_status.configure({ { "-text", text } }); }
+
+std::string ManualCropWorkspace::status() const { return m_status.cget("-text"); }
+
+imaging::Size ManualCropWorkspace::canvas_size() const { return { m_canvas.width(), m_canvas.height() }; }
+
+// ----- closing
+
+void ManualCropWorkspace::cleanup_and_close()
+{
+    m_session.clear_all();
+    for (tk::Timer* timer : { &m_fit_job, &m_next_step_job, &m_enhancer_job, &m_final_job })
+        timer->cancel();
+    if (m_root.exists())
+        m_root.destroy();
+}
+
+void ManualCropWorkspace::take_grab_back_after(const tk::Toplevel& child)
+{
+    // The binding belongs to this window, so it still runs while the child is being destroyed.
+    const std::string child_path = child.path();
+    tk::bind_event(child_path, "<Destroy>", [this, child_path](const tk::Event& event) {
+        if (event.widget != child_path)
+            return;
+        m_root.after_idle([this] {
+            if (m_root.exists() && m_root.is_viewable() && tk::grab_current().empty())
+                m_root.grab_set();
+        });
+    }, m_root.path());
+}
+
+// ----- loading
+
+void ManualCropWorkspace::open()
+{
+    tk::FileDialogOptions options;
+    options.file_types = { { "Supported Files", { "*.pdf", "*.jpg", "*.jpeg", "*.png" } } };
+    std::optional<std::string> path = tk::dialogs().open_file(options, m_root);
+    if (path && !path->empty())
+        load(*path);
+}
+
+void ManualCropWorkspace::load(const std::string& path)
+{
+    auto kind = document_kind(path);
+    if (!kind) {
+        tk::dialogs().show_warning("Notice", kind.message(), m_root);
+        return;
+    }
+    if (*kind == DocumentKind::Image) {
+        auto page = load_image_page(path);
+        if (!page) {
+            tk::dialogs().show_error("Error", "Could not process document.\n" + page.message(), m_root);
+            return;
+        }
+        std::vector<imaging::Image> pages;
+        pages.push_back(std::move(page).value());
+        install_pages(path, std::move(pages));
+        return;
+    }
+    PdfPages rendered = render_pdf(path, std::nullopt);
+    switch (rendered.opening.outcome) {
+    case PdfOpening::Opened:
+        install(path, rendered);
+        return;
+    case PdfOpening::NeedsPassword:
+        // Only a locked document asks: a missing or damaged file says what is wrong instead.
+        if (auto* dialog = tk::open_window<PasswordDialog>(m_root, path,
+                [this, path](std::optional<std::string> password) { unlock(path, std::move(password)); }))
+            take_grab_back_after(dialog->window());
+        return;
+    case PdfOpening::WrongPassword:
+    case PdfOpening::Failed:
+        tk::dialogs().show_error("Error", "Could not process document.\n" + rendered.opening.message, m_root);
+        return;
+    }
+}
+
+void ManualCropWorkspace::unlock(const std::string& path, std::optional<std::string> password)
+{
+    if (!password || password->empty() || !m_root.exists())
+        return;
+    PdfPages rendered = render_pdf(path, *password);
+    wipe(*password);
+    if (rendered.opening.outcome != PdfOpening::Opened) {
+        tk::dialogs().show_error("Error", "Incorrect Password or Corrupted Document.", m_root);
+        return;
+    }
+    install(path, rendered);
+}
+
+void ManualCropWorkspace::install(const std::string& path, PdfPages& rendered)
+{
+    if (!rendered.pages) {
+        const std::string& detail = rendered.pages.message();
+        tk::dialogs().show_error("Render Error", "Could not render PDF pages.\nDetails: " + (blank(detail) ? std::string(MEMORY_OVERLOAD_TEXT) : detail),
+            m_root);
+        return;
+    }
+    install_pages(path, std::move(rendered.pages).value());
+}
+
+void ManualCropWorkspace::install_pages(const std::string& path, std::vector<imaging::Image> pages)
+{
+    const std::size_t count = pages.size();
+    const std::string text = m_session.install(path, std::move(pages));
+    m_view.set_image(m_session.source());
+    m_filelabel.configure({ { "-text", base_name(path) }, { "-fg", SKY } });
+    m_pagesel.set_values(page_labels(count));
+    m_pagesel.configure({ { "-state", "readonly" } });
+    m_pagevar.set("Page 1");
+    clear_all();
+    fit();
+    set_status(text);
+}
+
+void ManualCropWorkspace::page_change()
+{
+    if (!m_session.select_page(m_pagesel.current()))
+        return;
+    m_view.set_image(m_session.source());
+    clear_all();
+    fit();
+}
+
+// ----- viewport
+
+void ManualCropWorkspace::setzoom(double zoom)
+{
+    m_zoom = clamp_zoom(zoom);
+    render();
+}
+
+void ManualCropWorkspace::afterfit()
+{
+    m_fit_job.cancel();
+    m_fit_job = m_root.after(REFIT_DELAY_MS, [this] { fit(); });
+}
+
+void ManualCropWorkspace::fit()
+{
+    m_fit_job.cancel();
+    if (!m_session.loaded())
+        return;
+    m_zoom = fit_zoom(canvas_size(), m_session.source_size());
+    render();
+}
+
+void ManualCropWorkspace::render()
+{
+    m_rect.reset();
+    if (!m_session.loaded()) {
+        m_view.clear();
+        m_canvas.erase("all");
+        return;
+    }
+    // The picture changes only with the page, the zoom or the canvas; a box drawn or cleared draws
+    // the same picture again without resampling it.
+    if (util::Status drawn = m_view.draw(m_zoom); !drawn) {
+        set_status("Cannot draw the page: " + drawn.message());
+        return;
+    }
+    const tk::ViewOrigin origin = m_view.origin();
+    m_mapping = { origin.x, origin.y, m_zoom };
+    m_zoomlabel.configure({ { "-text", zoom_text(m_zoom) } });
+    for (const auto& [mode, box] : m_session.boxes()) {
+        const tk::ViewPoint a = tk::image_to_canvas({ static_cast<double>(box.left), static_cast<double>(box.top) }, origin, m_zoom);
+        const tk::ViewPoint b = tk::image_to_canvas({ static_cast<double>(box.right), static_cast<double>(box.bottom) }, origin, m_zoom);
+        m_canvas.create_rectangle(a.x, a.y, b.x, b.y, { { "-outline", mode_colour(mode) }, { "-width", 3 } });
+    }
+}
+
+void ManualCropWorkspace::start(const tk::Event& event)
+{
+    if (!m_session.loaded() || !on_page(m_mapping, m_session.source_size(), event.x, event.y))
+        return;
+    const tk::ViewPoint at = tk::canvas_to_image({ static_cast<double>(event.x), static_cast<double>(event.y) }, m_view.origin(), m_zoom);
+    m_drag = PagePoint { at.x, at.y };
+    if (m_rect) {
+        m_canvas.erase(*m_rect);
+        m_rect.reset();
+    }
+}
+
+void ManualCropWorkspace::move(const tk::Event& event)
+{
+    if (!m_drag)
+        return;
+    // Only the band moves: the page picture stays as it is.
+    const tk::ViewPoint from = tk::image_to_canvas({ m_drag->x, m_drag->y }, m_view.origin(), m_zoom);
+    if (m_rect) {
+        m_canvas.coords(*m_rect, { from.x, from.y, static_cast<double>(event.x), static_cast<double>(event.y) });
+        m_canvas.itemconfigure(*m_rect, { { "-outline", mode_colour(mode()) } });
+    } else {
+        m_rect = m_canvas.create_rectangle(from.x, from.y, event.x, event.y,
+            { { "-outline", mode_colour(mode()) }, { "-width", 3 }, { "-dash", tk::Word { 7, 4 } } });
+    }
+}
+
+void ManualCropWorkspace::end(const tk::Event& event)
+{
+    if (!m_drag)
+        return;
+    const PagePoint from = *m_drag;
+    m_drag.reset();
+    if (m_rect) {
+        m_canvas.erase(*m_rect);
+        m_rect.reset();
+    }
+    const tk::ViewPoint to = tk::canvas_to_image({ static_cast<double>(event.x), static_cast<double>(event.y) }, m_view.origin(), m_zoom);
+    std::optional<imaging::Box> box = selection_box(from, { to.x, to.y }, m_session.source_size());
+    if (!box) {
+        set_status(TOO_SMALL_TEXT);
+        render();
+        return;
+    }
+    const CropMode cropped = mode();
+    util::Result<std::string> stored = m_session.store(cropped, *box);
+    if (!stored) {
+        set_status(stored.message());
+        render();
+        return;
+    }
+    update_previews();
+    render();
+    set_status(*stored);
+    m_next_step_job.cancel();
+    m_next_step_job = m_root.after(NEXT_STEP_DELAY_MS, [this, cropped] { next_step(cropped); });
+}
+
+// ----- workflow
+
+CropMode ManualCropWorkspace::mode() const { return parse_mode(m_mode.get()); }
+
+void ManualCropWorkspace::set_mode(CropMode mode)
+{
+    m_mode.set(mode_value(mode));
+    m_session.set_mode(mode);
+}
+
+void ManualCropWorkspace::mode_change()
+{
+    m_session.set_mode(mode());
+    set_status(mode_status(mode()));
+}
+
+void ManualCropWorkspace::update_previews()
+{
+    for (CropMode mode : CROP_MODES) {
+        const tk::Label& label = m_result_labels[slot(mode)];
+        std::optional<tk::Photo>& photo = m_result_images[slot(mode)];
+        const imaging::Image* crop = m_session.crop(mode);
+        util::Result<imaging::Image> thumb = crop ? imaging::contain(*crop, RESULT_PREVIEW_BOX.width, RESULT_PREVIEW_BOX.height)
+                                                  : util::Result<imaging::Image>(util::Error { "" });
+        if (!thumb) {
+            label.configure({ { "-image", "" }, { "-text", "Empty" } });
+            photo.reset();
+            continue;
+        }
+        if (photo)
+            photo->put(*thumb);
+        else
+            photo.emplace(*thumb);
+        label.configure({ { "-image", photo->name() }, { "-text", "" } });
+    }
+}
+
+void ManualCropWorkspace::clear_current()
+{
+    const std::string text = m_session.clear(mode());
+    update_previews();
+    render();
+    set_status(text);
+}
+
+void ManualCropWorkspace::clear_all()
+{
+    m_session.clear_all();
+    update_previews();
+    render();
+}
+
+void ManualCropWorkspace::next_step(CropMode stage)
+{
+    if (!m_session.crop(stage) || !m_root.exists())
+        return;
+    if (auto* dialog = tk::open_window<NextStepDialog>(m_root, stage, [this, stage](NextStep step) { on_next_step(stage, step); }))
+        take_grab_back_after(dialog->window());
+}
+
+void ManualCropWorkspace::on_next_step(CropMode stage, NextStep step)
+{
+    if (step == NextStep::Recrop) {
+        clear_current();
+        return;
+    }
+    if (stage == CropMode::Photo) {
+        m_enhancer_job.cancel();
+        m_enhancer_job = m_root.after(ENHANCER_DELAY_MS, [this] { open_enhancer(true); });
+        return;
+    }
+    switch (step) {
+    case NextStep::Back:
+        if (stage == CropMode::Front) {
+            set_mode(CropMode::Back);
+            mode_change();
+        }
+        return;
+    case NextStep::Photo:
+        set_mode(CropMode::Photo);
+        mode_change();
+        return;
+    case NextStep::Done:
+        final_preview();
+        return;
+    case NextStep::Recrop:
+        return;
+    }
+}
+
+void ManualCropWorkspace::enhance()
+{
+    if (!m_session.crop(CropMode::Photo)) {
+        set_mode(CropMode::Photo);
+        mode_change();
+        tk::dialogs().show_info("Notice", "Please select the PHOTO area first.", m_root);
+        return;
+    }
+    open_enhancer(true);
+}
+
+void ManualCropWorkspace::open_enhancer(bool reopen_final)
+{
+    const imaging::Image* photo = m_session.crop(CropMode::Photo);
+    if (!photo || !m_root.exists())
+        return;
+    try {
+        if (auto* enhancer = tk::open_window<PhotoEnhancer>(m_root, *photo,
+                [this, reopen_final](imaging::Image enhanced_photo) { enhanced(std::move(enhanced_photo), reopen_final); }))
+            take_grab_back_after(enhancer->window());
+    } catch (...) {
+        tk::dialogs().show_error("Error", "Could not open the photo enhancer.\n" + util::current_exception_text(), m_root);
+    }
+}
+
+void ManualCropWorkspace::enhanced(imaging::Image photo, bool reopen_final)
+{
+    const std::string text = m_session.replace_photo(std::move(photo));
+    update_previews();
+    render();
+    set_status(text);
+    if (reopen_final) {
+        m_final_job.cancel();
+        m_final_job = m_root.after(FINAL_PREVIEW_DELAY_MS, [this] { final_preview(); });
+    }
+}
+
+FinalPreviewStudio* ManualCropWorkspace::final_window() const
+{
+    return m_final && m_final_win.exists() ? m_final : nullptr;
+}
+
+void ManualCropWorkspace::forget_final_window()
+{
+    m_final = nullptr;
+    m_final_win = {};
+}
+
+void ManualCropWorkspace::final_preview()
+{
+    if (!m_session.any_crop()) {
+        tk::dialogs().show_warning("Notice", "Please select at least one area.", m_root);
+        return;
+    }
+    if (FinalPreviewStudio* open_preview = final_window()) {
+        tk::guarded([open_preview] {
+            open_preview->window().lift();
+            open_preview->refresh();
+        });
+        return;
+    }
+    m_final = tk::open_window<FinalPreviewStudio>(m_root, *this);
+    m_final_win = m_final ? m_final->window() : tk::Toplevel {};
+    if (m_final)
+        take_grab_back_after(m_final_win);
+}
+
+// ----- hand-off
+
+void ManualCropWorkspace::show_again()
+{
+    if (!m_root.exists())
+        return;
+    m_root.deiconify();
+    if (FinalPreviewStudio* preview = final_window()) {
+        preview->window().deiconify();
+        tk::update_idletasks();
+        preview->window().grab_set();
+    } else {
+        m_root.grab_set();
+    }
+}
+
+void ManualCropWorkspace::add_to_global_queue()
+{
+    if (!m_app) {
+        show_again();
+        tk::dialogs().show_warning("Notice", "Queue feature is managed via the Master App.", m_root);
+        return;
+    }
+    kestrolane::PrintQueue& queue = m_app->shared_print_queue();
+    if (queue.size() >= kestrolane::PRINT_QUEUE_CAPACITY) {
+        show_again();
+        tk::dialogs().show_warning("Queue Full", "Global Queue Full (5/5).", m_root);
+        return;
+    }
+    std::optional<kestrolane::CardPair> pair = m_session.pair_copy();
+    if (!pair) {
+        show_again();
+        return;
+    }
+    queue.push_back(std::move(*pair));
+    m_app->update_queue_ui();
+    tk::dialogs().show_info("Success", "Document added to Queue.\nTotal in Queue: " + std::to_string(queue.size()) + "/5", m_app->root());
+    cleanup_and_close();
+}
+
+void ManualCropWorkspace::print_single_card()
+{
+    if (!m_app) {
+        show_again();
+        tk::dialogs().show_info("Notice", "Print features are managed via the Master App.", m_root);
+        return;
+    }
+    try {
+        util::Status loaded = kestrolane::print_studio_module().ensure_loaded();
+        if (!loaded)
+            throw std::runtime_error(loaded.message());
+        std::optional<kestrolane::CardPair> pair = m_session.pair_copy();
+        if (!pair)
+            throw std::runtime_error("The front and the back are both needed.");
+        kestrolane::PrintQueue cards;
+        cards.push_back(std::move(*pair));
+        // The sheet is the main window's child and outlives this window.
+        tk::open_window<kestrolane::A4PrintPreviewStudio>(m_app->root(), kestrolane::SheetMode::Single, std::move(cards), "manual");
+        cleanup_and_close();
+    } catch (...) {
+        const std::string text = util::current_exception_text();
+        show_again();
+        tk::dialogs().show_error("Error", "Print Studio could not be loaded.\n" + text, m_root);
+    }
+}
+
+} // namespace manual_crop

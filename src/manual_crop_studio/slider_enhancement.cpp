@@ -1,0 +1,41 @@
+#include "manual_crop_studio/slider_enhancement.hpp"
+
+#include "imaging/enhance.hpp"
+#include "imaging/geometry.hpp"
+#include "imaging/pixel_maps.hpp"
+#include "manual_crop_studio/crop_geometry.hpp"
+
+#include <new>
+
+namespace manual_crop {
+namespace {
+
+imaging::Image as_rgb(const imaging::Image& image)
+{
+    return image.mode() == imaging::Mode::RGB ? image.copy() : imaging::convert(image, imaging::Mode::RGB);
+}
+
+} // namespace
+
+util::Result<imaging::Image> enhance_photo(const imaging::Image& photo, const PhotoSettings& settings)
+{
+    try {
+        imaging::Image image = imaging::enhance_tone(as_rgb(photo), settings.brightness, settings.contrast, settings.color);
+        // A factor of 1 returns its input: skipping it saves a pass and changes nothing.
+        if (settings.sharpness != 1.0)
+            image = imaging::enhance_sharpness(image, settings.sharpness);
+        return image;
+    } catch (const std::bad_alloc&) {
+        return util::Error { "Cannot enhance the photo: out of memory" };
+    }
+}
+
+util::Result<imaging::Image> enhancer_preview_source(const imaging::Image& photo)
+{
+    const imaging::Size size = enhancer_preview_size({ photo.width(), photo.height() });
+    if (size == imaging::Size { photo.width(), photo.height() })
+        return as_rgb(photo);
+    return imaging::resize(as_rgb(photo), size.width, size.height, imaging::Resample::Lanczos);
+}
+
+} // namespace manual_crop

@@ -1,0 +1,227 @@
+// The studio's dialogs and slider enhancer on their own, under Xvfb: what each hands its owner.
+#include "tk_harness.hpp"
+
+#include "imaging/geometry.hpp"
+#include "imaging/pixel_maps.hpp"
+#include "manual_crop_studio/next_step_dialog.hpp"
+#include "manual_crop_studio/password_dialog.hpp"
+#include "manual_crop_studio/photo_enhancer_window.hpp"
+#include "tk/interpreter.hpp"
+#include "tk/lifetime.hpp"
+
+#include <system_error>
+
+namespace {
+
+using namespace testing_support;
+using namespace manual_crop;
+
+void close_box(const tk::Toplevel& window) { tk::call({ tk::call_text({ "wm", "protocol", window.path(), "WM_DELETE_WINDOW" }) }); }
+
+tk::Entry entry_of(const tk::Widget& window)
+{
+    for (const tk::Widget& widget : descendants(window))
+        if (widget.widget_class() == "Entry")
+            return widget.as<tk::Entry>();
+    return {};
+}
+
+imaging::Image face(int width = 300, int height = 360)
+{
+    imaging::Image image(width, height, imaging::Mode::RGB);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            std::uint8_t* p = image.pixel(x, y);
+            p[0] = static_cast<std::uint8_t>(60 + x % 120);
+            p[1] = static_cast<std::uint8_t>(40 + y % 90);
+            p[2] = static_cast<std::uint8_t>((x * y) % 200);
+        }
+    return image;
+}
+
+bool same(const imaging::Image& a, const imaging::Image& b)
+{
+    return a.width() == b.width() && a.height() == b.height() && a.mode() == b.mode()
+        && std::equal(a.data(), a.data() + a.byte_size(), b.data());
+}
+
+using CropDialogs = TkTest;
+
+TEST_F(CropDialogs, ThePasswordPromptHandsOverExactlyWhatWasTypedOrNothing)
+{
+    struct Case {
+        const char* typed;
+        const char* leave_by; // a button's text, "Return", "Escape" or "close"
+        std::optional<std::string> answer;
+    } cases[] = {
+        { "  RAVI 1990 ", "Unlock", "  RAVI 1990 " },
+        { "secret", "Return", "secret" },
+        { "secret", "Cancel", std::nullopt },
+        { "secret", "Escape", std::nullopt },
+        { "secret", "close", std::nullopt },
+    };
+    for (const Case& c : cases) {
+        std::optional<std::optional<std::string>> answered;
+        auto* prompt = tk::open_window<PasswordDialog>(host(), "/home/op/Downloads/card.pdf",
+            [&](std::optional<std::string> password) { answered = password; });
+        ASSERT_NE(prompt, nullptr);
+        tk::Toplevel window = prompt->window();
+        EXPECT_FALSE(find_by_text(window, "Enter password to unlock:\ncard.pdf").empty());
+        type_into(entry_of(window), c.typed);
+        const std::string how = c.leave_by;
+        if (how == "Return" || how == "Escape")
+            press_key(entry_of(window), how);
+        else if (how == "close")
+            close_box(window);
+        else
+            press(window, c.leave_by);
+        pump();
+        EXPECT_FALSE(window.exists()) << c.leave_by;
+        ASSERT_TRUE(answered) << c.leave_by;
+        EXPECT_EQ(*answered, c.answer) << c.leave_by;
+    }
+}
+
+TEST_F(CropDialogs, AnEmptyPasswordIsRequiredAndAPromptGoneWithItsParentAnswersNothing)
+{
+    tk::Toplevel parent(host());
+    bool answered = false;
+    auto* prompt = tk::open_window<PasswordDialog>(parent, "a.pdf", [&](std::optional<std::string>) { answered = true; });
+    ASSERT_NE(prompt, nullptr);
+    tk::Toplevel window = prompt->window();
+    press(window, "Unlock");
+    ASSERT_EQ(dialogs().calls().size(), 1u);
+    EXPECT_EQ(dialogs().calls()[0].title, "Required");
+    EXPECT_EQ(dialogs().calls()[0].text, "Password cannot be empty.");
+    EXPECT_TRUE(window.exists());
+    save_screenshot(window, "manual_crop_password_dialog");
+    parent.destroy();
+    pump();
+    EXPECT_FALSE(answered);
+}
+
+TEST_F(CropDialogs, EveryNextStepButtonGivesItsOwnAnswerAndEscapeOrTheCloseBoxGiveDone)
+{
+    for (CropMode stage : CROP_MODES) {
+        const NextStepStage& offered = next_step_stage(stage);
+        for (std::size_t i = 0; i <= offered.options.size() + 1; ++i) {
+            std::optional<NextStep> chosen;
+            auto* dialog = tk::open_window<NextStepDialog>(host(), stage, [&](NextStep step) { chosen = step; });
+            ASSERT_NE(dialog, nullptr);
+            tk::Toplevel window = dialog->window();
+            pump();
+            EXPECT_EQ(window.height(), stage == CropMode::Front ? 385 : 350);
+            NextStep expected = NextStep::Done;
+            if (i < offered.options.size()) {
+                press(window, offered.options[i].text);
+                expected = offered.options[i].value;
+            } else if (i == offered.options.size()) {
+                press_key(window, "Escape");
+            } else {
+                close_box(window);
+            }
+            pump();
+            EXPECT_FALSE(window.exists());
+            ASSERT_TRUE(chosen);
+            EXPECT_EQ(*chosen, expected) << mode_value(stage) << " " << i;
+        }
+    }
+    EXPECT_EQ(next_step_stage(CropMode::Front).options.size(), 4u);
+    EXPECT_EQ(next_step_stage(CropMode::Back).options.size(), 3u);
+    EXPECT_EQ(next_step_stage(CropMode::Photo).options.size(), 2u);
+    auto* front = tk::open_window<NextStepDialog>(host(), CropMode::Front, [](NextStep) {});
+    pump();
+    save_screenshot(front->window(), "manual_crop_next_step_front");
+    front->window().destroy();
+}
+
+class Enhancer : public TkTest {
+protected:
+    PhotoEnhancer* open(const imaging::Image& photo, PhotoEnhancer::Process process = enhance_photo, PhotoEnhancer::StartWorker start = {})
+    {
+        auto* enhancer = tk::open_window<PhotoEnhancer>(host(), photo, [this](imaging::Image image) { m_received.push_back(std::move(image)); },
+            std::move(process), std::move(start));
+        pump_for(250);
+        return enhancer;
+    }
+    void wait_for_worker(PhotoEnhancer* enhancer, const tk::Toplevel& window)
+    {
+        for (int i = 0; i < 200 && window.exists() && enhancer->working(); ++i)
+            pump_for(20);
+    }
+    std::vector<imaging::Image> m_received;
+};
+
+TEST_F(Enhancer, ApplyRunsTheChainOnTheFullPhotoInItsWorkerAndHandsItOverOnce)
+{
+    imaging::Image grey = imaging::convert(face(1400, 1000), imaging::Mode::L);
+    PhotoEnhancer* enhancer = open(grey);
+    ASSERT_NE(enhancer, nullptr);
+    tk::Toplevel window = enhancer->window();
+    EXPECT_EQ(enhancer->preview_source().width(), 1100);
+    EXPECT_GE(enhancer->refresh_count(), 1);
+    press(window, "✓ APPLY SETTINGS");
+    EXPECT_TRUE(enhancer->working());
+    EXPECT_FALSE(find_by_text(window, "ENCODING...").empty());
+    press(window, "ENCODING..."); // a second Apply while the first runs does nothing
+    wait_for_worker(enhancer, window);
+    EXPECT_FALSE(window.exists());
+    ASSERT_EQ(m_received.size(), 1u);
+    EXPECT_TRUE(same(m_received[0], imaging::convert(grey, imaging::Mode::RGB))) << "neutral sliders change nothing";
+}
+
+TEST_F(Enhancer, AutoMovesTheSlidersAndRedrawsAtOnceAndTheResultFollowsThem)
+{
+    const imaging::Image photo = face();
+    PhotoEnhancer* enhancer = open(photo);
+    tk::Toplevel window = enhancer->window();
+    const int before = enhancer->refresh_count();
+    press(window, "✨ AUTO ENHANCE");
+    EXPECT_EQ(enhancer->refresh_count(), before + 1);
+    EXPECT_EQ(enhancer->settings(), AUTO_SETTINGS);
+    press(window, "✓ APPLY SETTINGS");
+    wait_for_worker(enhancer, window);
+    ASSERT_EQ(m_received.size(), 1u);
+    EXPECT_TRUE(same(m_received[0], *enhance_photo(photo, AUTO_SETTINGS)));
+}
+
+TEST_F(Enhancer, AFailureOrAWorkerThatCannotStartSaysSoAndLeavesEveryControlUsable)
+{
+    struct Case {
+        PhotoEnhancer::Process process;
+        PhotoEnhancer::StartWorker start;
+    } cases[] = {
+        { [](const imaging::Image&, const PhotoSettings&) -> util::Result<imaging::Image> { return util::Error { "broken" }; }, {} },
+        { enhance_photo, [](std::function<void()>) -> std::jthread { throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again)); } },
+    };
+    for (Case& c : cases) {
+        dialogs().clear();
+        PhotoEnhancer* enhancer = open(face(), c.process, c.start);
+        tk::Toplevel window = enhancer->window();
+        press(window, "✓ APPLY SETTINGS");
+        wait_for_worker(enhancer, window);
+        ASSERT_TRUE(window.exists());
+        ASSERT_EQ(dialogs().calls().size(), 1u);
+        EXPECT_EQ(dialogs().calls()[0].title, "Error");
+        EXPECT_EQ(dialogs().calls()[0].text, "Could not process image.");
+        for (const char* button : { "✓ APPLY SETTINGS", "✨ AUTO ENHANCE", "Cancel" })
+            EXPECT_EQ(find_by_text(window, button).cget("-state"), "normal") << button;
+        press(window, "Cancel");
+        pump();
+    }
+    EXPECT_TRUE(m_received.empty());
+}
+
+TEST_F(Enhancer, ClosingWhileTheWorkerRunsDropsItsResult)
+{
+    PhotoEnhancer* enhancer = open(face(2000, 2000));
+    tk::Toplevel window = enhancer->window();
+    press(window, "✓ APPLY SETTINGS");
+    close_box(window);
+    pump_for(400);
+    EXPECT_FALSE(window.exists());
+    EXPECT_TRUE(m_received.empty());
+    EXPECT_TRUE(dialogs().calls().empty());
+}
+
+} // namespace

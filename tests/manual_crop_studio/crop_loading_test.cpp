@@ -1,0 +1,167 @@
+// Opening documents for the manual crop studio: real PDFs written by the test (protected ones
+// through qpdf), a JPEG with an EXIF turn and a PNG with alpha.
+#include "../pdf/pdf_fixtures.hpp"
+#include "imaging/codec.hpp"
+#include "imaging/geometry.hpp"
+#include "manual_crop_studio/crop_loading.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace manual_crop;
+
+namespace {
+
+pdf_fixtures::Page inked_page(double width = 595, double height = 842)
+{
+    pdf_fixtures::Page page;
+    page.media_box = { 0, 0, width, height };
+    page.fills.push_back({ { 50, 50, 250, 180 }, 0.1, 0.2, 0.6 });
+    return page;
+}
+
+// A JPEG of a 60 × 40 picture whose EXIF orientation says "turn 90°", written with exiftool-free bytes:
+// an APP1 segment put in front of the encoder's own.
+std::vector<std::uint8_t> jpeg_with_orientation(int orientation)
+{
+    auto jpeg = imaging::encode_jpeg(imaging::new_image(60, 40, imaging::Mode::RGB, { 200, 30, 30 }));
+    std::vector<std::uint8_t> bytes = *jpeg;
+    const std::vector<std::uint8_t> app1 { 0xFF, 0xE1, 0x00, 0x22, 'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1, 0x01, 0x12, 0, 3,
+        0, 0, 0, 1, 0, static_cast<std::uint8_t>(orientation), 0, 0, 0, 0, 0, 0 };
+    bytes.insert(bytes.begin() + 2, app1.begin(), app1.end());
+    return bytes;
+}
+
+} // namespace
+
+TEST(CropLoading, OnlyPdfJpegAndPngAreAcceptedByTheirExtensionInAnyCase)
+{
+    struct Case {
+        const char* path;
+        std::optional<DocumentKind> kind;
+    } cases[] = {
+        { "/x/CARD.PDF", DocumentKind::Pdf }, { "C:\\x\\a.JPEG", DocumentKind::Image }, { "a.Png", DocumentKind::Image },
+        { "photo.jpg", DocumentKind::Image }, { "a.webp", std::nullopt }, { "a.bmp", std::nullopt }, { "a.txt", std::nullopt },
+        { "/x/noext", std::nullopt }, { "/x/.pdf", std::nullopt }, { "/x.pdf/name", std::nullopt },
+    };
+    for (const Case& c : cases) {
+        auto kind = document_kind(c.path);
+        EXPECT_EQ(kind.ok() ? std::optional(*kind) : std::nullopt, c.kind) << c.path;
+        if (!kind.ok()) {
+            EXPECT_EQ(kind.message(), INVALID_FORMAT_TEXT);
+        }
+    }
+    EXPECT_EQ(base_name("C:\\Users\\x\\card.pdf"), "card.pdf");
+}
+
+TEST(CropLoading, EveryPageOfAPdfIsRenderedToAbout3500Pixels)
+{
+    pdf_fixtures::TempDir dir;
+    pdf_fixtures::write_file(dir / "three.pdf", pdf_fixtures::build_pdf({ inked_page(), inked_page(200, 100), inked_page(842, 595) }));
+    PdfPages result = render_pdf((dir / "three.pdf").string(), std::nullopt);
+    ASSERT_EQ(result.opening.outcome, PdfOpening::Opened);
+    ASSERT_TRUE(result.pages.ok()) << result.pages.message();
+    ASSERT_EQ(result.pages->size(), 3u);
+    EXPECT_EQ((*result.pages)[0].width(), 2474);
+    EXPECT_EQ((*result.pages)[0].height(), 3500);
+    EXPECT_EQ((*result.pages)[1].width(), 900);
+    EXPECT_EQ((*result.pages)[2].width(), 3500);
+}
+
+TEST(CropLoading, OnlyALockedPdfAsksForAPasswordAndAWrongOneIsToldApart)
+{
+    pdf_fixtures::TempDir dir;
+    pdf_fixtures::write_file(dir / "plain.pdf", pdf_fixtures::build_pdf({ inked_page() }));
+    pdf_fixtures::encrypt(dir / "plain.pdf", dir / "locked.pdf", pdf_fixtures::Cipher::Aes256, "RAVI1990", "owner-RAVI1990");
+    pdf_fixtures::write_file(dir / "damaged.pdf", "%PDF-1.7\n1 0 obj << /Type /Catalog >>\n\x01\x02 garbage\n%%EOF");
+    pdf_fixtures::write_file(dir / "letter.pdf", "Dear citizen, your card is attached.\n");
+    const std::string locked = (dir / "locked.pdf").string();
+
+    EXPECT_EQ(render_pdf(locked, std::nullopt).opening.outcome, PdfOpening::NeedsPassword);
+    EXPECT_EQ(render_pdf(locked, "RAVI1991").opening.outcome, PdfOpening::WrongPassword);
+    PdfPages unlocked = render_pdf(locked, "RAVI1990");
+    EXPECT_EQ(unlocked.opening.outcome, PdfOpening::Opened);
+    EXPECT_TRUE(unlocked.pages.ok());
+    for (const char* name : { "damaged.pdf", "letter.pdf", "missing.pdf" }) {
+        PdfPages failed = render_pdf((dir / name).string(), std::nullopt);
+        EXPECT_EQ(failed.opening.outcome, PdfOpening::Failed) << name;
+        EXPECT_FALSE(failed.opening.message.empty()) << name;
+    }
+}
+
+TEST(CropLoading, ADocumentThatCannotBeHeldOrHoldsNoInkIsRefusedByName)
+{
+    pdf_fixtures::TempDir dir;
+    pdf_fixtures::write_file(dir / "two.pdf", pdf_fixtures::build_pdf({ inked_page(), inked_page() }));
+    PdfPages too_large = render_pdf((dir / "two.pdf").string(), std::nullopt, 2474 * 3500 + 10);
+    ASSERT_FALSE(too_large.pages.ok());
+    EXPECT_EQ(too_large.pages.message(), MEMORY_OVERLOAD_TEXT);
+
+    pdf_fixtures::Page empty;
+    empty.media_box = { 0, 0, 595, 842 };
+    pdf_fixtures::write_file(dir / "blank.pdf", pdf_fixtures::build_pdf({ empty, empty }));
+    PdfPages blank = render_pdf((dir / "blank.pdf").string(), std::nullopt);
+    ASSERT_FALSE(blank.pages.ok());
+    EXPECT_EQ(blank.pages.message(), BLANK_DOCUMENT_TEXT);
+
+    pdf_fixtures::write_file(dir / "no_pages.pdf", pdf_fixtures::build_pdf({}));
+    PdfPages none = render_pdf((dir / "no_pages.pdf").string(), std::nullopt);
+    EXPECT_EQ(none.opening.outcome, PdfOpening::Failed);
+    EXPECT_EQ(none.opening.message, "The document has no pages.");
+
+    pdf_fixtures::write_file(dir / "one_blank.pdf", pdf_fixtures::build_pdf({ inked_page(), empty }));
+    EXPECT_TRUE(render_pdf((dir / "one_blank.pdf").string(), std::nullopt).pages.ok()) << "a blank back page is no damage";
+}
+
+TEST(CropLoading, APageDrawnFromDamagedContentIsARenderErrorNeverAWhitePage)
+{
+    using namespace pdf_fixtures::damage;
+    pdf_fixtures::TempDir dir;
+    const std::string whole = pdf_fixtures::build_pdf({ inked_page(), inked_page() });
+    pdf_fixtures::write_file(dir / "plain.pdf", whole);
+    pdf_fixtures::encrypt(dir / "plain.pdf", dir / "locked.pdf", pdf_fixtures::Cipher::Aes256, "RAVI1990", "owner");
+    const std::string locked = pdf_fixtures::read_file(dir / "locked.pdf");
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::optional<std::string> password;
+    } cases[] = {
+        { "a broken content stream", replaced(whole, " re f\n", " re }\n"), std::nullopt },
+        { "a page tree pointing at no page", without_page_object(whole), std::nullopt },
+        { "an AES-256 file without its /Encrypt entry", without_encrypt(locked), std::nullopt },
+        { "a third of an AES-256 file", cut_at(locked, 1.0 / 3), "RAVI1990" },
+    };
+    int refused_at_render = 0;
+    for (const Case& c : cases) {
+        pdf_fixtures::write_file(dir / "damaged.pdf", c.bytes);
+        PdfPages result = render_pdf((dir / "damaged.pdf").string(), c.password);
+        if (result.opening.outcome != PdfOpening::Opened) {
+            EXPECT_EQ(result.opening.outcome, PdfOpening::Failed) << c.what;
+            continue;
+        }
+        ASSERT_FALSE(result.pages.ok()) << c.what;
+        EXPECT_EQ(result.pages.message().rfind("Page 1 render failed: ", 0), 0u) << c.what << ": " << result.pages.message();
+        ++refused_at_render;
+    }
+    EXPECT_GE(refused_at_render, 3);
+}
+
+TEST(CropLoading, ImagesAreUsedAsStoredInRgb)
+{
+    pdf_fixtures::TempDir dir;
+    const auto jpeg = jpeg_with_orientation(6);
+    pdf_fixtures::write_file(dir / "turned.jpg", std::string(jpeg.begin(), jpeg.end()));
+    auto turned = load_image_page((dir / "turned.jpg").string());
+    ASSERT_TRUE(turned.ok()) << turned.message();
+    EXPECT_EQ(turned->width(), 60) << "the EXIF turn is not applied";
+    EXPECT_EQ(turned->height(), 40);
+    auto upright = imaging::decode(jpeg);
+    ASSERT_TRUE(upright.ok());
+    EXPECT_EQ(upright->width(), 40) << "the file does carry the turn";
+
+    imaging::Image clear = imaging::new_image(30, 20, imaging::Mode::RGBA, { 10, 200, 10, 0 });
+    ASSERT_TRUE(imaging::save_png(clear, (dir / "named.jpg").string()).ok());
+    auto png = load_image_page((dir / "named.jpg").string());
+    ASSERT_TRUE(png.ok()) << "a PNG named .jpg is read by its content";
+    EXPECT_EQ(png->mode(), imaging::Mode::RGB);
+    EXPECT_EQ(png->pixel(3, 3)[1], 200) << "alpha dropped, colours kept";
+}

@@ -1,0 +1,143 @@
+// The crop session without a window: pages, the page shown, the three crops and their boxes.
+#include "imaging/geometry.hpp"
+#include "manual_crop_studio/crop_session.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace manual_crop;
+
+namespace {
+
+// A white page with a dark card in its upper half and nothing printed in its lower half.
+imaging::Image page_with_card(int width = 400, int height = 600, std::uint8_t shade = 40)
+{
+    imaging::Image page = imaging::new_image(width, height, imaging::Mode::RGB, { 255, 255, 255 });
+    imaging::Image card = imaging::new_image(width / 2, height / 3, imaging::Mode::RGB, { shade, shade, static_cast<std::uint8_t>(shade + 60) });
+    imaging::paste(page, card, width / 4, height / 12);
+    return page;
+}
+
+std::vector<imaging::Image> pages(int count)
+{
+    std::vector<imaging::Image> list;
+    for (int i = 0; i < count; ++i)
+        list.push_back(page_with_card(400, 600, static_cast<std::uint8_t>(20 + 40 * i)));
+    return list;
+}
+
+constexpr imaging::Box CARD { 100, 50, 300, 250 };
+constexpr imaging::Box BLANK { 50, 400, 350, 580 };
+
+} // namespace
+
+TEST(CropSession, ALoadShowsTheFirstPageAndDropsTheOldCrops)
+{
+    CropSession session;
+    EXPECT_EQ(session.install("/tmp/a.pdf", pages(1)), "Loaded successfully • 1 page(s) ready.");
+    ASSERT_TRUE(session.store(CropMode::Front, CARD).ok());
+    EXPECT_EQ(session.install("/tmp/b.pdf", pages(3)), "Loaded successfully • 3 page(s) ready.");
+    EXPECT_EQ(session.page_index(), 0);
+    EXPECT_FALSE(session.any_crop());
+    EXPECT_TRUE(session.boxes().empty());
+}
+
+TEST(CropSession, APageChangeDropsEveryCropAndAMissingPageChangesNothing)
+{
+    CropSession session;
+    session.install("/tmp/b.pdf", pages(3));
+    ASSERT_TRUE(session.store(CropMode::Front, CARD).ok());
+    EXPECT_FALSE(session.select_page(3));
+    EXPECT_FALSE(session.select_page(-1));
+    EXPECT_TRUE(session.crop(CropMode::Front));
+    EXPECT_TRUE(session.select_page(1));
+    EXPECT_FALSE(session.any_crop());
+    EXPECT_EQ(session.page_index(), 1);
+    EXPECT_EQ(session.source(), &session.pages()[1]);
+}
+
+TEST(CropSession, ACropIsAnIndependentCopyOfItsBox)
+{
+    CropSession session;
+    session.install("/tmp/a.png", pages(1));
+    auto stored = session.store(CropMode::Back, CARD);
+    ASSERT_TRUE(stored.ok()) << stored.message();
+    EXPECT_EQ(*stored, "Selected BACK side.");
+    const imaging::Image* back = session.crop(CropMode::Back);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->width(), 200);
+    EXPECT_EQ(back->height(), 200);
+    EXPECT_NE(back->data(), session.source()->data());
+}
+
+TEST(CropSession, RefusedSelectionsKeepTheEarlierCrop)
+{
+    CropSession session;
+    session.install("/tmp/a.png", pages(1));
+    ASSERT_TRUE(session.store(CropMode::Front, CARD).ok());
+    struct Case {
+        imaging::Box box;
+        const char* text;
+    } cases[] = {
+        { { 100, 50, 129, 250 }, TOO_SMALL_TEXT },
+        { { 100, 50, 500, 250 }, TOO_SMALL_TEXT }, // leaves the page
+        { BLANK, NO_INK_TEXT },                    // blank paper never becomes a card side
+    };
+    for (const Case& c : cases) {
+        auto stored = session.store(CropMode::Front, c.box);
+        ASSERT_FALSE(stored.ok());
+        EXPECT_EQ(stored.message(), c.text);
+    }
+    ASSERT_EQ(session.boxes().size(), 1u);
+    EXPECT_EQ(session.boxes()[0].second, CARD);
+}
+
+TEST(CropSession, BoxesKeepTheirFirstPlaceWhenReplaced)
+{
+    CropSession session;
+    session.install("/tmp/a.png", pages(1));
+    ASSERT_TRUE(session.store(CropMode::Photo, CARD).ok());
+    ASSERT_TRUE(session.store(CropMode::Front, CARD).ok());
+    const imaging::Box again { 110, 60, 290, 240 };
+    ASSERT_TRUE(session.store(CropMode::Photo, again).ok());
+    ASSERT_EQ(session.boxes().size(), 2u);
+    EXPECT_EQ(session.boxes()[0].first, CropMode::Photo);
+    EXPECT_EQ(session.boxes()[0].second, again);
+    EXPECT_EQ(session.clear(CropMode::Photo), "Cleared PHOTO selection.");
+    EXPECT_EQ(session.clear(CropMode::Back), "Cleared BACK selection.");
+    ASSERT_EQ(session.boxes().size(), 1u);
+    EXPECT_EQ(session.boxes()[0].first, CropMode::Front);
+}
+
+TEST(CropSession, ThePairIsCopiedAndNeedsBothSides)
+{
+    CropSession session;
+    session.install("/tmp/a.png", pages(1));
+    ASSERT_TRUE(session.store(CropMode::Front, CARD).ok());
+    EXPECT_FALSE(session.pair_copy());
+    ASSERT_TRUE(session.store(CropMode::Back, { 120, 60, 280, 240 }).ok());
+    auto pair = session.pair_copy();
+    ASSERT_TRUE(pair);
+    session.clear_all();
+    EXPECT_EQ(pair->front.width(), 200);
+    EXPECT_EQ(pair->back.width(), 160);
+    EXPECT_TRUE(session.loaded()) << "the pages outlive the crops";
+}
+
+TEST(CropSession, TheEnhancedPhotoReplacesThePhotoInRgbAndKeepsItsBox)
+{
+    CropSession session;
+    session.install("/tmp/a.png", pages(1));
+    ASSERT_TRUE(session.store(CropMode::Photo, CARD).ok());
+    EXPECT_EQ(session.replace_photo(imaging::new_image(20, 30, imaging::Mode::L, { 9, 9, 9 })), ENHANCED_TEXT);
+    ASSERT_TRUE(session.crop(CropMode::Photo));
+    EXPECT_EQ(session.crop(CropMode::Photo)->mode(), imaging::Mode::RGB);
+    EXPECT_EQ(session.boxes().size(), 1u);
+}
+
+TEST(CropSession, ModesAreNamedAsTheWindowShowsThem)
+{
+    EXPECT_EQ(mode_status(CropMode::Photo), "Mode: PHOTO — Please select the area on the document.");
+    EXPECT_EQ(parse_mode("back"), CropMode::Back);
+    EXPECT_EQ(parse_mode("anything"), CropMode::Photo);
+    EXPECT_STREQ(mode_colour(CropMode::Front), "#2563eb");
+}

@@ -1,0 +1,527 @@
+// The manual crop studio in the real main window under Xvfb: opened from the sidebar, fed through the
+// dialog double and the real password prompt, cropped with the toolkit's mouse events, walked through
+// the next-step dialogs, the slider enhancer and the final preview, and handed to the queue, the multi
+// sheet and a real cupsd queue.
+#include "../workspaces/main_window_fixture.hpp"
+
+#include "imaging/codec.hpp"
+#include "imaging/geometry.hpp"
+#include "main/config_store.hpp"
+#include "manual_crop_studio/crop_loading.hpp"
+#include "manual_crop_studio/final_preview_studio.hpp"
+#include "manual_crop_studio/manual_crop_workspace.hpp"
+
+#include <cups/cups.h>
+
+#include <cstdlib>
+
+namespace {
+
+using namespace workspace_testing;
+using namespace manual_crop;
+using DialogKind = testing_support::DialogCall::Kind;
+
+const std::string CROP_TITLE = "Kestrolane — Manual Cropping";
+const std::string PREVIEW_TITLE = "Kestrolane — Final Print Preview";
+const std::string ENHANCER_TITLE = "Photo Studio - Enhancer";
+const std::string NEXT_STEP_TITLE = "Workflow Options";
+
+void mouse(const tk::Widget& canvas, const char* event, double x, double y)
+{
+    tk::call({ "event", "generate", canvas.path(), event, "-x", static_cast<int>(x), "-y", static_cast<int>(y) });
+}
+
+// "1366x768": screenshots are kept per screen size.
+std::string screen_name(const tk::Widget& window)
+{
+    return std::to_string(window.screen_width()) + "x" + std::to_string(window.screen_height());
+}
+
+int jobs_on(const char* queue)
+{
+    cups_job_t* jobs = nullptr;
+    int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue, 0, CUPS_WHICHJOBS_ALL);
+    cupsFreeJobs(count, jobs);
+    return count;
+}
+
+// A page area as a box of the page shown, at the studio's render of an A4 page (2474 × 3500).
+imaging::Box page_box(const card_fixtures::PageArea& side, const card_fixtures::PageArea& inner, imaging::Size page)
+{
+    const double x0 = side.left + (side.right - side.left) * inner.left, x1 = side.left + (side.right - side.left) * inner.right;
+    const double y0 = side.top + (side.bottom - side.top) * inner.top, y1 = side.top + (side.bottom - side.top) * inner.bottom;
+    return { static_cast<int>(x0 * page.width) + 2, static_cast<int>(y0 * page.height) + 2, static_cast<int>(x1 * page.width) - 2,
+        static_cast<int>(y1 * page.height) - 2 };
+}
+
+class ManualCropWindow : public MainWindowTest {
+protected:
+    // The studio as the sidebar opens it, found again through its window.
+    tk::Toplevel open_from_sidebar()
+    {
+        press(m_top, "✂ Manual Crop");
+        pump();
+        return window_titled(CROP_TITLE);
+    }
+    // The studio built directly on the main window, so the test can read its state.
+    ManualCropWorkspace* open_studio()
+    {
+        auto* studio = tk::open_window<ManualCropWorkspace>(tk::Widget(m_top), m_master);
+        pump_for(150);
+        return studio;
+    }
+    void load(ManualCropWorkspace* studio, const std::filesystem::path& path)
+    {
+        dialogs().answer_file(path.string());
+        press(studio->window(), "📂 Upload Document");
+        pump();
+    }
+    // A drag over a box of the page with the toolkit's mouse events.
+    void drag(ManualCropWorkspace* studio, imaging::Box box)
+    {
+        const ViewMapping view = studio->mapping();
+        auto cx = [&](double x) { return view.origin_x + x * view.zoom; };
+        auto cy = [&](double y) { return view.origin_y + y * view.zoom; };
+        mouse(studio->canvas(), "<ButtonPress-1>", cx(box.left), cy(box.top));
+        mouse(studio->canvas(), "<B1-Motion>", cx((box.left + box.right) / 2.0), cy((box.top + box.bottom) / 2.0));
+        mouse(studio->canvas(), "<B1-Motion>", cx(box.right), cy(box.bottom));
+        mouse(studio->canvas(), "<ButtonRelease-1>", cx(box.right), cy(box.bottom));
+        pump();
+    }
+    // Waits for the next-step dialog and presses one of its answers.
+    void answer_next_step(const char* button)
+    {
+        pump_for(160);
+        tk::Toplevel dialog = window_titled(NEXT_STEP_TITLE);
+        ASSERT_FALSE(dialog.empty()) << "no next-step dialog";
+        press(dialog, button);
+        pump();
+    }
+    ManualCropWorkspace* loaded_card_studio()
+    {
+        ManualCropWorkspace* studio = open_studio();
+        load(studio, make_card_file(m_dir, "card.pdf", CardFile::Plain));
+        return studio;
+    }
+    imaging::Size page_size(ManualCropWorkspace* studio) { return studio->session().source_size(); }
+    void crop_front_and_back(ManualCropWorkspace* studio)
+    {
+        studio->set_mode(CropMode::Front);
+        drag(studio, page_box(card_fixtures::FRONT_AREA, { 0, 0, 1, 1 }, page_size(studio)));
+        answer_next_step("🟩  Extract Back Side");
+        drag(studio, page_box(card_fixtures::BACK_AREA, { 0, 0, 1, 1 }, page_size(studio)));
+        answer_next_step("🔄  Re-crop This Side");
+        drag(studio, page_box(card_fixtures::BACK_AREA, { 0, 0, 1, 1 }, page_size(studio)));
+        pump_for(160);
+        window_titled(NEXT_STEP_TITLE).destroy(); // gone with its parent's way: no answer
+        pump();
+    }
+    std::vector<DialogCall> messages() const { return message_boxes(const_cast<ManualCropWindow*>(this)->dialogs().calls()); }
+};
+
+TEST_F(ManualCropWindow, TheSidebarOpensItAsAModalWindowThatItsCloseBoxCloses)
+{
+    tk::Toplevel window = open_from_sidebar();
+    ASSERT_FALSE(window.empty());
+    EXPECT_EQ(tk::grab_current().path(), window.path());
+    EXPECT_TRUE(m_master->workspace().children().empty()) << "the workspace frame stays empty";
+    EXPECT_FALSE(find_by_text(window, "Ready - Please upload a document to begin.").empty());
+    // Every control is on the screen, down to the photo's result box and the status bar.
+    tk::update();
+    for (const char* text : { "👁 View Final Output", "PHOTO", "FIT", "Ready - Please upload a document to begin." }) {
+        tk::Widget widget = find_by_text(window, text);
+        ASSERT_FALSE(widget.empty()) << text;
+        EXPECT_LE(widget.root_y() + widget.height(), window.screen_height()) << text;
+        EXPECT_LE(widget.root_x() + widget.width(), window.screen_width()) << text;
+    }
+    dialogs().answer_file(make_card_file(m_dir, "card.pdf", CardFile::Plain).string());
+    press(window, "📂 Upload Document");
+    pump_for(150);
+    EXPECT_LE(window.root_y() + window.height(), window.screen_height());
+    save_screenshot(window, "manual_crop_in_main_window_" + screen_name(window));
+    tk::call({ tk::call_text({ "wm", "protocol", window.path(), "WM_DELETE_WINDOW" }) });
+    pump();
+    EXPECT_TRUE(window_titled(CROP_TITLE).empty());
+    EXPECT_TRUE(tk::grab_current().empty());
+}
+
+TEST_F(ManualCropWindow, AProtectedPdfAsksOnceAWrongPasswordEndsTheLoadAndTheRightOneOpensEveryPage)
+{
+    ManualCropWorkspace* studio = open_studio();
+    pdf_fixtures::write_file(m_dir / "plain.pdf",
+        pdf_fixtures::build_pdf({ card_fixtures::card_page(card_fixtures::PERSON_A), card_fixtures::card_page(card_fixtures::PERSON_B),
+            card_fixtures::card_page(card_fixtures::PERSON_A) }));
+    pdf_fixtures::encrypt(m_dir / "plain.pdf", m_dir / "locked.pdf", pdf_fixtures::Cipher::Aes256, PASSWORD, "owner");
+    for (const char* password : { "RAVI1991", PASSWORD }) {
+        load(studio, m_dir / "locked.pdf");
+        tk::Toplevel prompt = window_titled("Security Check");
+        ASSERT_FALSE(prompt.empty());
+        EXPECT_EQ(tk::grab_current().path(), prompt.path());
+        EXPECT_FALSE(find_by_text(prompt, "Enter password to unlock:\nlocked.pdf").empty());
+        press(prompt, "Unlock");
+        ASSERT_FALSE(window_titled("Security Check").empty()) << "an empty password is refused";
+        EXPECT_EQ(messages().back().title, "Required");
+        for (const tk::Widget& widget : descendants(prompt))
+            if (widget.widget_class() == "Entry")
+                type_into(widget, password);
+        press(prompt, "Unlock");
+        pump_for(50);
+        EXPECT_TRUE(window_titled("Security Check").empty()) << "one prompt per load";
+    }
+    const auto seen = messages();
+    ASSERT_GE(seen.size(), 3u);
+    EXPECT_EQ(seen[1].text, "Incorrect Password or Corrupted Document.");
+    EXPECT_EQ(studio->status(), "Loaded successfully • 3 page(s) ready.");
+    EXPECT_EQ(studio->page_selector().values(), (std::vector<std::string> { "Page 1", "Page 2", "Page 3" }));
+    EXPECT_EQ(page_size(studio), (imaging::Size { 2475, 3500 }));
+    EXPECT_EQ(tk::grab_current().path(), studio->window().path()) << "the grab comes back to the studio";
+
+    // A crop, then another page: the crop goes.
+    drag(studio, page_box(card_fixtures::FRONT_AREA, { 0, 0, 1, 1 }, page_size(studio)));
+    EXPECT_EQ(studio->status(), "Selected FRONT side.");
+    studio->page_selector().set_current(1);
+    tk::call({ "event", "generate", studio->page_selector().path(), "<<ComboboxSelected>>" });
+    pump();
+    EXPECT_EQ(studio->session().page_index(), 1);
+    EXPECT_FALSE(studio->session().any_crop());
+    pump_for(160);
+    EXPECT_TRUE(window_titled(NEXT_STEP_TITLE).empty()) << "the crop went before its next step";
+}
+
+TEST_F(ManualCropWindow, UnreadableDocumentsSayWhyWithoutAPasswordPromptAndChangeNothing)
+{
+    ManualCropWorkspace* studio = loaded_card_studio();
+    const std::string before = studio->status();
+    struct Case {
+        CardFile kind;
+        const char* name;
+        const char* title;
+    } cases[] = {
+        { CardFile::Damaged, "damaged.pdf", "Error" },
+        { CardFile::NotPdf, "letter.pdf", "Error" },
+        { CardFile::Missing, "gone.pdf", "Error" },
+        { CardFile::NotPdf, "letter.txt", "Notice" },
+    };
+    for (const Case& c : cases) {
+        dialogs().clear();
+        load(studio, make_card_file(m_dir, c.name, c.kind));
+        EXPECT_TRUE(window_titled("Security Check").empty()) << c.name;
+        ASSERT_EQ(messages().size(), 1u) << c.name;
+        EXPECT_EQ(messages()[0].title, c.title) << c.name;
+        EXPECT_EQ(studio->status(), before) << c.name;
+    }
+    EXPECT_EQ(messages()[0].text, INVALID_FORMAT_TEXT);
+    pdf_fixtures::Page blank;
+    pdf_fixtures::write_file(m_dir / "blank.pdf", pdf_fixtures::build_pdf({ blank }));
+    dialogs().clear();
+    load(studio, m_dir / "blank.pdf");
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0].title, "Render Error");
+    EXPECT_EQ(messages()[0].text, std::string("Could not render PDF pages.\nDetails: ") + BLANK_DOCUMENT_TEXT);
+    EXPECT_EQ(studio->status(), before);
+
+    pdf_fixtures::write_file(m_dir / "broken.pdf",
+        pdf_fixtures::damage::replaced(card_fixtures::card_pdf(card_fixtures::PERSON_A), " re f\n", " re }\n"));
+    dialogs().clear();
+    load(studio, m_dir / "broken.pdf");
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0].title, "Render Error");
+    EXPECT_EQ(messages()[0].text.rfind("Could not render PDF pages.\nDetails: Page 1 render failed: ", 0), 0u) << messages()[0].text;
+    EXPECT_EQ(studio->status(), before);
+    EXPECT_EQ(studio->session().pages().size(), 1u) << "the shown document stays whole";
+}
+
+TEST_F(ManualCropWindow, JpegAndPngOpenAsOnePageAndBlankPaperIsNoCrop)
+{
+    ManualCropWorkspace* studio = open_studio();
+    imaging::Image photo = imaging::new_image(800, 500, imaging::Mode::RGB, { 255, 255, 255 });
+    imaging::paste(photo, imaging::new_image(300, 200, imaging::Mode::RGB, { 40, 60, 160 }), 50, 50);
+    ASSERT_TRUE(imaging::save_jpeg(photo, (m_dir / "scan.JPEG").string()).ok());
+    ASSERT_TRUE(imaging::save_png(photo, (m_dir / "scan.png").string()).ok());
+    for (const char* name : { "scan.JPEG", "scan.png" }) {
+        load(studio, m_dir / name);
+        EXPECT_EQ(studio->status(), "Loaded successfully • 1 page(s) ready.") << name;
+        EXPECT_EQ(page_size(studio), (imaging::Size { 800, 500 }));
+    }
+    drag(studio, { 450, 300, 750, 480 });
+    EXPECT_EQ(studio->status(), NO_INK_TEXT);
+    EXPECT_FALSE(studio->session().any_crop());
+    drag(studio, { 60, 60, 80, 80 });
+    EXPECT_EQ(studio->status(), "Selection too small. Please select a larger area.");
+}
+
+TEST_F(ManualCropWindow, TheViewportResamplesOnlyForANewZoomAndADragKeepsItsPressPointOnThePage)
+{
+    ManualCropWorkspace* studio = loaded_card_studio();
+    const int fitted = studio->resample_count();
+    // 400 %: one resample of what the canvas shows, the same picture again for a box redraw.
+    for (int i = 0; i < 30; ++i)
+        press(studio->window(), "+");
+    EXPECT_EQ(studio->zoom(), 4.0);
+    EXPECT_EQ(find_by_text(studio->window(), "400%").widget_class(), "Label");
+    const int at_400 = studio->resample_count();
+    EXPECT_GT(at_400, fitted);
+    const auto items = canvas_items(studio->canvas());
+    ASSERT_FALSE(items.empty());
+    const imaging::Image shown = photo_pixels(items[0].image);
+    EXPECT_LE(shown.width(), studio->canvas_size().width + 8) << "only what the canvas shows is resampled";
+
+    press(studio->window(), "FIT");
+    const ViewMapping fit = studio->mapping();
+    mouse(studio->canvas(), "<ButtonPress-1>", fit.origin_x + 300 * fit.zoom, fit.origin_y + 2600 * fit.zoom);
+    const int before_motion = studio->resample_count();
+    for (int step = 1; step <= 10; ++step)
+        mouse(studio->canvas(), "<B1-Motion>", fit.origin_x + (300 + 40 * step) * fit.zoom, fit.origin_y + (2600 + 40 * step) * fit.zoom);
+    EXPECT_EQ(studio->resample_count(), before_motion) << "a drag moves the band only";
+    // A zoom mid-drag: the box still starts where the press was on the page.
+    studio->setzoom(fit.zoom * 1.5);
+    const ViewMapping zoomed = studio->mapping();
+    mouse(studio->canvas(), "<ButtonRelease-1>", zoomed.origin_x + 900 * zoomed.zoom, zoomed.origin_y + 3100 * zoomed.zoom);
+    pump();
+    ASSERT_EQ(studio->session().boxes().size(), 1u) << studio->status();
+    const imaging::Box box = studio->session().boxes()[0].second;
+    EXPECT_NEAR(box.left, 300, 8);
+    EXPECT_NEAR(box.top, 2600, 8);
+    EXPECT_NEAR(box.right, 900, 8);
+    EXPECT_NEAR(box.bottom, 3100, 8);
+    press(studio->window(), "🧹 Clear All");
+    pump_for(160);
+    EXPECT_TRUE(window_titled(NEXT_STEP_TITLE).empty()) << "Clear All within 100 ms: no next step";
+}
+
+TEST_F(ManualCropWindow, ACardGoesFromThreeCropsThroughTheEnhancerAndThePreviewToTheQueueAndTheMultiSheet)
+{
+    ManualCropWorkspace* studio = loaded_card_studio();
+    const imaging::Size page = page_size(studio);
+    drag(studio, page_box(card_fixtures::FRONT_AREA, { 0, 0, 1, 1 }, page));
+    ASSERT_EQ(studio->session().boxes().size(), 1u);
+    const int front_width = studio->session().boxes()[0].second.width();
+    answer_next_step("🟩  Extract Back Side");
+    EXPECT_EQ(studio->mode(), CropMode::Back);
+    EXPECT_EQ(studio->status(), "Mode: BACK — Please select the area on the document.");
+    drag(studio, page_box(card_fixtures::BACK_AREA, { 0, 0, 1, 1 }, page));
+    answer_next_step("🟨  Extract / Enhance Photo");
+    EXPECT_EQ(studio->mode(), CropMode::Photo);
+    drag(studio, page_box(card_fixtures::FRONT_AREA, card_fixtures::PHOTO_IN_FRONT, page));
+    EXPECT_EQ(studio->session().boxes().size(), 3u);
+    save_screenshot(studio->window(), "manual_crop_three_crops_" + screen_name(studio->window()));
+    pump_for(160);
+    tk::Toplevel next = window_titled(NEXT_STEP_TITLE);
+    ASSERT_FALSE(next.empty());
+    save_screenshot(next, "manual_crop_next_step_photo");
+    EXPECT_TRUE(find_by_text(next, "🟩  Extract Back Side").empty()) << "the photo stage offers two answers";
+    press_key(next, "Escape"); // Escape answers "done": the enhancer follows
+    pump_for(200);
+    tk::Toplevel enhancer = window_titled(ENHANCER_TITLE);
+    ASSERT_FALSE(enhancer.empty());
+    pump_for(200);
+    press(enhancer, "✨ AUTO ENHANCE");
+    save_screenshot(enhancer, "manual_crop_enhancer_" + screen_name(enhancer));
+    const imaging::Image before = studio->session().crop(CropMode::Photo)->copy();
+    press(enhancer, "✓ APPLY SETTINGS");
+    EXPECT_EQ(find_by_text(enhancer, "ENCODING...").cget("-state"), "disabled");
+    for (int i = 0; i < 100 && !window_titled(ENHANCER_TITLE).empty(); ++i)
+        pump_for(30);
+    ASSERT_TRUE(window_titled(ENHANCER_TITLE).empty()) << "the worker's result closes the enhancer";
+    EXPECT_EQ(studio->status(), "Photo Enhanced Successfully");
+    const imaging::Image* after = studio->session().crop(CropMode::Photo);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->width(), before.width());
+    EXPECT_NE(std::vector<std::uint8_t>(after->data(), after->data() + after->byte_size()),
+        std::vector<std::uint8_t>(before.data(), before.data() + before.byte_size()));
+    pump_for(160);
+    tk::Toplevel preview = window_titled(PREVIEW_TITLE);
+    ASSERT_FALSE(preview.empty()) << "the final preview follows the enhanced photo";
+    ASSERT_NE(studio->final_window(), nullptr);
+    EXPECT_EQ(studio->final_window()->info_text(), "FRONT: Ready\n\nBACK: Ready\n\nPHOTO: Ready");
+    EXPECT_EQ(studio->final_window()->queue_button().cget("-state"), "normal");
+    EXPECT_LE(find_by_text(preview, "✕ Close").root_y() + find_by_text(preview, "✕ Close").height(), preview.screen_height());
+    save_screenshot(preview, "manual_crop_final_preview_" + screen_name(preview));
+
+    dialogs().clear();
+    press(preview, "➕ Add to Multi Queue");
+    pump();
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0].title, "Success");
+    EXPECT_EQ(messages()[0].text, "Document added to Queue.\nTotal in Queue: 1/5");
+    EXPECT_TRUE(window_titled(CROP_TITLE).empty()) << "the studio closes after the hand-off";
+    EXPECT_FALSE(find_by_text(m_top, "🗂️ PRINT QUEUE: 1/5").empty());
+    ASSERT_EQ(m_master->shared_print_queue().size(), 1u);
+    EXPECT_EQ(m_master->shared_print_queue()[0].front.width(), front_width);
+
+    press(m_top, "🖨️ OPEN MULTI-CARD");
+    pump();
+    tk::Toplevel sheet = window_titled("Kestrolane - Multi-Card Quick Print");
+    ASSERT_FALSE(sheet.empty());
+    save_screenshot(sheet, "manual_crop_multi_sheet");
+    sheet.destroy();
+}
+
+TEST_F(ManualCropWindow, AFullQueueRefusesThePairAndBringsBothWindowsBack)
+{
+    ManualCropWorkspace* studio = loaded_card_studio();
+    crop_front_and_back(studio);
+    for (int i = 0; i < 5; ++i)
+        m_master->shared_print_queue().push_back({ imaging::new_image(10, 10, imaging::Mode::RGB, {}), imaging::new_image(10, 10, imaging::Mode::RGB, {}) });
+    press(studio->window(), "👁 View Final Output");
+    pump();
+    tk::Toplevel preview = window_titled(PREVIEW_TITLE);
+    ASSERT_FALSE(preview.empty());
+    press(studio->window(), "👁 View Final Output");
+    EXPECT_EQ(studio->final_window()->window().path(), preview.path()) << "never a second preview";
+    dialogs().clear();
+    press(preview, "➕ Add to Multi Queue");
+    pump();
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0].title, "Queue Full");
+    EXPECT_EQ(messages()[0].text, "Global Queue Full (5/5).");
+    EXPECT_EQ(m_master->shared_print_queue().size(), 5u);
+    EXPECT_EQ(studio->window().state(), "normal");
+    EXPECT_EQ(preview.state(), "normal");
+    EXPECT_EQ(tk::grab_current().path(), preview.path());
+    press(preview, "✕ Close");
+    pump();
+    EXPECT_EQ(studio->final_window(), nullptr);
+    EXPECT_EQ(tk::grab_current().path(), studio->window().path()) << "the grab comes back to the studio";
+}
+
+TEST_F(ManualCropWindow, FastSinglePrintOpensTheSingleSheetOnThePairAndItPrintsToCups)
+{
+    ManualCropWorkspace* studio = loaded_card_studio();
+    crop_front_and_back(studio);
+    studio->final_preview();
+    pump();
+    tk::Toplevel preview = window_titled(PREVIEW_TITLE);
+    ASSERT_FALSE(preview.empty());
+    press(preview, "🖨 Fast Single Print");
+    pump();
+    EXPECT_TRUE(window_titled(CROP_TITLE).empty());
+    tk::Toplevel sheet = window_titled("Kestrolane - Single Quick Print");
+    ASSERT_FALSE(sheet.empty()) << (dialogs().calls().empty() ? "" : dialogs().calls().back().text);
+    EXPECT_TRUE(m_master->shared_print_queue().empty()) << "a single print does not queue";
+
+    const char* file_queue = std::getenv("KL_CUPS_FILE_QUEUE");
+    if (!std::getenv("CUPS_SERVER") || !file_queue)
+        GTEST_SKIP() << "no test cupsd: run through scripts/test";
+    ASSERT_TRUE(kestrolane::save_config({ { "default_printer", file_queue } }).ok());
+    const int jobs_before = jobs_on(file_queue);
+    dialogs().clear();
+    press(sheet, "🖨️ PRINT NOW");
+    pump();
+    ASSERT_FALSE(messages().empty());
+    EXPECT_EQ(messages()[0].title, "Print Sent") << messages()[0].text;
+    EXPECT_EQ(jobs_on(file_queue), jobs_before + 1);
+}
+
+TEST_F(ManualCropWindow, WithoutTheCropsItNeedsEachActionAsksForThem)
+{
+    ManualCropWorkspace* studio = loaded_card_studio();
+    dialogs().clear();
+    press(studio->window(), "👁 View Final Output");
+    press(studio->window(), "✨ Photo Enhancer");
+    pump();
+    ASSERT_EQ(messages().size(), 2u);
+    EXPECT_EQ(messages()[0].title, "Notice");
+    EXPECT_EQ(messages()[0].text, "Please select at least one area.");
+    EXPECT_EQ(messages()[1].text, "Please select the PHOTO area first.");
+    EXPECT_EQ(studio->mode(), CropMode::Photo) << "the radio buttons moved to the photo";
+    EXPECT_EQ(studio->status(), "Mode: PHOTO — Please select the area on the document.");
+    EXPECT_TRUE(window_titled(PREVIEW_TITLE).empty());
+    EXPECT_TRUE(window_titled(ENHANCER_TITLE).empty());
+
+    // "✨ Adjust Photo Again" without a photo closes the preview and asks for one.
+    crop_front_and_back(studio);
+    studio->final_preview();
+    pump();
+    dialogs().clear();
+    press(window_titled(PREVIEW_TITLE), "✨ Adjust Photo Again");
+    pump();
+    EXPECT_TRUE(window_titled(PREVIEW_TITLE).empty());
+    EXPECT_EQ(studio->final_window(), nullptr);
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0].title, "Selection");
+    EXPECT_EQ(messages()[0].text, "Select PHOTO on the document and drag over the image area.");
+    EXPECT_EQ(studio->mode(), CropMode::Photo);
+
+    // "↩ Clear Selection" in a mode without a crop still says what it cleared.
+    press(studio->window(), "↩ Clear Selection");
+    EXPECT_EQ(studio->status(), "Cleared PHOTO selection.");
+    EXPECT_TRUE(studio->session().has_pair());
+}
+
+TEST_F(ManualCropWindow, ClosingWithATimerPendingOrAWindowOpenOverItLeavesNothingBehind)
+{
+    auto close = [](const tk::Toplevel& window) { tk::call({ tk::call_text({ "wm", "protocol", window.path(), "WM_DELETE_WINDOW" }) }); };
+    const std::size_t callbacks_before = tk::live_callback_count();
+    // A crop whose next step is still 100 ms away, and a refit still pending.
+    ManualCropWorkspace* studio = loaded_card_studio();
+    drag(studio, page_box(card_fixtures::FRONT_AREA, { 0, 0, 1, 1 }, page_size(studio)));
+    studio->afterfit();
+    close(studio->window());
+    pump_for(200);
+    EXPECT_TRUE(window_titled(CROP_TITLE).empty());
+    EXPECT_TRUE(window_titled(NEXT_STEP_TITLE).empty()) << "no dialog over a closed studio";
+
+    // The next-step dialog, then the enhancer, each open when the studio goes.
+    for (bool with_enhancer : { false, true }) {
+        studio = loaded_card_studio();
+        studio->set_mode(CropMode::Photo);
+        drag(studio, page_box(card_fixtures::FRONT_AREA, card_fixtures::PHOTO_IN_FRONT, page_size(studio)));
+        pump_for(160);
+        ASSERT_FALSE(window_titled(NEXT_STEP_TITLE).empty());
+        if (with_enhancer) {
+            press(window_titled(NEXT_STEP_TITLE), "✓  Review Final Output");
+            pump_for(200);
+            tk::Toplevel enhancer = window_titled(ENHANCER_TITLE);
+            ASSERT_FALSE(enhancer.empty());
+            press(enhancer, "✓ APPLY SETTINGS"); // its worker still runs when the studio goes
+        }
+        dialogs().clear();
+        studio->window().destroy(); // as the main window going would
+        pump_for(300);
+        EXPECT_TRUE(window_titled(NEXT_STEP_TITLE).empty());
+        EXPECT_TRUE(window_titled(ENHANCER_TITLE).empty());
+        EXPECT_TRUE(window_titled(PREVIEW_TITLE).empty()) << "no preview after the studio went";
+        EXPECT_TRUE(messages().empty());
+    }
+    pump_for(300);
+    EXPECT_LE(tk::live_callback_count(), callbacks_before) << "every callback of the studio went with it";
+}
+
+TEST_F(ManualCropWindow, WithoutAHostTheHandOffOnlySaysSoAndOnlyAPhotoLeavesTheOutputsDisabled)
+{
+    auto* studio = tk::open_window<ManualCropWorkspace>(tk::Widget(m_top), nullptr);
+    pump_for(150);
+    load(studio, make_card_file(m_dir, "card.pdf", CardFile::Plain));
+    studio->set_mode(CropMode::Photo);
+    drag(studio, page_box(card_fixtures::FRONT_AREA, card_fixtures::PHOTO_IN_FRONT, page_size(studio)));
+    answer_next_step("🔄  Re-crop Photo");
+    EXPECT_EQ(studio->status(), "Cleared PHOTO selection.");
+    EXPECT_EQ(studio->mode(), CropMode::Photo);
+    drag(studio, page_box(card_fixtures::FRONT_AREA, card_fixtures::PHOTO_IN_FRONT, page_size(studio)));
+    pump_for(160);
+    window_titled(NEXT_STEP_TITLE).destroy();
+    pump();
+    studio->final_preview();
+    pump();
+    ASSERT_NE(studio->final_window(), nullptr);
+    EXPECT_EQ(studio->final_window()->info_text(), "FRONT: Pending\n\nBACK: Pending\n\nPHOTO: Ready");
+    EXPECT_EQ(studio->final_window()->print_button().cget("-state"), "disabled");
+    studio->final_window()->safe_close();
+    pump();
+    crop_front_and_back(studio);
+    studio->final_preview();
+    pump();
+    for (const char* button : { "➕ Add to Multi Queue", "🖨 Fast Single Print" }) {
+        dialogs().clear();
+        press(window_titled(PREVIEW_TITLE), button);
+        pump();
+        ASSERT_EQ(messages().size(), 1u) << button;
+        EXPECT_EQ(messages()[0].title, "Notice");
+        EXPECT_EQ(studio->window().state(), "normal");
+    }
+    EXPECT_EQ(messages()[0].text, "Print features are managed via the Master App.");
+    EXPECT_TRUE(m_master->shared_print_queue().empty());
+}
+
+} // namespace
