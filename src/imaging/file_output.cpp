@@ -32,6 +32,11 @@ bool write_all(int fd, std::span<const std::uint8_t> bytes)
 
 util::Status write_file_replacing(const std::string& path, std::span<const std::uint8_t> bytes)
 {
+    return write_file_replacing(path, [&](const ByteSink& sink) { return sink(bytes); });
+}
+
+util::Status write_file_replacing(const std::string& path, const std::function<util::Status(const ByteSink&)>& produce)
+{
     auto slash = path.rfind('/');
     std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -53,8 +58,16 @@ util::Status write_file_replacing(const std::string& path, std::span<const std::
     if (fd < 0)
         return util::Status::failure("No free temporary name beside the file.");
 
-    bool ok = write_all(fd, bytes) && ::fsync(fd) == 0;
-    std::string failure = ok ? std::string() : errno_text();
+    std::string failure;
+    util::Status produced = produce([&](std::span<const std::uint8_t> bytes) {
+        if (write_all(fd, bytes))
+            return util::Status();
+        failure = errno_text();
+        return util::Status::failure("The file could not be written: " + failure + ".");
+    });
+    bool ok = produced && ::fsync(fd) == 0;
+    if (produced && !ok)
+        failure = errno_text();
     if (::close(fd) != 0 && ok) {
         ok = false;
         failure = errno_text();
@@ -65,7 +78,8 @@ util::Status write_file_replacing(const std::string& path, std::span<const std::
     }
     if (!ok) {
         ::unlink(temporary.c_str());
-        return util::Status::failure("The file could not be written: " + failure + ".");
+        // An encoder's own failure says what went wrong better than the file could.
+        return failure.empty() ? produced : util::Status::failure("The file could not be written: " + failure + ".");
     }
     return {};
 }

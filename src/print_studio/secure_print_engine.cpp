@@ -45,7 +45,7 @@ void give_back(const tk::Button& print_btn)
     });
 }
 
-util::Status write_all(int fd, const std::vector<std::uint8_t>& bytes)
+util::Status write_all(int fd, std::span<const std::uint8_t> bytes)
 {
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -80,8 +80,8 @@ util::Status print_through_shell(const imaging::Image& page, const PrintHost& ho
     auto file = create_temp_print_file(PRINT_ENGINE_FILE_PREFIX);
     if (!file)
         return file.error();
-    auto pdf = imaging::encode_pdf(page, pdf_options(host));
-    util::Status status = pdf ? write_all(file->fd.get(), *pdf) : util::Status(pdf.error());
+    // Written as it is encoded: the page's JPEG is held once, the PDF never.
+    util::Status status = imaging::write_pdf(page, pdf_options(host), [&](std::span<const std::uint8_t> piece) { return write_all(file->fd.get(), piece); });
     file->fd.reset();
     if (status) {
         auto handed = platform::shell_print_file(file->path);
