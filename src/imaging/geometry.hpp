@@ -49,6 +49,11 @@ Image rotate(const Image& image, int quarter_turns);
 // The image resampled to exactly width × height (at least 1 × 1).
 util::Result<Image> resize(const Image& image, int width, int height, Resample filter = Resample::Lanczos);
 
+// The image resampled to exactly the box's size (at least 1 × 1) and written into `target` at the
+// box, converted to the target's mode; nothing else of `target` changes. A box that
+// does not lie inside `target` fails. Saves the resized copy when the result goes onto a page.
+util::Status resize_into(const Image& image, Image& target, Box box, Resample filter = Resample::Lanczos);
+
 // The size `thumbnail` gives: never larger than the image, aspect kept, the limiting side taking the
 // box's length and the other side whichever whole length keeps the ratio closer (down on a tie), ≥ 1.
 Size thumbnail_size(Size image, Size box);

@@ -1,0 +1,20 @@
+#pragma once
+// Enlarging with Lanczos (a = 3) as two separable fixed-point passes; internal to the imaging layer.
+// vips enlarges through its general affine transform: a card side taken from 1012 × 638 to the
+// print sheet's 2112 × 1312 cost 140–200 ms of CPU there (about 60 ns a pixel), which made the
+// resampling of five card pairs most of "PRINT NOW". The two passes here cost a few nanoseconds a
+// pixel and spread their rows over up to 8 threads. Shrinking stays with vips, whose reduction is
+// fast and well tested.
+#include "imaging/geometry.hpp"
+
+namespace imaging::detail {
+
+// Whether enlarge_lanczos serves this change of size: neither side shrinks.
+bool enlarges(Size from, Size to);
+
+// `source` resampled to the size of `box` and written into `target` (same mode) at `box`, which
+// lies inside `target`. Pixel centres sit at (i + 0.5) × scale; edges repeat; weights sum exactly
+// to one, so a flat image stays flat. Throws std::bad_alloc when the working row buffer cannot be had.
+void enlarge_lanczos(const Image& source, Image& target, Box box);
+
+} // namespace imaging::detail
