@@ -9,6 +9,7 @@
 #include "main/startup_log.hpp"
 #include "main/version_check.hpp"
 #include "platform/folders.hpp"
+#include "platform/memory.hpp"
 #include "print_studio/temp_print_files.hpp"
 #include "tk/interpreter.hpp"
 #include "tk/lifetime.hpp"
@@ -35,6 +36,7 @@ void log_start()
 int start()
 {
     using namespace kestrolane;
+    platform::return_large_blocks_to_system();
     if (!cleanup_temp_prints(PRINT_ENGINE_CLEANUP_PREFIX))
         return 1;
     if (!prepare_config_store())
