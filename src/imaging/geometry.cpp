@@ -51,7 +51,7 @@ util::Result<Image> run_resample(vips::VImage in, int width, int height, Resampl
 
 Image new_image(int width, int height, Mode mode, Color color)
 {
-    Image image(width, height, mode);
+    Image image = Image::for_overwrite(width, height, mode);
     std::uint8_t pixel[4];
     detail::color_to_pixel(color, mode, pixel);
     int channels = image.channels();
@@ -165,7 +165,7 @@ util::Result<Image> resize(const Image& image, int width, int height, Resample f
         return util::Result<Image>::failure("An empty image cannot be resized.");
     if (filter == Resample::Lanczos && width >= 1 && height >= 1 && detail::enlarges({ image.width(), image.height() }, { width, height })) {
         try {
-            Image out(width, height, image.mode());
+            Image out = Image::for_overwrite(width, height, image.mode());
             detail::enlarge_lanczos(image, out, { 0, 0, width, height });
             return out;
         } catch (const std::bad_alloc&) {
