@@ -14,6 +14,9 @@ namespace {
 
 constexpr int WEIGHT_BITS = 14; // each output's weights sum to exactly 1 << 14
 constexpr double SUPPORT = 3.0;
+// Taps per output when enlarging: the kernel's six lobes and one more for the centre's offset. A
+// constant, so the loops over the taps unroll.
+constexpr int TAPS = 7;
 
 double lanczos3(double x)
 {
@@ -38,7 +41,7 @@ Taps taps_for(int in_size, int out_size)
 {
     double scale = static_cast<double>(in_size) / out_size; // ≤ 1 here: enlarging or keeping
     Taps taps;
-    taps.count = static_cast<int>(std::ceil(SUPPORT)) * 2 + 1;
+    taps.count = TAPS;
     taps.index.resize(static_cast<std::size_t>(out_size) * taps.count);
     taps.first.resize(out_size);
     taps.weights.resize(taps.index.size());
@@ -72,13 +75,15 @@ std::uint8_t to_byte(std::int32_t sum)
 // One row across: `in` points at pixel 0 of a row that has at least `taps.count` repeated edge
 // pixels beyond either end.
 template <int CHANNELS>
-void across_row_of(const std::uint8_t* in, std::uint8_t* out, const Taps& taps, int out_w)
+void across_row_of(const std::uint8_t* __restrict in, std::uint8_t* __restrict out, const Taps& taps, int out_w)
 {
+    const std::int32_t* __restrict all_weights = taps.weights.data();
+    const int* __restrict first = taps.first.data();
     for (int x = 0; x < out_w; ++x) {
-        const std::int32_t* weights = &taps.weights[static_cast<std::size_t>(x) * taps.count];
-        const std::uint8_t* from = in + static_cast<std::ptrdiff_t>(taps.first[x]) * CHANNELS;
+        const std::int32_t* weights = all_weights + static_cast<std::size_t>(x) * TAPS;
+        const std::uint8_t* from = in + static_cast<std::ptrdiff_t>(first[x]) * CHANNELS;
         std::int32_t sums[CHANNELS] = {};
-        for (int k = 0; k < taps.count; ++k, from += CHANNELS)
+        for (int k = 0; k < TAPS; ++k, from += CHANNELS)
             for (int c = 0; c < CHANNELS; ++c)
                 sums[c] += weights[k] * from[c];
         for (int c = 0; c < CHANNELS; ++c)
@@ -92,6 +97,25 @@ void across_row(const std::uint8_t* in, std::uint8_t* out, const Taps& taps, int
     case 1: across_row_of<1>(in, out, taps, out_w); break;
     case 3: across_row_of<3>(in, out, taps, out_w); break;
     default: across_row_of<4>(in, out, taps, out_w); break;
+    }
+}
+
+// One output row down from its seven wide rows: all taps of a byte at once, the sums in
+// registers. The rows never overlap the output, which the compiler is told so that it vectorises.
+void down_row(const std::uint8_t* const (&in)[TAPS], const std::int16_t (&weight)[TAPS], std::uint8_t* __restrict out, std::size_t length)
+{
+    const std::uint8_t* __restrict r0 = in[0];
+    const std::uint8_t* __restrict r1 = in[1];
+    const std::uint8_t* __restrict r2 = in[2];
+    const std::uint8_t* __restrict r3 = in[3];
+    const std::uint8_t* __restrict r4 = in[4];
+    const std::uint8_t* __restrict r5 = in[5];
+    const std::uint8_t* __restrict r6 = in[6];
+    const std::int32_t w0 = weight[0], w1 = weight[1], w2 = weight[2], w3 = weight[3], w4 = weight[4], w5 = weight[5], w6 = weight[6];
+    for (std::size_t i = 0; i < length; ++i) {
+        std::int32_t sum = (1 << (WEIGHT_BITS - 1)) + w0 * r0[i] + w1 * r1[i] + w2 * r2[i] + w3 * r3[i] + w4 * r4[i] + w5 * r5[i] + w6 * r6[i];
+        std::int32_t value = sum >> WEIGHT_BITS;
+        out[i] = static_cast<std::uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value);
     }
 }
 
@@ -121,27 +145,19 @@ void enlarge_lanczos(const Image& source, Image& target, Box box)
         }
     });
 
-    // Down: every output row from the taps' wide rows, straight into the target. The products are
-    // 16 × 16 bits widened to 32, which vectorises without SSE4's 32-bit multiply.
+    // Down: every output row from the taps' wide rows, straight into the target.
     parallel_rows(out_h, wide_stride * out_h, [&, wide_stride](int first_row, int last_row) {
-        std::vector<std::int32_t> sums(wide_stride);
         const std::uint8_t* wide_rows = wide.data();
         for (int y = first_row; y < last_row; ++y) {
-            std::int32_t* sum = sums.data();
-            std::fill_n(sum, wide_stride, 0);
-            const std::int32_t* weights = &down.weights[static_cast<std::size_t>(y) * down.count];
-            const int* index = &down.index[static_cast<std::size_t>(y) * down.count];
-            for (int k = 0; k < down.count; ++k) {
-                const std::uint8_t* in = wide_rows + wide_stride * index[k];
-                const std::int16_t weight = static_cast<std::int16_t>(weights[k]);
-                for (std::size_t i = 0; i < wide_stride; ++i)
-                    sum[i] += static_cast<std::int32_t>(weight) * static_cast<std::int16_t>(in[i]);
+            const std::int32_t* weights = &down.weights[static_cast<std::size_t>(y) * TAPS];
+            const int* index = &down.index[static_cast<std::size_t>(y) * TAPS];
+            const std::uint8_t* in[TAPS];
+            std::int16_t weight[TAPS];
+            for (int k = 0; k < TAPS; ++k) {
+                in[k] = wide_rows + wide_stride * index[k];
+                weight[k] = static_cast<std::int16_t>(weights[k]);
             }
-            std::uint8_t* out = target.pixel(box.left, box.top + y);
-            for (std::size_t i = 0; i < wide_stride; ++i) {
-                std::int32_t value = (sum[i] + (1 << (WEIGHT_BITS - 1))) >> WEIGHT_BITS;
-                out[i] = static_cast<std::uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value);
-            }
+            down_row(in, weight, target.pixel(box.left, box.top + y), wide_stride);
         }
     });
 }
