@@ -2,9 +2,9 @@
 // Enlarging with Lanczos (a = 3) as two separable fixed-point passes; internal to the imaging layer.
 // vips enlarges through its general affine transform: a card side taken from 1012 × 638 to the
 // print sheet's 2112 × 1312 cost 140–200 ms of CPU there (about 60 ns a pixel), which made the
-// resampling of five card pairs most of "PRINT NOW". The two passes here cost a few nanoseconds a
-// pixel and spread their rows over up to 8 threads. Shrinking stays with vips, whose reduction is
-// fast and well tested.
+// resampling of five card pairs most of "PRINT NOW". The two passes here cost 7–10 ns of CPU a
+// pixel (18–30 ms for that side, measured on a busy machine), vectorise, and spread their rows over
+// up to 8 threads. Shrinking stays with vips, whose reduction is fast and well tested.
 #include "imaging/geometry.hpp"
 
 namespace imaging::detail {
