@@ -81,7 +81,8 @@ util::Status print_through_shell(const imaging::Image& page, const PrintHost& ho
     if (!file)
         return file.error();
     // Written as it is encoded: the page's JPEG is held once, the PDF never.
-    util::Status status = imaging::write_pdf(page, pdf_options(host), [&](std::span<const std::uint8_t> piece) { return write_all(file->fd.get(), piece); });
+    util::Status status = imaging::write_pdf(page, pdf_options(host),
+        [&](std::span<const std::uint8_t> piece) { return write_all(file->fd.get(), piece); });
     file->fd.reset();
     if (status) {
         auto handed = platform::shell_print_file(file->path);
