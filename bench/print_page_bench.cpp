@@ -9,6 +9,7 @@
 #include "bench_support.hpp"
 #include "imaging/geometry.hpp"
 #include "imaging/pixel_maps.hpp"
+#include "platform/memory.hpp"
 #include "print_studio/a4_print_preview_studio.hpp"
 #include "print_studio/config_reader.hpp"
 #include "tk/dialogs.hpp"
@@ -112,6 +113,7 @@ Figure press_print_now(int pairs, const std::string& printer, bool printer_suppo
         std::filesystem::create_directories(appdata + "/" + CONFIG_FOLDER_NAME);
         std::ofstream(appdata + "/" + CONFIG_FOLDER_NAME + "/" + CONFIG_FILE_NAME) << ConfigRecord { { "default_printer", printer } }.dump();
         setenv("APPDATA", appdata.c_str(), 1);
+        platform::return_large_blocks_to_system(); // as the program's start-up does
         if (!tk::initialize("print-page-bench"))
             return Figure {};
         tk::set_dialogs(std::make_unique<BenchDialogs>(folder + "/sheet.pdf"));
@@ -196,7 +198,7 @@ int main(int argc, char** argv)
     for (int pairs : { 1, 5 }) {
         Figure theirs = pillow(front_raw, back_raw, pairs, pdf_out, repeats);
         report(std::to_string(pairs) + " pair(s), PDF mode", press_print_now(pairs, "Bench Print to PDF", false, folder, repeats), theirs,
-            pairs == 5 ? "< 1000 ms, >= 3x Pillow, < 400 MiB" : "");
+            pairs == 5 ? "<= 200 ms, >= 6x Pillow, <= 200 MiB" : "");
         const char* queue = std::getenv("KL_CUPS_FILE_QUEUE");
         if (queue && std::getenv("CUPS_SERVER"))
             report(std::to_string(pairs) + " pair(s), file-device queue", press_print_now(pairs, queue, true, folder, repeats), theirs, "");

@@ -15,12 +15,6 @@ target_link_libraries(deps_mupdf INTERFACE
     mupdf mupdf-third mujs gumbo jbig2dec openjp2 jpeg z freetype harfbuzz m)
 add_library(deps::mupdf ALIAS deps_mupdf)
 
-# libhpdf ships no pkg-config file.
-find_library(HPDF_LIBRARY hpdf REQUIRED)
-add_library(deps_hpdf INTERFACE)
-target_link_libraries(deps_hpdf INTERFACE ${HPDF_LIBRARY})
-add_library(deps::hpdf ALIAS deps_hpdf)
-
 # CUPS: cups-config gives the flags.
 execute_process(COMMAND cups-config --libs OUTPUT_VARIABLE CUPS_LIBS OUTPUT_STRIP_TRAILING_WHITESPACE)
 separate_arguments(CUPS_LIBS UNIX_COMMAND "${CUPS_LIBS}")

@@ -11,6 +11,7 @@
 #include "main/startup_log.hpp"
 #include "main/version_check.hpp"
 #include "platform/folders.hpp"
+#include "platform/memory.hpp"
 #include "print_studio/temp_print_files.hpp"
 #include "tk/interpreter.hpp"
 #include "tk/lifetime.hpp"
@@ -50,6 +51,7 @@ void clean_up_print_files()
 int start()
 {
     using namespace kestrolane;
+    platform::return_large_blocks_to_system();
     clean_up_print_files();
     if (!prepare_config_store())
         return 1;

@@ -49,17 +49,22 @@ util::Result<std::vector<imaging::Image>> render_with_engine(const std::string& 
         return util::Error { "Failed to load document (PDFium: " + open_failure_name(document.error()) + ")." };
     if (document->page_count() < 1)
         return util::Error { "Failed to load document (PDFium: Page not found or content error)." };
-    std::vector<imaging::Image> pages;
+    // The whole document is measured before a page is rendered: a document over the bound is
+    // refused at once instead of after rendering as many pages as fit.
     std::int64_t total = 0;
     for (int index = 0; index < document->page_count(); ++index) {
         auto size = document->page_size(index);
         if (!size)
             return page_failure(size.message());
         auto pixels = pdf::render_size(*size, kRenderScale);
-        total += pixels.width * pixels.height;
+        total += static_cast<std::int64_t>(pixels.width) * pixels.height;
         if (total > max_pixels)
             return util::Error { "The document is too large to open (more than "
                 + std::to_string(max_pixels / 1'000'000) + " megapixels in all)." };
+    }
+    std::vector<imaging::Image> pages;
+    pages.reserve(static_cast<std::size_t>(document->page_count()));
+    for (int index = 0; index < document->page_count(); ++index) {
         auto page = document->render(index, kRenderScale);
         if (!page)
             return page_failure(page.message());

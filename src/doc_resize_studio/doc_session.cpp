@@ -26,6 +26,10 @@ util::Result<std::string> DocumentSession::load(const std::string& path)
 std::string DocumentSession::install(std::string path, std::vector<imaging::Image> pages)
 {
     m_path = std::move(path);
+    // The new pages are whole: the old document and its working copies go before the new copies
+    // are made, so no more than one document is ever held beside the new pages.
+    m_source.reset();
+    m_working.reset();
     m_pages = std::move(pages);
     make_current(0);
     return "Loaded • " + std::to_string(m_pages.size()) + " page(s) • Source file remains unchanged";

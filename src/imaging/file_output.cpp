@@ -9,6 +9,16 @@ util::Status write_file_replacing(const std::string& path, std::span<const std::
     return platform::replace_file(path, bytes);
 }
 
+util::Status write_file_replacing(const std::string& path, const std::function<util::Status(const ByteSink&)>& produce)
+{
+    auto file = platform::ReplacingFile::create(path);
+    if (!file)
+        return file.error();
+    if (util::Status produced = produce([&](std::span<const std::uint8_t> bytes) { return file->write(bytes); }); !produced)
+        return produced; // the temporary file goes with `file`
+    return file->commit();
+}
+
 util::Status write_encoded(const std::string& path, const util::Result<std::vector<std::uint8_t>>& encoded)
 {
     if (!encoded)

@@ -1,5 +1,7 @@
 #include "imaging/geometry.hpp"
 
+#include "imaging/lanczos_enlarge.hpp"
+#include "imaging/parallel.hpp"
 #include "imaging/pixel_convert.hpp"
 #include "imaging/vips_bridge.hpp"
 
@@ -7,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace imaging {
 
@@ -48,17 +51,21 @@ util::Result<Image> run_resample(vips::VImage in, int width, int height, Resampl
 
 Image new_image(int width, int height, Mode mode, Color color)
 {
-    Image image(width, height, mode);
+    Image image = Image::for_overwrite(width, height, mode);
     std::uint8_t pixel[4];
     detail::color_to_pixel(color, mode, pixel);
     int channels = image.channels();
     if (image.empty())
         return image;
-    std::uint8_t* first = image.row(0);
+    std::vector<std::uint8_t> pattern(image.stride());
     for (int x = 0; x < width; ++x)
-        std::memcpy(first + static_cast<std::size_t>(x) * channels, pixel, channels);
-    for (int y = 1; y < height; ++y)
-        std::memcpy(image.row(y), first, image.stride());
+        std::memcpy(pattern.data() + static_cast<std::size_t>(x) * channels, pixel, channels);
+    // A fresh 600-dpi page is 100 MB of memory touched for the first time: filled on several
+    // threads, its page faults are taken on several cores at once.
+    detail::parallel_rows(height, image.byte_size(), [&](int first, int last) {
+        for (int y = first; y < last; ++y)
+            std::memcpy(image.row(y), pattern.data(), pattern.size());
+    });
     return image;
 }
 
@@ -156,6 +163,15 @@ util::Result<Image> resize(const Image& image, int width, int height, Resample f
 {
     if (image.empty())
         return util::Result<Image>::failure("An empty image cannot be resized.");
+    if (filter == Resample::Lanczos && width >= 1 && height >= 1 && detail::enlarges({ image.width(), image.height() }, { width, height })) {
+        try {
+            Image out = Image::for_overwrite(width, height, image.mode());
+            detail::enlarge_lanczos(image, out, { 0, 0, width, height });
+            return out;
+        } catch (const std::bad_alloc&) {
+            return util::Result<Image>::failure("Not enough memory for the resized image.");
+        }
+    }
     if (auto started = detail::ensure_vips(); !started)
         return started.error();
     return run_resample(detail::wrap(image), width, height, filter);
@@ -170,6 +186,16 @@ util::Result<Image> resize_region(const Image& image, Size size, Box region, Res
     if (region.left < 0 || region.top < 0 || region.right > size.width || region.bottom > size.height
         || region.width() < 1 || region.height() < 1)
         return util::Result<Image>::failure("The region lies outside the resized image.");
+    if (filter == Resample::Lanczos && detail::enlarges({ image.width(), image.height() }, size)) {
+        // The same enlargement resize() makes, computed for the region only.
+        try {
+            Image out = Image::for_overwrite(region.width(), region.height(), image.mode());
+            detail::enlarge_lanczos_part(image, size, region, out, 0, 0);
+            return out;
+        } catch (const std::bad_alloc&) {
+            return util::Result<Image>::failure("Not enough memory for the resized image.");
+        }
+    }
     if (auto started = detail::ensure_vips(); !started)
         return started.error();
     try {
@@ -179,6 +205,32 @@ util::Result<Image> resize_region(const Image& image, Size size, Box region, Res
         return detail::materialise(resized.extract_area(region.left, region.top, region.width(), region.height()));
     } catch (const vips::VError&) {
         return util::Result<Image>::failure(detail::vips_failure("The image could not be resized"));
+    }
+}
+
+util::Status resize_into(const Image& image, Image& target, Box box, Resample filter)
+{
+    if (image.empty())
+        return util::Status::failure("An empty image cannot be resized.");
+    if (box.width() < 1 || box.height() < 1)
+        return util::Status::failure("A resized image needs at least one pixel each way.");
+    if (box.left < 0 || box.top < 0 || box.right > target.width() || box.bottom > target.height())
+        return util::Status::failure("The image does not fit where it was to be placed.");
+    if (filter == Resample::Lanczos && image.mode() == target.mode()
+        && detail::enlarges({ image.width(), image.height() }, { box.width(), box.height() })) {
+        try {
+            detail::enlarge_lanczos(image, target, box);
+            return {};
+        } catch (const std::bad_alloc&) {
+            return util::Status::failure("Not enough memory to resize the image.");
+        }
+    }
+    if (auto started = detail::ensure_vips(); !started)
+        return started.error();
+    try {
+        return detail::materialise_into(resample(detail::wrap(image), box.width(), box.height(), filter), target, box.left, box.top);
+    } catch (const vips::VError&) {
+        return util::Status::failure(detail::vips_failure("The image could not be resized"));
     }
 }
 

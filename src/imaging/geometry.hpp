@@ -54,6 +54,11 @@ util::Result<Image> resize(const Image& image, int width, int height, Resample f
 // shows. The region must be non-empty and lie inside `size`.
 util::Result<Image> resize_region(const Image& image, Size size, Box region, Resample filter = Resample::Lanczos);
 
+// The image resampled to exactly the box's size (at least 1 × 1) and written into `target` at the
+// box, converted to the target's mode; nothing else of `target` changes. A box that
+// does not lie inside `target` fails. Saves the resized copy when the result goes onto a page.
+util::Status resize_into(const Image& image, Image& target, Box box, Resample filter = Resample::Lanczos);
+
 // The size `thumbnail` gives: never larger than the image, aspect kept, the limiting side taking the
 // box's length and the other side whichever whole length keeps the ratio closer (down on a tie), ≥ 1.
 Size thumbnail_size(Size image, Size box);

@@ -17,6 +17,19 @@ Image::Image(int width, int height, Mode mode)
         m_pixels = std::make_unique<std::uint8_t[]>(byte_size());
 }
 
+Image Image::for_overwrite(int width, int height, Mode mode)
+{
+    if (width < 0 || height < 0)
+        throw std::bad_alloc();
+    Image image;
+    image.m_width = width;
+    image.m_height = height;
+    image.m_mode = mode;
+    if (image.byte_size() > 0)
+        image.m_pixels = std::make_unique_for_overwrite<std::uint8_t[]>(image.byte_size());
+    return image;
+}
+
 Image::Image(Image&& other) noexcept
     : m_width(std::exchange(other.m_width, 0))
     , m_height(std::exchange(other.m_height, 0))

@@ -17,6 +17,9 @@ public:
     Image() = default;
     // A new image of the given size, every byte zero. Throws std::bad_alloc when it cannot be held.
     Image(int width, int height, Mode mode);
+    // A new image whose bytes are left unset, for a caller that writes every one of them at once
+    // (a fill, a resampling): a 600-dpi page is then touched once, not zeroed first and written after.
+    static Image for_overwrite(int width, int height, Mode mode);
 
     Image(Image&& other) noexcept;
     Image& operator=(Image&& other) noexcept;

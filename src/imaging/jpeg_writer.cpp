@@ -116,52 +116,79 @@ bool find_layout(const Band& band, Layout& layout)
     return false;
 }
 
-util::Result<std::vector<std::uint8_t>> join(std::vector<Band>& bands, int height)
-{
-    using Bytes = util::Result<std::vector<std::uint8_t>>;
-    std::vector<Layout> layouts(bands.size());
-    std::size_t total = 0;
-    for (std::size_t i = 0; i < bands.size(); ++i) {
-        if (!find_layout(bands[i], layouts[i]))
-            return Bytes::failure("The JPEG encoder produced an unexpected stream.");
-        total += bands[i].size;
-    }
-    std::vector<std::uint8_t> out;
-    out.reserve(total);
-    // The first band's headers, with the frame's height made the whole image's.
-    out.insert(out.end(), bands[0].data, bands[0].data + layouts[0].scan_data);
-    out[layouts[0].frame + 5] = static_cast<std::uint8_t>(height >> 8);
-    out[layouts[0].frame + 6] = static_cast<std::uint8_t>(height & 0xFF);
-    for (std::size_t i = 0; i < bands.size(); ++i) {
-        if (i > 0) {
-            // Every band holds a multiple of 8 MCU rows and restarts after each, so the marker
-            // between two bands is always RST7 and the bands' own markers continue the count.
-            out.push_back(0xFF);
-            out.push_back(0xD7);
-        }
-        out.insert(out.end(), bands[i].data + layouts[i].scan_data, bands[i].data + bands[i].size - 2);
-    }
-    out.push_back(0xFF);
-    out.push_back(0xD9);
-    return out;
-}
+// The markers the joined stream adds between the bands and after the last one.
+constexpr std::uint8_t RESTART_7[] = { 0xFF, 0xD7 };
+constexpr std::uint8_t END_OF_IMAGE[] = { 0xFF, 0xD9 };
 
 } // namespace
 
-util::Result<std::vector<std::uint8_t>> write_jpeg(const Image& image, const JpegOptions& options)
+struct EncodedJpeg::Parts {
+    std::vector<Band> bands;
+    std::vector<Layout> layouts;
+    std::vector<std::uint8_t> header; // the first band's headers, its frame height made the image's
+
+    ~Parts()
+    {
+        for (auto& band : bands)
+            std::free(band.data);
+    }
+};
+
+EncodedJpeg::EncodedJpeg() = default;
+EncodedJpeg::EncodedJpeg(EncodedJpeg&&) noexcept = default;
+EncodedJpeg& EncodedJpeg::operator=(EncodedJpeg&&) noexcept = default;
+EncodedJpeg::~EncodedJpeg() = default;
+
+std::size_t EncodedJpeg::size() const
 {
-    using Bytes = util::Result<std::vector<std::uint8_t>>;
+    if (!m_parts)
+        return 0;
+    if (m_parts->bands.size() == 1)
+        return m_parts->bands[0].size;
+    std::size_t total = m_parts->header.size() + sizeof END_OF_IMAGE;
+    for (std::size_t i = 0; i < m_parts->bands.size(); ++i)
+        total += (i > 0 ? sizeof RESTART_7 : 0) + m_parts->bands[i].size - 2 - m_parts->layouts[i].scan_data;
+    return total;
+}
+
+util::Status EncodedJpeg::write_to(const ByteSink& sink) const
+{
+    if (!m_parts)
+        return util::Status::failure("No JPEG was encoded.");
+    const auto& bands = m_parts->bands;
+    if (bands.size() == 1)
+        return sink({ bands[0].data, bands[0].size });
+    util::Status status = sink(m_parts->header);
+    for (std::size_t i = 0; status && i < bands.size(); ++i) {
+        // Every band holds a multiple of 8 MCU rows and restarts after each, so the marker between
+        // two bands is always RST7 and the bands' own markers continue the count.
+        if (i > 0)
+            status = sink(RESTART_7);
+        std::size_t from = m_parts->layouts[i].scan_data;
+        if (status)
+            status = sink({ bands[i].data + from, bands[i].size - 2 - from });
+    }
+    if (status)
+        status = sink(END_OF_IMAGE);
+    return status;
+}
+
+util::Result<EncodedJpeg> encode_jpeg_bands(const Image& image, const JpegOptions& options)
+{
+    using Encoded = util::Result<EncodedJpeg>;
     if (image.empty())
-        return Bytes::failure("An empty image cannot be saved as JPEG.");
+        return Encoded::failure("An empty image cannot be saved as JPEG.");
     if (image.width() > 65535 || image.height() > 65535)
-        return Bytes::failure("The image is too large for JPEG (65535 pixels a side at most).");
+        return Encoded::failure("The image is too large for JPEG (65535 pixels a side at most).");
 
     int mcu_rows = image.mode() != Mode::L && options.subsampling == Subsampling::Chroma420 ? 16 : 8;
     int unit = 8 * mcu_rows;
     int threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
     // Optimised tables are per stream, so only the plain encoding is split; small images are not worth it.
     bool split = !options.optimize && threads > 1 && image.byte_size() >= (4u << 20) && image.height() >= 2 * unit;
-    std::vector<Band> bands;
+    EncodedJpeg encoded;
+    encoded.m_parts = std::make_unique<EncodedJpeg::Parts>();
+    std::vector<Band>& bands = encoded.m_parts->bands;
     if (!split) {
         bands.push_back({ 0, image.height() });
     } else {
@@ -187,17 +214,35 @@ util::Result<std::vector<std::uint8_t>> write_jpeg(const Image& image, const Jpe
             worker.join();
     }
 
-    Bytes result = std::vector<std::uint8_t>();
     auto failed = std::find_if(bands.begin(), bands.end(), [](const Band& band) { return !band.ok; });
     if (failed != bands.end())
-        result = Bytes::failure(std::string("The JPEG could not be encoded: ") + failed->message);
-    else if (bands.size() == 1)
-        result = std::vector<std::uint8_t>(bands[0].data, bands[0].data + bands[0].size);
-    else
-        result = join(bands, image.height());
-    for (auto& band : bands)
-        std::free(band.data);
-    return result;
+        return Encoded::failure(std::string("The JPEG could not be encoded: ") + failed->message);
+    if (bands.size() > 1) {
+        auto& layouts = encoded.m_parts->layouts;
+        layouts.resize(bands.size());
+        for (std::size_t i = 0; i < bands.size(); ++i)
+            if (!find_layout(bands[i], layouts[i]))
+                return Encoded::failure("The JPEG encoder produced an unexpected stream.");
+        auto& header = encoded.m_parts->header;
+        header.assign(bands[0].data, bands[0].data + layouts[0].scan_data);
+        header[layouts[0].frame + 5] = static_cast<std::uint8_t>(image.height() >> 8);
+        header[layouts[0].frame + 6] = static_cast<std::uint8_t>(image.height() & 0xFF);
+    }
+    return encoded;
+}
+
+util::Result<std::vector<std::uint8_t>> write_jpeg(const Image& image, const JpegOptions& options)
+{
+    auto encoded = encode_jpeg_bands(image, options);
+    if (!encoded)
+        return encoded.error();
+    std::vector<std::uint8_t> out;
+    out.reserve(encoded->size());
+    (void)encoded->write_to([&](std::span<const std::uint8_t> piece) {
+        out.insert(out.end(), piece.begin(), piece.end());
+        return util::Status();
+    });
+    return out;
 }
 
 } // namespace imaging::detail

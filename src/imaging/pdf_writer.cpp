@@ -1,148 +1,207 @@
 #include "imaging/pdf_writer.hpp"
 
-#include "imaging/codec.hpp"
 #include "imaging/file_output.hpp"
+#include "imaging/jpeg_writer.hpp"
+#include "imaging/pixel_maps.hpp"
 #include "util/utf8.hpp"
 
-#include <algorithm>
+#include <array>
+#include <charconv>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
-#include <hpdf.h>
-#include <hpdf_doc.h>
-#include <hpdf_objects.h>
-#include <memory>
+#include <new>
 
 namespace imaging {
 
 namespace {
 
-void record_error(HPDF_STATUS error, HPDF_STATUS detail, void* user_data)
+// PDF numbers must not depend on the process's locale (a decimal comma breaks the file).
+std::string number(double value)
 {
-    auto* first = static_cast<HPDF_STATUS*>(user_data);
-    if (*first == HPDF_OK)
-        *first = error;
-    (void)detail;
+    std::array<char, 64> buffer {};
+    auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, 4);
+    std::string text(buffer.data(), result.ptr);
+    // "595.2000" reads as well as "595.2", and the shorter form is what readers print back.
+    while (text.find('.') != std::string::npos && (text.back() == '0' || text.back() == '.'))
+        text.pop_back();
+    return text;
 }
 
-HPDF_Date pdf_date(std::chrono::system_clock::time_point when)
+// A text string of the information dictionary: a literal string when it is printable ASCII, else
+// UTF-16BE with its byte-order mark, the one form every reader decodes whatever the language.
+std::string text_string(const std::string& text)
+{
+    bool ascii = true;
+    for (unsigned char c : text)
+        ascii = ascii && c >= 0x20 && c < 0x7F;
+    std::string out;
+    if (ascii) {
+        out = "(";
+        for (char c : text) {
+            if (c == '(' || c == ')' || c == '\\')
+                out += '\\';
+            out += c;
+        }
+        return out + ")";
+    }
+    out = "<FEFF";
+    for (unsigned char byte : utf8::to_utf16be(text)) {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, "%02X", byte);
+        out += hex;
+    }
+    return out + ">";
+}
+
+// "D:YYYYMMDDHHmmSS+HH'mm'" in local time, as readers show it.
+std::string pdf_date(std::chrono::system_clock::time_point when)
 {
     std::time_t seconds = std::chrono::system_clock::to_time_t(when);
     std::tm local {};
     localtime_r(&seconds, &local);
     long offset = local.tm_gmtoff;
-    HPDF_Date date {};
-    date.year = local.tm_year + 1900;
-    date.month = local.tm_mon + 1;
-    date.day = local.tm_mday;
-    date.hour = local.tm_hour;
-    date.minutes = local.tm_min;
-    date.seconds = std::min(local.tm_sec, 59);
-    date.ind = offset == 0 ? 'Z' : offset > 0 ? '+' : '-';
-    date.off_hour = static_cast<HPDF_INT>(std::labs(offset) / 3600);
-    date.off_minutes = static_cast<HPDF_INT>(std::labs(offset) % 3600 / 60);
-    return date;
-}
-
-// Sets a text entry of the document information. Plain ASCII goes in as it is; any other text as a
-// UTF-16BE string with its byte-order mark, the form every reader shows as the text (the writer's
-// own strings would carry the UTF-8 bytes, which readers take for PDFDocEncoding and garble).
-void set_info_text(HPDF_Doc doc, HPDF_InfoType type, const char* key, const std::string& text)
-{
-    const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (ascii || HPDF_SetInfoAttr(doc, type, "") != HPDF_OK || !doc->info) {
-        HPDF_SetInfoAttr(doc, type, text.c_str());
-        return;
+    char text[96];
+    if (offset == 0) {
+        std::snprintf(text, sizeof text, "(D:%04d%02d%02d%02d%02d%02dZ)", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+            local.tm_hour, local.tm_min, std::min(local.tm_sec, 59));
+    } else {
+        long minutes = (offset < 0 ? -offset : offset) / 60;
+        std::snprintf(text, sizeof text, "(D:%04d%02d%02d%02d%02d%02d%c%02ld'%02ld')", local.tm_year + 1900, local.tm_mon + 1,
+            local.tm_mday, local.tm_hour, local.tm_min, std::min(local.tm_sec, 59), offset > 0 ? '+' : '-', minutes / 60, minutes % 60);
     }
-    std::string utf16 = "\xFE\xFF" + utf8::to_utf16be(text);
-    HPDF_Binary value = HPDF_Binary_New(doc->mmgr, reinterpret_cast<HPDF_BYTE*>(utf16.data()), static_cast<HPDF_UINT>(utf16.size()));
-    if (value)
-        HPDF_Dict_Add(doc->info, key, value);
+    return text;
 }
 
-struct DocCloser {
-    void operator()(HPDF_Doc doc) const { HPDF_Free(doc); }
+std::string info_dictionary(const PdfInfo& info)
+{
+    std::string entries;
+    if (!info.title.empty())
+        entries += " /Title " + text_string(info.title);
+    if (!info.author.empty())
+        entries += " /Author " + text_string(info.author);
+    if (!info.producer.empty())
+        entries += " /Producer " + text_string(info.producer);
+    if (info.created)
+        entries += " /CreationDate " + pdf_date(*info.created);
+    if (info.modified)
+        entries += " /ModDate " + pdf_date(*info.modified);
+    return entries.empty() ? std::string() : "<<" + entries + " >>";
+}
+
+// Counts what goes out, so the cross-reference table can name each object's offset.
+class ObjectWriter {
+public:
+    explicit ObjectWriter(const ByteSink& sink) : m_sink(sink) {}
+
+    util::Status write(std::string_view text) { return write_bytes({ reinterpret_cast<const std::uint8_t*>(text.data()), text.size() }); }
+    util::Status write_bytes(std::span<const std::uint8_t> bytes)
+    {
+        m_offset += bytes.size();
+        return m_sink(bytes);
+    }
+    // Objects are numbered 1, 2, … in the order they are begun.
+    util::Status begin_object()
+    {
+        m_offsets.push_back(m_offset);
+        return write(std::to_string(m_offsets.size()) + " 0 obj\n");
+    }
+    util::Status finish(int root, int info)
+    {
+        std::size_t xref = m_offset;
+        std::size_t count = m_offsets.size() + 1;
+        std::string table = "xref\n0 " + std::to_string(count) + "\n0000000000 65535 f \n";
+        for (std::size_t offset : m_offsets) {
+            std::array<char, 24> entry {};
+            std::snprintf(entry.data(), entry.size(), "%010zu 00000 n \n", offset);
+            table += entry.data();
+        }
+        table += "trailer\n<< /Size " + std::to_string(count) + " /Root " + std::to_string(root) + " 0 R";
+        if (info > 0)
+            table += " /Info " + std::to_string(info) + " 0 R";
+        table += " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+        return write(table);
+    }
+
+private:
+    const ByteSink& m_sink;
+    std::size_t m_offset = 0;
+    std::vector<std::size_t> m_offsets;
 };
 
 } // namespace
 
+util::Status write_pdf(const Image& image, const PdfOptions& options, const ByteSink& sink)
+{
+    if (!(options.dpi > 0))
+        return util::Status::failure("A PDF needs a resolution above 0 dpi.");
+    if (image.empty())
+        return util::Status::failure("An empty image cannot be saved as PDF.");
+
+    util::Result<detail::EncodedJpeg> jpeg = util::Result<detail::EncodedJpeg>::failure("");
+    try {
+        // JPEG carries no alpha; only an RGBA image needs a copy without it.
+        std::optional<Image> opaque;
+        if (image.mode() == Mode::RGBA)
+            opaque = convert(image, Mode::RGB);
+        jpeg = detail::encode_jpeg_bands(opaque ? *opaque : image,
+            { .quality = options.jpeg_quality, .optimize = false, .subsampling = Subsampling::Chroma420, .dpi = 0 });
+    } catch (const std::bad_alloc&) {
+        return util::Status::failure("Not enough memory to encode the page.");
+    }
+    if (!jpeg)
+        return jpeg.error();
+
+    std::string width = number(image.width() * 72.0 / options.dpi);
+    std::string height = number(image.height() * 72.0 / options.dpi);
+    std::string content = "q " + width + " 0 0 " + height + " 0 0 cm /Im1 Do Q\n";
+    std::string info = info_dictionary(options.info);
+    const char* colour_space = image.mode() == Mode::L ? "/DeviceGray" : "/DeviceRGB";
+
+    ObjectWriter pdf(sink);
+    util::Status status = pdf.write("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
+    if (status) status = pdf.begin_object(); // 1
+    if (status) status = pdf.write("<< /Type /Catalog /Pages 2 0 R >>\nendobj\n");
+    if (status) status = pdf.begin_object(); // 2
+    if (status) status = pdf.write("<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n");
+    if (status) status = pdf.begin_object(); // 3
+    if (status)
+        status = pdf.write("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + width + " " + height
+            + "] /Resources << /XObject << /Im1 4 0 R >> >> /Contents 5 0 R >>\nendobj\n");
+    if (status) status = pdf.begin_object(); // 4
+    if (status)
+        status = pdf.write("<< /Type /XObject /Subtype /Image /Width " + std::to_string(image.width()) + " /Height "
+            + std::to_string(image.height()) + " /ColorSpace " + colour_space + " /BitsPerComponent 8 /Filter /DCTDecode /Length "
+            + std::to_string(jpeg->size()) + " >>\nstream\n");
+    if (status) status = jpeg->write_to([&](std::span<const std::uint8_t> piece) { return pdf.write_bytes(piece); });
+    if (status) status = pdf.write("\nendstream\nendobj\n");
+    if (status) status = pdf.begin_object(); // 5
+    if (status) status = pdf.write("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream\nendobj\n");
+    if (status && !info.empty()) {
+        status = pdf.begin_object(); // 6
+        if (status) status = pdf.write(info + "\nendobj\n");
+    }
+    if (status) status = pdf.finish(1, info.empty() ? 0 : 6);
+    return status;
+}
+
 util::Result<std::vector<std::uint8_t>> encode_pdf(const Image& image, const PdfOptions& options)
 {
-    using Bytes = util::Result<std::vector<std::uint8_t>>;
-    if (!(options.dpi > 0))
-        return Bytes::failure("A PDF needs a resolution above 0 dpi.");
-    if (image.empty())
-        return Bytes::failure("An empty image cannot be saved as PDF.");
-
-    HPDF_STATUS error = HPDF_OK;
-    std::unique_ptr<std::remove_pointer_t<HPDF_Doc>, DocCloser> doc(HPDF_New(record_error, &error));
-    if (!doc)
-        return Bytes::failure("The PDF writer could not be started.");
-    auto failed = [&](const char* what) {
-        char code[16];
-        std::snprintf(code, sizeof code, "0x%04X", static_cast<unsigned>(error));
-        return Bytes::failure(std::string(what) + " (PDF writer error " + code + ").");
-    };
-
-    // The page image is already JPEG; only the small content stream is worth deflating.
-    HPDF_SetCompressionMode(doc.get(), HPDF_COMP_TEXT | HPDF_COMP_METADATA);
-    const PdfInfo& info = options.info;
-    if (!info.title.empty())
-        set_info_text(doc.get(), HPDF_INFO_TITLE, "Title", info.title);
-    if (!info.author.empty())
-        set_info_text(doc.get(), HPDF_INFO_AUTHOR, "Author", info.author);
-    // The writer names itself as producer unless told otherwise; a document without a producer has none.
-    if (!info.producer.empty())
-        set_info_text(doc.get(), HPDF_INFO_PRODUCER, "Producer", info.producer);
-    else if (doc->info)
-        HPDF_Dict_RemoveElement(doc->info, "Producer");
-    if (info.created)
-        HPDF_SetInfoDateAttr(doc.get(), HPDF_INFO_CREATION_DATE, pdf_date(*info.created));
-    if (info.modified)
-        HPDF_SetInfoDateAttr(doc.get(), HPDF_INFO_MOD_DATE, pdf_date(*info.modified));
-    if (error != HPDF_OK)
-        return failed("The document information could not be written");
-
-    HPDF_Image embedded;
-    {
-        // The JPEG is only needed until the writer has taken its copy.
-        auto jpeg = encode_jpeg(image, { .quality = options.jpeg_quality, .optimize = false, .subsampling = Subsampling::Chroma420, .dpi = 0 });
-        if (!jpeg)
-            return jpeg.error();
-        embedded = HPDF_LoadJpegImageFromMem(doc.get(), jpeg->data(), static_cast<HPDF_UINT>(jpeg->size()));
-    }
-    if (!embedded)
-        return failed("The page image could not be embedded");
-
-    double width = image.width() * 72.0 / options.dpi;
-    double height = image.height() * 72.0 / options.dpi;
-    HPDF_Page page = HPDF_AddPage(doc.get());
-    if (!page || HPDF_Page_SetWidth(page, static_cast<HPDF_REAL>(width)) != HPDF_OK
-        || HPDF_Page_SetHeight(page, static_cast<HPDF_REAL>(height)) != HPDF_OK
-        || HPDF_Page_DrawImage(page, embedded, 0, 0, static_cast<HPDF_REAL>(width), static_cast<HPDF_REAL>(height)) != HPDF_OK)
-        return failed("The PDF page could not be made");
-
-    if (HPDF_SaveToStream(doc.get()) != HPDF_OK)
-        return failed("The PDF could not be written");
-    std::vector<std::uint8_t> bytes(HPDF_GetStreamSize(doc.get()));
-    HPDF_ResetStream(doc.get());
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        HPDF_UINT32 chunk = static_cast<HPDF_UINT32>(std::min<std::size_t>(bytes.size() - done, 1u << 20));
-        HPDF_STATUS status = HPDF_ReadFromStream(doc.get(), bytes.data() + done, &chunk);
-        done += chunk;
-        if (status != HPDF_OK && status != HPDF_STREAM_EOF)
-            return failed("The PDF could not be read back");
-        if (chunk == 0 || status == HPDF_STREAM_EOF)
-            break;
-    }
-    bytes.resize(done);
+    std::vector<std::uint8_t> bytes;
+    util::Status written = write_pdf(image, options, [&](std::span<const std::uint8_t> piece) {
+        bytes.insert(bytes.end(), piece.begin(), piece.end());
+        return util::Status();
+    });
+    if (!written)
+        return written.error();
     return bytes;
 }
 
 util::Status save_pdf(const Image& image, const std::string& path, const PdfOptions& options)
 {
-    return detail::write_encoded(path, encode_pdf(image, options));
+    // Refused before a file is made, so a bad resolution leaves nothing behind.
+    if (!(options.dpi > 0))
+        return util::Status::failure("A PDF needs a resolution above 0 dpi.");
+    return detail::write_file_replacing(path, [&](const ByteSink& sink) { return write_pdf(image, options, sink); });
 }
 
 } // namespace imaging

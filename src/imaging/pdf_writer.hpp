@@ -1,5 +1,9 @@
 #pragma once
-// One-page PDF output: an image as the single page of a document, at a resolution.
+// One-page PDF output: an image as the single page of a document, at a resolution. The page image
+// goes in as a JPEG (DCT) encoded straight from the image's rows, and the document is handed out
+// piece by piece as it is written, so saving a 600-dpi page costs the JPEG on top of the page, not
+// several copies of the file.
+#include "imaging/byte_sink.hpp"
 #include "imaging/image.hpp"
 #include "util/result.hpp"
 
@@ -11,7 +15,8 @@
 
 namespace imaging {
 
-// Entries of the document information; an empty text or an absent date writes no entry.
+// Entries of the document information; an empty text or an absent date writes no entry, and a
+// document with none of them has no information dictionary at all.
 struct PdfInfo {
     std::string title;
     std::string author;
@@ -27,7 +32,11 @@ struct PdfOptions {
 };
 
 // A PDF of one page measuring the image's pixels × 72 / dpi points (fractional), the image filling it
-// as a JPEG (DCT) at full resolution. A dpi ≤ 0 fails.
+// as a JPEG at full resolution (an RGBA image loses its alpha), handed to `sink` in order. Fails with
+// a dpi ≤ 0, an empty image, or the first failure of the sink (nothing more is written then).
+util::Status write_pdf(const Image& image, const PdfOptions& options, const ByteSink& sink);
+
+// That PDF in one buffer.
 util::Result<std::vector<std::uint8_t>> encode_pdf(const Image& image, const PdfOptions& options);
 
 // That PDF written to `path` through a temporary file beside it, renamed into place when complete.

@@ -25,6 +25,21 @@ int copy_rows(VipsRegion* region, VipsRect* area, void* target)
     return 0;
 }
 
+struct Placed {
+    Image* target;
+    int x;
+    int y;
+};
+
+int copy_rows_at(VipsRegion* region, VipsRect* area, void* placed)
+{
+    auto& at = *static_cast<Placed*>(placed);
+    std::size_t bytes = static_cast<std::size_t>(area->width) * at.target->channels();
+    for (int y = area->top; y < area->top + area->height; ++y)
+        std::memcpy(at.target->pixel(at.x + area->left, at.y + y), VIPS_REGION_ADDR(region, area->left, y), bytes);
+    return 0;
+}
+
 } // namespace
 
 util::Status ensure_vips()
@@ -75,6 +90,34 @@ util::Result<Image> materialise(const vips::VImage& source)
         return out;
     } catch (const std::bad_alloc&) {
         return util::Result<Image>::failure("Not enough memory for the image.");
+    }
+}
+
+util::Status materialise_into(const vips::VImage& source, Image& target, int x, int y)
+{
+    if (x < 0 || y < 0 || x + source.width() > target.width() || y + source.height() > target.height())
+        return util::Status::failure("The image does not fit where it was to be placed.");
+    if (source.format() != VIPS_FORMAT_UCHAR)
+        return util::Status::failure("The image is not 8-bit after conversion.");
+    try {
+        vips::VImage in = source;
+        int bands = target.channels();
+        if (bands == 1 && in.bands() >= 3)
+            in = in.extract_band(0, vips::VImage::option()->set("n", 3)).colourspace(VIPS_INTERPRETATION_B_W);
+        if (in.bands() == 1 && bands > 1)
+            in = vips::VImage::bandjoin({ in, in, in });
+        if (in.bands() > bands)
+            in = in.extract_band(0, vips::VImage::option()->set("n", bands));
+        if (in.bands() == 3 && bands == 4)
+            in = in.bandjoin(255.0);
+        if (in.bands() != bands)
+            return util::Status::failure("The image has an unsupported number of channels.");
+        Placed placed { &target, x, y };
+        if (vips_sink_disc(in.get_image(), copy_rows_at, &placed) != 0)
+            return util::Status::failure(vips_failure("The image could not be processed"));
+        return {};
+    } catch (const vips::VError&) {
+        return util::Status::failure(vips_failure("The image could not be processed"));
     }
 }
 

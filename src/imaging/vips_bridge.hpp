@@ -20,6 +20,11 @@ vips::VImage wrap(const Image& image);
 // Runs the pipeline that ends in `source` and stores its 8-bit result (1, 3 or 4 bands) in a new Image.
 util::Result<Image> materialise(const vips::VImage& source);
 
+// Runs the pipeline that ends in `source` and stores its result in `target` with its top-left
+// corner at (x, y), converted to the target's channels (grey spread to colour, alpha dropped or made opaque). The
+// area must lie inside `target`; rows outside it are never written.
+util::Status materialise_into(const vips::VImage& source, Image& target, int x, int y);
+
 // The text of the last vips error after `what`, and the error buffer emptied.
 std::string vips_failure(const std::string& what);
 

@@ -69,45 +69,38 @@ util::Result<imaging::Image> compose_a4_page(const PrintQueue& cards, SheetMode 
     std::size_t n = pairs_placed(cards);
     int strip_h = strip_geometry(1).strip_h;
 
-    // Resampling the sides is most of the work, and filling the fresh page is the rest: each pair's
-    // sides are resized on a thread of its own while this thread makes the page, then drawn into
-    // it. Each strip covers rows of its own, so the drawing needs no lock.
-    std::vector<std::optional<util::Result<ResizedPair>>> sides(n);
-    auto resize_pair = [&](std::size_t i) {
-        try {
-            sides[i] = resize_card_pair(cards[i].front, cards[i].back, 1);
-        } catch (const std::bad_alloc&) {
-            sides[i] = util::Result<ResizedPair>::failure("Not enough memory for the card strip.");
-        }
-    };
-    std::vector<std::thread> workers;
-    std::vector<std::size_t> inline_pairs;
-    for (std::size_t i = 0; i < n; ++i) {
-        try {
-            workers.emplace_back(resize_pair, i);
-        } catch (const std::system_error&) {
-            inline_pairs.push_back(i); // no thread to spare: this pair is resized here
-        }
-    }
+    // Resampling the sides is most of the work: each pair is resampled straight into its rows of
+    // the page on a thread of its own, so no side is ever held apart from the page. Each strip
+    // covers rows of its own, so the drawing needs no lock.
     Page page = Page::failure("Not enough memory for the page.");
     try {
         page = imaging::new_image(A4_W_PX, A4_H_PX, imaging::Mode::RGB, imaging::kWhite);
     } catch (const std::bad_alloc&) {
+        return page;
     }
-    for (std::size_t i : inline_pairs)
-        resize_pair(i);
+    std::vector<util::Status> drawn(n);
+    auto draw_pair = [&](std::size_t i) {
+        try {
+            drawn[i] = draw_card_strip(*page, START_X, START_Y + static_cast<int>(i) * strip_h, cards[i].front, cards[i].back, 1, mode, card_type);
+        } catch (const std::bad_alloc&) {
+            drawn[i] = util::Status::failure("Not enough memory for the card strip.");
+        }
+    };
+    std::vector<std::thread> workers;
+    for (std::size_t i = 1; i < n; ++i) {
+        try {
+            workers.emplace_back(draw_pair, i);
+        } catch (const std::system_error&) {
+            draw_pair(i); // no thread to spare: this pair is drawn here
+        }
+    }
+    if (n > 0)
+        draw_pair(0);
     for (std::thread& worker : workers)
         worker.join();
-    if (!page)
-        return page;
     for (std::size_t i = 0; i < n; ++i) {
-        if (!*sides[i])
-            return Page::failure("Card " + std::to_string(i + 1) + ": " + sides[i]->message());
-    }
-
-    for (std::size_t i = 0; i < n; ++i) {
-        draw_resized_strip(*page, START_X, START_Y + static_cast<int>(i) * strip_h, sides[i]->value(), 1, mode, card_type);
-        sides[i].reset(); // each pair's sides go once they are on the page
+        if (!drawn[i])
+            return Page::failure("Card " + std::to_string(i + 1) + ": " + drawn[i].message());
     }
     // The lowest row a 3-px line can be centred on and still show whole.
     int last_row = A4_H_PX - 1 - CUT_LINE_WIDTH / 2;

@@ -12,12 +12,12 @@ std::string_view corner_look_name(CornerLook look) { return look == CornerLook::
 
 int card_curve_radius(int width, int height) { return static_cast<int>(0.04 * std::max(width, height)); }
 
-void draw_card_curve(imaging::Image& target, const imaging::Image& card_img, int x, int y, int border_px)
+void draw_card_curve(imaging::Image& target, imaging::Box card, int border_px)
 {
-    int w = card_img.width() + 2 * border_px, h = card_img.height() + 2 * border_px;
+    int x = card.left - border_px, y = card.top - border_px;
+    int w = card.width() + 2 * border_px, h = card.height() + 2 * border_px;
     int radius = card_curve_radius(w, h);
     imaging::draw_rectangle(target, { x, y, x + w - 1, y + h - 1 }, { .fill = std::nullopt, .outline = imaging::kWhite, .width = border_px });
-    imaging::paste(target, card_img, x + border_px, y + border_px);
 
     // The two-level mask of the rounded shape over (0, 0)-(w, h), reaching one pixel past the last
     // column and row. Laying the margined card through it onto white equals whitening what lies
@@ -42,26 +42,28 @@ void draw_card_curve(imaging::Image& target, const imaging::Image& card_img, int
         { .fill = std::nullopt, .outline = imaging::kBlack, .width = border_px });
 }
 
-void draw_card_frame(imaging::Image& target, const imaging::Image& card_img, int x, int y, int border_px)
+void draw_card_frame(imaging::Image& target, imaging::Box card, int border_px)
 {
-    int w = card_img.width() + 2 * border_px, h = card_img.height() + 2 * border_px;
+    int x = card.left - border_px, y = card.top - border_px;
+    int w = card.width() + 2 * border_px, h = card.height() + 2 * border_px;
     imaging::draw_rectangle(target, { x, y, x + w - 1, y + h - 1 }, { .fill = std::nullopt, .outline = imaging::kBlack, .width = border_px });
-    imaging::paste(target, card_img, x + border_px, y + border_px);
 }
 
-imaging::Image apply_card_curve(const imaging::Image& card_img, int border_px)
+namespace {
+
+imaging::Image with_look(const imaging::Image& card_img, int border_px, void (*draw_look)(imaging::Image&, imaging::Box, int))
 {
     imaging::Image out(card_img.width() + 2 * border_px, card_img.height() + 2 * border_px, imaging::Mode::RGB);
-    draw_card_curve(out, card_img, 0, 0, border_px);
+    imaging::paste(out, card_img, border_px, border_px);
+    draw_look(out, { border_px, border_px, border_px + card_img.width(), border_px + card_img.height() }, border_px);
     return out;
 }
 
-imaging::Image apply_card_frame(const imaging::Image& card_img, int border_px)
-{
-    imaging::Image out(card_img.width() + 2 * border_px, card_img.height() + 2 * border_px, imaging::Mode::RGB);
-    draw_card_frame(out, card_img, 0, 0, border_px);
-    return out;
-}
+} // namespace
+
+imaging::Image apply_card_curve(const imaging::Image& card_img, int border_px) { return with_look(card_img, border_px, draw_card_curve); }
+
+imaging::Image apply_card_frame(const imaging::Image& card_img, int border_px) { return with_look(card_img, border_px, draw_card_frame); }
 
 void draw_dashed_line(imaging::Image& image, int x1, int y1, int x2, int y2, int dash_len, imaging::Color color, int line_width)
 {

@@ -4,6 +4,7 @@
 //     side of the margined card) and a black rounded outline as wide as the margin;
 //   the square card look: a plain black frame.
 #include "imaging/color.hpp"
+#include "imaging/geometry.hpp"
 #include "imaging/image.hpp"
 #include "util/result.hpp"
 
@@ -25,10 +26,11 @@ imaging::Image apply_card_curve(const imaging::Image& card_img, int border_px);
 // The square card look of `card_img`: a new RGB image inside a black frame `border_px` wide.
 imaging::Image apply_card_frame(const imaging::Image& card_img, int border_px);
 
-// The same looks drawn straight into an RGB `target` with their top-left corner at (x, y), clipped
-// at its edges: a page is composed without a copy of every side.
-void draw_card_curve(imaging::Image& target, const imaging::Image& card_img, int x, int y, int border_px);
-void draw_card_frame(imaging::Image& target, const imaging::Image& card_img, int x, int y, int border_px);
+// The same looks drawn into an RGB `target` around a card that already lies there at `card`, the
+// look reaching `border_px` beyond it on every side, clipped at the target's edges: a page is
+// composed with each side resampled straight into its place, without a copy of it.
+void draw_card_curve(imaging::Image& target, imaging::Box card, int border_px);
+void draw_card_frame(imaging::Image& target, imaging::Box card, int border_px);
 
 // A horizontal (y1 == y2, tested first) or vertical (x1 == x2) dashed line from (x1, y1) towards
 // (x2, y2): a dash `dash_len` long starts every 2 × `dash_len` from the start, the last one cut

@@ -35,17 +35,30 @@ std::string lower_case(std::string_view text)
     return lower;
 }
 
-bool passes_colour_test(const imaging::Image& front)
+// The colour test on the card that lies at `card` in `image`.
+bool passes_colour_test(const imaging::Image& image, imaging::Box card)
 {
     // A grey image has one value per pixel: it carries no colour to test.
-    if (front.empty() || front.mode() == imaging::Mode::L)
+    if (image.empty() || image.mode() == imaging::Mode::L || card.width() < 1)
         return false;
-    int x = front.width() / 2, y = front.height() - TEST_ROW_FROM_BOTTOM;
-    if (y < 0)
+    int x = card.left + card.width() / 2, y = card.top + card.height() - TEST_ROW_FROM_BOTTOM;
+    if (y < card.top || y >= image.height() || x >= image.width())
         return false;
-    const std::uint8_t* pixel = front.pixel(x, y);
+    const std::uint8_t* pixel = image.pixel(x, y);
     int r = pixel[0], g = pixel[1], b = pixel[2];
     return b > r + 30 && b > g + 10;
+}
+
+CornerLook corner_look(const imaging::Image& image, imaging::Box card, SheetMode mode, std::string_view card_type)
+{
+    if (passes_colour_test(image, card))
+        return CornerLook::Curve;
+    if (mode == SheetMode::Single) {
+        std::string type = lower_case(card_type);
+        if (std::find(ROUNDED_CARD_TYPES.begin(), ROUNDED_CARD_TYPES.end(), type) != ROUNDED_CARD_TYPES.end())
+            return CornerLook::Curve;
+    }
+    return CornerLook::Rectangle;
 }
 
 } // namespace
@@ -72,49 +85,38 @@ StripGeometry strip_geometry(double s)
 
 CornerLook detect_card_shape(const imaging::Image& front_img, SheetMode mode, std::string_view card_type)
 {
-    if (passes_colour_test(front_img))
-        return CornerLook::Curve;
-    if (mode == SheetMode::Single) {
-        std::string type = lower_case(card_type);
-        if (std::find(ROUNDED_CARD_TYPES.begin(), ROUNDED_CARD_TYPES.end(), type) != ROUNDED_CARD_TYPES.end())
-            return CornerLook::Curve;
-    }
-    return CornerLook::Rectangle;
+    return corner_look(front_img, { 0, 0, front_img.width(), front_img.height() }, mode, card_type);
 }
 
-util::Result<ResizedPair> resize_card_pair(const imaging::Image& front, const imaging::Image& back, double s)
+util::Status draw_card_strip(imaging::Image& target, int x, int y, const imaging::Image& front, const imaging::Image& back, double s,
+    SheetMode mode, std::string_view card_type)
 {
     StripGeometry g = strip_geometry(s);
-    auto front_side = imaging::resize(front, g.cw, g.ch, imaging::Resample::Lanczos);
-    if (!front_side)
-        return front_side.error();
-    auto back_side = imaging::resize(back, g.cw, g.ch, imaging::Resample::Lanczos);
-    if (!back_side)
-        return back_side.error();
-    return ResizedPair { std::move(*front_side), std::move(*back_side) };
-}
-
-void draw_resized_strip(imaging::Image& target, int x, int y, const ResizedPair& sides, double s, SheetMode mode, std::string_view card_type)
-{
-    StripGeometry g = strip_geometry(s);
+    imaging::Box front_box { x + g.pad + g.border_px, y + g.pad + g.border_px, 0, 0 };
+    front_box.right = front_box.left + g.cw;
+    front_box.bottom = front_box.top + g.ch;
+    imaging::Box back_box { front_box.left + g.back_x - g.pad, front_box.top, front_box.right + g.back_x - g.pad, front_box.bottom };
+    if (util::Status placed = imaging::resize_into(front, target, front_box, imaging::Resample::Lanczos); !placed)
+        return placed;
+    if (util::Status placed = imaging::resize_into(back, target, back_box, imaging::Resample::Lanczos); !placed)
+        return placed;
     // The back always takes the look decided on the front.
-    auto draw_look = detect_card_shape(sides.front, mode, card_type) == CornerLook::Curve ? draw_card_curve : draw_card_frame;
-    draw_look(target, sides.front, x + g.pad, y + g.pad, g.border_px);
-    draw_look(target, sides.back, x + g.back_x, y + g.pad, g.border_px);
+    auto draw_look = corner_look(target, front_box, mode, card_type) == CornerLook::Curve ? draw_card_curve : draw_card_frame;
+    draw_look(target, front_box, g.border_px);
+    draw_look(target, back_box, g.border_px);
     // The guide line spans only the band of the cards, not the strip's margins.
     draw_dashed_line(target, x + g.center_x, y + g.pad, x + g.center_x, y + g.pad + g.framed_h, g.dash_len, GUIDE_COLOR, g.line_width);
+    return {};
 }
 
 util::Result<imaging::Image> create_card_strip(const imaging::Image& front, const imaging::Image& back, double s, SheetMode mode,
     std::string_view card_type)
 {
     try {
-        auto sides = resize_card_pair(front, back, s);
-        if (!sides)
-            return sides.error();
         StripGeometry g = strip_geometry(s);
         imaging::Image strip = imaging::new_image(g.strip_w, g.strip_h, imaging::Mode::RGB, imaging::kWhite);
-        draw_resized_strip(strip, 0, 0, *sides, s, mode, card_type);
+        if (util::Status drawn = draw_card_strip(strip, 0, 0, front, back, s, mode, card_type); !drawn)
+            return drawn.error();
         return strip;
     } catch (const std::bad_alloc&) {
         return util::Result<imaging::Image>::failure("Not enough memory for the card strip.");

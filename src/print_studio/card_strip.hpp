@@ -41,15 +41,12 @@ CornerLook detect_card_shape(const imaging::Image& front_img, SheetMode mode, st
 util::Result<imaging::Image> create_card_strip(const imaging::Image& front, const imaging::Image& back, double s, SheetMode mode,
     std::string_view card_type);
 
-// The two steps of a strip, for composing a page without a strip image of its own: both sides
-// stretched to the card size at the divisor s, then drawn (look decided on the front) into a white
-// RGB `target` with the strip's top-left corner at (x, y), clipped at its edges. Drawing two
-// strips on rows that do not overlap may run at the same time.
-struct ResizedPair {
-    imaging::Image front;
-    imaging::Image back;
-};
-util::Result<ResizedPair> resize_card_pair(const imaging::Image& front, const imaging::Image& back, double s);
-void draw_resized_strip(imaging::Image& target, int x, int y, const ResizedPair& sides, double s, SheetMode mode, std::string_view card_type);
+// The strip of one pair drawn straight into a white RGB `target` with its top-left corner at (x, y):
+// both sides resampled into their places, the look decided on the front as it lies there and given
+// to both, the guide line; the white margins are the target's own. Both cards must lie inside
+// `target` (the strip's margins may fall off its edge). Fails as create_card_strip does, having
+// drawn part of the strip. Strips on rows that do not overlap may be drawn at the same time.
+util::Status draw_card_strip(imaging::Image& target, int x, int y, const imaging::Image& front, const imaging::Image& back, double s,
+    SheetMode mode, std::string_view card_type);
 
 } // namespace kestrolane

@@ -43,7 +43,7 @@ void give_back(const tk::Button& print_btn)
     });
 }
 
-util::Status write_print_file(const platform::UniqueFd& fd, const std::vector<std::uint8_t>& bytes)
+util::Status write_print_file(const platform::UniqueFd& fd, std::span<const std::uint8_t> bytes)
 {
     util::Status written = platform::write_all(fd, bytes);
     if (!written)
@@ -99,8 +99,9 @@ util::Status print_through_shell(const imaging::Image& page, const PrintHost& ho
     auto file = create_temp_print_file(PRINT_ENGINE_FILE_PREFIX);
     if (!file)
         return file.error();
-    auto pdf = imaging::encode_pdf(page, pdf_options(host));
-    util::Status status = pdf ? write_print_file(file->fd, *pdf) : util::Status(pdf.error());
+    // Written as it is encoded: the page's JPEG is held once, the PDF never.
+    util::Status status = imaging::write_pdf(page, pdf_options(host),
+        [&](std::span<const std::uint8_t> piece) { return write_print_file(file->fd, piece); });
     file->fd.reset();
     if (status) {
         auto handed = platform::shell_print_file(file->path);

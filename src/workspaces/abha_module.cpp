@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cctype>
 #include <exception>
+#include <new>
 #include <stdexcept>
 
 namespace kestrolane {
@@ -159,7 +160,13 @@ void AbhaWorkspace::smart_upload_and_process()
     m_uploaded_file = filepath;
     // A name that is not UTF-8 still shows, its bad bytes as U+FFFD.
     m_file_label.configure({ { "-text", utf8::sanitize(utf8::first(filepath.filename().string(), FILE_LABEL_CHARS)) }, { "-fg", CAPTION_FG } });
-    util::Status loaded = lower_extension(filepath) == ".pdf" ? load_pdf(filepath) : load_image(filepath);
+    util::Status loaded;
+    try {
+        loaded = lower_extension(filepath) == ".pdf" ? load_pdf(filepath) : load_image(filepath);
+    } catch (const std::bad_alloc&) {
+        // A picture within the pixel bound can still need more memory than the machine has left.
+        loaded = util::Status::failure("Not enough memory to open this file.");
+    }
     if (!loaded)
         tk::dialogs().show_error("Error", "Failed to load ABHA file:\n" + loaded.message());
 }
@@ -186,13 +193,13 @@ util::Status AbhaWorkspace::load_pdf(const std::filesystem::path& filepath)
         if (!back)
             outcome = back.error();
         else
-            process_images(*front, *back);
+            process_images(std::move(*front), std::move(*back));
     } else if (doc->page_count() == 1) {
         auto page = render(0);
         if (!page)
             outcome = page.error();
         else
-            outcome = store_divided(*page);
+            outcome = store_divided(std::move(*page));
     } else {
         outcome = util::Status::failure("PDF does not contain any page.");
     }
@@ -207,27 +214,33 @@ util::Status AbhaWorkspace::load_image(const std::filesystem::path& filepath)
     auto img = imaging::decode_file(filepath.string(), { .apply_orientation = true, .alpha = imaging::Alpha::Drop });
     if (!img)
         return img.error();
-    return store_divided(*img);
+    return store_divided(std::move(*img));
 }
 
-util::Status AbhaWorkspace::store_divided(const imaging::Image& combined)
+util::Status AbhaWorkspace::store_divided(imaging::Image combined)
 {
-    auto sides = split_combined_image(combined);
+    // The picture goes as soon as its sides are cut: it is the largest image of the load.
+    auto sides = split_combined_image(std::move(combined));
     if (!sides)
         return sides.error();
     if (!sides->back)
         tk::dialogs().show_warning("ABHA File", ABHA_UNDIVIDED_TEXT);
     else
-        process_images(sides->front, *sides->back);
+        process_images(std::move(sides->front), std::move(*sides->back));
     return {};
 }
 
-void AbhaWorkspace::process_images(const imaging::Image& front, const imaging::Image& back)
+void AbhaWorkspace::process_images(imaging::Image front, imaging::Image back)
 {
-    // Both sides are made before either is stored, so a failure keeps the earlier card whole.
+    // Both sides are made before either is stored, so a failure keeps the earlier card whole; each
+    // untrimmed side goes once its trimmed one is made.
     std::optional<CardPair> original;
     try {
-        original = CardPair { take(trim_white(front)), take(trim_white(back)) };
+        imaging::Image trimmed_front = take(trim_white(front));
+        front = imaging::Image();
+        imaging::Image trimmed_back = take(trim_white(back));
+        back = imaging::Image();
+        original = CardPair { std::move(trimmed_front), std::move(trimmed_back) };
     } catch (...) {
         tk::dialogs().show_error("Error", "ABHA Processing failed:\n" + util::current_exception_text());
         return;
@@ -248,7 +261,11 @@ void AbhaWorkspace::process_images(const imaging::Image& front, const imaging::I
 util::Result<imaging::Image> AbhaWorkspace::make_preview(const imaging::Image& img) const
 {
     imaging::Image preview = imaging::new_image(m_canvas_w, m_canvas_h, imaging::Mode::RGB, CANVAS_COLOUR);
-    auto scaled = imaging::contain(imaging::convert(img, imaging::Mode::RGB), m_canvas_w - PREVIEW_INSET, m_canvas_h - PREVIEW_INSET);
+    // The sides are RGB already; only another mode needs a converted copy of the full-size side.
+    std::optional<imaging::Image> converted;
+    if (img.mode() != imaging::Mode::RGB)
+        converted = imaging::convert(img, imaging::Mode::RGB);
+    auto scaled = imaging::contain(converted ? *converted : img, m_canvas_w - PREVIEW_INSET, m_canvas_h - PREVIEW_INSET);
     if (!scaled)
         return scaled.error();
     imaging::paste(preview, *scaled, (m_canvas_w - scaled->width()) / 2, (m_canvas_h - scaled->height()) / 2);

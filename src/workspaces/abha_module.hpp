@@ -38,7 +38,7 @@ public:
     void smart_upload_and_process();
     util::Status load_pdf(const std::filesystem::path& filepath);
     util::Status load_image(const std::filesystem::path& filepath);
-    void process_images(const imaging::Image& front, const imaging::Image& back);
+    void process_images(imaging::Image front, imaging::Image back);
     util::Result<imaging::Image> make_preview(const imaging::Image& img) const;
     void refresh_preview();
 
@@ -70,7 +70,7 @@ private:
     void hand_to_sheet(const SheetService& sheet, const char* failure_text);
     // The divided picture stored, or the warning that it holds only one side; fails only when the
     // picture cannot be divided for an error of the image library.
-    util::Status store_divided(const imaging::Image& combined);
+    util::Status store_divided(imaging::Image combined);
 
     tk::Frame m_frame;
     tk::Toplevel m_root;

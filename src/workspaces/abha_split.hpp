@@ -26,7 +26,8 @@ struct SplitSides {
 
 // The picture trimmed, then divided at find_split_y when it is taller than 1.12 × its width, or
 // down the middle when it is wider than 1.15 × its height, each side trimmed again; otherwise the
-// trimmed picture as the front alone.
-util::Result<SplitSides> split_combined_image(const imaging::Image& img);
+// trimmed picture as the front alone. Takes the picture, which is released once the sides are cut
+// from it: at most the picture and its two sides are held at once.
+util::Result<SplitSides> split_combined_image(imaging::Image img);
 
 } // namespace kestrolane

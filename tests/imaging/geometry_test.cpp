@@ -146,6 +146,61 @@ TEST(ResizeRegion, GivesThePixelsOfTheWholeResizeCropped)
     EXPECT_FALSE(resize_region(image, { 0, 40 }, { 0, 0, 0, 1 }).ok());
 }
 
+TEST(Resize, EnlargingKeepsFlatFlatAndTheSameSizeIsACopy)
+{
+    struct Case {
+        int width, height, to_width, to_height;
+    };
+    const Case cases[] = { { 1, 1, 9, 5 }, { 13, 7, 40, 21 }, { 1012, 638, 2112, 1312 }, { 5, 30, 5, 31 } };
+    for (Mode mode : { Mode::L, Mode::RGB, Mode::RGBA }) {
+        for (const auto& c : cases) {
+            auto resized = resize(new_image(c.width, c.height, mode, { 200, 100, 50, 128 }), c.to_width, c.to_height);
+            ASSERT_TRUE(resized.ok()) << resized.message();
+            Image expected = new_image(c.to_width, c.to_height, mode, { 200, 100, 50, 128 });
+            EXPECT_TRUE(same_pixels(*resized, expected)) << c.width << "x" << c.height << " mode " << int(mode);
+        }
+        Image pattern = make_pattern(37, 23, mode);
+        auto same = resize(pattern, 37, 23);
+        ASSERT_TRUE(same.ok());
+        EXPECT_TRUE(same_pixels(*same, pattern)) << "mode " << int(mode);
+    }
+}
+
+TEST(Resize, EnlargingFollowsASmoothRamp)
+{
+    // Lanczos reproduces a straight ramp away from the edges; pixel centres sit at (x + 0.5) × scale.
+    Image ramp(50, 4, Mode::L);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 50; ++x)
+            *ramp.pixel(x, y) = static_cast<std::uint8_t>(40 + 3 * x);
+    auto wide = resize(ramp, 104, 9);
+    ASSERT_TRUE(wide.ok());
+    for (int x = 8; x < 96; ++x) {
+        double source_x = (x + 0.5) * 50.0 / 104.0 - 0.5;
+        EXPECT_NEAR(*wide->pixel(x, 4), 40 + 3 * source_x, 1.0) << x;
+    }
+}
+
+TEST(ResizeInto, WritesOnlyTheBoxConvertingTheModeAndRefusesABoxOutside)
+{
+    for (bool enlarge : { true, false }) {
+        SCOPED_TRACE(enlarge ? "enlarging" : "shrinking");
+        Image page = new_image(60, 40, Mode::RGB, { 7, 7, 7, 255 });
+        Image grey = new_image(enlarge ? 10 : 100, enlarge ? 5 : 50, Mode::L, { 90, 90, 90, 255 });
+        ASSERT_TRUE(resize_into(grey, page, { 10, 5, 40, 20 }).ok());
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 60; ++x) {
+                bool inside = x >= 10 && x < 40 && y >= 5 && y < 20;
+                ASSERT_EQ(at(page, x, y), inside ? (Color { 90, 90, 90, 255 }) : (Color { 7, 7, 7, 255 })) << x << "," << y;
+            }
+        Image before = page.copy();
+        EXPECT_FALSE(resize_into(grey, page, { 50, 30, 61, 40 }).ok());
+        EXPECT_FALSE(resize_into(grey, page, { -1, 0, 10, 10 }).ok());
+        EXPECT_FALSE(resize_into(grey, page, { 10, 10, 10, 20 }).ok());
+        EXPECT_TRUE(same_pixels(page, before));
+    }
+}
+
 TEST(Thumbnail, NeverEnlargesAndKeepsTheNearestRatio)
 {
     struct Case {

@@ -3,6 +3,8 @@
 #include "imaging_fixtures.hpp"
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <gtest/gtest.h>
 #include <sstream>
 
@@ -105,6 +107,34 @@ TEST(PdfWriter, OtherResolutionsAndAnEmptyInformation)
         EXPECT_EQ(info_field(info, "Producer"), "(none)");
         EXPECT_EQ(info_field(info, "Title"), "(none)");
     }
+}
+
+TEST(PdfWriter, StreamsTheSameBytesItSavesAndStopsAtAFailingSink)
+{
+    Image page = new_image(1200, 1800, Mode::RGB, kWhite);
+    paste(page, new_image(600, 400, Mode::RGB, { 200, 30, 30, 255 }), 100, 100);
+    PdfOptions options { .dpi = 300, .info = { .title = "पासपोर्ट Sheet (2)", .producer = "Kestrolane V2.0.0" } };
+    auto whole = encode_pdf(page, options);
+    ASSERT_TRUE(whole.ok()) << whole.message();
+
+    std::string path = output_dir() + "/streamed.pdf";
+    ASSERT_TRUE(save_pdf(page, path, options).ok());
+    std::ifstream file(path, std::ios::binary);
+    std::vector<std::uint8_t> saved((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(saved, *whole);
+    // A title outside ASCII reads back as written.
+    std::string info = run_program({ "pdfinfo", path });
+    EXPECT_EQ(info_field(info, "Title"), "पासपोर्ट Sheet (2)");
+    EXPECT_EQ(info_field(info, "Page size").substr(0, 13), "288 x 432 pts");
+
+    // The first failure of the sink ends the writing and is the result; nothing more is handed out.
+    int pieces = 0;
+    util::Status failed = write_pdf(page, options, [&](std::span<const std::uint8_t>) {
+        return ++pieces == 5 ? util::Status::failure("Disk full.") : util::Status();
+    });
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.message(), "Disk full.");
+    EXPECT_EQ(pieces, 5);
 }
 
 TEST(PdfWriter, RefusesAZeroResolutionAndLeavesNoFile)

@@ -117,7 +117,8 @@ TEST_F(Photo4x6Sheet, WindowControlsAndPreview)
 {
     Photo4x6PrintStudio* sheet = open();
     ASSERT_NE(sheet, nullptr);
-    const tk::Toplevel& win = sheet->window();
+    // By value: closing the sheet destroys the object that holds its window.
+    tk::Toplevel win = sheet->window();
     EXPECT_EQ(win.title(), "Kestrolane - 4x6 Photo Paper Print");
     EXPECT_EQ(win.geometry(), "650x750+358+9") << "centred on the 1366 x 768 test screen";
     EXPECT_EQ(tk::grab_current(), win);

@@ -144,7 +144,7 @@ TEST(SplitCombinedImage, DividesStackedAndSideBySideCardsAndNothingElse)
         Image img = paper(c.picture.width, c.picture.height);
         for (const auto& [box, colour] : c.drawn)
             imaging::paste(img, card({ box.width(), box.height() }, colour), box.left, box.top);
-        auto sides = split_combined_image(img);
+        auto sides = split_combined_image(std::move(img));
         ASSERT_TRUE(sides.ok()) << sides.message();
         EXPECT_EQ(size_of(sides->front), *c.front);
         ASSERT_EQ(sides->back.has_value(), c.back.has_value());
@@ -166,7 +166,7 @@ TEST(SplitCombinedImage, TheSplitRowBelongsToTheBack)
     Image img = paper(100, 200, CARD);
     fill(img, { 0, 90, 100, 93 }, WHITE);
     fill(img, { 0, 93, 100, 94 }, { 0, 0, 0 });
-    auto sides = split_combined_image(img);
+    auto sides = split_combined_image(std::move(img));
     ASSERT_TRUE(sides.ok());
     ASSERT_TRUE(sides->back);
     EXPECT_EQ(sides->front.height(), 90);
