@@ -4,6 +4,7 @@
 #include "doc_resize_studio/doc_edit.hpp"
 #include "doc_resize_studio/doc_export.hpp"
 #include "doc_resize_studio/doc_loading.hpp"
+#include "doc_resize_studio/doc_resize_module.hpp"
 #include "tk/dialogs.hpp"
 #include "tk/interpreter.hpp"
 
@@ -192,7 +193,16 @@ void DocResizeWorkspace::build_ui()
         .pack({ { "-side", "left" }, { "-fill", "x" }, { "-expand", 1 }, { "-padx", 10 } });
     tk::Label(bottom, { { "-textvariable", page_count_var.name() }, { "-fg", "#38bdf8" }, { "-bg", PANEL2 }, { "-font", tk::font("Segoe UI", 8, "bold") } })
         .pack({ { "-side", "right" }, { "-padx", 10 } });
-    // Dropped files need a drag-and-drop extension this build does not carry: the canvas accepts none.
+    register_drop(m_canvas);
+}
+
+// A file dropped on the canvas loads as if it had been chosen in the open dialog; without the
+// drag-and-drop extension, or when it refuses the canvas, nothing is said and the dialog still works.
+void DocResizeWorkspace::register_drop(const tk::Widget& widget)
+{
+    if (m_drop_registered)
+        return;
+    m_drop_registered = tk::register_file_drop(widget, file_drop_support(), [this](const std::string& path) { load_file(path); });
 }
 
 // ----- loading and pages
