@@ -110,9 +110,90 @@ std::vector<std::string> drop_target_types(const Widget& target)
     return split.ok() ? std::move(split.value()) : std::vector<std::string> {};
 }
 
+namespace {
+
+// One registration: what the window asked for, shared by the target and its carriers.
+struct DropRoute {
+    Widget target;
+    DroppedPath on_path;
+    DropFailure on_failure;
+    bool x11 = false;
+    bool over_target = false; // the last position a carrier was asked about lay on the target
+};
+
+// Takes the data of one drop: the window's load runs once the drop conversation is over.
+void take_drop(const std::shared_ptr<DropRoute>& route, std::string data)
+{
+    if (!route->target.exists())
+        return;
+    after_idle([route, data = std::move(data)] {
+        util::Result<std::vector<std::string>> paths = split_drop_data(data);
+        if (!paths.ok()) {
+            route->on_failure(paths.message());
+            return;
+        }
+        if (!paths->empty())
+            route->on_path(route->x11 ? dropped_file_name(paths->front()) : paths->front());
+    }, route->target.path());
+}
+
+// The extension substitutes %D with the data as one quoted word (and %X %Y with numbers) and runs the
+// binding at global level; the binding's result is the action reported to the drag source, read
+// here from a variable our command sets. Never "move": the file manager would delete the file.
+void bind_drop_events(const Widget& widget, const std::shared_ptr<DropRoute>& route, bool carrier)
+{
+    call({ "tkdnd::drop_target", "register", widget.path(), Word { FILES_TYPE } });
+    std::string drop = register_command(ArgsCommand([route, carrier](const std::vector<std::string>& args) {
+        call({ "set", "::kl::drop_action", "copy" });
+        if (!carrier || route->over_target)
+            take_drop(route, args.empty() ? std::string() : args.front());
+    }), widget.path());
+    call({ "bind", widget.path(), "<<Drop>>", Word(Words { drop, "%D" }).text() + "; set ::kl::drop_action" });
+    if (!carrier)
+        return;
+    std::string position = register_command(ArgsCommand([route](const std::vector<std::string>& args) {
+        route->over_target = false;
+        if (args.size() == 2 && route->target.exists()) {
+            const Widget under(call_text({ "winfo", "containing", args[0], args[1] }));
+            const std::string& target = route->target.path();
+            route->over_target = !under.empty() && under.toplevel() == route->target.toplevel()
+                && (under.path() == target || under.path().starts_with(target == "." ? "." : target + "."));
+        }
+        call({ "set", "::kl::drop_action", route->over_target ? "copy" : "refuse_drop" });
+    }), widget.path());
+    call({ "bind", widget.path(), "<<DropPosition>>", Word(Words { position, "%X", "%Y" }).text() + "; set ::kl::drop_action" });
+}
+
+// On X11 the extension hands a drop to the child of the top-level window that lies under the pointer,
+// not to the widget under it: the windows a drop onto `target` actually reaches. They carry it on to
+// the target when the pointer is over the target.
+std::vector<Widget> carriers_of(const Widget& target)
+{
+    const Widget top = target.toplevel();
+    std::vector<Widget> carriers;
+    if (target == top) {
+        for (const Widget& child : top.children())
+            if (child.toplevel() == top)
+                carriers.push_back(child);
+        return carriers;
+    }
+    Widget reached = target;
+    for (;;) {
+        const Widget parent(call_text({ "winfo", "parent", reached.path() }));
+        if (parent.empty() || parent == top)
+            break;
+        reached = parent;
+    }
+    if (!(reached == target))
+        carriers.push_back(reached);
+    return carriers;
+}
+
+} // namespace
+
 bool register_file_drop(const Widget& target, const FileDropSupport& support, DroppedPath on_path, DropFailure on_failure)
 {
-    if (!support.available || target.empty())
+    if (!support.available || target.empty() || !target.exists())
         return false;
     if (!drop_target_types(target).empty())
         return true;
@@ -122,32 +203,13 @@ bool register_file_drop(const Widget& target, const FileDropSupport& support, Dr
             tk::dialogs().show_error(DROP_ERROR_TITLE, message, window.exists() ? window.toplevel() : Widget {});
         };
     }
-    const bool x11 = is_x11();
-    auto handlers = std::make_shared<std::pair<DroppedPath, DropFailure>>(std::move(on_path), std::move(on_failure));
-    const std::string owner = target.path();
+    auto route = std::make_shared<DropRoute>(DropRoute { target, std::move(on_path), std::move(on_failure), is_x11() });
     try {
-        call({ "tkdnd::drop_target", "register", target.path(), Word { support.files_type } });
-        std::string command = register_command(
-            ArgsCommand([handlers, owner, x11](const std::vector<std::string>& args) {
-                std::string data = args.empty() ? std::string() : args.front();
-                // The drop conversation ends first; the document is opened once the file manager
-                // has its answer.
-                after_idle([handlers, x11, data = std::move(data)] {
-                    util::Result<std::vector<std::string>> paths = split_drop_data(data);
-                    if (!paths.ok()) {
-                        handlers->second(paths.message());
-                        return;
-                    }
-                    if (paths->empty())
-                        return;
-                    handlers->first(x11 ? dropped_file_name(paths->front()) : paths->front());
-                }, owner);
-            }),
-            owner);
-        // The extension substitutes %D with the data as one quoted word and evaluates the binding at
-        // global level; the binding's result is the action reported to the drag source. Always "copy":
-        // a "move" would let the file manager delete the operator's file after the drop.
-        call({ "bind", target.path(), "<<Drop>>", Word(Words { command, "%D" }).text() + "; return -level 0 copy" });
+        bind_drop_events(target, route, false);
+        if (route->x11)
+            for (const Widget& carrier : carriers_of(target))
+                if (drop_target_types(carrier).empty()) // a carrier serves the first target over it
+                    bind_drop_events(carrier, route, true);
         return true;
     } catch (const Error&) {
         (void)try_call({ "tkdnd::drop_target", "unregister", target.path() });

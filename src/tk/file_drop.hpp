@@ -13,6 +13,12 @@
 // message box is open). Further paths are ignored; a drop without a path does nothing; drop data that
 // is no well-formed list goes to the error callback, by default the error box "Drop Error" with the
 // reason over the target's window. Registering a widget that is already registered changes nothing.
+//
+// On X11 the extension hands a drop not to the widget under the pointer but to the child of the
+// top-level window that holds it. So the target's ancestor among those children (for a top-level
+// target: each of its children as they are when it registers) is registered too and passes on only
+// drops made with the pointer over the target. Such a carrier serves the first target registered
+// below it; register one target per top-level child.
 #include "tk/widget.hpp"
 #include "util/result.hpp"
 

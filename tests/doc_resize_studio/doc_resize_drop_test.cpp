@@ -11,7 +11,11 @@
 #include "tk/lifetime.hpp"
 #include "tk_harness.hpp"
 
+#include "xdnd_source.hpp"
+
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 namespace {
 
@@ -119,6 +123,42 @@ TEST_F(DocResizeDrop, EmptyAndMalformedDropsLeaveTheDocumentAlone)
     ASSERT_EQ(dialogs().calls().size(), 2u);
     EXPECT_EQ(dialogs().calls()[1].title, "Cannot Open Document");
     EXPECT_EQ(loaded_path(), shown);
+}
+
+// End to end: another X client drags a file over the window and drops it, speaking XDND. Only the
+// canvas takes it; the zoom bar above it, in the same frame, does not.
+TEST_F(DocResizeDrop, AFileDroppedByAnotherProgramOverXdndLoadsOnTheCanvasOnly)
+{
+    const std::string path = picture("आधार scan [1] $x.png", 48);
+    const std::string uri_list = file_uri(path) + "\r\n";
+    auto drop_at = [&](int x, int y) {
+        // Other test processes share the screen: the window must be the one under the point.
+        tk::call({ "raise", m_studio->window().path() });
+        pump_for(50);
+        const unsigned long window = std::stoul(tk::call_text({ "winfo", "id", m_studio->window().path() }), nullptr, 0);
+        return xdnd_drop(window, x, y, uri_list, [] {
+            pump(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+    };
+    const int x = canvas().root_x() + canvas().width() / 2;
+    EXPECT_FALSE(drop_at(x, canvas().root_y() - 20).accepted) << "the zoom bar";
+    EXPECT_FALSE(drop_at(m_studio->window().root_x() + 30, m_studio->window().root_y() + 30).accepted) << "the header";
+    pump();
+    EXPECT_FALSE(m_studio->session().loaded());
+
+    XdndOutcome outcome;
+    for (int attempt = 0; attempt < 5 && !outcome.accepted; ++attempt)
+        outcome = drop_at(x, canvas().root_y() + canvas().height() / 2);
+    ASSERT_TRUE(outcome.accepted) << outcome.failure;
+    EXPECT_TRUE(outcome.served);
+    EXPECT_TRUE(outcome.finished) << outcome.failure;
+    EXPECT_EQ(outcome.action, "XdndActionCopy");
+    pump();
+    EXPECT_EQ(loaded_path(), path);
+    ASSERT_NE(m_studio->session().working(), nullptr);
+    EXPECT_EQ(m_studio->session().working()->width(), 48);
+    EXPECT_TRUE(dialogs().calls().empty());
 }
 
 TEST_F(DocResizeDrop, ADropOnAClosedWindowRunsNothing)
