@@ -6,9 +6,9 @@
 #include "print_studio/print_sheet_frame.hpp"
 #include "tk/dialogs.hpp"
 #include "tk/interpreter.hpp"
+#include "util/log.hpp"
 
 #include <cmath>
-#include <iostream>
 #include <new>
 #include <optional>
 #include <system_error>
@@ -80,7 +80,10 @@ util::Result<imaging::Image> compose_a4_page(const PrintQueue& cards, SheetMode 
             sides[i] = util::Result<ResizedPair>::failure("Not enough memory for the card strip.");
         }
     };
-    std::vector<std::thread> workers;
+    // Declared after `sides` and `resize_pair`: whatever leaves this function, the workers are joined
+    // before what they write to goes.
+    std::vector<std::jthread> workers;
+    workers.reserve(n);
     std::vector<std::size_t> inline_pairs;
     for (std::size_t i = 0; i < n; ++i) {
         try {
@@ -96,7 +99,7 @@ util::Result<imaging::Image> compose_a4_page(const PrintQueue& cards, SheetMode 
     }
     for (std::size_t i : inline_pairs)
         resize_pair(i);
-    for (std::thread& worker : workers)
+    for (std::jthread& worker : workers)
         worker.join();
     if (!page)
         return page;
@@ -199,7 +202,7 @@ void A4PrintPreviewStudio::render_layout()
         // A pair that cannot be drawn is left out, and the next one takes its place.
         util::Result<imaging::Image> strip = create_card_strip(m_cards[i].front, m_cards[i].back);
         if (!strip) {
-            std::cout << "Error rendering card " << i + 1 << ": " << strip.message() << std::endl;
+            util::log_line("Error rendering card " + std::to_string(i + 1) + ": " + strip.message());
             continue;
         }
         m_tk_cache.emplace_back(*strip);

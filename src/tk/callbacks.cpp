@@ -3,6 +3,8 @@
 #include "tk/interpreter.hpp"
 
 #include "tk/tcl_tk.hpp"
+#include "util/exception_text.hpp"
+#include "util/log.hpp"
 
 #include <algorithm>
 #include <cstdlib>
@@ -184,7 +186,8 @@ bool guarded(const std::function<void()>& action)
         action();
         return true;
     } catch (...) {
-        // An action that fails unexpectedly ends without a message; nothing is logged.
+        // An action that fails unexpectedly ends without a message box, but not without a trace.
+        util::log_line("an action ended on an error: " + util::current_exception_text());
         return false;
     }
 }
