@@ -27,11 +27,6 @@ constexpr const char* kLegalText = "⚠ LEGAL NOTICE: Kestrolane is a local docu
 // Half of `total - size` rounded down, never negative.
 int centred_offset(int total, int size) { return std::max(0, static_cast<int>(std::floor((total - size) / 2.0))); }
 
-std::string geometry_text(int w, int h, int x, int y)
-{
-    return std::to_string(w) + "x" + std::to_string(h) + "+" + std::to_string(x) + "+" + std::to_string(y);
-}
-
 std::string file_name_of(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
 } // namespace
@@ -53,16 +48,13 @@ void DocResizeWorkspace::center_window(int width, int height)
     tk::update_idletasks();
     const int sw = win.screen_width();
     const int sh = win.screen_height();
-    const int w = std::min(width, std::max(900, sw - 40));
-    const int h = std::min(height, std::max(620, sh - 80));
-    win.geometry(geometry_text(w, h, centred_offset(sw, w), centred_offset(sh, h)));
+    win.centre_on_screen(std::min(width, std::max(900, sw - 40)), std::min(height, std::max(620, sh - 80)));
 }
 
 void DocResizeWorkspace::center_child(const tk::Toplevel& child, int width, int height)
 {
     tk::update_idletasks();
-    child.geometry(geometry_text(width, height, centred_offset(child.screen_width(), width),
-        centred_offset(child.screen_height(), height)));
+    child.centre_on_screen(width, height);
 }
 
 void DocResizeWorkspace::close()
