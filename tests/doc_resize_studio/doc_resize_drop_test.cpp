@@ -56,7 +56,8 @@ TEST_F(DocResizeDrop, TheExtensionIsLoadedAndTheCanvasTakesFileLists)
     EXPECT_EQ(tk::drop_target_types(canvas()), std::vector<std::string> { "text/uri-list" });
     // The whole window is not a target: a drop beside the canvas is refused.
     EXPECT_TRUE(tk::drop_target_types(m_studio->window()).empty());
-    EXPECT_EQ(drop_files(m_studio->window(), { picture("beside.png") }), "refuse_drop");
+    EXPECT_EQ(drop_files(find_by_text(m_studio->window(), "DOC RESIZE"), { picture("beside.png") }), "refuse_drop");
+    EXPECT_EQ(drop_files(find_by_text(m_studio->window(), "No document loaded"), { picture("beside.png") }), "refuse_drop");
     pump();
     EXPECT_FALSE(m_studio->session().loaded());
 }

@@ -13,8 +13,10 @@ namespace testing_support {
 // A file:// URI for a path, every byte outside the unreserved set escaped as %XX (as file managers do).
 std::string file_uri(const std::string& path);
 
-// Drops `paths` onto `target` (the widget under the pointer); returns the action the window answered
-// ("copy"), or "refuse_drop" when it takes no files. The window's handler runs at the next idle moment.
+// Drops `paths` with the pointer over the middle of `target` (which must be the window on top there);
+// the extension names the widget under the pointer as its X11 part does. Returns the action the
+// window answered ("copy"), or "refuse_drop" when it takes no files there. The window's handler runs
+// at the next idle moment.
 std::string drop_files(const tk::Widget& target, const std::vector<std::string>& paths);
 // The same with the URI list as the source serves it.
 std::string drop_uri_list(const tk::Widget& target, const std::string& uri_list);
