@@ -149,7 +149,8 @@ TEST_F(DocResizeDrop, AFileDroppedByAnotherProgramOverXdndLoadsOnTheCanvasOnly)
     EXPECT_FALSE(m_studio->session().loaded());
 
     XdndOutcome outcome;
-    for (int attempt = 0; attempt < 5 && !outcome.accepted; ++attempt)
+    // The drop selection is the screen's: a test beside this one may take it in the middle of a try.
+    for (int attempt = 0; attempt < 5 && !(outcome.accepted && outcome.finished); ++attempt)
         outcome = drop_at(x, canvas().root_y() + canvas().height() / 2);
     ASSERT_TRUE(outcome.accepted) << outcome.failure;
     EXPECT_TRUE(outcome.served);

@@ -21,6 +21,12 @@ void install_source()
         tk::call({ "toplevel", SOURCE });
         tk::call({ "wm", "withdraw", SOURCE });
     }
+}
+
+// The drop selection is one for the whole screen, and test processes running beside this one take it
+// for their own drops: it is taken right before the drop, and the drop is tried again when it was lost.
+void own_selection()
+{
     tk::call({ "selection", "own", "-selection", "XdndSelection", SOURCE });
     tk::call({ "selection", "handle", "-selection", "XdndSelection", "-type", "text/uri-list", SOURCE, "::kltest::serve" });
 }
@@ -48,7 +54,7 @@ bool shows_at(const tk::Widget& target, int x, int y)
     return under == target.path() || under.starts_with(target.path() == "." ? "." : target.path() + ".");
 }
 
-std::string run_drop(const tk::Widget& target)
+std::string run_drop_once(const tk::Widget& target)
 {
     tk::update_idletasks();
     const int x = tk::call_int({ "winfo", "rootx", target.path() }) + tk::call_int({ "winfo", "width", target.path() }) / 2;
@@ -70,7 +76,21 @@ std::string run_drop(const tk::Widget& target)
         tk::call({ "tkdnd::xdnd::_HandleXdndLeave" });
         return position;
     }
+    own_selection();
     return tk::call_text({ "tkdnd::xdnd::_HandleXdndDrop", 0 });
+}
+
+std::string run_drop(const tk::Widget& target)
+{
+    for (int attempt = 1;; ++attempt) {
+        try {
+            return run_drop_once(target);
+        } catch (const tk::Error& error) {
+            if (attempt == 10 || std::string(error.what()).find("XdndSelection") == std::string::npos)
+                throw;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
 }
 
 } // namespace
