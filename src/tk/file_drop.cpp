@@ -5,6 +5,7 @@
 
 #include "tk/tcl_tk.hpp"
 
+#include <cstdlib>
 #include <memory>
 
 namespace tk {
@@ -121,6 +122,16 @@ struct DropRoute {
     bool over_target = false; // the last position a carrier was asked about lay on the target
 };
 
+// Whether the screen point lies on the widget's area. The extension has found the window under the
+// pointer already; inside it, the area is what counts.
+bool lies_on(const Widget& widget, int x, int y)
+{
+    if (!widget.exists() || !widget.is_viewable())
+        return false;
+    const int left = widget.root_x(), top = widget.root_y();
+    return x >= left && y >= top && x < left + widget.width() && y < top + widget.height();
+}
+
 // Takes the data of one drop: the window's load runs once the drop conversation is over.
 void take_drop(const std::shared_ptr<DropRoute>& route, std::string data)
 {
@@ -152,13 +163,7 @@ void bind_drop_events(const Widget& widget, const std::shared_ptr<DropRoute>& ro
     if (!carrier)
         return;
     std::string position = register_command(ArgsCommand([route](const std::vector<std::string>& args) {
-        route->over_target = false;
-        if (args.size() == 2 && route->target.exists()) {
-            const Widget under(call_text({ "winfo", "containing", args[0], args[1] }));
-            const std::string& target = route->target.path();
-            route->over_target = !under.empty() && under.toplevel() == route->target.toplevel()
-                && (under.path() == target || under.path().starts_with(target == "." ? "." : target + "."));
-        }
+        route->over_target = args.size() == 2 && lies_on(route->target, std::atoi(args[0].c_str()), std::atoi(args[1].c_str()));
         call({ "set", "::kl::drop_action", route->over_target ? "copy" : "refuse_drop" });
     }), widget.path());
     call({ "bind", widget.path(), "<<DropPosition>>", Word(Words { position, "%X", "%Y" }).text() + "; set ::kl::drop_action" });

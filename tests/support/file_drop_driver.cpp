@@ -31,27 +31,24 @@ void own_selection()
     tk::call({ "selection", "handle", "-selection", "XdndSelection", "-type", "text/uri-list", SOURCE, "::kltest::serve" });
 }
 
-// The widget the extension's X11 part names for a point: the child of the top-level window under the
-// point (or the top-level itself), not the widget under it.
-std::string resolved_at(int x, int y)
+bool lies_on(const std::string& widget, int x, int y)
 {
-    std::string under = tk::call_text({ "winfo", "containing", x, y });
-    if (under.empty())
-        return under;
-    const std::string top = tk::call_text({ "winfo", "toplevel", under });
-    while (under != top) {
-        const std::string parent = tk::call_text({ "winfo", "parent", under });
-        if (parent == top)
-            break;
-        under = parent;
-    }
-    return under;
+    if (tk::call_text({ "winfo", "viewable", widget }) != "1")
+        return false;
+    const int left = tk::call_int({ "winfo", "rootx", widget }), top = tk::call_int({ "winfo", "rooty", widget });
+    return x >= left && y >= top && x < left + tk::call_int({ "winfo", "width", widget }) && y < top + tk::call_int({ "winfo", "height", widget });
 }
 
-bool shows_at(const tk::Widget& target, int x, int y)
+// The widget the extension's X11 part names for a point of `top`: the child of the top-level window
+// whose area holds the point (the last one stacked, when several do), or the top-level itself.
+// Worked out from the layout, so that windows of other test processes over ours do not matter.
+std::string resolved_at(const tk::Widget& top, int x, int y)
 {
-    const std::string under = tk::call_text({ "winfo", "containing", x, y });
-    return under == target.path() || under.starts_with(target.path() == "." ? "." : target.path() + ".");
+    std::string found = top.path();
+    for (const tk::Widget& child : top.children())
+        if (child.toplevel() == top && lies_on(child.path(), x, y))
+            found = child.path();
+    return found;
 }
 
 std::string run_drop_once(const tk::Widget& target)
@@ -59,16 +56,7 @@ std::string run_drop_once(const tk::Widget& target)
     tk::update_idletasks();
     const int x = tk::call_int({ "winfo", "rootx", target.path() }) + tk::call_int({ "winfo", "width", target.path() }) / 2;
     const int y = tk::call_int({ "winfo", "rooty", target.path() }) + tk::call_int({ "winfo", "height", target.path() }) / 2;
-    // Other test processes share the screen: the target's window must be the one on top at the point,
-    // as it is under a real pointer.
-    for (int attempt = 0; attempt < 100 && !shows_at(target, x, y); ++attempt) {
-        tk::call({ "raise", target.toplevel().path() });
-        tk::update();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    const std::string resolved = resolved_at(x, y);
-    if (resolved.empty())
-        return "refuse_drop";
+    const std::string resolved = resolved_at(target.toplevel(), x, y);
     const std::string source_id = tk::call_text({ "winfo", "id", SOURCE });
     tk::call({ "tkdnd::xdnd::_HandleXdndEnter", target.toplevel().path(), source_id, tk::Word { "text/uri-list" } });
     const std::string position = tk::call_text({ "tkdnd::xdnd::_HandleXdndPosition", resolved, x, y, source_id });

@@ -13,8 +13,8 @@ namespace testing_support {
 // A file:// URI for a path, every byte outside the unreserved set escaped as %XX (as file managers do).
 std::string file_uri(const std::string& path);
 
-// Drops `paths` with the pointer over the middle of `target` (which must be the window on top there);
-// the extension names the widget under the pointer as its X11 part does. Returns the action the
+// Drops `paths` with the pointer over the middle of `target`; the extension is told the widget under
+// the pointer as its X11 part names it. Returns the action the
 // window answered ("copy"), or "refuse_drop" when it takes no files there. The window's handler runs
 // at the next idle moment.
 std::string drop_files(const tk::Widget& target, const std::vector<std::string>& paths);
