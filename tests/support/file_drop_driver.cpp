@@ -3,8 +3,6 @@
 #include "tk/interpreter.hpp"
 
 #include <cctype>
-#include <chrono>
-#include <thread>
 #include <cstdio>
 
 namespace testing_support {
@@ -13,22 +11,23 @@ namespace {
 constexpr const char* SOURCE = ".kl_drag_source";
 
 // Tcl for the test's side only: constant scripts, every value goes in through a variable.
+//
+// The drop selection is one for the whole screen, and test processes run side by side: fetching the
+// data over it would let one test's drop read another's. So the fetch alone is replaced by the
+// extension's own reading of what the source serves (its text/uri-list normalisation, the very step
+// that runs on the fetched bytes); everything before and after it is the extension's.
 void install_source()
 {
     tk::call({ "namespace", "eval", "::kltest", "" });
-    tk::call({ "proc", "::kltest::serve", "offset max", "string range $::kltest::served $offset [expr {$offset + $max - 1}]" });
+    if (tk::call_text({ "info", "procs", "::kltest::real_get" }).empty()) {
+        tk::call({ "rename", "tkdnd::xdnd::_GetDroppedData", "::kltest::real_get" });
+        tk::call({ "proc", "tkdnd::xdnd::_GetDroppedData", "time",
+            "if {$::kltest::raw} { return $::kltest::served }; tkdnd::xdnd::_normalise_data text/uri-list $::kltest::served" });
+    }
     if (tk::call_text({ "winfo", "exists", SOURCE }) == "0") {
         tk::call({ "toplevel", SOURCE });
         tk::call({ "wm", "withdraw", SOURCE });
     }
-}
-
-// The drop selection is one for the whole screen, and test processes running beside this one take it
-// for their own drops: it is taken right before the drop, and the drop is tried again when it was lost.
-void own_selection()
-{
-    tk::call({ "selection", "own", "-selection", "XdndSelection", SOURCE });
-    tk::call({ "selection", "handle", "-selection", "XdndSelection", "-type", "text/uri-list", SOURCE, "::kltest::serve" });
 }
 
 bool lies_on(const std::string& widget, int x, int y)
@@ -51,8 +50,11 @@ std::string resolved_at(const tk::Widget& top, int x, int y)
     return found;
 }
 
-std::string run_drop_once(const tk::Widget& target)
+std::string run_drop(const tk::Widget& target, const std::string& served, bool raw)
 {
+    install_source();
+    tk::call({ "set", "::kltest::served", served });
+    tk::call({ "set", "::kltest::raw", raw ? 1 : 0 });
     tk::update_idletasks();
     const int x = tk::call_int({ "winfo", "rootx", target.path() }) + tk::call_int({ "winfo", "width", target.path() }) / 2;
     const int y = tk::call_int({ "winfo", "rooty", target.path() }) + tk::call_int({ "winfo", "height", target.path() }) / 2;
@@ -64,21 +66,7 @@ std::string run_drop_once(const tk::Widget& target)
         tk::call({ "tkdnd::xdnd::_HandleXdndLeave" });
         return position;
     }
-    own_selection();
     return tk::call_text({ "tkdnd::xdnd::_HandleXdndDrop", 0 });
-}
-
-std::string run_drop(const tk::Widget& target)
-{
-    for (int attempt = 1;; ++attempt) {
-        try {
-            return run_drop_once(target);
-        } catch (const tk::Error& error) {
-            if (attempt == 10 || std::string(error.what()).find("XdndSelection") == std::string::npos)
-                throw;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    }
 }
 
 } // namespace
@@ -98,12 +86,7 @@ std::string file_uri(const std::string& path)
     return uri;
 }
 
-std::string drop_uri_list(const tk::Widget& target, const std::string& uri_list)
-{
-    install_source();
-    tk::call({ "set", "::kltest::served", uri_list });
-    return run_drop(target);
-}
+std::string drop_uri_list(const tk::Widget& target, const std::string& uri_list) { return run_drop(target, uri_list, false); }
 
 std::string drop_files(const tk::Widget& target, const std::vector<std::string>& paths)
 {
@@ -113,27 +96,6 @@ std::string drop_files(const tk::Widget& target, const std::vector<std::string>&
     return drop_uri_list(target, list);
 }
 
-std::string drop_raw_data(const tk::Widget& target, const std::string& data)
-{
-    install_source();
-    tk::call({ "set", "::kltest::served", "" });
-    tk::call({ "set", "::kltest::raw", data });
-    // The extension still matches the types, substitutes the data into the binding and runs it; only
-    // fetching the data from the source is replaced.
-    tk::call({ "rename", "tkdnd::xdnd::_GetDroppedData", "::kltest::real_get" });
-    tk::call({ "proc", "tkdnd::xdnd::_GetDroppedData", "time", "return $::kltest::raw" });
-    std::string action;
-    std::string failure;
-    try {
-        action = run_drop(target);
-    } catch (const tk::Error& error) {
-        failure = error.what();
-    }
-    tk::call({ "rename", "tkdnd::xdnd::_GetDroppedData", "" });
-    tk::call({ "rename", "::kltest::real_get", "tkdnd::xdnd::_GetDroppedData" });
-    if (!failure.empty())
-        throw tk::Error(failure);
-    return action;
-}
+std::string drop_raw_data(const tk::Widget& target, const std::string& data) { return run_drop(target, data, true); }
 
 } // namespace testing_support

@@ -1,8 +1,9 @@
 #pragma once
 // Dropping files onto the program's windows in tests, through the drag-and-drop extension's own X11
-// drop handling: the drag source is a window of the test process that owns the drop selection and
-// serves a text/uri-list, as a file manager does; the extension's handlers for the XDND enter,
-// position and drop messages are run as its C part runs them when those messages arrive.
+// drop handling: its handlers for the XDND enter, position and drop messages are run as its C part
+// runs them when those messages arrive, and the data a file manager serves (a text/uri-list) goes
+// through the extension's own reading of it. Only carrying the bytes over the screen's drop
+// selection is left out (see xdnd_source.hpp for a drop that does that too).
 #include "tk/widget.hpp"
 
 #include <string>

@@ -78,18 +78,33 @@ void send(Display* d, Window target, Atom type, long l0, long l1, long l2, long 
     XFlush(d);
 }
 
-void converse(Window tk_window, int x, int y, const std::string& uri_list, XdndOutcome& outcome)
+// Errors on the source's own connection (a requestor window gone before its answer) are ignored;
+// every other display's go on to the handler the toolkit installed.
+Display* g_source_display = nullptr;
+XErrorHandler g_previous_handler = nullptr;
+int source_errors(Display* display, XErrorEvent* error)
+{
+    if (display == g_source_display)
+        return 0;
+    return g_previous_handler ? g_previous_handler(display, error) : 0;
+}
+
+void converse(Window tk_window, int x, int y, const std::string& uri_list, XdndOutcome& outcome, std::atomic<bool>& over,
+    const std::atomic<bool>& released)
 {
     Display* d = XOpenDisplay(nullptr);
     if (!d) {
         outcome.failure = "cannot open the display";
         return;
     }
+    g_source_display = d;
     Atoms atoms(d);
     const Window target = aware_window(d, tk_window, atoms.aware);
     if (!target) {
         outcome.failure = "no drop-aware window above the target";
+        over = true;
         XCloseDisplay(d);
+        g_source_display = nullptr;
         return;
     }
     const Window source = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
@@ -100,7 +115,14 @@ void converse(Window tk_window, int x, int y, const std::string& uri_list, XdndO
 
     bool dropped = false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!outcome.finished && outcome.failure.empty() && std::chrono::steady_clock::now() < deadline) {
+    // After the conversation the source window stays, as a file manager's does, until the program
+    // has handled every message of it: the target may still look at the window, and an X error about
+    // a window gone would end the test process.
+    for (;;) {
+        if (outcome.finished || !outcome.failure.empty())
+            over = true;
+        if (released || std::chrono::steady_clock::now() >= deadline)
+            break;
         if (!XPending(d)) {
             pollfd fd { ConnectionNumber(d), POLLIN, 0 };
             poll(&fd, 1, 20);
@@ -117,7 +139,7 @@ void converse(Window tk_window, int x, int y, const std::string& uri_list, XdndO
                 send(d, target, atoms.leave, static_cast<long>(source), 0, 0, 0, 0);
                 outcome.failure = "the target refused the drop";
             }
-        } else if (event.type == ClientMessage && event.xclient.message_type == atoms.finished) {
+        } else if (event.type == ClientMessage && event.xclient.message_type == atoms.finished && !outcome.finished) {
             outcome.finished = true;
             if (event.xclient.data.l[2]) {
                 char* name = XGetAtomName(d, static_cast<Atom>(event.xclient.data.l[2]));
@@ -148,6 +170,7 @@ void converse(Window tk_window, int x, int y, const std::string& uri_list, XdndO
         outcome.failure = "no answer from the target within 10 seconds";
     XDestroyWindow(d, source);
     XCloseDisplay(d);
+    g_source_display = nullptr;
 }
 
 } // namespace
@@ -155,15 +178,23 @@ void converse(Window tk_window, int x, int y, const std::string& uri_list, XdndO
 XdndOutcome xdnd_drop(unsigned long target, int root_x, int root_y, const std::string& uri_list, void (*pump)())
 {
     XdndOutcome outcome;
-    std::atomic<bool> done = false;
+    std::atomic<bool> over = false, released = false, done = false;
+    g_previous_handler = XSetErrorHandler(source_errors);
     {
         std::jthread client([&] {
-            converse(static_cast<Window>(target), root_x, root_y, uri_list, outcome);
+            converse(static_cast<Window>(target), root_x, root_y, uri_list, outcome, over, released);
+            over = true;
             done = true;
         });
+        while (!over)
+            pump();
+        for (int round = 0; round < 100; ++round)
+            pump(); // the program's last answers and looks at the source
+        released = true;
         while (!done)
             pump();
     }
+    XSetErrorHandler(g_previous_handler);
     return outcome;
 }
 
