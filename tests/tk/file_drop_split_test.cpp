@@ -18,6 +18,7 @@ TEST(SplitDropData, FollowsTheListRulesAndEvaluatesNothing)
         { "one path", "/tmp/a.pdf", { "/tmp/a.pdf" } },
         { "several paths, any white space between", "/tmp/a.pdf\t/tmp/b.png \n /tmp/c.jpg", { "/tmp/a.pdf", "/tmp/b.png", "/tmp/c.jpg" } },
         { "a path with blanks arrives braced", "{/tmp/My Files/a b.pdf} /tmp/c.png", { "/tmp/My Files/a b.pdf", "/tmp/c.png" } },
+        { "braces nest: the outer pair goes", "{/tmp/a {b}.pdf}", { "/tmp/a {b}.pdf" } },
         { "double quotes group too", "\"/tmp/x y.png\"", { "/tmp/x y.png" } },
         { "backslash escapes outside braces", "/tmp/a\\ b.png", { "/tmp/a b.png" } },
         { "command and variable syntax stays text", "{/tmp/[exec touch /tmp/pwned]$HOME.png}", { "/tmp/[exec touch /tmp/pwned]$HOME.png" } },
