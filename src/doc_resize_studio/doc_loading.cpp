@@ -10,7 +10,7 @@
 namespace doc_resize {
 namespace {
 
-constexpr std::string_view kEngineName = "PDFium";
+constexpr std::string_view ENGINE_NAME = "PDFium";
 
 // The engine's open failure, named as the operator's help texts name them.
 std::string open_failure_name(const util::Error& error)
@@ -83,8 +83,8 @@ util::Result<std::vector<imaging::Image>> render_pdf_pages(const std::string& pa
         return pages;
     std::string text = "Unable to render this PDF.";
     if (!pages)
-        text += "\n\n" + std::string(kEngineName) + ": " + pages.message();
-    text += "\n\nInstall " + std::string(kEngineName) + " if the PDF engine is missing.";
+        text += "\n\n" + std::string(ENGINE_NAME) + ": " + pages.message();
+    text += "\n\nInstall " + std::string(ENGINE_NAME) + " if the PDF engine is missing.";
     return util::Error { text };
 }
 

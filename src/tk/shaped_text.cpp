@@ -36,14 +36,14 @@ void unref_layout(PangoLayout* layout) { g_object_unref(layout); }
 using Layout = std::unique_ptr<PangoLayout, Deleter<PangoLayout, unref_layout>>;
 
 // Pixels per point, matching `tk scaling` so that shaped and plain labels of one size look alike.
-constexpr double kPixelsPerPoint = 96.0 / 72.0;
+constexpr double PIXELS_PER_POINT = 96.0 / 72.0;
 
 Layout make_layout(cairo_t* cr, std::string_view text, const TextStyle& style)
 {
     Layout layout(pango_cairo_create_layout(cr));
     FontDescription font(pango_font_description_new());
     pango_font_description_set_family(font.get(), resolve_family(style.family).c_str());
-    pango_font_description_set_absolute_size(font.get(), style.size * kPixelsPerPoint * PANGO_SCALE);
+    pango_font_description_set_absolute_size(font.get(), style.size * PIXELS_PER_POINT * PANGO_SCALE);
     pango_font_description_set_weight(font.get(), style.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
     pango_layout_set_font_description(layout.get(), font.get());
     if (style.wrap_width > 0) {
