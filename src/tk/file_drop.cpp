@@ -5,6 +5,8 @@
 
 #include "tk/tcl_tk.hpp"
 
+#include <X11/Xproto.h>
+
 #include <cstdlib>
 #include <memory>
 
@@ -42,6 +44,8 @@ long next_code_point(std::string_view text, std::size_t& i)
     i += static_cast<std::size_t>(extra) + 1;
     return code;
 }
+
+int ignore_x_error(ClientData, XErrorEvent*) { return 0; }
 
 bool is_x11()
 {
@@ -99,6 +103,14 @@ FileDropSupport load_file_drop()
     // (not there, a library that does not load, a script error inside it) only means: no drop.
     if (!try_call({ "package", "require", "tkdnd" }).ok())
         return {};
+    // While a file is dragged over the program, the extension reads properties of other programs'
+    // windows under the pointer. One that closes meanwhile makes that read fail, and an X error the
+    // toolkit has no handler for ends the process: such a failure only means the window is gone.
+    static const bool guarded_reads = [] {
+        Tk_CreateErrorHandler(Tk_Display(Tk_MainWindow(interp())), BadWindow, X_GetProperty, -1, ignore_x_error, nullptr);
+        return true;
+    }();
+    (void)guarded_reads;
     return { true, FILES_TYPE };
 }
 
@@ -119,8 +131,22 @@ struct DropRoute {
     DroppedPath on_path;
     DropFailure on_failure;
     bool x11 = false;
-    bool over_target = false; // the last position a carrier was asked about lay on the target
+    bool accepting = false; // the last position asked about was one a drop is taken at
 };
+
+// Whether `path` is `ancestor` or lies inside it.
+bool inside(const std::string& path, const std::string& ancestor)
+{
+    return path == ancestor || path.starts_with(ancestor == "." ? "." : ancestor + ".");
+}
+
+// A modal dialog holds the input grab: the windows beneath it take no drops either, or a drop could
+// start a second load while the first one waits for its password.
+bool grab_allows(const Widget& target)
+{
+    const std::string holder = call_text({ "grab", "current" });
+    return holder.empty() || inside(target.path(), holder);
+}
 
 // Whether the screen point lies on the widget's area. The extension has found the window under the
 // pointer already; inside it, the area is what counts.
@@ -149,24 +175,26 @@ void take_drop(const std::shared_ptr<DropRoute>& route, std::string data)
 }
 
 // The extension substitutes %D with the data as one quoted word (and %X %Y with numbers) and runs the
-// binding at global level; the binding's result is the action reported to the drag source, read
-// here from a variable our command sets. Never "move": the file manager would delete the file.
+// bindings at global level; a binding's result is the action reported to the drag source, read here
+// from a variable our commands set. Never "move": the file manager would delete the file. A carrier
+// takes a drop only with the pointer on the target's area.
 void bind_drop_events(const Widget& widget, const std::shared_ptr<DropRoute>& route, bool carrier)
 {
     call({ "tkdnd::drop_target", "register", widget.path(), Word { FILES_TYPE } });
-    std::string drop = register_command(ArgsCommand([route, carrier](const std::vector<std::string>& args) {
-        call({ "set", "::kl::drop_action", "copy" });
-        if (!carrier || route->over_target)
+    std::string position = register_command(ArgsCommand([route, carrier](const std::vector<std::string>& args) {
+        route->accepting = args.size() == 2 && route->target.exists() && grab_allows(route->target)
+            && (!carrier || lies_on(route->target, std::atoi(args[0].c_str()), std::atoi(args[1].c_str())));
+        call({ "set", "::kl::drop_action", route->accepting ? "copy" : "refuse_drop" });
+    }), widget.path());
+    call({ "bind", widget.path(), "<<DropPosition>>", Word(Words { position, "%X", "%Y" }).text() + "; set ::kl::drop_action" });
+    std::string drop = register_command(ArgsCommand([route](const std::vector<std::string>& args) {
+        const bool taken = route->accepting && grab_allows(route->target);
+        route->accepting = false;
+        call({ "set", "::kl::drop_action", taken ? "copy" : "refuse_drop" });
+        if (taken)
             take_drop(route, args.empty() ? std::string() : args.front());
     }), widget.path());
     call({ "bind", widget.path(), "<<Drop>>", Word(Words { drop, "%D" }).text() + "; set ::kl::drop_action" });
-    if (!carrier)
-        return;
-    std::string position = register_command(ArgsCommand([route](const std::vector<std::string>& args) {
-        route->over_target = args.size() == 2 && lies_on(route->target, std::atoi(args[0].c_str()), std::atoi(args[1].c_str()));
-        call({ "set", "::kl::drop_action", route->over_target ? "copy" : "refuse_drop" });
-    }), widget.path());
-    call({ "bind", widget.path(), "<<DropPosition>>", Word(Words { position, "%X", "%Y" }).text() + "; set ::kl::drop_action" });
 }
 
 // On X11 the extension hands a drop to the child of the top-level window that lies under the pointer,

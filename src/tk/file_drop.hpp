@@ -13,6 +13,7 @@
 // message box is open). Further paths are ignored; a drop without a path does nothing; drop data that
 // is no well-formed list goes to the error callback, by default the error box "Drop Error" with the
 // reason over the target's window. Registering a widget that is already registered changes nothing.
+// While a modal dialog elsewhere holds the input grab the target refuses drops, as it takes no clicks.
 //
 // On X11 the extension hands a drop not to the widget under the pointer but to the child of the
 // top-level window that holds it. So the target's ancestor among those children (for a top-level

@@ -79,6 +79,22 @@ TEST_F(FileDrop, AWholeWindowTakesDropsAnywhereInIt)
     EXPECT_TRUE(dialogs().calls().empty()) << "the window's own failure callback answered";
 }
 
+TEST_F(FileDrop, AWindowUnderAModalDialogTakesNoDrops)
+{
+    ASSERT_TRUE(tk::register_file_drop(m_window, m_support, [&](const std::string& path) { m_paths.push_back(path); }));
+    tk::Toplevel dialog(host());
+    dialog.geometry("120x80+400+40");
+    pump_for(50);
+    dialog.grab_set();
+    EXPECT_EQ(drop_files(m_deep, { "/tmp/while-modal.png" }), "refuse_drop");
+    pump();
+    EXPECT_TRUE(m_paths.empty()) << "a load must not start beneath a modal dialog";
+    dialog.grab_release();
+    EXPECT_EQ(drop_files(m_deep, { "/tmp/after.png" }), "copy");
+    pump();
+    EXPECT_EQ(m_paths, std::vector<std::string> { "/tmp/after.png" });
+}
+
 TEST_F(FileDrop, WithoutTheExtensionNothingIsRegistered)
 {
     EXPECT_FALSE(tk::register_file_drop(m_deep, tk::FileDropSupport {}, [&](const std::string& path) { m_paths.push_back(path); }));
