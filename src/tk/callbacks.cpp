@@ -186,8 +186,12 @@ bool guarded(const std::function<void()>& action)
         action();
         return true;
     } catch (...) {
-        // An action that fails unexpectedly ends without a message box, but not without a trace.
-        util::log_line("an action ended on an error: " + util::current_exception_text());
+        // An action that fails unexpectedly ends without a message box, but not without a trace
+        // (unless there is no memory left even for the line: nothing may leave the barrier).
+        try {
+            util::log_line("an action ended on an error: " + util::current_exception_text());
+        } catch (...) {
+        }
         return false;
     }
 }
