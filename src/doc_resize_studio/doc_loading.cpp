@@ -11,7 +11,7 @@
 namespace doc_resize {
 namespace {
 
-constexpr std::string_view kEngineName = "PDFium";
+constexpr std::string_view ENGINE_NAME = "PDFium";
 
 // The engine's open failure, named as the operator's help texts name them.
 std::string open_failure_name(const util::Error& error)
@@ -99,8 +99,8 @@ util::Result<std::vector<imaging::Image>> render_pdf_pages(const std::string& pa
         return pages;
     std::string text = "Unable to render this PDF.";
     if (!pages)
-        text += "\n\n" + std::string(kEngineName) + ": " + pages.message();
-    text += "\n\nInstall " + std::string(kEngineName) + " if the PDF engine is missing.";
+        text += "\n\n" + std::string(ENGINE_NAME) + ": " + pages.message();
+    text += "\n\nInstall " + std::string(ENGINE_NAME) + " if the PDF engine is missing.";
     return util::Error { text };
 }
 
@@ -129,53 +129,6 @@ std::vector<std::string> page_labels(std::size_t count)
     for (std::size_t i = 1; i <= count; ++i)
         labels.push_back("Page " + std::to_string(i));
     return labels;
-}
-
-util::Result<std::vector<std::string>> split_drop_data(std::string_view data)
-{
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-    std::vector<std::string> words;
-    std::size_t i = 0;
-    while (i < data.size()) {
-        if (blank(data[i])) {
-            ++i;
-            continue;
-        }
-        std::string word;
-        if (data[i] == '{') {
-            // Braces nest; the outer pair is dropped and the rest kept as written.
-            int depth = 1;
-            std::size_t j = i + 1;
-            for (; j < data.size(); ++j) {
-                if (data[j] == '\\' && j + 1 < data.size()) {
-                    word += data[j];
-                    word += data[++j];
-                    continue;
-                }
-                if (data[j] == '{')
-                    ++depth;
-                else if (data[j] == '}' && --depth == 0)
-                    break;
-                word += data[j];
-            }
-            if (depth != 0)
-                return util::Error { "unmatched open brace in list" };
-            if (j + 1 < data.size() && !blank(data[j + 1]))
-                return util::Error { "list element in braces followed by \"" + std::string(1, data[j + 1]) + "\" instead of space" };
-            i = j + 1;
-        } else {
-            while (i < data.size() && !blank(data[i])) {
-                if (data[i] == '\\' && i + 1 < data.size()) {
-                    word += data[i + 1];
-                    i += 2;
-                    continue;
-                }
-                word += data[i++];
-            }
-        }
-        words.push_back(std::move(word));
-    }
-    return words;
 }
 
 } // namespace doc_resize

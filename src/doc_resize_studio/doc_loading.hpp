@@ -33,8 +33,4 @@ util::Result<std::vector<imaging::Image>> load_document_pages(const std::string&
 // The texts of the page selector: "Page 1", "Page 2", …
 std::vector<std::string> page_labels(std::size_t count);
 
-// The paths in a drop's data, split by the toolkit's list rules (blanks separate words, a word in
-// braces is taken whole); an unmatched brace fails.
-util::Result<std::vector<std::string>> split_drop_data(std::string_view data);
-
 } // namespace doc_resize

@@ -5,6 +5,7 @@
 #include "doc_resize_studio/doc_export.hpp"
 #include "doc_resize_studio/doc_loading.hpp"
 #include "doc_resize_studio/photo_signature_resize.hpp"
+#include "doc_resize_studio/doc_resize_module.hpp"
 #include "tk/dialogs.hpp"
 #include "tk/interpreter.hpp"
 #include "tk/lifetime.hpp"
@@ -28,14 +29,6 @@ constexpr const char* REFRESH_INFO_SEPARATOR = "px • ";
 constexpr const char* LEGAL_TEXT = "⚠ LEGAL NOTICE: Kestrolane is a local document utility for user-provided files. Crop, "
                                    "resize, rotate, convert and prepare for printing only. It does not edit, fabricate, "
                                    "forge or alter document information, identity data or QR codes.";
-
-// Half of `total - size` rounded down, never negative.
-int centred_offset(int total, int size) { return std::max(0, static_cast<int>(std::floor((total - size) / 2.0))); }
-
-std::string geometry_text(int w, int h, int x, int y)
-{
-    return std::to_string(w) + "x" + std::to_string(h) + "+" + std::to_string(x) + "+" + std::to_string(y);
-}
 
 std::string file_name_of(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
@@ -63,16 +56,13 @@ void DocResizeWorkspace::center_window(int width, int height)
     tk::update_idletasks();
     const int sw = win.screen_width();
     const int sh = win.screen_height();
-    const int w = std::min(width, std::max(900, sw - 40));
-    const int h = std::min(height, std::max(620, sh - 80));
-    win.geometry(geometry_text(w, h, centred_offset(sw, w), centred_offset(sh, h)));
+    win.centre_on_screen(std::min(width, std::max(900, sw - 40)), std::min(height, std::max(620, sh - 80)));
 }
 
 void DocResizeWorkspace::center_child(const tk::Toplevel& child, int width, int height)
 {
     tk::update_idletasks();
-    child.geometry(geometry_text(width, height, centred_offset(child.screen_width(), width),
-        centred_offset(child.screen_height(), height)));
+    child.centre_on_screen(width, height);
 }
 
 void DocResizeWorkspace::close()
@@ -204,7 +194,16 @@ void DocResizeWorkspace::build_ui()
         .pack({ { "-side", "left" }, { "-fill", "x" }, { "-expand", 1 }, { "-padx", 10 } });
     tk::Label(bottom, { { "-textvariable", page_count_var.name() }, { "-fg", "#38bdf8" }, { "-bg", PANEL2 }, { "-font", tk::font("Segoe UI", 8, "bold") } })
         .pack({ { "-side", "right" }, { "-padx", 10 } });
-    // Dropped files need a drag-and-drop extension this build does not carry: the canvas accepts none.
+    register_drop(m_canvas);
+}
+
+// A file dropped on the canvas loads as if it had been chosen in the open dialog; without the
+// drag-and-drop extension, or when it refuses the canvas, nothing is said and the dialog still works.
+void DocResizeWorkspace::register_drop(const tk::Widget& widget)
+{
+    if (m_drop_registered)
+        return;
+    m_drop_registered = tk::register_file_drop(widget, file_drop_support(), [this](const std::string& path) { load_file(path); });
 }
 
 // ----- loading and pages

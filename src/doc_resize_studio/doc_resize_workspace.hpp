@@ -70,6 +70,7 @@ public:
     bool crop_enabled() const { return m_crop_enabled; }
     const tk::Canvas& canvas() const { return m_canvas; }
     const tk::ZoomView& view() const { return m_view; }
+    bool drop_registered() const { return m_drop_registered; }
     const tk::Combobox& page_combo() const { return m_page_combo; }
     std::string status() const { return status_var.get(); }
     tk::StringVar& output_var_ref() { return output_var; }
@@ -87,6 +88,7 @@ private:
         std::function<void()> command, int width = 0) const;
     void field_label(const tk::Widget& parent, const std::string& text, int col) const;
     void build_ui();
+    void register_drop(const tk::Widget& widget);
     util::Status refresh(const std::string& status);
     void update_size_fields();
     util::Status update_info();
@@ -98,6 +100,7 @@ private:
     std::pair<int, int> m_origin { 0, 0 };
     std::optional<std::pair<int, int>> m_drag_start;
     bool m_crop_enabled = false;
+    bool m_drop_registered = false; // the canvas takes dropped files
     tk::Timer m_fit_job;
     tk::Timer m_first_fit;
 

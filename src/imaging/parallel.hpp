@@ -11,7 +11,9 @@
 namespace imaging::detail {
 
 // Calls body(first, last) on consecutive row ranges covering [0, rows), on several threads when the
-// work (`bytes` touched) is large enough to pay for starting them. `body` must not throw.
+// work (`bytes` touched) is large enough to pay for starting them. `body` must not throw on the
+// started threads; should it throw on this one, or the pool fail to grow, the started threads are
+// still joined before the exception leaves.
 template <class Body>
 void parallel_rows(int rows, std::size_t bytes, const Body& body)
 {
@@ -22,7 +24,7 @@ void parallel_rows(int rows, std::size_t bytes, const Body& body)
         return;
     }
     int per_thread = (rows + threads - 1) / threads;
-    std::vector<std::thread> pool;
+    std::vector<std::jthread> pool;
     int first = per_thread;
     for (; first < rows; first += per_thread) {
         try {
@@ -34,8 +36,7 @@ void parallel_rows(int rows, std::size_t bytes, const Body& body)
     body(0, per_thread);
     if (first < rows)
         body(first, rows);
-    for (auto& thread : pool)
-        thread.join();
+    pool.clear(); // joins
 }
 
 } // namespace imaging::detail

@@ -9,6 +9,7 @@ namespace kestrolane {
 namespace {
 
 constexpr const char* POPUP_BG = "#fef3c7";
+constexpr int POPUP_WIDTH = 380, POPUP_HEIGHT = 500;
 constexpr const char* TEXT_FG = "#1e293b";
 
 constexpr const char* ENG_TXT = "This software is exclusively a smart-cropping and printing utility for original documents. It DOES NOT "
@@ -22,8 +23,7 @@ constexpr const char* MAR_TXT = "हे सॉफ्टवेअर केवळ
 
 PopupPosition warning_popup_position(int screen_width, int screen_height)
 {
-    // Never above or left of the screen: on a small screen the title bar must stay within reach.
-    return { std::max(0, static_cast<int>(screen_width / 2.0 - 190)), std::max(0, static_cast<int>(screen_height / 2.0 - 250)) };
+    return tk::centred_position(screen_width, screen_height, POPUP_WIDTH, POPUP_HEIGHT);
 }
 
 ImportantWarningPopup::ImportantWarningPopup(const tk::Widget& parent_root, TermsOwner& app_instance)
@@ -32,7 +32,7 @@ ImportantWarningPopup::ImportantWarningPopup(const tk::Widget& parent_root, Term
 {
     apply_app_icon(m_win);
     m_win.title("⚠️ Important Warning");
-    m_win.geometry("380x500");
+    m_win.geometry(std::to_string(POPUP_WIDTH) + "x" + std::to_string(POPUP_HEIGHT));
     m_win.configure({ { "-bg", POPUP_BG } });
     m_win.topmost(true);
     m_win.grab_set();

@@ -25,10 +25,8 @@ private:
     std::vector<tk::ShapedText> m_texts; // the Devanagari paragraphs, drawn by the text shaper
 };
 
-// Where the window goes: centred on the screen by its fixed 380 x 500 size, never off its top-left.
-struct PopupPosition {
-    int x = 0, y = 0;
-};
+// Where the window goes: centred on the screen by its fixed 380 x 500 size (tk::centred_position).
+using PopupPosition = tk::ScreenPoint;
 PopupPosition warning_popup_position(int screen_width, int screen_height);
 
 } // namespace kestrolane

@@ -66,10 +66,8 @@ int preselected_printer(const std::vector<std::string>& printers, const std::str
 
 SettingsWindowPosition settings_window_position(int screen_width, int screen_height)
 {
-    // Centred by the fixed size, not the measured one; never off the screen's top-left, where the
-    // title bar would be out of reach on a small screen.
-    return { std::max(0, static_cast<int>(screen_width / 2.0 - WINDOW_WIDTH / 2)),
-        std::max(0, static_cast<int>(screen_height / 2.0 - WINDOW_HEIGHT / 2)) };
+    // Centred by the fixed size, not the measured one.
+    return tk::centred_position(screen_width, screen_height, WINDOW_WIDTH, WINDOW_HEIGHT);
 }
 
 PrinterSettingsWindow::PrinterSettingsWindow(const tk::Widget& root)

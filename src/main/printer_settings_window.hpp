@@ -37,10 +37,8 @@ std::string best_guess(const std::vector<std::string>& printers);
 // best guess, else the first entry; -1 for an empty list.
 int preselected_printer(const std::vector<std::string>& printers, const std::string& saved_printer);
 
-// The window's top-left corner: centred on the screen by its fixed 450 x 380 size.
-struct SettingsWindowPosition {
-    int x = 0, y = 0;
-};
+// The window's top-left corner: centred on the screen by its fixed 450 x 380 size (tk::centred_position).
+using SettingsWindowPosition = tk::ScreenPoint;
 SettingsWindowPosition settings_window_position(int screen_width, int screen_height);
 
 } // namespace kestrolane

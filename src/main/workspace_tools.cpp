@@ -1,5 +1,6 @@
 #include "main/workspace_tools.hpp"
 
+#include "doc_resize_studio/doc_resize_module.hpp"
 #include "doc_resize_studio/doc_resize_workspace.hpp"
 #include "main/app_info.hpp"
 #include "main/resources.hpp"
@@ -70,7 +71,11 @@ WorkspaceTool document_resizer_tool()
 {
     return WorkspaceTool {
         "doc_resize_studio",
-        [] { return util::Status {}; },
+        // Loading the module decides, once, whether files can be dropped on its windows.
+        [] {
+            doc_resize::file_drop_support();
+            return util::Status {};
+        },
         // Its windows carry no icon of their own: only the root, the main window, the printer settings
         // and the multi-card sheet do.
         [](const WorkspaceContext& context) {

@@ -6,9 +6,9 @@
 #include "print_studio/print_sheet_frame.hpp"
 #include "tk/dialogs.hpp"
 #include "tk/interpreter.hpp"
+#include "util/log.hpp"
 
 #include <cmath>
-#include <iostream>
 #include <new>
 #include <optional>
 #include <system_error>
@@ -86,7 +86,9 @@ util::Result<imaging::Image> compose_a4_page(const PrintQueue& cards, SheetMode 
             drawn[i] = util::Status::failure("Not enough memory for the card strip.");
         }
     };
-    std::vector<std::thread> workers;
+    // Declared after `drawn` and `draw_pair`: whatever leaves this function, the workers are joined
+    // before what they write to goes.
+    std::vector<std::jthread> workers;
     for (std::size_t i = 1; i < n; ++i) {
         try {
             workers.emplace_back(draw_pair, i);
@@ -96,7 +98,7 @@ util::Result<imaging::Image> compose_a4_page(const PrintQueue& cards, SheetMode 
     }
     if (n > 0)
         draw_pair(0);
-    for (std::thread& worker : workers)
+    for (std::jthread& worker : workers)
         worker.join();
     for (std::size_t i = 0; i < n; ++i) {
         if (!drawn[i])
@@ -192,7 +194,7 @@ void A4PrintPreviewStudio::render_layout()
         // A pair that cannot be drawn is left out, and the next one takes its place.
         util::Result<imaging::Image> strip = create_card_strip(m_cards[i].front, m_cards[i].back);
         if (!strip) {
-            std::cout << "Error rendering card " << i + 1 << ": " << strip.message() << std::endl;
+            util::log_line("Error rendering card " + std::to_string(i + 1) + ": " + strip.message());
             continue;
         }
         m_tk_cache.emplace_back(*strip);

@@ -3,6 +3,8 @@
 #include "tk/interpreter.hpp"
 
 #include "tk/tcl_tk.hpp"
+#include "util/exception_text.hpp"
+#include "util/log.hpp"
 
 #include <algorithm>
 #include <cstdlib>
@@ -184,7 +186,12 @@ bool guarded(const std::function<void()>& action)
         action();
         return true;
     } catch (...) {
-        // An action that fails unexpectedly ends without a message; nothing is logged.
+        // An action that fails unexpectedly ends without a message box, but not without a trace
+        // (unless there is no memory left even for the line: nothing may leave the barrier).
+        try {
+            util::log_line("an action ended on an error: " + util::current_exception_text());
+        } catch (...) {
+        }
         return false;
     }
 }
@@ -207,13 +214,13 @@ std::string register_command(Command command, std::string_view owner)
 }
 
 // The %-fields every binding receives, in the order Event is filled.
-static const char* const kEventFields[] = { "%x", "%y", "%X", "%Y", "%D", "%w", "%h", "%b", "%s", "%K", "%A", "%W" };
+static const char* const EVENT_FIELDS[] = { "%x", "%y", "%X", "%Y", "%D", "%w", "%h", "%b", "%s", "%K", "%A", "%W" };
 
 void bind_event(std::string_view target, std::string_view sequence, Handler handler, std::string_view owner)
 {
     std::string name = register_command(
         ArgsCommand([handler = std::move(handler)](const std::vector<std::string>& f) {
-            if (f.size() < std::size(kEventFields))
+            if (f.size() < std::size(EVENT_FIELDS))
                 return;
             Event event;
             event.x = to_int(f[0]);
@@ -232,7 +239,7 @@ void bind_event(std::string_view target, std::string_view sequence, Handler hand
         }),
         owner);
     Words script { name };
-    for (const char* field : kEventFields)
+    for (const char* field : EVENT_FIELDS)
         script.emplace_back(field);
     // The script is our command's name and Tk's own %-fields; Tk quotes each substituted value.
     call({ "bind", target, sequence, Word(script).text() });

@@ -1,7 +1,8 @@
 #pragma once
 // C++ callbacks reached from Tk: commands (buttons, scales, window-manager protocols), event bindings
 // and timers. Each is tied to the Tk window that owns it and is disarmed when that window is destroyed.
-// Every call runs behind one exception barrier: an exception ends that action and nothing else.
+// Every call runs behind one exception barrier: an exception ends that action and nothing else, and
+// leaves one line on standard error (util::log_line).
 #include <functional>
 #include <memory>
 #include <string>

@@ -30,21 +30,39 @@ T* open_window(Args&&... args)
     return raw;
 }
 
+// Holds at most one window and destroys it when it goes: at the end of its scope, or when another
+// window (or none) is moved in. Moving out leaves the source empty, so a window is destroyed once.
 template <class W>
 class ScopedWindow : public W {
 public:
     ScopedWindow() = default;
     explicit ScopedWindow(W window) : W(std::move(window)) {}
-    ScopedWindow(ScopedWindow&&) = default;
-    ScopedWindow& operator=(ScopedWindow&&) = default;
-    ~ScopedWindow()
+    ScopedWindow(ScopedWindow&& other) noexcept : W(other.release()) {}
+    ScopedWindow& operator=(ScopedWindow&& other) noexcept
+    {
+        if (this != &other) {
+            destroy_held();
+            static_cast<W&>(*this) = other.release();
+        }
+        return *this;
+    }
+    ~ScopedWindow() { destroy_held(); }
+
+    // Gives up the window without destroying it.
+    W release() noexcept
+    {
+        W held = std::move(static_cast<W&>(*this));
+        static_cast<W&>(*this) = W();
+        return held;
+    }
+
+private:
+    void destroy_held() noexcept
     {
         if (!this->empty() && initialized())
             guarded([this] { this->destroy(); });
     }
 };
-
-
 
 // Wraps callables so that they do nothing once the object holding the token is gone: for callbacks
 // handed to windows that may outlive their owner.

@@ -1,27 +1,27 @@
 #include "tk/shaped_text.hpp"
 
+#include "imaging/color.hpp"
 #include "tk/interpreter.hpp"
 
 #include <pango/pangocairo.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
+#include <optional>
 
 namespace tk {
 namespace {
 
-struct Rgb {
-    double r = 0, g = 0, b = 0;
-    bool valid = false;
-};
-
-Rgb parse_colour(const std::string& hex)
+// The colour texts of the windows, read as the imaging layer reads them; nothing when it is no colour.
+std::optional<imaging::Color> color_of(const std::string& text)
 {
-    unsigned r = 0, g = 0, b = 0;
-    if (hex.size() == 7 && hex[0] == '#' && std::sscanf(hex.c_str() + 1, "%02x%02x%02x", &r, &g, &b) == 3)
-        return { r / 255.0, g / 255.0, b / 255.0, true };
-    return {};
+    util::Result<imaging::Color> color = imaging::parse_hex_color(text);
+    return color.ok() ? std::optional(color.value()) : std::nullopt;
+}
+
+void set_source(cairo_t* cr, const imaging::Color& color)
+{
+    cairo_set_source_rgb(cr, color.r / 255.0, color.g / 255.0, color.b / 255.0);
 }
 
 template <class T, void (*Free)(T*)>
@@ -36,14 +36,14 @@ void unref_layout(PangoLayout* layout) { g_object_unref(layout); }
 using Layout = std::unique_ptr<PangoLayout, Deleter<PangoLayout, unref_layout>>;
 
 // Pixels per point, matching `tk scaling` so that shaped and plain labels of one size look alike.
-constexpr double kPixelsPerPoint = 96.0 / 72.0;
+constexpr double PIXELS_PER_POINT = 96.0 / 72.0;
 
 Layout make_layout(cairo_t* cr, std::string_view text, const TextStyle& style)
 {
     Layout layout(pango_cairo_create_layout(cr));
     FontDescription font(pango_font_description_new());
     pango_font_description_set_family(font.get(), resolve_family(style.family).c_str());
-    pango_font_description_set_absolute_size(font.get(), style.size * kPixelsPerPoint * PANGO_SCALE);
+    pango_font_description_set_absolute_size(font.get(), style.size * PIXELS_PER_POINT * PANGO_SCALE);
     pango_font_description_set_weight(font.get(), style.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
     pango_layout_set_font_description(layout.get(), font.get());
     if (style.wrap_width > 0) {
@@ -71,12 +71,12 @@ imaging::Image render_text(std::string_view text, const TextStyle& style)
 
     Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
     Cairo cr(cairo_create(surface.get()));
-    if (Rgb bg = parse_colour(style.background); bg.valid) {
-        cairo_set_source_rgb(cr.get(), bg.r, bg.g, bg.b);
+    const std::optional<imaging::Color> background = color_of(style.background);
+    if (background) {
+        set_source(cr.get(), *background);
         cairo_paint(cr.get());
     }
-    Rgb fg = parse_colour(style.colour);
-    cairo_set_source_rgb(cr.get(), fg.r, fg.g, fg.b);
+    set_source(cr.get(), color_of(style.colour).value_or(imaging::kBlack));
     Layout layout = make_layout(cr.get(), text, style);
     cairo_move_to(cr.get(), -logical.x, 0);
     pango_cairo_show_layout(cr.get(), layout.get());
@@ -84,7 +84,7 @@ imaging::Image render_text(std::string_view text, const TextStyle& style)
 
     // Cairo keeps premultiplied native-endian ARGB. On a background the text is opaque and goes to Tk
     // as RGB: Tk tracks partly transparent photos as regions of runs, which is slow for antialiased text.
-    bool opaque = parse_colour(style.background).valid;
+    const bool opaque = background.has_value();
     imaging::Image image(width, height, opaque ? imaging::Mode::RGB : imaging::Mode::RGBA);
     const unsigned char* data = cairo_image_surface_get_data(surface.get());
     int stride = cairo_image_surface_get_stride(surface.get());

@@ -6,6 +6,19 @@ namespace tk {
 
 class Photo;
 
+// A window's top-left corner on the screen.
+struct ScreenPoint {
+    int x = 0, y = 0;
+    friend bool operator==(const ScreenPoint&, const ScreenPoint&) = default;
+};
+
+// Where a window of `width` x `height` goes to sit in the middle of the screen, the one rule every
+// centred window follows: half the room left on each axis, the half pixel of an odd difference dropped
+// (what "screen / 2 - window / 2, cut toward zero" gives too), and never less than 0, so that on a
+// screen smaller than the window its title bar stays within reach. A window that fits its size to the
+// screen first passes the fitted size.
+ScreenPoint centred_position(int screen_width, int screen_height, int width, int height);
+
 class Toplevel : public Widget {
 public:
     Toplevel() = default;
@@ -32,7 +45,7 @@ public:
     std::string state() const; // "normal", "withdrawn", "iconic", "zoomed"
     void set_state(std::string_view state) const;
 
-    // Places a window of the given size in the middle of the screen.
+    // Gives the window this size and puts it in the middle of its screen (centred_position).
     void centre_on_screen(int width, int height) const;
 
     // Runs a nested event loop until this window is destroyed (`tkwait window`).

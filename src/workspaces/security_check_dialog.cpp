@@ -20,8 +20,7 @@ void wipe(std::string& text)
 
 DialogPosition security_check_position(int screen_width, int screen_height, int height)
 {
-    return { static_cast<int>(screen_width / 2.0 - SECURITY_CHECK_WIDTH / 2),
-        static_cast<int>(screen_height / 2.0 - height / 2) };
+    return tk::centred_position(screen_width, screen_height, SECURITY_CHECK_WIDTH, height);
 }
 
 SecurityCheckDialog::SecurityCheckDialog(const tk::Widget& root, Verify verify, const SecurityCheckStyle& style)

@@ -49,11 +49,8 @@ private:
     Verify m_verify;
 };
 
-// The dialog's top-left corner: centred on the screen by its fixed size, truncated toward zero.
-struct DialogPosition {
-    int x = 0, y = 0;
-    friend bool operator==(const DialogPosition&, const DialogPosition&) = default;
-};
+// The dialog's top-left corner: centred on the screen by its fixed size (tk::centred_position).
+using DialogPosition = tk::ScreenPoint;
 DialogPosition security_check_position(int screen_width, int screen_height, int height = SECURITY_CHECK_HEIGHT);
 
 } // namespace kestrolane

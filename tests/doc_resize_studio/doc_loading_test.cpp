@@ -159,27 +159,4 @@ TEST(DocResizeLoading, ImagesByContentWithAlphaDropped)
     EXPECT_FALSE(doc_resize::load_document_pages(garbage.string()).ok());
 }
 
-TEST(DocResizeLoading, DropDataSplitsLikeToolkitLists)
-{
-    struct Case {
-        const char* data;
-        std::optional<std::vector<std::string>> paths;
-    };
-    const Case cases[] = {
-        { "{C:/My Files/a b.pdf} C:/c.png", std::vector<std::string> { "C:/My Files/a b.pdf", "C:/c.png" } },
-        { "/tmp/a.pdf", std::vector<std::string> { "/tmp/a.pdf" } },
-        { "  ", std::vector<std::string> {} },
-        { "{/a {b}.pdf}", std::vector<std::string> { "/a {b}.pdf" } },
-        { "{/a b.pdf", std::nullopt },
-        { "{/a}x", std::nullopt },
-    };
-    for (const auto& c : cases) {
-        auto paths = doc_resize::split_drop_data(c.data);
-        EXPECT_EQ(paths.ok(), c.paths.has_value()) << c.data;
-        if (paths.ok() && c.paths) {
-            EXPECT_EQ(*paths, *c.paths) << c.data;
-        }
-    }
-}
-
 } // namespace

@@ -114,10 +114,12 @@ TEST_F(A4Sheet, PreviewLeavesOutAPairThatCannotBeDrawn)
     PrintQueue cards = pairs({ true, false, false });
     cards[1].front = imaging::Image();
     ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
     A4PrintPreviewStudio* sheet = open_single(std::move(cards));
-    std::string output = ::testing::internal::GetCapturedStdout();
+    const std::string error_output = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << "nothing goes to standard output";
     ASSERT_NE(sheet, nullptr);
-    EXPECT_EQ(output.rfind("Error rendering card 2: ", 0), 0u) << output;
+    EXPECT_EQ(error_output.rfind("kestrolane: Error rendering card 2: ", 0), 0u) << error_output;
     std::vector<std::vector<double>> at;
     for (const CanvasItem& image : of_type(sheet->canvas(), "image"))
         at.push_back(image.coords);

@@ -39,11 +39,16 @@ TEST_F(Callbacks, AThrowingCallbackEndsOnlyItsOwnAction)
         after_throw = true;
     } } });
     tk::Button good(host(), { { "-text", "Good" }, { "-command", [&] { ++later; } } });
+    ::testing::internal::CaptureStderr();
     bad.invoke();
     bad.invoke();
     good.invoke();
+    const std::string trace = ::testing::internal::GetCapturedStderr();
     EXPECT_FALSE(after_throw);
     EXPECT_EQ(later, 1);
+    // No box, but one line each on standard error, so that a silent end can be diagnosed.
+    EXPECT_EQ(trace, "kestrolane: an action ended on an error: disk on fire\n"
+                     "kestrolane: an action ended on an error: disk on fire\n");
 }
 
 TEST_F(Callbacks, FileNamesWithTclSyntaxStayTextAndRunNothing)

@@ -116,4 +116,36 @@ TEST_F(Lifetime, ScopedWindowIsDestroyedWithItsOwner)
     EXPECT_EQ(tk::call_int({ "winfo", "exists", path }), 0);
 }
 
+// Each case: what the target holds, what is moved into it, and which windows must still be there.
+TEST_F(Lifetime, ScopedWindowMovesDestroyWhatTheyReplace)
+{
+    using Scoped = tk::ScopedWindow<tk::Toplevel>;
+    struct Case {
+        const char* why;
+        bool target_holds;
+        bool source_holds;
+    };
+    const Case cases[] = {
+        { "held over held: the target's first window goes", true, true },
+        { "empty over held: the target's window goes", true, false },
+        { "held into a fresh one: nothing goes", false, true },
+    };
+    auto exists = [](const std::string& path) { return !path.empty() && tk::call_int({ "winfo", "exists", path }) == 1; };
+    for (const Case& c : cases) {
+        Scoped target = c.target_holds ? Scoped(tk::Toplevel(tk::root())) : Scoped();
+        Scoped source = c.source_holds ? Scoped(tk::Toplevel(tk::root())) : Scoped();
+        const std::string target_path = target.path(), source_path = source.path();
+        target = std::move(source);
+        EXPECT_FALSE(exists(target_path)) << c.why;
+        EXPECT_EQ(target.path(), source_path) << c.why;
+        EXPECT_EQ(exists(source_path), c.source_holds) << c.why;
+        EXPECT_TRUE(source.empty()) << c.why << ": the source gave its window up";
+        {
+            Scoped fresh(std::move(target));
+            EXPECT_TRUE(target.empty()) << c.why;
+        }
+        EXPECT_FALSE(exists(source_path)) << c.why << ": destroyed once, by its last holder";
+    }
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 #include "tk_harness.hpp"
 
 #include "tk/interpreter.hpp"
+#include "imaging/color.hpp"
 #include "tk/shaped_text.hpp"
 #include "tk/toplevel.hpp"
 #include "tk/variable.hpp"
@@ -78,6 +79,27 @@ TEST_F(Text, ShapedDevanagariJoinsItsConjuncts)
             dark += joined.pixel(x, y)[0] < 128;
     EXPECT_GT(dark, 20);
     EXPECT_EQ(joined.pixel(0, 0)[0], 255);
+}
+
+// Colour texts mean what they mean to the imaging layer: the one parser decides.
+TEST_F(Text, ShapedTextReadsColoursAsTheImagingLayerDoes)
+{
+    const std::pair<const char*, imaging::Color> backgrounds[] = {
+        { "#1e293b", { 0x1e, 0x29, 0x3b, 255 } },
+        { "#FEF3C7", { 0xfe, 0xf3, 0xc7, 255 } },
+        { "fef3c7", { 0xfe, 0xf3, 0xc7, 255 } },
+        { "##0f172a", { 0x0f, 0x17, 0x2a, 255 } },
+        { "#0f172aff", { 0x0f, 0x17, 0x2a, 255 } },
+    };
+    for (const auto& [text, expected] : backgrounds) {
+        ASSERT_TRUE(imaging::parse_hex_color(text).ok()) << text;
+        imaging::Image image = tk::render_text("a", tk::TextStyle { .size = 12, .background = text });
+        ASSERT_EQ(image.mode(), imaging::Mode::RGB) << text << " is a background";
+        const std::uint8_t* corner = image.pixel(0, 0);
+        EXPECT_EQ((imaging::Color { corner[0], corner[1], corner[2], 255 }), expected) << text;
+    }
+    // What the parser refuses is no background: the text stands on transparency.
+    EXPECT_EQ(tk::render_text("a", tk::TextStyle { .size = 12, .background = "#12" }).mode(), imaging::Mode::RGBA);
 }
 
 TEST_F(Text, ShapedTextShowsInALabel)

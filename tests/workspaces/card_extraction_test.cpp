@@ -153,11 +153,14 @@ TEST(CropBoxFile, FallsBackToTheBuiltInBoxesUnlessEntryZeroIsWhole)
     }
 }
 
-TEST(SecurityCheck, IsCentredByItsFixedSizeTruncatedTowardZero)
+TEST(SecurityCheck, IsCentredByItsFixedSizeAndNeverOffTheScreen)
 {
     EXPECT_EQ(kestrolane::security_check_position(1920, 1080), (kestrolane::DialogPosition { 770, 430 }));
     EXPECT_EQ(kestrolane::security_check_position(1366, 769), (kestrolane::DialogPosition { 493, 274 }));
     EXPECT_EQ(kestrolane::security_check_position(1365, 767), (kestrolane::DialogPosition { 492, 273 }));
+    // Smaller than the dialog: its title bar stays on the screen.
+    EXPECT_EQ(kestrolane::security_check_position(300, 200), (kestrolane::DialogPosition { 0, 0 }));
+    EXPECT_EQ(kestrolane::security_check_position(300, 200, 230), (kestrolane::DialogPosition { 0, 0 }));
 }
 
 } // namespace

@@ -1,0 +1,56 @@
+// The document resizer where the drag-and-drop extension cannot be loaded (an empty package path):
+// nothing is reported, the canvas takes no drops, and the window opens files by dialog as before.
+#include "doc_resize_studio/doc_resize_workspace.hpp"
+
+#include "../pdf/pdf_fixtures.hpp"
+#include "imaging/codec.hpp"
+#include "tk/file_drop.hpp"
+#include "tk/interpreter.hpp"
+#include "tk/lifetime.hpp"
+#include "tk_harness.hpp"
+
+namespace {
+
+using namespace testing_support;
+using doc_resize::DocumentResizeStudio;
+
+class WithoutDropExtension : public TkTest {
+protected:
+    void SetUp() override
+    {
+        TkTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        if (!tk::call_text({ "package", "provide", "tkdnd" }).empty())
+            GTEST_SKIP() << "the extension is already loaded in this process";
+        // As on a machine without the package: nothing on the path, nothing remembered.
+        tk::call({ "set", "::auto_path", "" });
+        tk::call({ "package", "forget", "tkdnd" });
+    }
+};
+
+TEST_F(WithoutDropExtension, TheResizerOpensSilentlyAndLoadsByDialog)
+{
+    EXPECT_FALSE(tk::load_file_drop().available);
+    auto* studio = tk::open_window<DocumentResizeStudio>(host());
+    ASSERT_NE(studio, nullptr);
+    pump_for(200);
+    EXPECT_FALSE(studio->drop_registered());
+    EXPECT_TRUE(tk::drop_target_types(studio->canvas()).empty());
+    EXPECT_TRUE(dialogs().calls().empty()) << "nothing is reported";
+    EXPECT_EQ(studio->status(), "Ready • Open a PDF / JPG / PNG document");
+
+    pdf_fixtures::TempDir dir;
+    const std::string path = (dir.path() / "photo.png").string();
+    ASSERT_TRUE(imaging::save_png(imaging::Image(50, 40, imaging::Mode::RGB), path).ok());
+    dialogs().answer_file(path);
+    press(studio->window(), "▣\nOPEN");
+    pump_for(150);
+    EXPECT_EQ(studio->status(), "Loaded • 1 page(s) • Source file remains unchanged");
+    ASSERT_NE(studio->session().working(), nullptr);
+    EXPECT_EQ(studio->session().working()->width(), 50);
+    press(studio->window(), "↻\nROTATE");
+    EXPECT_EQ(studio->session().working()->width(), 40);
+}
+
+} // namespace

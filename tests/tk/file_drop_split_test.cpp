@@ -1,0 +1,73 @@
+// Taking drop data apart without a window: the Tcl list rules, nothing evaluated, and the X11 names
+// turned back into the bytes on disk.
+#include "tk/file_drop.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct SplitCase {
+    const char* why;
+    std::string data;
+    std::vector<std::string> paths;
+};
+
+TEST(SplitDropData, FollowsTheListRulesAndEvaluatesNothing)
+{
+    const SplitCase cases[] = {
+        { "one path", "/tmp/a.pdf", { "/tmp/a.pdf" } },
+        { "several paths, any white space between", "/tmp/a.pdf\t/tmp/b.png \n /tmp/c.jpg", { "/tmp/a.pdf", "/tmp/b.png", "/tmp/c.jpg" } },
+        { "a path with blanks arrives braced", "{/tmp/My Files/a b.pdf} /tmp/c.png", { "/tmp/My Files/a b.pdf", "/tmp/c.png" } },
+        { "braces nest: the outer pair goes", "{/tmp/a {b}.pdf}", { "/tmp/a {b}.pdf" } },
+        { "double quotes group too", "\"/tmp/x y.png\"", { "/tmp/x y.png" } },
+        { "backslash escapes outside braces", "/tmp/a\\ b.png", { "/tmp/a b.png" } },
+        { "command and variable syntax stays text", "{/tmp/[exec touch /tmp/pwned]$HOME.png}", { "/tmp/[exec touch /tmp/pwned]$HOME.png" } },
+        { "unbraced brackets are plain characters", "/tmp/[exec\\ id].png", { "/tmp/[exec id].png" } },
+        { "UTF-8 names pass whole", "{/tmp/आधार कार्ड.pdf} /tmp/😀.png", { "/tmp/आधार कार्ड.pdf", "/tmp/😀.png" } },
+        { "an empty drop", "", {} },
+        { "only white space", "  \n", {} },
+        { "an empty word is a word", "{} /tmp/a.png", { "", "/tmp/a.png" } },
+    };
+    for (const SplitCase& c : cases) {
+        util::Result<std::vector<std::string>> split = tk::split_drop_data(c.data);
+        ASSERT_TRUE(split.ok()) << c.why << ": " << split.message();
+        EXPECT_EQ(split.value(), c.paths) << c.why;
+    }
+}
+
+TEST(SplitDropData, RefusesMalformedListsWithAReason)
+{
+    const char* const malformed[] = {
+        "{/tmp/a.pdf",            // unmatched open brace
+        "\"/tmp/a.pdf",           // unmatched quote
+        "{/tmp/a.pdf}x /tmp/b",   // braces followed by a character
+        "\"/tmp/a\"x",            // quotes followed by a character
+    };
+    for (const char* data : malformed) {
+        util::Result<std::vector<std::string>> split = tk::split_drop_data(data);
+        ASSERT_FALSE(split.ok()) << data;
+        EXPECT_NE(split.message().find("The dropped files could not be read: "), std::string::npos) << split.message();
+        EXPECT_GT(split.message().size(), std::string("The dropped files could not be read: .").size()) << "Tcl's reason is kept";
+    }
+    // No file name holds a NUL: a path cut short at one would open another file.
+    EXPECT_FALSE(tk::split_drop_data("/tmp/a.pdf\\0/etc/passwd").ok());
+    EXPECT_FALSE(tk::split_drop_data(std::string("/tmp/a.pdf\0x", 12)).ok());
+}
+
+TEST(DroppedFileName, GivesBackTheBytesTheExtensionTurnedIntoCharacters)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        { "/tmp/plain name.pdf", "/tmp/plain name.pdf" },
+        // "é" escaped as %C3%A9 arrives as U+00C3 U+00A9.
+        { "/tmp/caf\u00c3\u00a9.png", "/tmp/caf\xc3\xa9.png" },
+        // Latin-1 "é" escaped as %E9 (no UTF-8 at all) arrives as U+00E9: the byte E9 on disk.
+        { "/tmp/caf\u00e9.png", "/tmp/caf\xe9.png" },
+        // A source that sent the name unescaped already gave text.
+        { "/tmp/आधार.pdf", "/tmp/आधार.pdf" },
+        { "", "" },
+    };
+    for (const auto& [arrived, expected] : cases)
+        EXPECT_EQ(tk::dropped_file_name(arrived), expected) << arrived;
+}
+
+} // namespace
