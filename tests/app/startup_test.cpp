@@ -33,12 +33,62 @@ std::string read_file(const fs::path& path)
     return text.str();
 }
 
+// A screen of the test's own: other tests on the shared screen open windows with the main window's
+// title too, and a window of theirs must never pass for ours.
+class PrivateScreen {
+public:
+    bool start()
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return false;
+        std::string fd_text = std::to_string(fds[1]);
+        const char* argv[] = { "Xvfb", "-displayfd", fd_text.c_str(), "-screen", "0", "1366x768x24", "-nolisten", "tcp", nullptr };
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        for (int fd : { 0, 1, 2 })
+            posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+        int spawned = posix_spawnp(&m_pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        if (spawned != 0) {
+            m_pid = 0;
+            close(fds[0]);
+            return false;
+        }
+        // Xvfb writes its display number once it accepts connections.
+        std::string number;
+        char c = 0;
+        while (read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(fds[0]);
+        if (number.empty())
+            return false;
+        m_name = ":" + number;
+        return true;
+    }
+    ~PrivateScreen()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    const std::string& name() const { return m_name; }
+
+private:
+    pid_t m_pid = 0;
+    std::string m_name;
+};
+
 class Startup : public ::testing::Test {
 protected:
     void SetUp() override
     {
         if (!std::getenv("DISPLAY"))
             GTEST_SKIP() << "no DISPLAY: run the tests through scripts/test, which starts Xvfb";
+        ASSERT_TRUE(m_screen.start()) << "Xvfb could not be started";
         m_dir = fs::temp_directory_path() / ("kl-startup-" + std::to_string(getpid()) + "-" +
                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(m_dir);
@@ -61,9 +111,10 @@ protected:
         for (char** e = environ; *e; ++e) {
             std::string entry = *e;
             if (entry.rfind("APPDATA=", 0) && entry.rfind("TMPDIR=", 0) && entry.rfind("XDG_RUNTIME_DIR=", 0)
-                && entry.rfind("KESTROLANE_API_URL=", 0))
+                && entry.rfind("KESTROLANE_API_URL=", 0) && entry.rfind("DISPLAY=", 0))
                 env.push_back(entry);
         }
+        env.push_back("DISPLAY=" + m_screen.name());
         env.push_back("APPDATA=" + appdata);
         env.push_back("TMPDIR=" + tmpdir);
         env.push_back("XDG_RUNTIME_DIR=" + runtime);
@@ -102,7 +153,7 @@ protected:
 
     bool main_window_appears(double seconds)
     {
-        Display* display = testing_support::open_display_for_lookups();
+        Display* display = testing_support::open_display_for_lookups(m_screen.name().c_str());
         if (!display)
             return false;
         bool found = false;
@@ -129,6 +180,7 @@ protected:
     fs::path error_output() const { return m_dir / "stderr.txt"; }
 
     std::string appdata, tmpdir, runtime;
+    PrivateScreen m_screen; // goes with the fixture, after TearDown has stopped the program
     fs::path m_dir;
     pid_t m_pid = 0;
 };

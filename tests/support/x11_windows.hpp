@@ -11,10 +11,10 @@ namespace testing_support {
 // must not end the test process (Xlib's default handler exits).
 inline int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
 
-inline Display* open_display_for_lookups()
+inline Display* open_display_for_lookups(const char* name = nullptr)
 {
     XSetErrorHandler(ignore_x_errors);
-    return XOpenDisplay(nullptr);
+    return XOpenDisplay(name);
 }
 
 // Whether a window with this title is on the display (a window manager or Tk may wrap it, so the
