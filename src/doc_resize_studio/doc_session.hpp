@@ -12,9 +12,14 @@
 
 namespace doc_resize {
 
+// Why a picture without a single dark pixel is refused on opening: a damaged or half-downloaded
+// file often decodes as plain white, and plain white must never be resized and saved as a document.
+inline constexpr const char* BLANK_IMAGE_TEXT = "No content was found in the image. The file may be damaged or not fully downloaded.";
+
 class DocumentSession {
 public:
     // Opens `path` and makes its first page current; on failure the earlier document stays as it was.
+    // An image without ink is refused with BLANK_IMAGE_TEXT, as a blank page of a PDF is.
     // The text returned is the status line's report.
     util::Result<std::string> load(const std::string& path);
     // Installs pages already made (at least one), as a load does.

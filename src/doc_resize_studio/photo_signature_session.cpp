@@ -2,7 +2,9 @@
 
 #include "doc_resize_studio/decimal_text.hpp"
 #include "doc_resize_studio/doc_export.hpp"
+#include "doc_resize_studio/doc_session.hpp"
 #include "imaging/codec.hpp"
+#include "imaging/pixel_maps.hpp"
 
 #include <cmath>
 
@@ -41,6 +43,8 @@ util::Result<std::string> PhotoSignatureSession::load(const std::string& path)
     util::Result<imaging::Image> decoded = imaging::decode_file(path, options);
     if (!decoded)
         return decoded.error();
+    if (!imaging::holds_ink(*decoded))
+        return util::Error { BLANK_IMAGE_TEXT };
     install(path, std::move(decoded).value());
     return "Loaded • " + last_path_component(path) + " • Drag the orange crop box to move / resize";
 }

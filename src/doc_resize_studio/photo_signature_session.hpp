@@ -48,7 +48,8 @@ struct SaveReport {
 class PhotoSignatureSession {
 public:
     // Decodes the file, upright by its EXIF orientation, as RGB; on failure the earlier image, path and
-    // box stay. The text is the status line's report.
+    // box stay. An image without ink (imaging::holds_ink) is refused with BLANK_IMAGE_TEXT. The text is
+    // the status line's report.
     util::Result<std::string> load(const std::string& path);
     // Installs an image already decoded, as a load does (without its status text).
     void install(std::string path, imaging::Image image);

@@ -1,6 +1,7 @@
 // The photo and signature resizer's state without a window: loading upright, the crop box through a
 // drag, the checks before the save dialog, and the save with its report.
 #include "doc_resize_studio/photo_signature_session.hpp"
+#include "doc_resize_studio/doc_session.hpp"
 
 #include "photo_fixtures.hpp"
 
@@ -60,6 +61,43 @@ TEST(PhotoSession, LoadsUprightByExifAndKeepsTheEarlierImageOnFailure)
     EXPECT_FALSE(session.load((dir / "missing.jpg").string()).ok());
     EXPECT_EQ(session.path(), turned);
     EXPECT_EQ(session.crop_box(), (Box { 0, 30, 60, 90 }));
+}
+
+// White paper, or a file that decodes to nothing but white (a damaged or half-downloaded one), is no photo
+// or signature to save; a faint mark is enough to count.
+TEST(PhotoSession, APictureWithoutInkIsRefusedAndTheEarlierImageStays)
+{
+    const auto dir = output_dir();
+    const std::string photo = (dir / "photo.png").string();
+    ASSERT_TRUE(imaging::save_png(photo_fixtures::halves(80, 60), photo).ok());
+    PhotoSignatureSession session;
+    ASSERT_TRUE(session.load(photo).ok());
+    struct Case {
+        const char* name;
+        imaging::Mode mode;
+        int mark; // grey level of one pixel, -1 for none
+        bool opens;
+    } cases[] = {
+        { "white.jpg", imaging::Mode::RGB, -1, false },
+        { "white.png", imaging::Mode::RGBA, -1, false },
+        { "grey-paper.png", imaging::Mode::L, -1, false },
+        { "one-dot.png", imaging::Mode::L, 40, true },
+    };
+    for (const Case& c : cases) {
+        imaging::Image paper(50, 40, c.mode);
+        std::fill(paper.data(), paper.data() + paper.byte_size(), c.mode == imaging::Mode::L && c.mark < 0 ? 245 : 255);
+        if (c.mark >= 0)
+            paper.pixel(25, 20)[0] = static_cast<std::uint8_t>(c.mark);
+        const std::string path = (dir / c.name).string();
+        const bool jpeg = std::string(c.name).ends_with(".jpg");
+        ASSERT_TRUE((jpeg ? imaging::save_jpeg(paper, path, {}) : imaging::save_png(paper, path)).ok()) << c.name;
+        util::Result<std::string> loaded = session.load(path);
+        EXPECT_EQ(loaded.ok(), c.opens) << c.name;
+        if (!c.opens) {
+            EXPECT_EQ(loaded.message(), BLANK_IMAGE_TEXT) << c.name;
+            EXPECT_EQ(session.path(), photo) << c.name;
+        }
+    }
 }
 
 TEST(PhotoSession, ADragIsPressStepsAndRelease)
