@@ -354,6 +354,19 @@ TEST_F(MainWindowReach, TheWindowsItOpensShowEveryControlOnSmallScreens)
         pump();
         check(titled("Global Printer Settings"), "printer_settings");
 
+        press(m_top, "✂ Manual Crop");
+        pump_for(200);
+        check(titled("Kestrolane — Manual Cropping"), "manual_crop");
+
+        press(m_top, "📄 Doc Resizer");
+        pump_for(200);
+        tk::Toplevel resizer = titled("Kestrolane - Document Resizer");
+        ASSERT_FALSE(resizer.empty());
+        press(resizer, "PHOTO/SIGN\nCROP");
+        pump_for(200);
+        check(titled("Kestrolane - Photo / Signature Resize"), "photo_signature");
+        check(resizer, "doc_resizer");
+
         m_top.destroy();
         pump();
     }
