@@ -516,6 +516,10 @@ void DocResizeWorkspace::image_to_pdf()
     if (!chosen || chosen->empty())
         return;
     load_file(*chosen);
+    // As with a PDF above: after a failed load the document still shown is not the image chosen, and
+    // converting it instead would write a file the operator did not ask for.
+    if (!m_session.loaded() || m_session.path() != chosen)
+        return;
     output_var.set("PDF");
     export_document();
 }
