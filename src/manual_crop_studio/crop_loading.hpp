@@ -52,4 +52,10 @@ std::vector<std::string> page_labels(std::size_t count);
 // The base name of a path, the last component after a slash or a backslash.
 std::string base_name(std::string_view path);
 
+// The file name as the narrow left column shows it: whole up to SHOWN_NAME_MAX code points, else its
+// start and its end (the extension with it) joined by "…". A downloaded file's long name wrapped
+// whole would push the column's last buttons off a low screen.
+inline constexpr std::size_t SHOWN_NAME_MAX = 40;
+std::string shown_file_name(std::string_view name);
+
 } // namespace manual_crop

@@ -4,6 +4,7 @@
 #include "imaging/codec.hpp"
 #include "imaging/geometry.hpp"
 #include "manual_crop_studio/crop_loading.hpp"
+#include "util/utf8.hpp"
 
 #include <gtest/gtest.h>
 
@@ -51,6 +52,26 @@ TEST(CropLoading, OnlyPdfJpegAndPngAreAcceptedByTheirExtensionInAnyCase)
         }
     }
     EXPECT_EQ(base_name("C:\\Users\\x\\card.pdf"), "card.pdf");
+}
+
+TEST(CropLoading, ALongFileNameIsShownByItsStartAndItsEnd)
+{
+    const std::string forty = "Aadhaar of Ramesh Kumar Sharma copy1.pdf"; // 40 code points
+    const struct {
+        std::string name;
+        std::string shown;
+    } cases[] = {
+        { "card.pdf", "card.pdf" },
+        { forty, forty },
+        { forty + "x", "Aadhaar of Ramesh K…ar Sharma copy1.pdfx" },
+        // Devanagari counts by code point and is never cut inside a character.
+        { "आधार कार्ड डाउनलोड किया गया दस्तावेज़ की प्रति संख्या दो.pdf", "आधार कार्ड डाउनलोड … प्रति संख्या दो.pdf" },
+        { std::string(300, 'a') + ".png", std::string(19, 'a') + "…" + std::string(16, 'a') + ".png" },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(shown_file_name(c.name), c.shown) << c.name;
+        EXPECT_LE(utf8::length(shown_file_name(c.name)), SHOWN_NAME_MAX) << c.name;
+    }
 }
 
 TEST(CropLoading, EveryPageOfAPdfIsRenderedToAbout3500Pixels)
