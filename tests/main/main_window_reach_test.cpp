@@ -11,6 +11,9 @@
 #include "main/config_store.hpp"
 #include "main/kestrolane_master.hpp"
 #include "main/main_window_layout.hpp"
+#include "manual_crop_studio/next_step_dialog.hpp"
+#include "manual_crop_studio/password_dialog.hpp"
+#include "manual_crop_studio/photo_enhancer_window.hpp"
 #include "passport_module/passport_layout.hpp"
 #include "photo_enhancer/face_enhancer_studio.hpp"
 #include "print_studio/a4_print_preview_studio.hpp"
@@ -373,6 +376,19 @@ TEST_F(MainWindowReach, TheWindowsItOpensShowEveryControlOnSmallScreens)
         dialogs().answer_file(scan.string());
         press(crop, "📂 Upload Document");
         pump_for(200);
+        // Its dialogs, each over the studio as it opens them, then the studio itself.
+        if (auto* prompt = tk::open_window<manual_crop::PasswordDialog>(crop, scan.string(), [](std::optional<std::string>) {})) {
+            pump();
+            check(prompt->window(), "manual_crop_password");
+        }
+        if (auto* next = tk::open_window<manual_crop::NextStepDialog>(crop, manual_crop::CropMode::Front, [](manual_crop::NextStep) {})) {
+            pump();
+            check(next->window(), "manual_crop_next_step");
+        }
+        if (auto* enhancer = tk::open_window<manual_crop::PhotoEnhancer>(crop, card(150, 300, 380), [](imaging::Image) {})) {
+            pump_for(200);
+            check(enhancer->window(), "manual_crop_enhancer");
+        }
         check(crop, "manual_crop");
 
         press(m_top, "📄 Doc Resizer");
