@@ -152,6 +152,8 @@ util::Result<OutputPlan> PhotoSignatureSession::plan_output(const SaveFields& fi
     std::optional<int> dpi = read_dpi(fields.size.dpi);
     if (!size || !dpi || *dpi < 1 || *dpi > MAX_FILE_DPI)
         return util::Error { INVALID_SIZE_MESSAGE };
+    if (!imaging::holds_ink(*m_image, m_crop_box.value_or(imaging::Box { 0, 0, m_image->width(), m_image->height() })))
+        return util::Error { BLANK_CROP_TEXT };
     OutputPlan plan { *size, *dpi, std::nullopt };
     if (fields.keep_ratio && !fields.exact_ratio) {
         const imaging::Size crop = crop_size();

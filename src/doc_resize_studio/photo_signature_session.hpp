@@ -45,6 +45,9 @@ struct SaveReport {
     std::string message; // the success text, or the warning naming the size reached
 };
 
+// A crop box moved onto white paper would be saved as an empty photo or signature, and uploaded so.
+inline constexpr const char* BLANK_CROP_TEXT = "The crop box holds nothing but blank paper. Move it onto the photo or signature.";
+
 class PhotoSignatureSession {
 public:
     // Decodes the file, upright by its EXIF orientation, as RGB; on failure the earlier image, path and
@@ -77,8 +80,9 @@ public:
     void release();
     std::optional<DragMode> drag_mode() const { return m_drag_mode; }
 
-    // Steps before the save dialog: an image, a valid output size and DPI, and the height following the
-    // crop's proportions when the ratio is kept without the exact ratio. Fails with the box's text.
+    // Steps before the save dialog: an image, a valid output size and DPI, a crop box over something
+    // (BLANK_CROP_TEXT when it holds nothing but paper), and the height following the crop's proportions
+    // when the ratio is kept without the exact ratio. Fails with the box's text.
     util::Result<OutputPlan> plan_output(const SaveFields& fields) const;
     // Cuts, resamples to the plan's size with Lanczos, meets the target and writes `path`. Fails with
     // the text for the "Save Error" box; nothing is written then.

@@ -120,6 +120,31 @@ TEST(PhotoSession, ADragIsPressStepsAndRelease)
     EXPECT_EQ(crop->width(), 350);
 }
 
+// A box dragged onto the white margin of a scan is refused before the save dialog: nothing is cut.
+TEST(PhotoSession, ACropBoxOverBlankPaperIsRefusedBeforeTheDialog)
+{
+    imaging::Image scan(300, 200, imaging::Mode::RGB);
+    std::fill(scan.data(), scan.data() + scan.byte_size(), 255);
+    for (int y = 150; y < 180; ++y)
+        for (int x = 200; x < 280; ++x)
+            scan.pixel(x, y)[0] = scan.pixel(x, y)[1] = 30; // the signature, bottom right
+    PhotoSignatureSession session;
+    session.install("/scans/sign.png", std::move(scan));
+    session.reset_crop(pixels("abc", "abc"));
+    ASSERT_TRUE(session.plan_output(save_fields(pixels("140", "60"), false, false)).ok()) << "the whole scan holds the signature";
+    ASSERT_TRUE(session.press({ 150, 100 }, 1.0));
+    ASSERT_TRUE(session.drag({ 150 - 300, 100 - 300 }, std::nullopt)); // the box's body to the top-left corner
+    session.release();
+    // Shrunk from its bottom-right corner onto the white top-left of the page.
+    ASSERT_TRUE(session.press({ 300, 200 }, 1.0));
+    ASSERT_TRUE(session.drag({ 120, 100 }, std::nullopt));
+    session.release();
+    ASSERT_EQ(session.crop_box(), (Box { 0, 0, 120, 100 }));
+    util::Result<OutputPlan> plan = session.plan_output(save_fields(pixels("140", "60"), false, false));
+    ASSERT_FALSE(plan.ok());
+    EXPECT_EQ(plan.message(), BLANK_CROP_TEXT);
+}
+
 TEST(PhotoSession, TheHeightFollowsTheCropWhenOnlyTheRatioIsKept)
 {
     struct Case {
