@@ -5,6 +5,7 @@
 #include "doc_resize_studio/doc_export.hpp"
 #include "doc_resize_studio/doc_loading.hpp"
 #include "doc_resize_studio/photo_signature_resize.hpp"
+#include "imaging/pixel_maps.hpp"
 #include "tk/dialogs.hpp"
 #include "tk/interpreter.hpp"
 #include "tk/lifetime.hpp"
@@ -528,6 +529,11 @@ void DocResizeWorkspace::export_document()
 {
     if (!m_session.working() || !m_session.path()) {
         tk::dialogs().show_warning("Save", "Open a document first.", win);
+        return;
+    }
+    // Every page loads with ink on it; a crop over its margin alone must not become a white file.
+    if (!imaging::holds_ink(*m_session.working())) {
+        tk::dialogs().show_warning("Save", BLANK_PAGE_TEXT, win);
         return;
     }
     std::string selector = output_var.get();

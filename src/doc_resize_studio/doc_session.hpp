@@ -16,6 +16,9 @@ namespace doc_resize {
 // file often decodes as plain white, and plain white must never be resized and saved as a document.
 inline constexpr const char* BLANK_IMAGE_TEXT = "No content was found in the image. The file may be damaged or not fully downloaded.";
 
+// Why an export is refused when the operator's crop left nothing but white paper on the page.
+inline constexpr const char* BLANK_PAGE_TEXT = "The page as cropped holds nothing but blank paper: there is nothing to save.";
+
 class DocumentSession {
 public:
     // Opens `path` and makes its first page current; on failure the earlier document stays as it was.

@@ -341,6 +341,35 @@ TEST_F(DocResizeWindow, ImageToPdfOfAnImageThatCannotBeOpenedConvertsNothing)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_dir.path()), {}), 2) << "nothing written";
 }
 
+// A crop over the white margin of the page leaves nothing to save: the export says so before its dialog.
+TEST_F(DocResizeWindow, ACropOverBlankPaperIsNotExported)
+{
+    load(two_page_pdf(m_dir)); // page 1: a blue square low on the left of a white 600 × 800 page
+    ASSERT_TRUE(m_studio->session().loaded());
+    press(win(), "✂\nCROP");
+    const auto [ox, oy] = m_studio->origin();
+    const double zoom = m_studio->zoom();
+    auto at = [&](double x, double y) { return std::pair { static_cast<int>(ox + x * zoom), static_cast<int>(oy + y * zoom) }; };
+    const auto [x1, y1] = at(350, 50);
+    const auto [x2, y2] = at(550, 400);
+    mouse(m_studio->canvas(), "<ButtonPress-1>", x1, y1);
+    mouse(m_studio->canvas(), "<B1-Motion>", x2, y2);
+    mouse(m_studio->canvas(), "<ButtonRelease-1>", x2, y2);
+    pump();
+    ASSERT_LT(working_size().width, 600) << "cropped";
+
+    dialogs().clear();
+    dialogs().answer_file((m_dir.path() / "margin.jpg").string());
+    press(win(), "▣\nSAVE");
+    pump();
+    const auto calls = dialogs().calls();
+    ASSERT_EQ(calls.size(), 1u) << "no save dialog";
+    EXPECT_EQ(calls[0].kind, DialogCall::Kind::Warning);
+    EXPECT_EQ(calls[0].title, "Save");
+    EXPECT_EQ(calls[0].text, doc_resize::BLANK_PAGE_TEXT);
+    EXPECT_FALSE(std::filesystem::exists(m_dir.path() / "margin.jpg"));
+}
+
 TEST_F(DocResizeWindow, AtFourHundredPercentACropDragNeverResamplesAndShowsThePagesPixels)
 {
     load(two_page_pdf(m_dir));
