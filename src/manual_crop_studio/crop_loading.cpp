@@ -113,7 +113,12 @@ util::Result<imaging::Image> load_image_page(const std::string& path)
     imaging::DecodeOptions options;
     options.apply_orientation = false; // the studio shows a photo as it was stored
     options.alpha = imaging::Alpha::Drop;
-    return imaging::decode_file(path, options);
+    util::Result<imaging::Image> page = imaging::decode_file(path, options);
+    // As for a PDF: a scan that decodes to plain white is refused by name, not shown as a page every
+    // crop of which then fails.
+    if (page && !imaging::holds_ink(*page))
+        return util::Error { BLANK_DOCUMENT_TEXT };
+    return page;
 }
 
 std::vector<std::string> page_labels(std::size_t count)

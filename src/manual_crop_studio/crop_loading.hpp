@@ -43,7 +43,7 @@ struct PdfPages {
 PdfPages render_pdf(const std::string& path, std::optional<std::string_view> password,
     std::int64_t max_document_pixels = MAX_DOCUMENT_PIXELS);
 
-// The image file as one page, RGB, as stored.
+// The image file as one page, RGB, as stored; BLANK_DOCUMENT_TEXT when it holds no ink.
 util::Result<imaging::Image> load_image_page(const std::string& path);
 
 // "Page 1", "Page 2", …

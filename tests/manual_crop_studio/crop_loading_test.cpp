@@ -185,4 +185,10 @@ TEST(CropLoading, ImagesAreUsedAsStoredInRgb)
     ASSERT_TRUE(png.ok()) << "a PNG named .jpg is read by its content";
     EXPECT_EQ(png->mode(), imaging::Mode::RGB);
     EXPECT_EQ(png->pixel(3, 3)[1], 200) << "alpha dropped, colours kept";
+
+    // White paper, as a damaged or blank scan decodes, is no page.
+    ASSERT_TRUE(imaging::save_jpeg(imaging::new_image(90, 60, imaging::Mode::RGB, { 255, 255, 255 }), (dir / "blank.jpg").string()).ok());
+    auto blank = load_image_page((dir / "blank.jpg").string());
+    ASSERT_FALSE(blank.ok());
+    EXPECT_EQ(blank.message(), BLANK_DOCUMENT_TEXT);
 }
