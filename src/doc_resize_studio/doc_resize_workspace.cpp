@@ -4,8 +4,9 @@
 #include "doc_resize_studio/doc_edit.hpp"
 #include "doc_resize_studio/doc_export.hpp"
 #include "doc_resize_studio/doc_loading.hpp"
-#include "doc_resize_studio/photo_signature_resize.hpp"
 #include "doc_resize_studio/doc_resize_module.hpp"
+#include "doc_resize_studio/photo_signature_resize.hpp"
+#include "imaging/pixel_maps.hpp"
 #include "tk/dialogs.hpp"
 #include "tk/interpreter.hpp"
 #include "tk/lifetime.hpp"
@@ -515,6 +516,10 @@ void DocResizeWorkspace::image_to_pdf()
     if (!chosen || chosen->empty())
         return;
     load_file(*chosen);
+    // As with a PDF above: after a failed load the document still shown is not the image chosen, and
+    // converting it instead would write a file the operator did not ask for.
+    if (!m_session.loaded() || m_session.path() != chosen)
+        return;
     output_var.set("PDF");
     export_document();
 }
@@ -523,6 +528,11 @@ void DocResizeWorkspace::export_document()
 {
     if (!m_session.working() || !m_session.path()) {
         tk::dialogs().show_warning("Save", "Open a document first.", win);
+        return;
+    }
+    // Every page loads with ink on it; a crop over its margin alone must not become a white file.
+    if (!imaging::holds_ink(*m_session.working())) {
+        tk::dialogs().show_warning("Save", BLANK_PAGE_TEXT, win);
         return;
     }
     std::string selector = output_var.get();

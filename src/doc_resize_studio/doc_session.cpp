@@ -1,6 +1,7 @@
 #include "doc_resize_studio/doc_session.hpp"
 
 #include "doc_resize_studio/doc_loading.hpp"
+#include "imaging/pixel_maps.hpp"
 
 #include <algorithm>
 #include <filesystem>
@@ -20,6 +21,9 @@ util::Result<std::string> DocumentSession::load(const std::string& path)
     auto pages = load_document_pages(path);
     if (!pages)
         return pages.error();
+    // The PDF road has refused blank pages already; a JPEG or PNG comes through here unchecked.
+    if (auto kind = document_kind(path); kind && *kind == DocumentKind::Image && !imaging::holds_ink(pages->front()))
+        return util::Error { BLANK_IMAGE_TEXT };
     return install(path, std::move(pages).value());
 }
 

@@ -12,9 +12,17 @@
 
 namespace doc_resize {
 
+// Why a picture without a single dark pixel is refused on opening: a damaged or half-downloaded
+// file often decodes as plain white, and plain white must never be resized and saved as a document.
+inline constexpr const char* BLANK_IMAGE_TEXT = "No content was found in the image. The file may be damaged or not fully downloaded.";
+
+// Why an export is refused when the operator's crop left nothing but white paper on the page.
+inline constexpr const char* BLANK_PAGE_TEXT = "The page as cropped holds nothing but blank paper: there is nothing to save.";
+
 class DocumentSession {
 public:
     // Opens `path` and makes its first page current; on failure the earlier document stays as it was.
+    // An image without ink is refused with BLANK_IMAGE_TEXT, as a blank page of a PDF is.
     // The text returned is the status line's report.
     util::Result<std::string> load(const std::string& path);
     // Installs pages already made (at least one), as a load does.

@@ -2,7 +2,9 @@
 
 #include "doc_resize_studio/decimal_text.hpp"
 #include "doc_resize_studio/doc_export.hpp"
+#include "doc_resize_studio/doc_session.hpp"
 #include "imaging/codec.hpp"
+#include "imaging/pixel_maps.hpp"
 
 #include <cmath>
 
@@ -41,6 +43,8 @@ util::Result<std::string> PhotoSignatureSession::load(const std::string& path)
     util::Result<imaging::Image> decoded = imaging::decode_file(path, options);
     if (!decoded)
         return decoded.error();
+    if (!imaging::holds_ink(*decoded))
+        return util::Error { BLANK_IMAGE_TEXT };
     install(path, std::move(decoded).value());
     return "Loaded • " + last_path_component(path) + " • Drag the orange crop box to move / resize";
 }
@@ -148,6 +152,8 @@ util::Result<OutputPlan> PhotoSignatureSession::plan_output(const SaveFields& fi
     std::optional<int> dpi = read_dpi(fields.size.dpi);
     if (!size || !dpi || *dpi < 1 || *dpi > MAX_FILE_DPI)
         return util::Error { INVALID_SIZE_MESSAGE };
+    if (!imaging::holds_ink(*m_image, m_crop_box.value_or(imaging::Box { 0, 0, m_image->width(), m_image->height() })))
+        return util::Error { BLANK_CROP_TEXT };
     OutputPlan plan { *size, *dpi, std::nullopt };
     if (fields.keep_ratio && !fields.exact_ratio) {
         const imaging::Size crop = crop_size();

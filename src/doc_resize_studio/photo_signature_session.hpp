@@ -45,10 +45,14 @@ struct SaveReport {
     std::string message; // the success text, or the warning naming the size reached
 };
 
+// A crop box moved onto white paper would be saved as an empty photo or signature, and uploaded so.
+inline constexpr const char* BLANK_CROP_TEXT = "The crop box holds nothing but blank paper. Move it onto the photo or signature.";
+
 class PhotoSignatureSession {
 public:
     // Decodes the file, upright by its EXIF orientation, as RGB; on failure the earlier image, path and
-    // box stay. The text is the status line's report.
+    // box stay. An image without ink (imaging::holds_ink) is refused with BLANK_IMAGE_TEXT. The text is
+    // the status line's report.
     util::Result<std::string> load(const std::string& path);
     // Installs an image already decoded, as a load does (without its status text).
     void install(std::string path, imaging::Image image);
@@ -76,8 +80,9 @@ public:
     void release();
     std::optional<DragMode> drag_mode() const { return m_drag_mode; }
 
-    // Steps before the save dialog: an image, a valid output size and DPI, and the height following the
-    // crop's proportions when the ratio is kept without the exact ratio. Fails with the box's text.
+    // Steps before the save dialog: an image, a valid output size and DPI, a crop box over something
+    // (BLANK_CROP_TEXT when it holds nothing but paper), and the height following the crop's proportions
+    // when the ratio is kept without the exact ratio. Fails with the box's text.
     util::Result<OutputPlan> plan_output(const SaveFields& fields) const;
     // Cuts, resamples to the plan's size with Lanczos, meets the target and writes `path`. Fails with
     // the text for the "Save Error" box; nothing is written then.

@@ -4,6 +4,7 @@
 #include "manual_crop_studio/crop_geometry.hpp"
 #include "imaging/pixel_maps.hpp"
 #include "pdf/document.hpp"
+#include "util/utf8.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -16,6 +17,17 @@ std::string base_name(std::string_view path)
 {
     const std::size_t slash = path.find_last_of("/\\");
     return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+std::string shown_file_name(std::string_view name)
+{
+    const std::size_t length = utf8::length(name);
+    if (length <= SHOWN_NAME_MAX)
+        return std::string(name);
+    // The end says more than the middle: a copy's "(2)" and the extension stay in sight.
+    const std::size_t tail = SHOWN_NAME_MAX / 2;
+    const std::size_t head = SHOWN_NAME_MAX - tail - 1;
+    return utf8::first(name, head) + "…" + utf8::substr(name, length - tail);
 }
 
 util::Result<DocumentKind> document_kind(std::string_view path)
@@ -101,7 +113,12 @@ util::Result<imaging::Image> load_image_page(const std::string& path)
     imaging::DecodeOptions options;
     options.apply_orientation = false; // the studio shows a photo as it was stored
     options.alpha = imaging::Alpha::Drop;
-    return imaging::decode_file(path, options);
+    util::Result<imaging::Image> page = imaging::decode_file(path, options);
+    // As for a PDF: a scan that decodes to plain white is refused by name, not shown as a page every
+    // crop of which then fails.
+    if (page && !imaging::holds_ink(*page))
+        return util::Error { BLANK_DOCUMENT_TEXT };
+    return page;
 }
 
 std::vector<std::string> page_labels(std::size_t count)

@@ -43,7 +43,7 @@ struct PdfPages {
 PdfPages render_pdf(const std::string& path, std::optional<std::string_view> password,
     std::int64_t max_document_pixels = MAX_DOCUMENT_PIXELS);
 
-// The image file as one page, RGB, as stored.
+// The image file as one page, RGB, as stored; BLANK_DOCUMENT_TEXT when it holds no ink.
 util::Result<imaging::Image> load_image_page(const std::string& path);
 
 // "Page 1", "Page 2", …
@@ -51,5 +51,11 @@ std::vector<std::string> page_labels(std::size_t count);
 
 // The base name of a path, the last component after a slash or a backslash.
 std::string base_name(std::string_view path);
+
+// The file name as the narrow left column shows it: whole up to SHOWN_NAME_MAX code points, else its
+// start and its end (the extension with it) joined by "…". A downloaded file's long name wrapped
+// whole would push the column's last buttons off a low screen.
+inline constexpr std::size_t SHOWN_NAME_MAX = 40;
+std::string shown_file_name(std::string_view name);
 
 } // namespace manual_crop

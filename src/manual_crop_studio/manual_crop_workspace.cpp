@@ -291,7 +291,7 @@ void ManualCropWorkspace::install_pages(const std::string& path, std::vector<ima
     const std::size_t count = pages.size();
     const std::string text = m_session.install(path, std::move(pages));
     m_view.set_image(m_session.source());
-    m_filelabel.configure({ { "-text", base_name(path) }, { "-fg", SKY } });
+    m_filelabel.configure({ { "-text", shown_file_name(base_name(path)) }, { "-fg", SKY } });
     m_pagesel.set_values(page_labels(count));
     m_pagesel.configure({ { "-state", "readonly" } });
     m_pagevar.set("Page 1");

@@ -43,7 +43,7 @@ public:
         if (pipe(fds) != 0)
             return false;
         std::string fd_text = std::to_string(fds[1]);
-        const char* argv[] = { "Xvfb", "-displayfd", fd_text.c_str(), "-screen", "0", "1366x768x24", "-nolisten", "tcp", nullptr };
+        const char* argv[] = { "Xvfb", "-displayfd", fd_text.c_str(), "-screen", "0", "1366x768x24", "-nolisten", "tcp", "-noreset", nullptr };
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addclose(&actions, fds[0]);

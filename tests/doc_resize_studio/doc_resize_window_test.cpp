@@ -316,6 +316,60 @@ TEST_F(DocResizeWindow, ImageToPdfAndZoomByWheel)
     EXPECT_DOUBLE_EQ(m_studio->zoom(), 2.5 * 1.08 * 0.85);
 }
 
+// A damaged image chosen for conversion ends with the load's error: the document still shown is not
+// the one chosen, so no save dialog offers to write it as a PDF.
+TEST_F(DocResizeWindow, ImageToPdfOfAnImageThatCannotBeOpenedConvertsNothing)
+{
+    const std::string shown = (m_dir.path() / "shown.png").string();
+    ASSERT_TRUE(imaging::save_png(imaging::Image(90, 60, imaging::Mode::RGB), shown).ok());
+    load(shown);
+    ASSERT_TRUE(m_studio->session().loaded());
+    auto jpeg = imaging::encode_jpeg(imaging::Image(400, 300, imaging::Mode::RGB), { .quality = 90 });
+    ASSERT_TRUE(jpeg.ok());
+    const std::string cut = (m_dir.path() / "half downloaded.jpg").string();
+    std::ofstream(cut, std::ios::binary).write(reinterpret_cast<const char*>(jpeg->data()), static_cast<std::streamsize>(jpeg->size() / 2));
+
+    dialogs().clear();
+    dialogs().answer_file(cut);
+    press(win(), "JPG/PNG →\nPDF");
+    pump();
+    const auto calls = dialogs().calls();
+    ASSERT_EQ(calls.size(), 2u) << calls.back().title;
+    EXPECT_EQ(calls[0].title, "Select Image");
+    EXPECT_EQ(calls[1].title, "Cannot Open Document");
+    EXPECT_EQ(m_studio->session().path(), shown);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_dir.path()), {}), 2) << "nothing written";
+}
+
+// A crop over the white margin of the page leaves nothing to save: the export says so before its dialog.
+TEST_F(DocResizeWindow, ACropOverBlankPaperIsNotExported)
+{
+    load(two_page_pdf(m_dir)); // page 1: a blue square low on the left of a white 600 × 800 page
+    ASSERT_TRUE(m_studio->session().loaded());
+    press(win(), "✂\nCROP");
+    const auto [ox, oy] = m_studio->origin();
+    const double zoom = m_studio->zoom();
+    auto at = [&](double x, double y) { return std::pair { static_cast<int>(ox + x * zoom), static_cast<int>(oy + y * zoom) }; };
+    const auto [x1, y1] = at(350, 50);
+    const auto [x2, y2] = at(550, 400);
+    mouse(m_studio->canvas(), "<ButtonPress-1>", x1, y1);
+    mouse(m_studio->canvas(), "<B1-Motion>", x2, y2);
+    mouse(m_studio->canvas(), "<ButtonRelease-1>", x2, y2);
+    pump();
+    ASSERT_LT(working_size().width, 600) << "cropped";
+
+    dialogs().clear();
+    dialogs().answer_file((m_dir.path() / "margin.jpg").string());
+    press(win(), "▣\nSAVE");
+    pump();
+    const auto calls = dialogs().calls();
+    ASSERT_EQ(calls.size(), 1u) << "no save dialog";
+    EXPECT_EQ(calls[0].kind, DialogCall::Kind::Warning);
+    EXPECT_EQ(calls[0].title, "Save");
+    EXPECT_EQ(calls[0].text, doc_resize::BLANK_PAGE_TEXT);
+    EXPECT_FALSE(std::filesystem::exists(m_dir.path() / "margin.jpg"));
+}
+
 TEST_F(DocResizeWindow, AtFourHundredPercentACropDragNeverResamplesAndShowsThePagesPixels)
 {
     load(two_page_pdf(m_dir));

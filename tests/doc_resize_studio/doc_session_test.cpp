@@ -1,6 +1,7 @@
 #include "doc_resize_studio/doc_session.hpp"
 
 #include "../pdf/pdf_fixtures.hpp"
+#include "imaging/codec.hpp"
 
 #include <gtest/gtest.h>
 
@@ -64,6 +65,29 @@ TEST(DocResizeSession, LoadChooseAndResetKeepThePagesUntouched)
     EXPECT_FALSE(session.load("/no/such/file.pdf").ok());
     EXPECT_EQ(session.working()->width(), 100);
     EXPECT_EQ(session.pages().size(), 3u);
+}
+
+// A JPEG or PNG that decodes to plain white (damaged, half-downloaded or a blank scan) is refused as a
+// blank PDF page is: it never becomes a page to resize and save. The document before it stays.
+TEST(DocResizeSession, AnImageWithoutInkIsRefusedAndTheDocumentBeforeItStays)
+{
+    DocumentSession session;
+    ASSERT_TRUE(session.load(coloured_pdf().string()).ok());
+    const auto dir = coloured_pdf().parent_path();
+    imaging::Image white(120, 80, imaging::Mode::RGB);
+    std::fill(white.data(), white.data() + white.byte_size(), 255);
+    ASSERT_TRUE(imaging::save_jpeg(white, (dir / "blank scan.jpg").string(), {}).ok());
+    ASSERT_TRUE(imaging::save_png(white, (dir / "blank.png").string()).ok());
+    for (const char* name : { "blank scan.jpg", "blank.png" }) {
+        util::Result<std::string> loaded = session.load((dir / name).string());
+        ASSERT_FALSE(loaded.ok()) << name;
+        EXPECT_EQ(loaded.message(), doc_resize::BLANK_IMAGE_TEXT) << name;
+        EXPECT_EQ(session.pages().size(), 3u) << name;
+        EXPECT_EQ(session.file_label(), "pages.pdf") << name;
+    }
+    white.pixel(60, 40)[2] = 0; // one dark dot is content
+    ASSERT_TRUE(imaging::save_png(white, (dir / "dot.png").string()).ok());
+    EXPECT_TRUE(session.load((dir / "dot.png").string()).ok());
 }
 
 TEST(DocResizeSession, RotationTurnsCounterClockwiseAndFourGiveThePageBack)

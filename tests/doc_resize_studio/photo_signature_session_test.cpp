@@ -1,6 +1,7 @@
 // The photo and signature resizer's state without a window: loading upright, the crop box through a
 // drag, the checks before the save dialog, and the save with its report.
 #include "doc_resize_studio/photo_signature_session.hpp"
+#include "doc_resize_studio/doc_session.hpp"
 
 #include "photo_fixtures.hpp"
 
@@ -62,6 +63,43 @@ TEST(PhotoSession, LoadsUprightByExifAndKeepsTheEarlierImageOnFailure)
     EXPECT_EQ(session.crop_box(), (Box { 0, 30, 60, 90 }));
 }
 
+// White paper, or a file that decodes to nothing but white (a damaged or half-downloaded one), is no photo
+// or signature to save; a faint mark is enough to count.
+TEST(PhotoSession, APictureWithoutInkIsRefusedAndTheEarlierImageStays)
+{
+    const auto dir = output_dir();
+    const std::string photo = (dir / "photo.png").string();
+    ASSERT_TRUE(imaging::save_png(photo_fixtures::halves(80, 60), photo).ok());
+    PhotoSignatureSession session;
+    ASSERT_TRUE(session.load(photo).ok());
+    struct Case {
+        const char* name;
+        imaging::Mode mode;
+        int mark; // grey level of one pixel, -1 for none
+        bool opens;
+    } cases[] = {
+        { "white.jpg", imaging::Mode::RGB, -1, false },
+        { "white.png", imaging::Mode::RGBA, -1, false },
+        { "grey-paper.png", imaging::Mode::L, -1, false },
+        { "one-dot.png", imaging::Mode::L, 40, true },
+    };
+    for (const Case& c : cases) {
+        imaging::Image paper(50, 40, c.mode);
+        std::fill(paper.data(), paper.data() + paper.byte_size(), c.mode == imaging::Mode::L && c.mark < 0 ? 245 : 255);
+        if (c.mark >= 0)
+            paper.pixel(25, 20)[0] = static_cast<std::uint8_t>(c.mark);
+        const std::string path = (dir / c.name).string();
+        const bool jpeg = std::string(c.name).ends_with(".jpg");
+        ASSERT_TRUE((jpeg ? imaging::save_jpeg(paper, path, {}) : imaging::save_png(paper, path)).ok()) << c.name;
+        util::Result<std::string> loaded = session.load(path);
+        EXPECT_EQ(loaded.ok(), c.opens) << c.name;
+        if (!c.opens) {
+            EXPECT_EQ(loaded.message(), BLANK_IMAGE_TEXT) << c.name;
+            EXPECT_EQ(session.path(), photo) << c.name;
+        }
+    }
+}
+
 TEST(PhotoSession, ADragIsPressStepsAndRelease)
 {
     PhotoSignatureSession session;
@@ -80,6 +118,31 @@ TEST(PhotoSession, ADragIsPressStepsAndRelease)
     auto crop = session.crop_image();
     ASSERT_TRUE(crop);
     EXPECT_EQ(crop->width(), 350);
+}
+
+// A box dragged onto the white margin of a scan is refused before the save dialog: nothing is cut.
+TEST(PhotoSession, ACropBoxOverBlankPaperIsRefusedBeforeTheDialog)
+{
+    imaging::Image scan(300, 200, imaging::Mode::RGB);
+    std::fill(scan.data(), scan.data() + scan.byte_size(), 255);
+    for (int y = 150; y < 180; ++y)
+        for (int x = 200; x < 280; ++x)
+            scan.pixel(x, y)[0] = scan.pixel(x, y)[1] = 30; // the signature, bottom right
+    PhotoSignatureSession session;
+    session.install("/scans/sign.png", std::move(scan));
+    session.reset_crop(pixels("abc", "abc"));
+    ASSERT_TRUE(session.plan_output(save_fields(pixels("140", "60"), false, false)).ok()) << "the whole scan holds the signature";
+    ASSERT_TRUE(session.press({ 150, 100 }, 1.0));
+    ASSERT_TRUE(session.drag({ 150 - 300, 100 - 300 }, std::nullopt)); // the box's body to the top-left corner
+    session.release();
+    // Shrunk from its bottom-right corner onto the white top-left of the page.
+    ASSERT_TRUE(session.press({ 300, 200 }, 1.0));
+    ASSERT_TRUE(session.drag({ 120, 100 }, std::nullopt));
+    session.release();
+    ASSERT_EQ(session.crop_box(), (Box { 0, 0, 120, 100 }));
+    util::Result<OutputPlan> plan = session.plan_output(save_fields(pixels("140", "60"), false, false));
+    ASSERT_FALSE(plan.ok());
+    EXPECT_EQ(plan.message(), BLANK_CROP_TEXT);
 }
 
 TEST(PhotoSession, TheHeightFollowsTheCropWhenOnlyTheRatioIsKept)

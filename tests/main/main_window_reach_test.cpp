@@ -7,9 +7,13 @@
 // Each tool and window leaves a screenshot per screen.
 #include "tk_harness.hpp"
 
+#include "imaging/codec.hpp"
 #include "main/config_store.hpp"
 #include "main/kestrolane_master.hpp"
 #include "main/main_window_layout.hpp"
+#include "manual_crop_studio/next_step_dialog.hpp"
+#include "manual_crop_studio/password_dialog.hpp"
+#include "manual_crop_studio/photo_enhancer_window.hpp"
 #include "passport_module/passport_layout.hpp"
 #include "photo_enhancer/face_enhancer_studio.hpp"
 #include "print_studio/a4_print_preview_studio.hpp"
@@ -144,13 +148,18 @@ std::vector<std::string> unreachable_controls(const tk::Widget& top, Rect bounds
         std::vector<tk::Widget> chain = ancestors(widget, top);
         if (!placed(widget, chain, top))
             continue;
-        auto reachable = [&] { return widget.is_viewable() && widget.width() > 1 && visible_area(chain, bounds).contains(rect_of(widget)); };
+        // A control squeezed well below the height it asks for is cut off by its own frame, however far inside
+        // it sits; the fixed bars that trim their buttons by a few pixels on purpose stay readable.
+        const int wanted = std::stoi(tk::call_text({ "winfo", "reqheight", widget.path() }));
+        auto reachable = [&] {
+            return widget.is_viewable() && widget.width() > 1 && widget.height() * 3 >= wanted * 2 && visible_area(chain, bounds).contains(rect_of(widget));
+        };
         if (!reachable())
             scroll_into_view(widget, chain);
         if (!reachable()) {
             Rect r = rect_of(widget), v = visible_area(chain, bounds);
             std::ostringstream out;
-            out << describe(widget) << " at " << r.left << "," << r.top << "-" << r.right << "," << r.bottom << " visible " << v.left << ","
+            out << describe(widget) << " (" << widget.height() << " of " << wanted << " px high) at " << r.left << "," << r.top << "-" << r.right << "," << r.bottom << " visible " << v.left << ","
                 << v.top << "-" << v.right << "," << v.bottom << (widget.is_viewable() ? "" : " (not shown)");
             lost.push_back(out.str());
         }
@@ -353,6 +362,46 @@ TEST_F(MainWindowReach, TheWindowsItOpensShowEveryControlOnSmallScreens)
         press(m_top, "⚙️ Printer Settings");
         pump();
         check(titled("Global Printer Settings"), "printer_settings");
+
+        // Downloads keep long names: the name shown must not push the tool's buttons off the screen.
+        const std::filesystem::path scan = m_appdata / (std::string("आधार कार्ड scan of the applicant downloaded from the portal on ")
+            + "12 March 2024 final copy (1) (2) " + std::string(60, 'x') + ".png");
+        imaging::Image page(640, 400, imaging::Mode::RGB);
+        ASSERT_TRUE(imaging::save_png(page, scan.string()).ok());
+
+        press(m_top, "✂ Manual Crop");
+        pump_for(200);
+        tk::Toplevel crop = titled("Kestrolane — Manual Cropping");
+        ASSERT_FALSE(crop.empty());
+        dialogs().answer_file(scan.string());
+        press(crop, "📂 Upload Document");
+        pump_for(200);
+        // Its dialogs, each over the studio as it opens them, then the studio itself.
+        if (auto* prompt = tk::open_window<manual_crop::PasswordDialog>(crop, scan.string(), [](std::optional<std::string>) {})) {
+            pump();
+            check(prompt->window(), "manual_crop_password");
+        }
+        if (auto* next = tk::open_window<manual_crop::NextStepDialog>(crop, manual_crop::CropMode::Front, [](manual_crop::NextStep) {})) {
+            pump();
+            check(next->window(), "manual_crop_next_step");
+        }
+        if (auto* enhancer = tk::open_window<manual_crop::PhotoEnhancer>(crop, card(150, 300, 380), [](imaging::Image) {})) {
+            pump_for(200);
+            check(enhancer->window(), "manual_crop_enhancer");
+        }
+        check(crop, "manual_crop");
+
+        press(m_top, "📄 Doc Resizer");
+        pump_for(200);
+        tk::Toplevel resizer = titled("Kestrolane - Document Resizer");
+        ASSERT_FALSE(resizer.empty());
+        dialogs().answer_file(scan.string());
+        press(resizer, "▣\nOPEN");
+        pump_for(200);
+        press(resizer, "PHOTO/SIGN\nCROP");
+        pump_for(200);
+        check(titled("Kestrolane - Photo / Signature Resize"), "photo_signature");
+        check(resizer, "doc_resizer");
 
         m_top.destroy();
         pump();

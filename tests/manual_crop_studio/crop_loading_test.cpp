@@ -4,6 +4,7 @@
 #include "imaging/codec.hpp"
 #include "imaging/geometry.hpp"
 #include "manual_crop_studio/crop_loading.hpp"
+#include "util/utf8.hpp"
 
 #include <gtest/gtest.h>
 
@@ -51,6 +52,26 @@ TEST(CropLoading, OnlyPdfJpegAndPngAreAcceptedByTheirExtensionInAnyCase)
         }
     }
     EXPECT_EQ(base_name("C:\\Users\\x\\card.pdf"), "card.pdf");
+}
+
+TEST(CropLoading, ALongFileNameIsShownByItsStartAndItsEnd)
+{
+    const std::string forty = "Aadhaar of Ramesh Kumar Sharma copy1.pdf"; // 40 code points
+    const struct {
+        std::string name;
+        std::string shown;
+    } cases[] = {
+        { "card.pdf", "card.pdf" },
+        { forty, forty },
+        { forty + "x", "Aadhaar of Ramesh K…ar Sharma copy1.pdfx" },
+        // Devanagari counts by code point and is never cut inside a character.
+        { "आधार कार्ड डाउनलोड किया गया दस्तावेज़ की प्रति संख्या दो.pdf", "आधार कार्ड डाउनलोड … प्रति संख्या दो.pdf" },
+        { std::string(300, 'a') + ".png", std::string(19, 'a') + "…" + std::string(16, 'a') + ".png" },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(shown_file_name(c.name), c.shown) << c.name;
+        EXPECT_LE(utf8::length(shown_file_name(c.name)), SHOWN_NAME_MAX) << c.name;
+    }
 }
 
 TEST(CropLoading, EveryPageOfAPdfIsRenderedToAbout3500Pixels)
@@ -164,4 +185,10 @@ TEST(CropLoading, ImagesAreUsedAsStoredInRgb)
     ASSERT_TRUE(png.ok()) << "a PNG named .jpg is read by its content";
     EXPECT_EQ(png->mode(), imaging::Mode::RGB);
     EXPECT_EQ(png->pixel(3, 3)[1], 200) << "alpha dropped, colours kept";
+
+    // White paper, as a damaged or blank scan decodes, is no page.
+    ASSERT_TRUE(imaging::save_jpeg(imaging::new_image(90, 60, imaging::Mode::RGB, { 255, 255, 255 }), (dir / "blank.jpg").string()).ok());
+    auto blank = load_image_page((dir / "blank.jpg").string());
+    ASSERT_FALSE(blank.ok());
+    EXPECT_EQ(blank.message(), BLANK_DOCUMENT_TEXT);
 }
