@@ -1,6 +1,7 @@
 #include "imaging/geometry.hpp"
 
 #include "imaging/pixel_convert.hpp"
+#include "imaging/reduce_region.hpp"
 #include "imaging/vips_bridge.hpp"
 
 #include <algorithm>
@@ -170,6 +171,10 @@ util::Result<Image> resize_region(const Image& image, Size size, Box region, Res
     if (region.left < 0 || region.top < 0 || region.right > size.width || region.bottom > size.height
         || region.width() < 1 || region.height() < 1)
         return util::Result<Image>::failure("The region lies outside the resized image.");
+    // Strong reductions: the library's own pipeline reads whole source rows for its vertical pass,
+    // ours reads only the columns the region needs and gives the same pixels within a level.
+    if (detail::reduce_region_serves({ image.width(), image.height() }, size, filter))
+        return detail::reduce_region(image, size, region);
     if (auto started = detail::ensure_vips(); !started)
         return started.error();
     try {

@@ -1,0 +1,335 @@
+// Strong reductions of a part of an image, in the image library's own steps.
+//
+// Measured on a 14138 × 20000 working image in the document resizer, a 1248 × 391 canvas between
+// zoom 5 % and 23 %: cutting the canvas's part out of the library's whole-image resize took 110–360 ms
+// a step, because the library reduces vertically first (box shrink by a whole factor, then a Lanczos
+// pass), and that vertical pass runs over the full source width of every row the canvas needs.
+// Reducing horizontally first is 3–4 times faster but differs by up to 4 levels: the Lanczos pass
+// rings past black and white and is clipped, and clipping before or after the other axis's box
+// average gives other values on text edges. So this file keeps the library's order and arithmetic
+// exactly — shrink vertically by the whole factor (rounded mean of S rows, the last block filled with
+// the last row), Lanczos-3 vertically by the residual (masks in 12-bit fixed point at 1/64 pixel,
+// rounded and clipped to 0–255), then the same two steps horizontally — and wins by doing them on
+// only the rows and columns the region needs, in plain loops the compiler vectorises, on up to 8
+// threads. The result matches the library's within one level (tests compare them over zooms, odd
+// sizes and modes).
+#include "imaging/reduce_region.hpp"
+
+#include "imaging/parallel.hpp"
+#include "imaging/vips_bridge.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+namespace imaging::detail {
+
+namespace {
+
+constexpr double GAP = 2.0;             // the library shrinks by whole factors until this much is left
+constexpr int SUBPIXELS = 64;           // mask positions per pixel
+// Fixed-point weights, as the library has them for 8-bit pixels: the vertical pass in 6 bits, the
+// horizontal one in 12 (measured: its results match bit for bit with these, and differ with others).
+constexpr int VERTICAL_SHIFT = 6;
+constexpr int HORIZONTAL_SHIFT = 12;
+constexpr int MIN_SHRINK = 2;
+
+double sinc(double x)
+{
+    if (x == 0.0)
+        return 1.0;
+    const double px = M_PI * x;
+    return std::sin(px) / px;
+}
+
+double lanczos3(double x) { return (x > -3.0 && x < 3.0) ? sinc(x) * sinc(x / 3.0) : 0.0; }
+
+// The weights as integers summing to what the real weights sum to × scale, found by the library's
+// search for a multiplier near the scale whose rounded products have that sum.
+std::vector<int> to_fixed_point(const std::vector<double>& weights, int scale)
+{
+    const int n = static_cast<int>(weights.size());
+    double sum = 0;
+    for (double w : weights)
+        sum += w;
+    const int target = static_cast<int>(std::rint(sum * scale));
+    double high = scale + n / 2.0;
+    double low = scale - n / 2.0;
+    std::vector<int> out(n);
+    do {
+        const double guess = (high + low) / 2.0;
+        int total = 0;
+        for (int i = 0; i < n; ++i)
+            total += out[i] = static_cast<int>(std::rint(weights[i] * guess));
+        if (total == target)
+            break;
+        if (total < target)
+            low = guess;
+        else
+            high = guess;
+    } while (high - low > 0.01);
+    return out;
+}
+
+// One axis of the reduction: box shrink by `shrink`, then Lanczos by `residual`.
+struct Axis {
+    int source = 0;     // length of the image along the axis
+    int shrink = 1;     // whole box factor
+    int shrunk = 0;     // length after the box shrink: ⌈source / shrink⌉
+    double residual = 1;
+    int points = 0;     // Lanczos taps
+    int output = 0;     // the length the library's resize gives
+    std::vector<std::vector<int>> masks; // SUBPIXELS + 1 masks of `points` weights
+
+    // For output index o: the shrunk index of its first tap (may lie before 0 or past the end,
+    // where the edge repeats) and its mask.
+    int first_tap(int o, int* mask) const
+    {
+        o = std::min(o, output - 1); // a library result shorter than asked is padded with its last line
+        const double centre = (o + 0.5) * residual - 0.5;
+        const int whole = static_cast<int>(centre);
+        const int sixteenths = static_cast<int>(centre * SUBPIXELS * 2);
+        *mask = ((sixteenths & (SUBPIXELS * 2 - 1)) + 1) >> 1;
+        return whole - (points / 2 - 1);
+    }
+};
+
+Axis plan_axis(int source, int target, int weight_shift)
+{
+    Axis axis;
+    axis.source = source;
+    const double factor = 1.0 / (static_cast<double>(target) / source);
+    axis.shrink = static_cast<int>(std::floor(factor / GAP));
+    axis.shrunk = (source + axis.shrink - 1) / axis.shrink;
+    axis.residual = factor / axis.shrink;
+    axis.points = 2 * static_cast<int>(std::ceil(3.0 * axis.residual)) + 1;
+    axis.output = static_cast<int>(std::floor(axis.shrunk / axis.residual + 0.5));
+    axis.masks.resize(SUBPIXELS + 1);
+    for (int position = 0; position <= SUBPIXELS; ++position) {
+        const double x = static_cast<float>(position) / SUBPIXELS;
+        std::vector<double> weights(axis.points);
+        double sum = 0;
+        for (int i = 0; i < axis.points; ++i)
+            sum += weights[i] = lanczos3((i - (axis.points - 2) / 2 - x) / axis.residual);
+        for (double& w : weights)
+            w /= sum;
+        axis.masks[position] = to_fixed_point(weights, 1 << weight_shift);
+    }
+    return axis;
+}
+
+// The shrunk lines [first, last) that output lines [begin, end) read, clamped to the shrunk length.
+std::pair<int, int> taps_span(const Axis& axis, int begin, int end)
+{
+    int mask = 0;
+    const int first = axis.first_tap(begin, &mask);
+    const int last = axis.first_tap(end - 1, &mask) + axis.points;
+    return { std::clamp(first, 0, axis.shrunk - 1), std::clamp(last, 1, axis.shrunk) };
+}
+
+// n / divisor rounded as the library does ((n + divisor / 2) / divisor), through a multiply: exact for
+// every sum of 8-bit values that a divisor under 4096 gives.
+struct Divider {
+    std::uint64_t multiplier;
+    std::uint32_t half;
+    explicit Divider(int divisor)
+        : multiplier(((std::uint64_t { 1 } << 32) + divisor - 1) / divisor)
+        , half(static_cast<std::uint32_t>(divisor / 2))
+    {
+    }
+    std::uint8_t operator()(std::uint32_t sum) const { return static_cast<std::uint8_t>(((sum + half) * multiplier) >> 32); }
+};
+
+template <int SHIFT>
+std::uint8_t clip_weighted(int sum)
+{
+    const int value = (sum + (1 << (SHIFT - 1))) >> SHIFT;
+    return static_cast<std::uint8_t>(std::clamp(value, 0, 255));
+}
+
+
+// The vertical weights of output rows [top, bottom): for each row the first shrunk row it reads and
+// the weight of each shrunk row from there on, the edge rows carrying the weights of the taps beyond
+// the edge.
+struct RowWeights {
+    int first = 0;
+    std::vector<int> weights;
+};
+
+// The library's 6-bit vertical masks come from a search whose outcome our own arithmetic matched on
+// most rows but not all (one weight off by one moves a pixel by up to 4 levels), so they are read
+// from the library itself: a narrow image as tall as the source, flat at CALIBRATION_BASE, where
+// column c has a raised block at every shrunk row k with k mod taps == c, goes through the library's
+// own vertical resize. Each output row then sees exactly one raised shrunk row per column, and its
+// level gives that row's weight exactly (a step of CALIBRATION_RISE / 64 per unit of weight is more
+// than one level). It costs a resize of a taps × height image: a few milliseconds.
+constexpr int CALIBRATION_BASE = 100;
+constexpr int CALIBRATION_RISE = 127;
+constexpr int MIN_WEIGHT = -CALIBRATION_BASE * 64 / CALIBRATION_RISE;
+constexpr int MAX_WEIGHT = (255 - CALIBRATION_BASE) * 64 / CALIBRATION_RISE;
+
+util::Result<std::vector<RowWeights>> measured_row_weights(const Axis& rows, int size_height, int top, int bottom)
+{
+    const int taps = rows.points;
+    Image probe(taps, rows.source, Mode::L);
+    for (int y = 0; y < rows.source; ++y) {
+        std::uint8_t* row = probe.row(y);
+        std::fill(row, row + taps, static_cast<std::uint8_t>(CALIBRATION_BASE));
+        row[(y / rows.shrink) % taps] = CALIBRATION_BASE + CALIBRATION_RISE;
+    }
+    // level → weight, for every weight a row can carry
+    int weight_of[256];
+    std::fill(std::begin(weight_of), std::end(weight_of), MIN_WEIGHT - 1);
+    for (int w = MIN_WEIGHT; w <= MAX_WEIGHT; ++w)
+        weight_of[CALIBRATION_BASE + ((w * CALIBRATION_RISE + (1 << (VERTICAL_SHIFT - 1))) >> VERTICAL_SHIFT)] = w;
+
+    if (auto started = ensure_vips(); !started)
+        return started.error();
+    Image levels;
+    try {
+        const double vscale = static_cast<double>(size_height) / rows.source;
+        vips::VImage resized = wrap(probe).resize(1.0,
+            vips::VImage::option()->set("vscale", vscale)->set("kernel", VIPS_KERNEL_LANCZOS3));
+        const int available = std::min(bottom, resized.height()) - top;
+        if (resized.width() != taps || available < 1)
+            return util::Result<std::vector<RowWeights>>::failure("The resize weights could not be measured.");
+        auto result = materialise(resized.extract_area(0, top, taps, available));
+        if (!result.ok())
+            return result.error();
+        levels = std::move(result.value());
+    } catch (const vips::VError&) {
+        return util::Result<std::vector<RowWeights>>::failure(vips_failure("The resize weights could not be measured"));
+    }
+    std::vector<RowWeights> out(bottom - top);
+    for (int y = top; y < bottom; ++y) {
+        // A library result shorter than asked is padded with its last row.
+        const int measured = std::min(y, top + levels.height() - 1) - top;
+        int mask = 0;
+        const int tap = rows.first_tap(std::min(y, top + levels.height() - 1), &mask);
+        RowWeights& row = out[y - top];
+        row.first = std::clamp(tap, 0, rows.shrunk - 1);
+        const int last = std::clamp(tap + taps - 1, 0, rows.shrunk - 1);
+        for (int k = row.first; k <= last; ++k) {
+            const int w = weight_of[levels.row(measured)[k % taps]];
+            if (w < MIN_WEIGHT)
+                return util::Result<std::vector<RowWeights>>::failure("The resize weights could not be measured.");
+            row.weights.push_back(w);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+bool reduce_region_serves(Size image, Size size, Resample filter)
+{
+    if (filter != Resample::Lanczos || size.width < 1 || size.height < 1)
+        return false;
+    const double across = 1.0 / (static_cast<double>(size.width) / image.width);
+    const double down = 1.0 / (static_cast<double>(size.height) / image.height);
+    // Beyond 4096 the divider above is no longer exact; such a zoom shows a few pixels anyway.
+    return std::floor(across / GAP) >= MIN_SHRINK && std::floor(down / GAP) >= MIN_SHRINK && across < 4096 && down < 4096;
+}
+
+util::Result<Image> reduce_region(const Image& image, Size size, Box region)
+{
+    try {
+        const Axis rows = plan_axis(image.height(), size.height, VERTICAL_SHIFT);
+        const Axis columns = plan_axis(image.width(), size.width, HORIZONTAL_SHIFT);
+        const int channels = image.channels();
+
+        // Which shrunk rows and columns the region reads, and the source columns under those columns.
+        const auto [row_first, row_last] = taps_span(rows, region.top, region.bottom);
+        const auto [column_first, column_last] = taps_span(columns, region.left, region.right);
+        const int source_left = column_first * columns.shrink;
+        const int source_right = std::min(image.width(), column_last * columns.shrink);
+        const int span = source_right - source_left;
+        const std::size_t span_bytes = static_cast<std::size_t>(span) * channels;
+
+        // 1. Vertical box shrink of the rows needed, over the needed source columns.
+        const int shrunk_rows = row_last - row_first;
+        std::vector<std::uint8_t> shrunk(span_bytes * shrunk_rows);
+        const Divider by_rows(rows.shrink);
+        parallel_rows(shrunk_rows, span_bytes * shrunk_rows * rows.shrink, [&](int first, int last) {
+            std::vector<std::uint32_t> sums(span_bytes);
+            for (int r = first; r < last; ++r) {
+                std::fill(sums.begin(), sums.end(), 0u);
+                const int top = (row_first + r) * rows.shrink;
+                for (int k = 0; k < rows.shrink; ++k) {
+                    const std::uint8_t* in = image.row(std::min(top + k, image.height() - 1)) + static_cast<std::size_t>(source_left) * channels;
+                    for (std::size_t i = 0; i < span_bytes; ++i)
+                        sums[i] += in[i];
+                }
+                std::uint8_t* out = shrunk.data() + span_bytes * r;
+                for (std::size_t i = 0; i < span_bytes; ++i)
+                    out[i] = by_rows(sums[i]);
+            }
+        });
+
+        // 2. Vertical Lanczos to the region's rows, with the library's own weights.
+        auto row_weights = measured_row_weights(rows, size.height, region.top, region.bottom);
+        if (!row_weights.ok())
+            return row_weights.error();
+        const int out_rows = region.height();
+        std::vector<std::uint8_t> down(span_bytes * out_rows);
+        parallel_rows(out_rows, span_bytes * out_rows * rows.points, [&](int first, int last) {
+            std::vector<int> sums(span_bytes);
+            for (int y = first; y < last; ++y) {
+                const RowWeights& weights = row_weights.value()[y];
+                std::fill(sums.begin(), sums.end(), 0);
+                for (std::size_t i = 0; i < weights.weights.size(); ++i) {
+                    const std::uint8_t* in = shrunk.data() + span_bytes * (weights.first + i - row_first);
+                    const int weight = weights.weights[i];
+                    for (std::size_t b = 0; b < span_bytes; ++b)
+                        sums[b] += weight * in[b];
+                }
+                std::uint8_t* out = down.data() + span_bytes * y;
+                for (std::size_t b = 0; b < span_bytes; ++b)
+                    out[b] = clip_weighted<VERTICAL_SHIFT>(sums[b]);
+            }
+        });
+        shrunk = {};
+
+        // 3 and 4. Horizontal box shrink, then horizontal Lanczos, row by row.
+        Image result(region.width(), out_rows, image.mode());
+        const int shrunk_columns = column_last - column_first;
+        const Divider by_columns(columns.shrink);
+        std::vector<int> column_taps(region.width()), column_masks(region.width());
+        for (int x = 0; x < region.width(); ++x)
+            column_taps[x] = columns.first_tap(region.left + x, &column_masks[x]);
+        parallel_rows(out_rows, span_bytes * out_rows, [&](int first, int last) {
+            std::vector<std::uint8_t> across(static_cast<std::size_t>(shrunk_columns) * channels);
+            for (int y = first; y < last; ++y) {
+                const std::uint8_t* in = down.data() + span_bytes * y;
+                for (int c = 0; c < shrunk_columns; ++c)
+                    for (int ch = 0; ch < channels; ++ch) {
+                        std::uint32_t sum = 0;
+                        const int left = (column_first + c) * columns.shrink - source_left;
+                        for (int k = 0; k < columns.shrink; ++k)
+                            sum += in[static_cast<std::size_t>(std::min(left + k, span - 1)) * channels + ch];
+                        across[static_cast<std::size_t>(c) * channels + ch] = by_columns(sum);
+                    }
+                std::uint8_t* out = result.row(y);
+                for (int x = 0; x < region.width(); ++x) {
+                    const std::vector<int>& mask = columns.masks[column_masks[x]];
+                    for (int ch = 0; ch < channels; ++ch) {
+                        int sum = 0;
+                        for (int i = 0; i < columns.points; ++i) {
+                            const int c = std::clamp(column_taps[x] + i, 0, columns.shrunk - 1) - column_first;
+                            sum += mask[i] * across[static_cast<std::size_t>(c) * channels + ch];
+                        }
+                        out[static_cast<std::size_t>(x) * channels + ch] = clip_weighted<HORIZONTAL_SHIFT>(sum);
+                    }
+                }
+            }
+        });
+        return result;
+    } catch (const std::bad_alloc&) {
+        return util::Result<Image>::failure("Not enough memory for the resized image.");
+    }
+}
+
+} // namespace imaging::detail
