@@ -130,26 +130,81 @@ std::pair<int, int> taps_span(const Axis& axis, int begin, int end)
     return { std::clamp(first, 0, axis.shrunk - 1), std::clamp(last, 1, axis.shrunk) };
 }
 
-// n / divisor rounded as the library does ((n + divisor / 2) / divisor), through a multiply: exact for
-// every sum of 8-bit values that a divisor under 4096 gives.
+// (n + divisor / 2) / divisor, the library's rounded mean, through a multiply by the reciprocal in
+// doubles: for sums below 2^20 and divisors under 4096 the product lies within 2^-30 of the exact
+// quotient, whose fraction is either 0 or at least 1 / divisor from the next whole number, so adding
+// 2^-24 and truncating gives the exact result, and the loop vectorises where a division does not.
 struct Divider {
-    std::uint64_t multiplier;
-    std::uint32_t half;
+    double reciprocal;
+    double half;
     explicit Divider(int divisor)
-        : multiplier(((std::uint64_t { 1 } << 32) + divisor - 1) / divisor)
-        , half(static_cast<std::uint32_t>(divisor / 2))
+        : reciprocal(1.0 / divisor)
+        , half(divisor / 2 + 0x1p-24 * divisor)
     {
     }
-    std::uint8_t operator()(std::uint32_t sum) const { return static_cast<std::uint8_t>(((sum + half) * multiplier) >> 32); }
 };
 
-template <int SHIFT>
-std::uint8_t clip_weighted(int sum)
+// The per-row loops, built for AVX2 beside the baseline and picked at load time, as in the blur: the
+// same arithmetic, twice as wide.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define REDUCE_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define REDUCE_CLONES
+#endif
+
+template <class Sum>
+REDUCE_CLONES void add_row(const std::uint8_t* in, Sum* sums, std::size_t count)
 {
-    const int value = (sum + (1 << (SHIFT - 1))) >> SHIFT;
+    for (std::size_t i = 0; i < count; ++i)
+        sums[i] = static_cast<Sum>(sums[i] + in[i]);
+}
+
+template <class Sum>
+REDUCE_CLONES void store_mean(const Sum* sums, const Divider& divider, std::uint8_t* out, std::size_t count)
+{
+    const double reciprocal = divider.reciprocal, half = divider.half;
+    for (std::size_t i = 0; i < count; ++i)
+        out[i] = static_cast<std::uint8_t>(static_cast<int>((sums[i] + half) * reciprocal));
+}
+
+// The vertical pass in 16 bits: 6-bit weights whose magnitudes sum to under 128 keep every sum of
+// 8-bit values within ±32767 (checked where the weights are read).
+REDUCE_CLONES void add_weighted_row(const std::uint8_t* in, int weight, std::int16_t* sums, std::size_t count)
+{
+    const auto w = static_cast<std::int16_t>(weight);
+    for (std::size_t i = 0; i < count; ++i)
+        sums[i] = static_cast<std::int16_t>(sums[i] + w * in[i]);
+}
+
+REDUCE_CLONES void store_weighted_row(const std::int16_t* sums, std::uint8_t* out, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        const int value = (sums[i] + (1 << (VERTICAL_SHIFT - 1))) >> VERTICAL_SHIFT;
+        out[i] = static_cast<std::uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value);
+    }
+}
+
+std::uint8_t clip_horizontal(int sum)
+{
+    const int value = (sum + (1 << (HORIZONTAL_SHIFT - 1))) >> HORIZONTAL_SHIFT;
     return static_cast<std::uint8_t>(std::clamp(value, 0, 255));
 }
 
+// The vertical box shrink of shrunk rows [first, last) (relative to row_first) over `count` bytes
+// starting at source byte `offset` of each row.
+template <class Sum>
+void shrink_rows(const Image& image, int shrink, int row_first, std::size_t offset, std::size_t count, std::uint8_t* out, int first, int last)
+{
+    std::vector<Sum> sums(count);
+    const Divider divider(shrink);
+    for (int r = first; r < last; ++r) {
+        std::fill(sums.begin(), sums.end(), Sum { 0 });
+        const int top = (row_first + r) * shrink;
+        for (int k = 0; k < shrink; ++k)
+            add_row(image.row(std::min(top + k, image.height() - 1)) + offset, sums.data(), count);
+        store_mean(sums.data(), divider, out + count * r, count);
+    }
+}
 
 // The vertical weights of output rows [top, bottom): for each row the first shrunk row it reads and
 // the weight of each shrunk row from there on, the edge rows carrying the weights of the taps beyond
@@ -218,6 +273,11 @@ util::Result<std::vector<RowWeights>> measured_row_weights(const Axis& rows, int
                 return util::Result<std::vector<RowWeights>>::failure("The resize weights could not be measured.");
             row.weights.push_back(w);
         }
+        int magnitude = 0;
+        for (int w : row.weights)
+            magnitude += std::abs(w);
+        if (magnitude >= 128)
+            return util::Result<std::vector<RowWeights>>::failure("The resize weights are out of range.");
     }
     return out;
 }
@@ -252,21 +312,13 @@ util::Result<Image> reduce_region(const Image& image, Size size, Box region)
         // 1. Vertical box shrink of the rows needed, over the needed source columns.
         const int shrunk_rows = row_last - row_first;
         std::vector<std::uint8_t> shrunk(span_bytes * shrunk_rows);
-        const Divider by_rows(rows.shrink);
         parallel_rows(shrunk_rows, span_bytes * shrunk_rows * rows.shrink, [&](int first, int last) {
-            std::vector<std::uint32_t> sums(span_bytes);
-            for (int r = first; r < last; ++r) {
-                std::fill(sums.begin(), sums.end(), 0u);
-                const int top = (row_first + r) * rows.shrink;
-                for (int k = 0; k < rows.shrink; ++k) {
-                    const std::uint8_t* in = image.row(std::min(top + k, image.height() - 1)) + static_cast<std::size_t>(source_left) * channels;
-                    for (std::size_t i = 0; i < span_bytes; ++i)
-                        sums[i] += in[i];
-                }
-                std::uint8_t* out = shrunk.data() + span_bytes * r;
-                for (std::size_t i = 0; i < span_bytes; ++i)
-                    out[i] = by_rows(sums[i]);
-            }
+            const std::size_t offset = static_cast<std::size_t>(source_left) * channels;
+            // 16-bit sums while 255 × the factor fits, twice as many a vector.
+            if (rows.shrink <= 257)
+                shrink_rows<std::uint16_t>(image, rows.shrink, row_first, offset, span_bytes, shrunk.data(), first, last);
+            else
+                shrink_rows<std::uint32_t>(image, rows.shrink, row_first, offset, span_bytes, shrunk.data(), first, last);
         });
 
         // 2. Vertical Lanczos to the region's rows, with the library's own weights.
@@ -276,19 +328,13 @@ util::Result<Image> reduce_region(const Image& image, Size size, Box region)
         const int out_rows = region.height();
         std::vector<std::uint8_t> down(span_bytes * out_rows);
         parallel_rows(out_rows, span_bytes * out_rows * rows.points, [&](int first, int last) {
-            std::vector<int> sums(span_bytes);
+            std::vector<std::int16_t> sums(span_bytes);
             for (int y = first; y < last; ++y) {
                 const RowWeights& weights = row_weights.value()[y];
-                std::fill(sums.begin(), sums.end(), 0);
-                for (std::size_t i = 0; i < weights.weights.size(); ++i) {
-                    const std::uint8_t* in = shrunk.data() + span_bytes * (weights.first + i - row_first);
-                    const int weight = weights.weights[i];
-                    for (std::size_t b = 0; b < span_bytes; ++b)
-                        sums[b] += weight * in[b];
-                }
-                std::uint8_t* out = down.data() + span_bytes * y;
-                for (std::size_t b = 0; b < span_bytes; ++b)
-                    out[b] = clip_weighted<VERTICAL_SHIFT>(sums[b]);
+                std::fill(sums.begin(), sums.end(), std::int16_t { 0 });
+                for (std::size_t i = 0; i < weights.weights.size(); ++i)
+                    add_weighted_row(shrunk.data() + span_bytes * (weights.first + i - row_first), weights.weights[i], sums.data(), span_bytes);
+                store_weighted_row(sums.data(), down.data() + span_bytes * y, span_bytes);
             }
         });
         shrunk = {};
@@ -296,33 +342,53 @@ util::Result<Image> reduce_region(const Image& image, Size size, Box region)
         // 3 and 4. Horizontal box shrink, then horizontal Lanczos, row by row.
         Image result(region.width(), out_rows, image.mode());
         const int shrunk_columns = column_last - column_first;
+        // Each output column's taps, those beyond an edge folded into the edge column's weight.
+        struct ColumnTaps {
+            int first;
+            std::vector<int> weights;
+        };
+        std::vector<ColumnTaps> column_taps(region.width());
+        for (int x = 0; x < region.width(); ++x) {
+            int mask_index = 0;
+            const int tap = columns.first_tap(region.left + x, &mask_index);
+            const std::vector<int>& mask = columns.masks[mask_index];
+            ColumnTaps& taps = column_taps[x];
+            taps.first = std::clamp(tap, 0, columns.shrunk - 1);
+            taps.weights.assign(std::clamp(tap + columns.points - 1, 0, columns.shrunk - 1) - taps.first + 1, 0);
+            for (int i = 0; i < columns.points; ++i)
+                taps.weights[std::clamp(tap + i, 0, columns.shrunk - 1) - taps.first] += mask[i];
+            taps.first -= column_first;
+        }
         const Divider by_columns(columns.shrink);
-        std::vector<int> column_taps(region.width()), column_masks(region.width());
-        for (int x = 0; x < region.width(); ++x)
-            column_taps[x] = columns.first_tap(region.left + x, &column_masks[x]);
         parallel_rows(out_rows, span_bytes * out_rows, [&](int first, int last) {
             std::vector<std::uint8_t> across(static_cast<std::size_t>(shrunk_columns) * channels);
             for (int y = first; y < last; ++y) {
                 const std::uint8_t* in = down.data() + span_bytes * y;
-                for (int c = 0; c < shrunk_columns; ++c)
-                    for (int ch = 0; ch < channels; ++ch) {
-                        std::uint32_t sum = 0;
-                        const int left = (column_first + c) * columns.shrink - source_left;
-                        for (int k = 0; k < columns.shrink; ++k)
-                            sum += in[static_cast<std::size_t>(std::min(left + k, span - 1)) * channels + ch];
-                        across[static_cast<std::size_t>(c) * channels + ch] = by_columns(sum);
+                for (int c = 0; c < shrunk_columns; ++c) {
+                    const int left = (column_first + c) * columns.shrink - source_left;
+                    std::uint32_t sums[4] = {};
+                    for (int k = 0; k < columns.shrink; ++k) {
+                        // The last block is filled with the last column.
+                        const std::uint8_t* pixel = in + static_cast<std::size_t>(std::min(left + k, span - 1)) * channels;
+                        for (int ch = 0; ch < channels; ++ch)
+                            sums[ch] += pixel[ch];
                     }
+                    for (int ch = 0; ch < channels; ++ch)
+                        across[static_cast<std::size_t>(c) * channels + ch]
+                            = static_cast<std::uint8_t>(static_cast<int>((sums[ch] + by_columns.half) * by_columns.reciprocal));
+                }
                 std::uint8_t* out = result.row(y);
                 for (int x = 0; x < region.width(); ++x) {
-                    const std::vector<int>& mask = columns.masks[column_masks[x]];
-                    for (int ch = 0; ch < channels; ++ch) {
-                        int sum = 0;
-                        for (int i = 0; i < columns.points; ++i) {
-                            const int c = std::clamp(column_taps[x] + i, 0, columns.shrunk - 1) - column_first;
-                            sum += mask[i] * across[static_cast<std::size_t>(c) * channels + ch];
-                        }
-                        out[static_cast<std::size_t>(x) * channels + ch] = clip_weighted<HORIZONTAL_SHIFT>(sum);
+                    const ColumnTaps& taps = column_taps[x];
+                    const std::uint8_t* pixel = across.data() + static_cast<std::size_t>(taps.first) * channels;
+                    int sums[4] = {};
+                    for (int weight : taps.weights) {
+                        for (int ch = 0; ch < channels; ++ch)
+                            sums[ch] += weight * pixel[ch];
+                        pixel += channels;
                     }
+                    for (int ch = 0; ch < channels; ++ch)
+                        out[static_cast<std::size_t>(x) * channels + ch] = clip_horizontal(sums[ch]);
                 }
             }
         });
