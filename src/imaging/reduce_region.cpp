@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -282,6 +283,60 @@ util::Result<std::vector<RowWeights>> measured_row_weights(const Axis& rows, int
     return out;
 }
 
+// Each output column's taps, those beyond an edge folded into the edge column's weight; `first` is
+// relative to the first shrunk column the region reads.
+struct ColumnTaps {
+    int first = 0;
+    std::vector<int> weights;
+};
+
+// The horizontal box shrink and Lanczos pass over rows of the vertical pass's result, with the
+// channel count known to the compiler so that the per-pixel loops unroll.
+struct HorizontalPass {
+    int shrink;
+    int first_left;    // the first shrunk column's first byte column in a row of the input
+    int span;          // pixels in an input row
+    int shrunk_columns;
+    const std::vector<ColumnTaps>& taps;
+
+    template <int CHANNELS>
+    void run(const std::uint8_t* rows, std::size_t row_bytes, Image& result, int first, int last) const
+    {
+        const Divider divider(shrink);
+        std::vector<std::uint8_t> across(static_cast<std::size_t>(shrunk_columns) * CHANNELS);
+        for (int y = first; y < last; ++y) {
+            const std::uint8_t* in = rows + row_bytes * y;
+            for (int c = 0; c < shrunk_columns; ++c) {
+                const int left = first_left + c * shrink;
+                std::uint32_t sums[CHANNELS] = {};
+                const int whole = std::min(shrink, span - left); // the last block is filled with the last column
+                const std::uint8_t* pixel = in + static_cast<std::size_t>(left) * CHANNELS;
+                for (int k = 0; k < whole; ++k, pixel += CHANNELS)
+                    for (int ch = 0; ch < CHANNELS; ++ch)
+                        sums[ch] += pixel[ch];
+                const std::uint8_t* last_pixel = in + static_cast<std::size_t>(span - 1) * CHANNELS;
+                for (int k = whole; k < shrink; ++k)
+                    for (int ch = 0; ch < CHANNELS; ++ch)
+                        sums[ch] += last_pixel[ch];
+                for (int ch = 0; ch < CHANNELS; ++ch)
+                    across[static_cast<std::size_t>(c) * CHANNELS + ch] = static_cast<std::uint8_t>(static_cast<int>((sums[ch] + divider.half) * divider.reciprocal));
+            }
+            std::uint8_t* out = result.row(y);
+            for (const ColumnTaps& column : taps) {
+                const std::uint8_t* pixel = across.data() + static_cast<std::size_t>(column.first) * CHANNELS;
+                int sums[CHANNELS] = {};
+                for (int weight : column.weights) {
+                    for (int ch = 0; ch < CHANNELS; ++ch)
+                        sums[ch] += weight * pixel[ch];
+                    pixel += CHANNELS;
+                }
+                for (int ch = 0; ch < CHANNELS; ++ch)
+                    *out++ = clip_horizontal(sums[ch]);
+            }
+        }
+    }
+};
+
 } // namespace
 
 bool reduce_region_serves(Size image, Size size, Resample filter)
@@ -311,14 +366,15 @@ util::Result<Image> reduce_region(const Image& image, Size size, Box region)
 
         // 1. Vertical box shrink of the rows needed, over the needed source columns.
         const int shrunk_rows = row_last - row_first;
-        std::vector<std::uint8_t> shrunk(span_bytes * shrunk_rows);
+        // Left unset: every byte is written below, by the threads, so the pages are first touched in parallel.
+        auto shrunk = std::make_unique_for_overwrite<std::uint8_t[]>(span_bytes * shrunk_rows);
         parallel_rows(shrunk_rows, span_bytes * shrunk_rows * rows.shrink, [&](int first, int last) {
             const std::size_t offset = static_cast<std::size_t>(source_left) * channels;
             // 16-bit sums while 255 × the factor fits, twice as many a vector.
             if (rows.shrink <= 257)
-                shrink_rows<std::uint16_t>(image, rows.shrink, row_first, offset, span_bytes, shrunk.data(), first, last);
+                shrink_rows<std::uint16_t>(image, rows.shrink, row_first, offset, span_bytes, shrunk.get(), first, last);
             else
-                shrink_rows<std::uint32_t>(image, rows.shrink, row_first, offset, span_bytes, shrunk.data(), first, last);
+                shrink_rows<std::uint32_t>(image, rows.shrink, row_first, offset, span_bytes, shrunk.get(), first, last);
         });
 
         // 2. Vertical Lanczos to the region's rows, with the library's own weights.
@@ -326,27 +382,22 @@ util::Result<Image> reduce_region(const Image& image, Size size, Box region)
         if (!row_weights.ok())
             return row_weights.error();
         const int out_rows = region.height();
-        std::vector<std::uint8_t> down(span_bytes * out_rows);
+        auto down = std::make_unique_for_overwrite<std::uint8_t[]>(span_bytes * out_rows);
         parallel_rows(out_rows, span_bytes * out_rows * rows.points, [&](int first, int last) {
             std::vector<std::int16_t> sums(span_bytes);
             for (int y = first; y < last; ++y) {
                 const RowWeights& weights = row_weights.value()[y];
                 std::fill(sums.begin(), sums.end(), std::int16_t { 0 });
                 for (std::size_t i = 0; i < weights.weights.size(); ++i)
-                    add_weighted_row(shrunk.data() + span_bytes * (weights.first + i - row_first), weights.weights[i], sums.data(), span_bytes);
-                store_weighted_row(sums.data(), down.data() + span_bytes * y, span_bytes);
+                    add_weighted_row(shrunk.get() + span_bytes * (weights.first + i - row_first), weights.weights[i], sums.data(), span_bytes);
+                store_weighted_row(sums.data(), down.get() + span_bytes * y, span_bytes);
             }
         });
-        shrunk = {};
+        shrunk.reset();
 
         // 3 and 4. Horizontal box shrink, then horizontal Lanczos, row by row.
         Image result(region.width(), out_rows, image.mode());
         const int shrunk_columns = column_last - column_first;
-        // Each output column's taps, those beyond an edge folded into the edge column's weight.
-        struct ColumnTaps {
-            int first;
-            std::vector<int> weights;
-        };
         std::vector<ColumnTaps> column_taps(region.width());
         for (int x = 0; x < region.width(); ++x) {
             int mask_index = 0;
@@ -359,37 +410,12 @@ util::Result<Image> reduce_region(const Image& image, Size size, Box region)
                 taps.weights[std::clamp(tap + i, 0, columns.shrunk - 1) - taps.first] += mask[i];
             taps.first -= column_first;
         }
-        const Divider by_columns(columns.shrink);
         parallel_rows(out_rows, span_bytes * out_rows, [&](int first, int last) {
-            std::vector<std::uint8_t> across(static_cast<std::size_t>(shrunk_columns) * channels);
-            for (int y = first; y < last; ++y) {
-                const std::uint8_t* in = down.data() + span_bytes * y;
-                for (int c = 0; c < shrunk_columns; ++c) {
-                    const int left = (column_first + c) * columns.shrink - source_left;
-                    std::uint32_t sums[4] = {};
-                    for (int k = 0; k < columns.shrink; ++k) {
-                        // The last block is filled with the last column.
-                        const std::uint8_t* pixel = in + static_cast<std::size_t>(std::min(left + k, span - 1)) * channels;
-                        for (int ch = 0; ch < channels; ++ch)
-                            sums[ch] += pixel[ch];
-                    }
-                    for (int ch = 0; ch < channels; ++ch)
-                        across[static_cast<std::size_t>(c) * channels + ch]
-                            = static_cast<std::uint8_t>(static_cast<int>((sums[ch] + by_columns.half) * by_columns.reciprocal));
-                }
-                std::uint8_t* out = result.row(y);
-                for (int x = 0; x < region.width(); ++x) {
-                    const ColumnTaps& taps = column_taps[x];
-                    const std::uint8_t* pixel = across.data() + static_cast<std::size_t>(taps.first) * channels;
-                    int sums[4] = {};
-                    for (int weight : taps.weights) {
-                        for (int ch = 0; ch < channels; ++ch)
-                            sums[ch] += weight * pixel[ch];
-                        pixel += channels;
-                    }
-                    for (int ch = 0; ch < channels; ++ch)
-                        out[static_cast<std::size_t>(x) * channels + ch] = clip_horizontal(sums[ch]);
-                }
+            const HorizontalPass pass { columns.shrink, column_first * columns.shrink - source_left, span, shrunk_columns, column_taps };
+            switch (channels) {
+            case 1: pass.run<1>(down.get(), span_bytes, result, first, last); break;
+            case 3: pass.run<3>(down.get(), span_bytes, result, first, last); break;
+            default: pass.run<4>(down.get(), span_bytes, result, first, last); break;
             }
         });
         return result;
