@@ -173,8 +173,11 @@ util::Result<Image> resize_region(const Image& image, Size size, Box region, Res
         return util::Result<Image>::failure("The region lies outside the resized image.");
     // Strong reductions: the library's own pipeline reads whole source rows for its vertical pass,
     // ours reads only the columns the region needs and gives the same pixels within a level.
+    // Should our code fail short of memory or of the library's weights, the library's pipeline still
+    // gives the picture.
     if (detail::reduce_region_serves({ image.width(), image.height() }, size, filter))
-        return detail::reduce_region(image, size, region);
+        if (util::Result<Image> part = detail::reduce_region(image, size, region); part.ok())
+            return part;
     if (auto started = detail::ensure_vips(); !started)
         return started.error();
     try {

@@ -122,12 +122,13 @@ Axis plan_axis(int source, int target, int weight_shift)
     return axis;
 }
 
-// The shrunk lines [first, last) that output lines [begin, end) read, clamped to the shrunk length.
+// The shrunk lines [first, last) that output lines [begin, end) read, clamped to the shrunk length,
+// with one more at each end for a window that starts a line off ours (measured_row_weights).
 std::pair<int, int> taps_span(const Axis& axis, int begin, int end)
 {
     int mask = 0;
-    const int first = axis.first_tap(begin, &mask);
-    const int last = axis.first_tap(end - 1, &mask) + axis.points;
+    const int first = axis.first_tap(begin, &mask) - 1;
+    const int last = axis.first_tap(end - 1, &mask) + axis.points + 1;
     return { std::clamp(first, 0, axis.shrunk - 1), std::clamp(last, 1, axis.shrunk) };
 }
 
@@ -216,32 +217,38 @@ struct RowWeights {
 };
 
 // The library's 6-bit vertical masks come from a search whose outcome our own arithmetic matched on
-// most rows but not all (one weight off by one moves a pixel by up to 4 levels), so they are read
-// from the library itself: a narrow image as tall as the source, flat at CALIBRATION_BASE, where
-// column c has a raised block at every shrunk row k with k mod taps == c, goes through the library's
-// own vertical resize. Each output row then sees exactly one raised shrunk row per column, and its
-// level gives that row's weight exactly (a step of CALIBRATION_RISE / 64 per unit of weight is more
-// than one level). It costs a resize of a taps × height image: a few milliseconds.
+// most rows but not all (one weight off by one moves a pixel by up to 4 levels; and where the search
+// ends without its target the weights do not even sum to 64), so they are read from the library
+// itself: a narrow image as tall as the source, flat at CALIBRATION_BASE, where column c < taps has a
+// raised block at every shrunk row k with k mod taps == c and the last column stays flat, goes
+// through the library's own vertical resize. The flat column's level gives the sum of a row's
+// weights, and each other column, which sees exactly one raised shrunk row, that row's weight: a
+// step of CALIBRATION_RISE / 64 per unit of weight is more than one level, so both are exact. Each
+// column is CALIBRATION_WIDTH pixels wide: the library's vector loop, which runs over wide images,
+// rounds its weights otherwise than its loop for the last few bytes of a row (measured on a
+// one-pixel-wide probe: a weight off by one on some rows), and a probe this wide goes through the
+// vector loop. It costs a resize of a 32 (taps + 3) × height grey image: a few milliseconds.
+constexpr int CALIBRATION_WIDTH = 32;
 constexpr int CALIBRATION_BASE = 100;
 constexpr int CALIBRATION_RISE = 127;
 constexpr int MIN_WEIGHT = -CALIBRATION_BASE * 64 / CALIBRATION_RISE;
 constexpr int MAX_WEIGHT = (255 - CALIBRATION_BASE) * 64 / CALIBRATION_RISE;
 
+int weighted_level(int sum) { return std::clamp((sum + (1 << (VERTICAL_SHIFT - 1))) >> VERTICAL_SHIFT, 0, 255); }
+
 util::Result<std::vector<RowWeights>> measured_row_weights(const Axis& rows, int size_height, int top, int bottom)
 {
-    const int taps = rows.points;
-    Image probe(taps, rows.source, Mode::L);
+    const auto unmeasured = [] { return util::Result<std::vector<RowWeights>>::failure("The resize weights could not be measured."); };
+    // One row more on each side than our own reckoning of a row's taps: where the centre falls within
+    // a rounding error of a whole row, the library's window may start one row off ours.
+    const int period = rows.points + 2;
+    Image probe((period + 1) * CALIBRATION_WIDTH, rows.source, Mode::L);
     for (int y = 0; y < rows.source; ++y) {
         std::uint8_t* row = probe.row(y);
-        std::fill(row, row + taps, static_cast<std::uint8_t>(CALIBRATION_BASE));
-        row[(y / rows.shrink) % taps] = CALIBRATION_BASE + CALIBRATION_RISE;
+        std::fill(row, row + probe.width(), static_cast<std::uint8_t>(CALIBRATION_BASE));
+        std::uint8_t* raised = row + static_cast<std::size_t>((y / rows.shrink) % period) * CALIBRATION_WIDTH;
+        std::fill(raised, raised + CALIBRATION_WIDTH, static_cast<std::uint8_t>(CALIBRATION_BASE + CALIBRATION_RISE));
     }
-    // level → weight, for every weight a row can carry
-    int weight_of[256];
-    std::fill(std::begin(weight_of), std::end(weight_of), MIN_WEIGHT - 1);
-    for (int w = MIN_WEIGHT; w <= MAX_WEIGHT; ++w)
-        weight_of[CALIBRATION_BASE + ((w * CALIBRATION_RISE + (1 << (VERTICAL_SHIFT - 1))) >> VERTICAL_SHIFT)] = w;
-
     if (auto started = ensure_vips(); !started)
         return started.error();
     Image levels;
@@ -250,9 +257,10 @@ util::Result<std::vector<RowWeights>> measured_row_weights(const Axis& rows, int
         vips::VImage resized = wrap(probe).resize(1.0,
             vips::VImage::option()->set("vscale", vscale)->set("kernel", VIPS_KERNEL_LANCZOS3));
         const int available = std::min(bottom, resized.height()) - top;
-        if (resized.width() != taps || available < 1)
-            return util::Result<std::vector<RowWeights>>::failure("The resize weights could not be measured.");
-        auto result = materialise(resized.extract_area(0, top, taps, available));
+        if (resized.width() != probe.width() || available < 1)
+            return unmeasured();
+        // The first pixel of each column: the library makes only what is read.
+        auto result = materialise(resized.extract_area(0, top, probe.width(), available).subsample(CALIBRATION_WIDTH, 1));
         if (!result.ok())
             return result.error();
         levels = std::move(result.value());
@@ -262,21 +270,28 @@ util::Result<std::vector<RowWeights>> measured_row_weights(const Axis& rows, int
     std::vector<RowWeights> out(bottom - top);
     for (int y = top; y < bottom; ++y) {
         // A library result shorter than asked is padded with its last row.
-        const int measured = std::min(y, top + levels.height() - 1) - top;
+        const int shown = std::min(y, top + levels.height() - 1);
+        const std::uint8_t* level = levels.row(shown - top);
+        int total = 48;
+        while (total <= 80 && weighted_level(CALIBRATION_BASE * total) != level[period])
+            ++total;
+        if (total > 80)
+            return unmeasured();
         int mask = 0;
-        const int tap = rows.first_tap(std::min(y, top + levels.height() - 1), &mask);
+        const int tap = rows.first_tap(shown, &mask);
         RowWeights& row = out[y - top];
-        row.first = std::clamp(tap, 0, rows.shrunk - 1);
-        const int last = std::clamp(tap + taps - 1, 0, rows.shrunk - 1);
-        for (int k = row.first; k <= last; ++k) {
-            const int w = weight_of[levels.row(measured)[k % taps]];
-            if (w < MIN_WEIGHT)
-                return util::Result<std::vector<RowWeights>>::failure("The resize weights could not be measured.");
-            row.weights.push_back(w);
-        }
+        row.first = std::clamp(tap - 1, 0, rows.shrunk - 1);
+        const int last = std::clamp(tap + rows.points, 0, rows.shrunk - 1);
         int magnitude = 0;
-        for (int w : row.weights)
+        for (int k = row.first; k <= last; ++k) {
+            int w = MIN_WEIGHT;
+            while (w <= MAX_WEIGHT && weighted_level(CALIBRATION_BASE * total + CALIBRATION_RISE * w) != level[k % period])
+                ++w;
+            if (w > MAX_WEIGHT)
+                return unmeasured();
+            row.weights.push_back(w);
             magnitude += std::abs(w);
+        }
         if (magnitude >= 128)
             return util::Result<std::vector<RowWeights>>::failure("The resize weights are out of range.");
     }
