@@ -223,12 +223,12 @@ struct RowWeights {
 // raised block at every shrunk row k with k mod taps == c and the last column stays flat, goes
 // through the library's own vertical resize. The flat column's level gives the sum of a row's
 // weights, and each other column, which sees exactly one raised shrunk row, that row's weight: a
-// step of CALIBRATION_RISE / 64 per unit of weight is more than one level, so both are exact. Each
-// column is CALIBRATION_WIDTH pixels wide: the library's vector loop, which runs over wide images,
-// rounds its weights otherwise than its loop for the last few bytes of a row (measured on a
-// one-pixel-wide probe: a weight off by one on some rows), and a probe this wide goes through the
-// vector loop. It costs a resize of a 32 (taps + 3) × height grey image: a few milliseconds.
-constexpr int CALIBRATION_WIDTH = 32;
+// step of CALIBRATION_RISE / 64 per unit of weight is more than one level, so both are exact. The
+// probe is widened with flat columns to a multiple of CALIBRATION_ALIGN: the library's vector loop
+// rounds its weights otherwise than its loop for the last bytes of a row that do not fill a vector
+// (measured: a weight off by one on some rows of a narrow probe), and the images we show are wide,
+// so every byte read must come from the vector loop. It costs a resize of a 64 × height grey image:
+// about 5 ms (columns 32 pixels wide, read through a subsample, cost 200–350 ms on 20000 rows).
 constexpr int CALIBRATION_BASE = 100;
 constexpr int CALIBRATION_RISE = 127;
 constexpr int MIN_WEIGHT = -CALIBRATION_BASE * 64 / CALIBRATION_RISE;
@@ -242,35 +242,42 @@ util::Result<std::vector<RowWeights>> measured_row_weights(const Axis& rows, int
     // One row more on each side than our own reckoning of a row's taps: where the centre falls within
     // a rounding error of a whole row, the library's window may start one row off ours.
     const int period = rows.points + 2;
-    Image probe((period + 1) * CALIBRATION_WIDTH, rows.source, Mode::L);
-    for (int y = 0; y < rows.source; ++y) {
-        std::uint8_t* row = probe.row(y);
-        std::fill(row, row + probe.width(), static_cast<std::uint8_t>(CALIBRATION_BASE));
-        std::uint8_t* raised = row + static_cast<std::size_t>((y / rows.shrink) % period) * CALIBRATION_WIDTH;
-        std::fill(raised, raised + CALIBRATION_WIDTH, static_cast<std::uint8_t>(CALIBRATION_BASE + CALIBRATION_RISE));
-    }
+    const int width = period + 1;
+    const int chunk = width;
     if (auto started = ensure_vips(); !started)
         return started.error();
-    Image levels;
-    try {
-        const double vscale = static_cast<double>(size_height) / rows.source;
-        vips::VImage resized = wrap(probe).resize(1.0,
-            vips::VImage::option()->set("vscale", vscale)->set("kernel", VIPS_KERNEL_LANCZOS3));
-        const int available = std::min(bottom, resized.height()) - top;
-        if (resized.width() != probe.width() || available < 1)
-            return unmeasured();
-        // The first pixel of each column: the library makes only what is read.
-        auto result = materialise(resized.extract_area(0, top, probe.width(), available).subsample(CALIBRATION_WIDTH, 1));
-        if (!result.ok())
-            return result.error();
-        levels = std::move(result.value());
-    } catch (const vips::VError&) {
-        return util::Result<std::vector<RowWeights>>::failure(vips_failure("The resize weights could not be measured"));
+    const double vscale = static_cast<double>(size_height) / rows.source;
+    Image levels(width, bottom - top, Mode::L);
+    int available = bottom - top;
+    for (int left = 0; left < width; left += chunk) {
+        const int columns = std::min(chunk, width - left);
+        Image probe(columns, rows.source, Mode::L);
+        for (int y = 0; y < rows.source; ++y) {
+            std::uint8_t* row = probe.row(y);
+            std::fill(row, row + columns, static_cast<std::uint8_t>(CALIBRATION_BASE));
+            const int raised = (y / rows.shrink) % period - left;
+            if (raised >= 0 && raised < columns)
+                row[raised] = CALIBRATION_BASE + CALIBRATION_RISE;
+        }
+        try {
+            vips::VImage resized = wrap(probe).resize(1.0,
+                vips::VImage::option()->set("vscale", vscale)->set("kernel", VIPS_KERNEL_LANCZOS3));
+            available = std::min(available, resized.height() - top);
+            if (resized.width() != columns || available < 1)
+                return unmeasured();
+            auto result = materialise(resized.extract_area(0, top, columns, available));
+            if (!result.ok())
+                return result.error();
+            for (int y = 0; y < available; ++y)
+                std::copy(result->row(y), result->row(y) + columns, levels.row(y) + left);
+        } catch (const vips::VError&) {
+            return util::Result<std::vector<RowWeights>>::failure(vips_failure("The resize weights could not be measured"));
+        }
     }
     std::vector<RowWeights> out(bottom - top);
     for (int y = top; y < bottom; ++y) {
         // A library result shorter than asked is padded with its last row.
-        const int shown = std::min(y, top + levels.height() - 1);
+        const int shown = std::min(y, top + available - 1);
         const std::uint8_t* level = levels.row(shown - top);
         int total = 48;
         while (total <= 80 && weighted_level(CALIBRATION_BASE * total) != level[period])
@@ -294,6 +301,30 @@ util::Result<std::vector<RowWeights>> measured_row_weights(const Axis& rows, int
         }
         if (magnitude >= 128)
             return util::Result<std::vector<RowWeights>>::failure("The resize weights are out of range.");
+    }
+    // A row whose centre falls exactly on a boundary between two mask positions takes, in the
+    // library's picture, the mask its exact position gives; through the probe it may take the
+    // neighbour (the probe's rows are computed in other batches, whose sums of steps round
+    // otherwise). Such a row takes the weights measured on an inner row of the same mask.
+    std::vector<const RowWeights*> by_mask(SUBPIXELS + 1, nullptr);
+    std::vector<char> on_boundary(bottom - top, 0);
+    for (int y = top; y < bottom; ++y) {
+        const int shown = std::min(y, top + available - 1);
+        int mask = 0;
+        const int tap = rows.first_tap(shown, &mask);
+        const double steps = ((std::min(shown, rows.output - 1) + 0.5) * rows.residual - 0.5) * SUBPIXELS * 2;
+        on_boundary[y - top] = std::abs(steps - std::nearbyint(steps)) < 1e-6;
+        const bool inner = tap - 1 >= 0 && tap + rows.points <= rows.shrunk - 1;
+        if (inner && !on_boundary[y - top] && !by_mask[mask])
+            by_mask[mask] = &out[y - top];
+    }
+    for (int y = top; y < bottom; ++y) {
+        if (!on_boundary[y - top])
+            continue;
+        int mask = 0;
+        const int tap = rows.first_tap(std::min(y, top + available - 1), &mask);
+        if (by_mask[mask] && tap - 1 >= 0 && tap + rows.points <= rows.shrunk - 1)
+            out[y - top] = RowWeights { tap - 1, by_mask[mask]->weights };
     }
     return out;
 }
