@@ -7,12 +7,14 @@
 // Reducing horizontally first is 3–4 times faster but differs by up to 4 levels: the Lanczos pass
 // rings past black and white and is clipped, and clipping before or after the other axis's box
 // average gives other values on text edges. So this file keeps the library's order and arithmetic
-// exactly — shrink vertically by the whole factor (rounded mean of S rows, the last block filled with
-// the last row), Lanczos-3 vertically by the residual (masks in 12-bit fixed point at 1/64 pixel,
-// rounded and clipped to 0–255), then the same two steps horizontally — and wins by doing them on
-// only the rows and columns the region needs, in plain loops the compiler vectorises, on up to 8
-// threads. The result matches the library's within one level (tests compare them over zooms, odd
-// sizes and modes).
+// — shrink vertically by the whole factor (rounded mean of S rows, the last block filled with the
+// last row), Lanczos-3 vertically by the residual (6-bit weights, which are read from the library,
+// see measured_row_weights), then a horizontal box shrink and a horizontal Lanczos-3 (12-bit weights
+// at 1/64 pixel, computed here as the library does) — and wins by doing them on only the rows and
+// columns the region needs, in plain loops the compiler vectorises, on up to 8 threads: 30–40 ms a
+// step where the library took 110–360 ms, the picture within one level of the library's (tests
+// compare them over zoom factors 4–20, odd sizes, parts at every edge and each mode). Weaker
+// reductions stay with the library, which is fast there.
 #include "imaging/reduce_region.hpp"
 
 #include "imaging/parallel.hpp"
@@ -219,16 +221,12 @@ struct RowWeights {
 // The library's 6-bit vertical masks come from a search whose outcome our own arithmetic matched on
 // most rows but not all (one weight off by one moves a pixel by up to 4 levels; and where the search
 // ends without its target the weights do not even sum to 64), so they are read from the library
-// itself: a narrow image as tall as the source, flat at CALIBRATION_BASE, where column c < taps has a
-// raised block at every shrunk row k with k mod taps == c and the last column stays flat, goes
+// itself: a narrow image as tall as the source, flat at CALIBRATION_BASE, where column c < period has
+// a raised pixel at every shrunk row k with k mod period == c and the last column stays flat, goes
 // through the library's own vertical resize. The flat column's level gives the sum of a row's
 // weights, and each other column, which sees exactly one raised shrunk row, that row's weight: a
-// step of CALIBRATION_RISE / 64 per unit of weight is more than one level, so both are exact. The
-// probe is widened with flat columns to a multiple of CALIBRATION_ALIGN: the library's vector loop
-// rounds its weights otherwise than its loop for the last bytes of a row that do not fill a vector
-// (measured: a weight off by one on some rows of a narrow probe), and the images we show are wide,
-// so every byte read must come from the vector loop. It costs a resize of a 64 × height grey image:
-// about 5 ms (columns 32 pixels wide, read through a subsample, cost 200–350 ms on 20000 rows).
+// step of CALIBRATION_RISE / 64 per unit of weight is more than one level, so both are exact. It
+// costs a resize of a (taps + 3) × height grey image, about 5 ms on 20000 rows.
 constexpr int CALIBRATION_BASE = 100;
 constexpr int CALIBRATION_RISE = 127;
 constexpr int MIN_WEIGHT = -CALIBRATION_BASE * 64 / CALIBRATION_RISE;
@@ -243,36 +241,29 @@ util::Result<std::vector<RowWeights>> measured_row_weights(const Axis& rows, int
     // a rounding error of a whole row, the library's window may start one row off ours.
     const int period = rows.points + 2;
     const int width = period + 1;
-    const int chunk = width;
+    Image probe(width, rows.source, Mode::L);
+    for (int y = 0; y < rows.source; ++y) {
+        std::uint8_t* row = probe.row(y);
+        std::fill(row, row + width, static_cast<std::uint8_t>(CALIBRATION_BASE));
+        row[(y / rows.shrink) % period] = CALIBRATION_BASE + CALIBRATION_RISE;
+    }
     if (auto started = ensure_vips(); !started)
         return started.error();
-    const double vscale = static_cast<double>(size_height) / rows.source;
-    Image levels(width, bottom - top, Mode::L);
-    int available = bottom - top;
-    for (int left = 0; left < width; left += chunk) {
-        const int columns = std::min(chunk, width - left);
-        Image probe(columns, rows.source, Mode::L);
-        for (int y = 0; y < rows.source; ++y) {
-            std::uint8_t* row = probe.row(y);
-            std::fill(row, row + columns, static_cast<std::uint8_t>(CALIBRATION_BASE));
-            const int raised = (y / rows.shrink) % period - left;
-            if (raised >= 0 && raised < columns)
-                row[raised] = CALIBRATION_BASE + CALIBRATION_RISE;
-        }
-        try {
-            vips::VImage resized = wrap(probe).resize(1.0,
-                vips::VImage::option()->set("vscale", vscale)->set("kernel", VIPS_KERNEL_LANCZOS3));
-            available = std::min(available, resized.height() - top);
-            if (resized.width() != columns || available < 1)
-                return unmeasured();
-            auto result = materialise(resized.extract_area(0, top, columns, available));
-            if (!result.ok())
-                return result.error();
-            for (int y = 0; y < available; ++y)
-                std::copy(result->row(y), result->row(y) + columns, levels.row(y) + left);
-        } catch (const vips::VError&) {
-            return util::Result<std::vector<RowWeights>>::failure(vips_failure("The resize weights could not be measured"));
-        }
+    Image levels;
+    int available = 0;
+    try {
+        const double vscale = static_cast<double>(size_height) / rows.source;
+        vips::VImage resized = wrap(probe).resize(1.0,
+            vips::VImage::option()->set("vscale", vscale)->set("kernel", VIPS_KERNEL_LANCZOS3));
+        available = std::min(bottom, resized.height()) - top;
+        if (resized.width() != width || available < 1)
+            return unmeasured();
+        auto result = materialise(resized.extract_area(0, top, width, available));
+        if (!result.ok())
+            return result.error();
+        levels = std::move(result.value());
+    } catch (const vips::VError&) {
+        return util::Result<std::vector<RowWeights>>::failure(vips_failure("The resize weights could not be measured"));
     }
     std::vector<RowWeights> out(bottom - top);
     for (int y = top; y < bottom; ++y) {

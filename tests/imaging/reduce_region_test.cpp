@@ -60,7 +60,7 @@ TEST(ReduceRegion, MatchesTheWholeResizeCroppedWithinOneLevel)
         { "13.7 times", { 2501, 3333 }, Mode::RGB, 13.7 },
         { "20 times", { 2501, 3333 }, Mode::RGB, 20.0 },
         { "5.9 times, a long strip", { 3001, 257 }, Mode::L, 5.9 },
-        { "4 times and a little, where the library's vector loop rounds its weights its own way", { 2411, 3203 }, Mode::RGB, 4.0 },
+        { "4 times and a little: rows centred on a mask boundary", { 2411, 3203 }, Mode::RGB, 4.0 },
         { "7.7 times, a row whose centre falls on a whole row", { 2411, 3203 }, Mode::RGB, 7.7 },
     };
     for (const Case& c : cases) {
