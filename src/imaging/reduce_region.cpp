@@ -8,13 +8,16 @@
 // rings past black and white and is clipped, and clipping before or after the other axis's box
 // average gives other values on text edges. So this file keeps the library's order and arithmetic
 // — shrink vertically by the whole factor (rounded mean of S rows, the last block filled with the
-// last row), Lanczos-3 vertically by the residual (6-bit weights, which are read from the library,
-// see measured_row_weights), then a horizontal box shrink and a horizontal Lanczos-3 (12-bit weights
-// at 1/64 pixel, computed here as the library does) — and wins by doing them on only the rows and
-// columns the region needs, in plain loops the compiler vectorises, on up to 8 threads: 30–40 ms a
-// step where the library took 110–360 ms, the picture within one level of the library's (tests
-// compare them over zoom factors 4–20, odd sizes, parts at every edge and each mode). Weaker
-// reductions stay with the library, which is fast there.
+// last row), Lanczos-3 vertically by the residual (6-bit weights), then a horizontal box shrink and
+// a horizontal Lanczos-3 (12-bit weights). Computing the weights ourselves (Lanczos-3 at 1/64 pixel,
+// the library's search for integers that keep the sum) matched on most rows and columns but not all,
+// and one weight off by one moves a pixel by up to 4 levels, so each zoom reads them from the library
+// (measured_row_weights, measured_column_taps: two small probe images, 5–10 ms). It wins by doing the
+// steps on only the rows and columns the region needs, in plain loops the compiler vectorises, on up
+// to 8 threads: 30–40 ms a step where the library took 110–360 ms, the picture the library's, within
+// one level (tests compare them over zoom factors 4–20, odd sizes, parts at every edge and each mode;
+// on the working image above 18 of 19 zooms were identical, one had a column 2 levels off in places).
+// Weaker reductions stay with the library, which is fast there.
 #include "imaging/reduce_region.hpp"
 
 #include "imaging/parallel.hpp"
@@ -35,47 +38,10 @@ namespace {
 constexpr double GAP = 2.0;             // the library shrinks by whole factors until this much is left
 constexpr int SUBPIXELS = 64;           // mask positions per pixel
 // Fixed-point weights, as the library has them for 8-bit pixels: the vertical pass in 6 bits, the
-// horizontal one in 12 (measured: its results match bit for bit with these, and differ with others).
+// horizontal one in 12 (measured: its results match with these, and differ with others).
 constexpr int VERTICAL_SHIFT = 6;
 constexpr int HORIZONTAL_SHIFT = 12;
 constexpr int MIN_SHRINK = 2;
-
-double sinc(double x)
-{
-    if (x == 0.0)
-        return 1.0;
-    const double px = M_PI * x;
-    return std::sin(px) / px;
-}
-
-double lanczos3(double x) { return (x > -3.0 && x < 3.0) ? sinc(x) * sinc(x / 3.0) : 0.0; }
-
-// The weights as integers summing to what the real weights sum to × scale, found by the library's
-// search for a multiplier near the scale whose rounded products have that sum.
-std::vector<int> to_fixed_point(const std::vector<double>& weights, int scale)
-{
-    const int n = static_cast<int>(weights.size());
-    double sum = 0;
-    for (double w : weights)
-        sum += w;
-    const int target = static_cast<int>(std::rint(sum * scale));
-    double high = scale + n / 2.0;
-    double low = scale - n / 2.0;
-    std::vector<int> out(n);
-    do {
-        const double guess = (high + low) / 2.0;
-        int total = 0;
-        for (int i = 0; i < n; ++i)
-            total += out[i] = static_cast<int>(std::rint(weights[i] * guess));
-        if (total == target)
-            break;
-        if (total < target)
-            low = guess;
-        else
-            high = guess;
-    } while (high - low > 0.01);
-    return out;
-}
 
 // One axis of the reduction: box shrink by `shrink`, then Lanczos by `residual`.
 struct Axis {
@@ -85,10 +51,9 @@ struct Axis {
     double residual = 1;
     int points = 0;     // Lanczos taps
     int output = 0;     // the length the library's resize gives
-    std::vector<std::vector<int>> masks; // SUBPIXELS + 1 masks of `points` weights
 
     // For output index o: the shrunk index of its first tap (may lie before 0 or past the end,
-    // where the edge repeats) and its mask.
+    // where the edge repeats) and which of the SUBPIXELS + 1 mask positions it takes.
     int first_tap(int o, int* mask) const
     {
         o = std::min(o, output - 1); // a library result shorter than asked is padded with its last line
@@ -98,9 +63,15 @@ struct Axis {
         *mask = ((sixteenths & (SUBPIXELS * 2 - 1)) + 1) >> 1;
         return whole - (points / 2 - 1);
     }
+    // Whether output index o's centre falls exactly on a boundary between two mask positions.
+    bool on_mask_boundary(int o) const
+    {
+        const double steps = ((std::min(o, output - 1) + 0.5) * residual - 0.5) * SUBPIXELS * 2;
+        return std::abs(steps - std::nearbyint(steps)) < 1e-6;
+    }
 };
 
-Axis plan_axis(int source, int target, int weight_shift)
+Axis plan_axis(int source, int target)
 {
     Axis axis;
     axis.source = source;
@@ -110,17 +81,6 @@ Axis plan_axis(int source, int target, int weight_shift)
     axis.residual = factor / axis.shrink;
     axis.points = 2 * static_cast<int>(std::ceil(3.0 * axis.residual)) + 1;
     axis.output = static_cast<int>(std::floor(axis.shrunk / axis.residual + 0.5));
-    axis.masks.resize(SUBPIXELS + 1);
-    for (int position = 0; position <= SUBPIXELS; ++position) {
-        const double x = static_cast<float>(position) / SUBPIXELS;
-        std::vector<double> weights(axis.points);
-        double sum = 0;
-        for (int i = 0; i < axis.points; ++i)
-            sum += weights[i] = lanczos3((i - (axis.points - 2) / 2 - x) / axis.residual);
-        for (double& w : weights)
-            w /= sum;
-        axis.masks[position] = to_fixed_point(weights, 1 << weight_shift);
-    }
     return axis;
 }
 
@@ -303,8 +263,7 @@ util::Result<std::vector<RowWeights>> measured_row_weights(const Axis& rows, int
         const int shown = std::min(y, top + available - 1);
         int mask = 0;
         const int tap = rows.first_tap(shown, &mask);
-        const double steps = ((std::min(shown, rows.output - 1) + 0.5) * rows.residual - 0.5) * SUBPIXELS * 2;
-        on_boundary[y - top] = std::abs(steps - std::nearbyint(steps)) < 1e-6;
+        on_boundary[y - top] = rows.on_mask_boundary(shown);
         const bool inner = tap - 1 >= 0 && tap + rows.points <= rows.shrunk - 1;
         if (inner && !on_boundary[y - top] && !by_mask[mask])
             by_mask[mask] = &out[y - top];
@@ -374,6 +333,55 @@ struct HorizontalPass {
     }
 };
 
+// The horizontal weights read from the library as the vertical ones are (measured_row_weights), but
+// through a 16-bit probe: the library's horizontal pass has 12-bit weights, which 16-bit levels give
+// exactly (a raised block of 4096 adds exactly its weight), where our own search for them differs in
+// a few columns (2 levels seen). Row r < period of the probe is raised at the shrunk columns k with
+// k mod period == r; the last row stays flat.
+constexpr int HORIZONTAL_BASE = 30000;
+
+util::Result<std::vector<ColumnTaps>> measured_column_taps(const Axis& columns, int size_width, int left, int right)
+{
+    const auto unmeasured = [] { return util::Result<std::vector<ColumnTaps>>::failure("The resize weights could not be measured."); };
+    const int period = columns.points + 2;
+    std::vector<std::uint16_t> probe(static_cast<std::size_t>(columns.source) * (period + 1), HORIZONTAL_BASE);
+    for (int x = 0; x < columns.source; ++x)
+        probe[static_cast<std::size_t>((x / columns.shrink) % period) * columns.source + x] = HORIZONTAL_BASE + (1 << HORIZONTAL_SHIFT);
+    if (auto started = ensure_vips(); !started)
+        return started.error();
+    std::vector<std::uint16_t> levels;
+    int available = 0;
+    try {
+        vips::VImage in = vips::VImage::new_from_memory(probe.data(), probe.size() * sizeof(std::uint16_t), columns.source, period + 1, 1, VIPS_FORMAT_USHORT);
+        const double hscale = static_cast<double>(size_width) / columns.source;
+        vips::VImage resized = in.resize(hscale, vips::VImage::option()->set("vscale", 1.0)->set("kernel", VIPS_KERNEL_LANCZOS3));
+        available = std::min(right, resized.width()) - left;
+        if (resized.height() != period + 1 || available < 1)
+            return unmeasured();
+        std::size_t bytes = 0;
+        void* memory = resized.extract_area(left, 0, available, period + 1).write_to_memory(&bytes);
+        levels.assign(static_cast<std::uint16_t*>(memory), static_cast<std::uint16_t*>(memory) + bytes / sizeof(std::uint16_t));
+        g_free(memory);
+    } catch (const vips::VError&) {
+        return util::Result<std::vector<ColumnTaps>>::failure(vips_failure("The resize weights could not be measured"));
+    }
+    if (levels.size() != static_cast<std::size_t>(available) * (period + 1))
+        return unmeasured();
+    std::vector<ColumnTaps> out(right - left);
+    for (int x = left; x < right; ++x) {
+        const int shown = std::min(x, left + available - 1) - left;
+        const int flat = levels[static_cast<std::size_t>(period) * available + shown];
+        int mask = 0;
+        const int tap = columns.first_tap(std::min(x, left + available - 1), &mask);
+        ColumnTaps& taps = out[x - left];
+        taps.first = std::clamp(tap - 1, 0, columns.shrunk - 1);
+        const int last = std::clamp(tap + columns.points, 0, columns.shrunk - 1);
+        for (int k = taps.first; k <= last; ++k)
+            taps.weights.push_back(levels[static_cast<std::size_t>(k % period) * available + shown] - flat);
+    }
+    return out;
+}
+
 } // namespace
 
 bool reduce_region_serves(Size image, Size size, Resample filter)
@@ -389,8 +397,8 @@ bool reduce_region_serves(Size image, Size size, Resample filter)
 util::Result<Image> reduce_region(const Image& image, Size size, Box region)
 {
     try {
-        const Axis rows = plan_axis(image.height(), size.height, VERTICAL_SHIFT);
-        const Axis columns = plan_axis(image.width(), size.width, HORIZONTAL_SHIFT);
+        const Axis rows = plan_axis(image.height(), size.height);
+        const Axis columns = plan_axis(image.width(), size.width);
         const int channels = image.channels();
 
         // Which shrunk rows and columns the region reads, and the source columns under those columns.
@@ -435,18 +443,12 @@ util::Result<Image> reduce_region(const Image& image, Size size, Box region)
         // 3 and 4. Horizontal box shrink, then horizontal Lanczos, row by row.
         Image result(region.width(), out_rows, image.mode());
         const int shrunk_columns = column_last - column_first;
-        std::vector<ColumnTaps> column_taps(region.width());
-        for (int x = 0; x < region.width(); ++x) {
-            int mask_index = 0;
-            const int tap = columns.first_tap(region.left + x, &mask_index);
-            const std::vector<int>& mask = columns.masks[mask_index];
-            ColumnTaps& taps = column_taps[x];
-            taps.first = std::clamp(tap, 0, columns.shrunk - 1);
-            taps.weights.assign(std::clamp(tap + columns.points - 1, 0, columns.shrunk - 1) - taps.first + 1, 0);
-            for (int i = 0; i < columns.points; ++i)
-                taps.weights[std::clamp(tap + i, 0, columns.shrunk - 1) - taps.first] += mask[i];
+        auto measured_columns = measured_column_taps(columns, size.width, region.left, region.right);
+        if (!measured_columns.ok())
+            return measured_columns.error();
+        std::vector<ColumnTaps>& column_taps = measured_columns.value();
+        for (ColumnTaps& taps : column_taps)
             taps.first -= column_first;
-        }
         parallel_rows(out_rows, span_bytes * out_rows, [&](int first, int last) {
             const HorizontalPass pass { columns.shrink, column_first * columns.shrink - source_left, span, shrunk_columns, column_taps };
             switch (channels) {
