@@ -3,6 +3,7 @@
 #include "imaging/lanczos_enlarge.hpp"
 #include "imaging/parallel.hpp"
 #include "imaging/pixel_convert.hpp"
+#include "imaging/reduce_region.hpp"
 #include "imaging/vips_bridge.hpp"
 
 #include <algorithm>
@@ -196,6 +197,13 @@ util::Result<Image> resize_region(const Image& image, Size size, Box region, Res
             return util::Result<Image>::failure("Not enough memory for the resized image.");
         }
     }
+    // Strong reductions: the library's own pipeline reads whole source rows for its vertical pass,
+    // ours reads only the columns the region needs and gives the same pixels within a level.
+    // Should our code fail short of memory or of the library's weights, the library's pipeline still
+    // gives the picture.
+    if (detail::reduce_region_serves({ image.width(), image.height() }, size, filter))
+        if (util::Result<Image> part = detail::reduce_region(image, size, region); part.ok())
+            return part;
     if (auto started = detail::ensure_vips(); !started)
         return started.error();
     try {

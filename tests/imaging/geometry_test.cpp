@@ -1,5 +1,6 @@
 #include "imaging/geometry.hpp"
 #include "imaging/pixel_maps.hpp"
+#include "imaging/reduce_region.hpp"
 #include "imaging_fixtures.hpp"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,14 @@ using imaging::testing::same_pixels;
 namespace {
 
 Color at(const Image& image, int x, int y) { return *read_pixel(image, x, y); }
+
+int largest_difference(const Image& a, const Image& b)
+{
+    int largest = 0;
+    for (std::size_t i = 0; i < a.byte_size(); ++i)
+        largest = std::max(largest, std::abs(int(a.data()[i]) - int(b.data()[i])));
+    return largest;
+}
 
 TEST(Crop, KeepsInsidePixelsAndZeroFillsOutside)
 {
@@ -138,7 +147,12 @@ TEST(ResizeRegion, GivesThePixelsOfTheWholeResizeCropped)
             ASSERT_TRUE(whole.ok() && part.ok()) << part.message();
             auto expected = crop(*whole, c.region);
             ASSERT_TRUE(expected.ok());
-            EXPECT_TRUE(same_pixels(*part, *expected)) << c.width << "x" << c.height << " to " << c.size.width << "x" << c.size.height;
+            const std::string where = std::to_string(c.width) + "x" + std::to_string(c.height) + " to " + std::to_string(c.size.width) + "x" + std::to_string(c.size.height);
+            // Strong reductions are our own code's, within a level of the library's (reduce_region_test).
+            if (detail::reduce_region_serves({ c.width, c.height }, c.size, Resample::Lanczos))
+                EXPECT_LE(largest_difference(*part, *expected), 1) << where;
+            else
+                EXPECT_TRUE(same_pixels(*part, *expected)) << where;
         }
     const Image image = make_pattern(20, 20, Mode::RGB);
     EXPECT_FALSE(resize_region(image, { 40, 40 }, { 0, 0, 41, 10 }).ok());

@@ -176,6 +176,53 @@ TEST_F(ZoomViewOnCanvas, ShowsExactlyTheCanvasPartOfTheWholeZoomedImage)
     }
 }
 
+// Dark strokes on a light page: at a strong zoom-out the Lanczos passes ring past black and white and
+// are clipped, where computing the steps in another order than the library's would show.
+imaging::Image printed_page(int width, int height)
+{
+    imaging::Image image(width, height, imaging::Mode::RGB);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const bool ink = (y % 29) < 9 && ((x / 6 + y / 29) % 4) != 0 && ((x * 5 + y) % 11) < 7;
+            for (int c = 0; c < 3; ++c)
+                image.pixel(x, y)[c] = static_cast<std::uint8_t>(ink ? 15 + 10 * c : 245 - ((x + y + c * 7) % 23));
+        }
+    return image;
+}
+
+TEST_F(ZoomViewOnCanvas, StrongZoomOutsOfALargeImageMatchTheWholeResizeWithinOneLevel)
+{
+    // Odd sides, a canvas narrower than the zoomed page at the weaker zooms and wider at the
+    // stronger ones, and origins that cut the page on each side.
+    const imaging::Image image = printed_page(2411, 3203);
+    struct Rule {
+        const char* name;
+        tk::OriginRule rule;
+    };
+    const Rule rules[] = { { "centred", tk::centred_origin }, { "pushed up-left", fixed_origin(-61, -143) }, { "offset", fixed_origin(7, 19) } };
+    const double factors[] = { 4.0, 4.3, 5.0, 7.7, 10.0, 13.0, 20.0 };
+    tk::Canvas canvas = make_canvas(419, 301);
+    for (const Rule& rule : rules)
+        for (double factor : factors) {
+            const double zoom = 1.0 / factor;
+            const std::string where = std::string(rule.name) + " at 1/" + std::to_string(factor);
+            tk::ZoomView view(canvas, rule.rule);
+            view.set_image(&image);
+            ASSERT_TRUE(view.draw(zoom).ok()) << where;
+            ASSERT_TRUE(view.geometry()) << where;
+            const tk::ViewGeometry geometry = *view.geometry();
+            auto whole = imaging::resize(image, geometry.display.width, geometry.display.height, imaging::Resample::Lanczos);
+            ASSERT_TRUE(whole.ok());
+            auto expected = imaging::crop(*whole, geometry.visible);
+            ASSERT_TRUE(expected.ok());
+            const imaging::Image shown = photo_pixels(page_item(canvas).image);
+            ASSERT_EQ(shown.width(), expected->width()) << where;
+            ASSERT_EQ(shown.height(), expected->height()) << where;
+            EXPECT_LE(largest_difference(shown, *expected), 1) << where;
+        }
+    canvas.destroy();
+}
+
 TEST_F(ZoomViewOnCanvas, ResamplesOnlyWhenWhatTheCanvasShowsChanges)
 {
     const imaging::Image image = pattern(300, 200);

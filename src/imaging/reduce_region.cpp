@@ -1,0 +1,466 @@
+// Strong reductions of a part of an image, in the image library's own steps.
+//
+// Measured on a 14138 × 20000 working image in the document resizer, a 1248 × 391 canvas between
+// zoom 5 % and 23 %: cutting the canvas's part out of the library's whole-image resize took 110–360 ms
+// a step, because the library reduces vertically first (box shrink by a whole factor, then a Lanczos
+// pass), and that vertical pass runs over the full source width of every row the canvas needs.
+// Reducing horizontally first is 3–4 times faster but differs by up to 4 levels: the Lanczos pass
+// rings past black and white and is clipped, and clipping before or after the other axis's box
+// average gives other values on text edges. So this file keeps the library's order and arithmetic
+// — shrink vertically by the whole factor (rounded mean of S rows, the last block filled with the
+// last row), Lanczos-3 vertically by the residual (6-bit weights), then a horizontal box shrink and
+// a horizontal Lanczos-3 (12-bit weights). Computing the weights ourselves (Lanczos-3 at 1/64 pixel,
+// the library's search for integers that keep the sum) matched on most rows and columns but not all,
+// and one weight off by one moves a pixel by up to 4 levels, so each zoom reads them from the library
+// (measured_row_weights, measured_column_taps: two small probe images, 5–10 ms). It wins by doing the
+// steps on only the rows and columns the region needs, in plain loops the compiler vectorises, on up
+// to 8 threads: 30–40 ms a step where the library took 110–360 ms, the picture the library's, within
+// one level (tests compare them over zoom factors 4–20, odd sizes, parts at every edge and each mode;
+// on the working image above 18 of 19 zooms were identical, one had a column 2 levels off in places).
+// Weaker reductions stay with the library, which is fast there.
+#include "imaging/reduce_region.hpp"
+
+#include "imaging/parallel.hpp"
+#include "imaging/vips_bridge.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace imaging::detail {
+
+namespace {
+
+constexpr double GAP = 2.0;             // the library shrinks by whole factors until this much is left
+constexpr int SUBPIXELS = 64;           // mask positions per pixel
+// Fixed-point weights, as the library has them for 8-bit pixels: the vertical pass in 6 bits, the
+// horizontal one in 12 (measured: its results match with these, and differ with others).
+constexpr int VERTICAL_SHIFT = 6;
+constexpr int HORIZONTAL_SHIFT = 12;
+constexpr int MIN_SHRINK = 2;
+
+// One axis of the reduction: box shrink by `shrink`, then Lanczos by `residual`.
+struct Axis {
+    int source = 0;     // length of the image along the axis
+    int shrink = 1;     // whole box factor
+    int shrunk = 0;     // length after the box shrink: ⌈source / shrink⌉
+    double residual = 1;
+    int points = 0;     // Lanczos taps
+    int output = 0;     // the length the library's resize gives
+
+    // For output index o: the shrunk index of its first tap (may lie before 0 or past the end,
+    // where the edge repeats) and which of the SUBPIXELS + 1 mask positions it takes.
+    int first_tap(int o, int* mask) const
+    {
+        o = std::min(o, output - 1); // a library result shorter than asked is padded with its last line
+        const double centre = (o + 0.5) * residual - 0.5;
+        const int whole = static_cast<int>(centre);
+        const int sixteenths = static_cast<int>(centre * SUBPIXELS * 2);
+        *mask = ((sixteenths & (SUBPIXELS * 2 - 1)) + 1) >> 1;
+        return whole - (points / 2 - 1);
+    }
+    // Whether output index o's centre falls exactly on a boundary between two mask positions.
+    bool on_mask_boundary(int o) const
+    {
+        const double steps = ((std::min(o, output - 1) + 0.5) * residual - 0.5) * SUBPIXELS * 2;
+        return std::abs(steps - std::nearbyint(steps)) < 1e-6;
+    }
+};
+
+Axis plan_axis(int source, int target)
+{
+    Axis axis;
+    axis.source = source;
+    const double factor = 1.0 / (static_cast<double>(target) / source);
+    axis.shrink = static_cast<int>(std::floor(factor / GAP));
+    axis.shrunk = (source + axis.shrink - 1) / axis.shrink;
+    axis.residual = factor / axis.shrink;
+    axis.points = 2 * static_cast<int>(std::ceil(3.0 * axis.residual)) + 1;
+    axis.output = static_cast<int>(std::floor(axis.shrunk / axis.residual + 0.5));
+    return axis;
+}
+
+// The shrunk lines [first, last) that output lines [begin, end) read, clamped to the shrunk length,
+// with one more at each end for a window that starts a line off ours (measured_row_weights).
+std::pair<int, int> taps_span(const Axis& axis, int begin, int end)
+{
+    int mask = 0;
+    const int first = axis.first_tap(begin, &mask) - 1;
+    const int last = axis.first_tap(end - 1, &mask) + axis.points + 1;
+    return { std::clamp(first, 0, axis.shrunk - 1), std::clamp(last, 1, axis.shrunk) };
+}
+
+// (n + divisor / 2) / divisor, the library's rounded mean, through a multiply by the reciprocal in
+// doubles: for sums below 2^20 and divisors under 4096 the product lies within 2^-30 of the exact
+// quotient, whose fraction is either 0 or at least 1 / divisor from the next whole number, so adding
+// 2^-24 and truncating gives the exact result, and the loop vectorises where a division does not.
+struct Divider {
+    double reciprocal;
+    double half;
+    explicit Divider(int divisor)
+        : reciprocal(1.0 / divisor)
+        , half(divisor / 2 + 0x1p-24 * divisor)
+    {
+    }
+};
+
+// The per-row loops, built for AVX2 beside the baseline and picked at load time, as in the blur: the
+// same arithmetic, twice as wide.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define REDUCE_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define REDUCE_CLONES
+#endif
+
+template <class Sum>
+REDUCE_CLONES void add_row(const std::uint8_t* in, Sum* sums, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        sums[i] = static_cast<Sum>(sums[i] + in[i]);
+}
+
+template <class Sum>
+REDUCE_CLONES void store_mean(const Sum* sums, const Divider& divider, std::uint8_t* out, std::size_t count)
+{
+    const double reciprocal = divider.reciprocal, half = divider.half;
+    for (std::size_t i = 0; i < count; ++i)
+        out[i] = static_cast<std::uint8_t>(static_cast<int>((sums[i] + half) * reciprocal));
+}
+
+// The vertical pass in 16 bits: 6-bit weights whose magnitudes sum to under 128 keep every sum of
+// 8-bit values within ±32767 (checked where the weights are read).
+REDUCE_CLONES void add_weighted_row(const std::uint8_t* in, int weight, std::int16_t* sums, std::size_t count)
+{
+    const auto w = static_cast<std::int16_t>(weight);
+    for (std::size_t i = 0; i < count; ++i)
+        sums[i] = static_cast<std::int16_t>(sums[i] + w * in[i]);
+}
+
+REDUCE_CLONES void store_weighted_row(const std::int16_t* sums, std::uint8_t* out, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        const int value = (sums[i] + (1 << (VERTICAL_SHIFT - 1))) >> VERTICAL_SHIFT;
+        out[i] = static_cast<std::uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value);
+    }
+}
+
+std::uint8_t clip_horizontal(int sum)
+{
+    const int value = (sum + (1 << (HORIZONTAL_SHIFT - 1))) >> HORIZONTAL_SHIFT;
+    return static_cast<std::uint8_t>(std::clamp(value, 0, 255));
+}
+
+// The vertical box shrink of shrunk rows [first, last) (relative to row_first) over `count` bytes
+// starting at source byte `offset` of each row.
+template <class Sum>
+void shrink_rows(const Image& image, int shrink, int row_first, std::size_t offset, std::size_t count, std::uint8_t* out, int first, int last)
+{
+    std::vector<Sum> sums(count);
+    const Divider divider(shrink);
+    for (int r = first; r < last; ++r) {
+        std::fill(sums.begin(), sums.end(), Sum { 0 });
+        const int top = (row_first + r) * shrink;
+        for (int k = 0; k < shrink; ++k)
+            add_row(image.row(std::min(top + k, image.height() - 1)) + offset, sums.data(), count);
+        store_mean(sums.data(), divider, out + count * r, count);
+    }
+}
+
+// The vertical weights of output rows [top, bottom): for each row the first shrunk row it reads and
+// the weight of each shrunk row from there on, the edge rows carrying the weights of the taps beyond
+// the edge.
+struct RowWeights {
+    int first = 0;
+    std::vector<int> weights;
+};
+
+// The library's 6-bit vertical masks come from a search whose outcome our own arithmetic matched on
+// most rows but not all (one weight off by one moves a pixel by up to 4 levels; and where the search
+// ends without its target the weights do not even sum to 64), so they are read from the library
+// itself: a narrow image as tall as the source, flat at CALIBRATION_BASE, where column c < period has
+// a raised pixel at every shrunk row k with k mod period == c and the last column stays flat, goes
+// through the library's own vertical resize. The flat column's level gives the sum of a row's
+// weights, and each other column, which sees exactly one raised shrunk row, that row's weight: a
+// step of CALIBRATION_RISE / 64 per unit of weight is more than one level, so both are exact. It
+// costs a resize of a (taps + 3) × height grey image, about 5 ms on 20000 rows.
+constexpr int CALIBRATION_BASE = 100;
+constexpr int CALIBRATION_RISE = 127;
+constexpr int MIN_WEIGHT = -CALIBRATION_BASE * 64 / CALIBRATION_RISE;
+constexpr int MAX_WEIGHT = (255 - CALIBRATION_BASE) * 64 / CALIBRATION_RISE;
+
+int weighted_level(int sum) { return std::clamp((sum + (1 << (VERTICAL_SHIFT - 1))) >> VERTICAL_SHIFT, 0, 255); }
+
+util::Result<std::vector<RowWeights>> measured_row_weights(const Axis& rows, int size_height, int top, int bottom)
+{
+    const auto unmeasured = [] { return util::Result<std::vector<RowWeights>>::failure("The resize weights could not be measured."); };
+    // One row more on each side than our own reckoning of a row's taps: where the centre falls within
+    // a rounding error of a whole row, the library's window may start one row off ours.
+    const int period = rows.points + 2;
+    const int width = period + 1;
+    Image probe(width, rows.source, Mode::L);
+    for (int y = 0; y < rows.source; ++y) {
+        std::uint8_t* row = probe.row(y);
+        std::fill(row, row + width, static_cast<std::uint8_t>(CALIBRATION_BASE));
+        row[(y / rows.shrink) % period] = CALIBRATION_BASE + CALIBRATION_RISE;
+    }
+    if (auto started = ensure_vips(); !started)
+        return started.error();
+    Image levels;
+    int available = 0;
+    try {
+        const double vscale = static_cast<double>(size_height) / rows.source;
+        vips::VImage resized = wrap(probe).resize(1.0,
+            vips::VImage::option()->set("vscale", vscale)->set("kernel", VIPS_KERNEL_LANCZOS3));
+        available = std::min(bottom, resized.height()) - top;
+        if (resized.width() != width || available < 1)
+            return unmeasured();
+        auto result = materialise(resized.extract_area(0, top, width, available));
+        if (!result.ok())
+            return result.error();
+        levels = std::move(result.value());
+    } catch (const vips::VError&) {
+        return util::Result<std::vector<RowWeights>>::failure(vips_failure("The resize weights could not be measured"));
+    }
+    std::vector<RowWeights> out(bottom - top);
+    for (int y = top; y < bottom; ++y) {
+        // A library result shorter than asked is padded with its last row.
+        const int shown = std::min(y, top + available - 1);
+        const std::uint8_t* level = levels.row(shown - top);
+        int total = 48;
+        while (total <= 80 && weighted_level(CALIBRATION_BASE * total) != level[period])
+            ++total;
+        if (total > 80)
+            return unmeasured();
+        int mask = 0;
+        const int tap = rows.first_tap(shown, &mask);
+        RowWeights& row = out[y - top];
+        row.first = std::clamp(tap - 1, 0, rows.shrunk - 1);
+        const int last = std::clamp(tap + rows.points, 0, rows.shrunk - 1);
+        int magnitude = 0;
+        for (int k = row.first; k <= last; ++k) {
+            int w = MIN_WEIGHT;
+            while (w <= MAX_WEIGHT && weighted_level(CALIBRATION_BASE * total + CALIBRATION_RISE * w) != level[k % period])
+                ++w;
+            if (w > MAX_WEIGHT)
+                return unmeasured();
+            row.weights.push_back(w);
+            magnitude += std::abs(w);
+        }
+        if (magnitude >= 128)
+            return util::Result<std::vector<RowWeights>>::failure("The resize weights are out of range.");
+    }
+    // A row whose centre falls exactly on a boundary between two mask positions takes, in the
+    // library's picture, the mask its exact position gives; through the probe it may take the
+    // neighbour (the probe's rows are computed in other batches, whose sums of steps round
+    // otherwise). Such a row takes the weights measured on an inner row of the same mask.
+    std::vector<const RowWeights*> by_mask(SUBPIXELS + 1, nullptr);
+    std::vector<char> on_boundary(bottom - top, 0);
+    for (int y = top; y < bottom; ++y) {
+        const int shown = std::min(y, top + available - 1);
+        int mask = 0;
+        const int tap = rows.first_tap(shown, &mask);
+        on_boundary[y - top] = rows.on_mask_boundary(shown);
+        const bool inner = tap - 1 >= 0 && tap + rows.points <= rows.shrunk - 1;
+        if (inner && !on_boundary[y - top] && !by_mask[mask])
+            by_mask[mask] = &out[y - top];
+    }
+    for (int y = top; y < bottom; ++y) {
+        if (!on_boundary[y - top])
+            continue;
+        int mask = 0;
+        const int tap = rows.first_tap(std::min(y, top + available - 1), &mask);
+        if (by_mask[mask] && tap - 1 >= 0 && tap + rows.points <= rows.shrunk - 1)
+            out[y - top] = RowWeights { tap - 1, by_mask[mask]->weights };
+    }
+    return out;
+}
+
+// Each output column's taps, those beyond an edge folded into the edge column's weight; `first` is
+// relative to the first shrunk column the region reads.
+struct ColumnTaps {
+    int first = 0;
+    std::vector<int> weights;
+};
+
+// The horizontal box shrink and Lanczos pass over rows of the vertical pass's result, with the
+// channel count known to the compiler so that the per-pixel loops unroll.
+struct HorizontalPass {
+    int shrink;
+    int first_left;    // the first shrunk column's first byte column in a row of the input
+    int span;          // pixels in an input row
+    int shrunk_columns;
+    const std::vector<ColumnTaps>& taps;
+
+    template <int CHANNELS>
+    void run(const std::uint8_t* rows, std::size_t row_bytes, Image& result, int first, int last) const
+    {
+        const Divider divider(shrink);
+        std::vector<std::uint8_t> across(static_cast<std::size_t>(shrunk_columns) * CHANNELS);
+        for (int y = first; y < last; ++y) {
+            const std::uint8_t* in = rows + row_bytes * y;
+            for (int c = 0; c < shrunk_columns; ++c) {
+                const int left = first_left + c * shrink;
+                std::uint32_t sums[CHANNELS] = {};
+                const int whole = std::min(shrink, span - left); // the last block is filled with the last column
+                const std::uint8_t* pixel = in + static_cast<std::size_t>(left) * CHANNELS;
+                for (int k = 0; k < whole; ++k, pixel += CHANNELS)
+                    for (int ch = 0; ch < CHANNELS; ++ch)
+                        sums[ch] += pixel[ch];
+                const std::uint8_t* last_pixel = in + static_cast<std::size_t>(span - 1) * CHANNELS;
+                for (int k = whole; k < shrink; ++k)
+                    for (int ch = 0; ch < CHANNELS; ++ch)
+                        sums[ch] += last_pixel[ch];
+                for (int ch = 0; ch < CHANNELS; ++ch)
+                    across[static_cast<std::size_t>(c) * CHANNELS + ch] = static_cast<std::uint8_t>(static_cast<int>((sums[ch] + divider.half) * divider.reciprocal));
+            }
+            std::uint8_t* out = result.row(y);
+            for (const ColumnTaps& column : taps) {
+                const std::uint8_t* pixel = across.data() + static_cast<std::size_t>(column.first) * CHANNELS;
+                int sums[CHANNELS] = {};
+                for (int weight : column.weights) {
+                    for (int ch = 0; ch < CHANNELS; ++ch)
+                        sums[ch] += weight * pixel[ch];
+                    pixel += CHANNELS;
+                }
+                for (int ch = 0; ch < CHANNELS; ++ch)
+                    *out++ = clip_horizontal(sums[ch]);
+            }
+        }
+    }
+};
+
+// The horizontal weights read from the library as the vertical ones are (measured_row_weights), but
+// through a 16-bit probe: the library's horizontal pass has 12-bit weights, which 16-bit levels give
+// exactly (a raised block of 4096 adds exactly its weight), where our own search for them differs in
+// a few columns (2 levels seen). Row r < period of the probe is raised at the shrunk columns k with
+// k mod period == r; the last row stays flat.
+constexpr int HORIZONTAL_BASE = 30000;
+
+util::Result<std::vector<ColumnTaps>> measured_column_taps(const Axis& columns, int size_width, int left, int right)
+{
+    const auto unmeasured = [] { return util::Result<std::vector<ColumnTaps>>::failure("The resize weights could not be measured."); };
+    const int period = columns.points + 2;
+    std::vector<std::uint16_t> probe(static_cast<std::size_t>(columns.source) * (period + 1), HORIZONTAL_BASE);
+    for (int x = 0; x < columns.source; ++x)
+        probe[static_cast<std::size_t>((x / columns.shrink) % period) * columns.source + x] = HORIZONTAL_BASE + (1 << HORIZONTAL_SHIFT);
+    if (auto started = ensure_vips(); !started)
+        return started.error();
+    std::vector<std::uint16_t> levels;
+    int available = 0;
+    try {
+        vips::VImage in = vips::VImage::new_from_memory(probe.data(), probe.size() * sizeof(std::uint16_t), columns.source, period + 1, 1, VIPS_FORMAT_USHORT);
+        const double hscale = static_cast<double>(size_width) / columns.source;
+        vips::VImage resized = in.resize(hscale, vips::VImage::option()->set("vscale", 1.0)->set("kernel", VIPS_KERNEL_LANCZOS3));
+        available = std::min(right, resized.width()) - left;
+        if (resized.height() != period + 1 || available < 1)
+            return unmeasured();
+        std::size_t bytes = 0;
+        void* memory = resized.extract_area(left, 0, available, period + 1).write_to_memory(&bytes);
+        levels.assign(static_cast<std::uint16_t*>(memory), static_cast<std::uint16_t*>(memory) + bytes / sizeof(std::uint16_t));
+        g_free(memory);
+    } catch (const vips::VError&) {
+        return util::Result<std::vector<ColumnTaps>>::failure(vips_failure("The resize weights could not be measured"));
+    }
+    if (levels.size() != static_cast<std::size_t>(available) * (period + 1))
+        return unmeasured();
+    std::vector<ColumnTaps> out(right - left);
+    for (int x = left; x < right; ++x) {
+        const int shown = std::min(x, left + available - 1) - left;
+        const int flat = levels[static_cast<std::size_t>(period) * available + shown];
+        int mask = 0;
+        const int tap = columns.first_tap(std::min(x, left + available - 1), &mask);
+        ColumnTaps& taps = out[x - left];
+        taps.first = std::clamp(tap - 1, 0, columns.shrunk - 1);
+        const int last = std::clamp(tap + columns.points, 0, columns.shrunk - 1);
+        for (int k = taps.first; k <= last; ++k)
+            taps.weights.push_back(levels[static_cast<std::size_t>(k % period) * available + shown] - flat);
+    }
+    return out;
+}
+
+} // namespace
+
+bool reduce_region_serves(Size image, Size size, Resample filter)
+{
+    if (filter != Resample::Lanczos || size.width < 1 || size.height < 1)
+        return false;
+    const double across = 1.0 / (static_cast<double>(size.width) / image.width);
+    const double down = 1.0 / (static_cast<double>(size.height) / image.height);
+    // Beyond 4096 the divider above is no longer exact; such a zoom shows a few pixels anyway.
+    return std::floor(across / GAP) >= MIN_SHRINK && std::floor(down / GAP) >= MIN_SHRINK && across < 4096 && down < 4096;
+}
+
+util::Result<Image> reduce_region(const Image& image, Size size, Box region)
+{
+    try {
+        const Axis rows = plan_axis(image.height(), size.height);
+        const Axis columns = plan_axis(image.width(), size.width);
+        const int channels = image.channels();
+
+        // Which shrunk rows and columns the region reads, and the source columns under those columns.
+        const auto [row_first, row_last] = taps_span(rows, region.top, region.bottom);
+        const auto [column_first, column_last] = taps_span(columns, region.left, region.right);
+        const int source_left = column_first * columns.shrink;
+        const int source_right = std::min(image.width(), column_last * columns.shrink);
+        const int span = source_right - source_left;
+        const std::size_t span_bytes = static_cast<std::size_t>(span) * channels;
+
+        // 1. Vertical box shrink of the rows needed, over the needed source columns.
+        const int shrunk_rows = row_last - row_first;
+        // Left unset: every byte is written below, by the threads, so the pages are first touched in parallel.
+        auto shrunk = std::make_unique_for_overwrite<std::uint8_t[]>(span_bytes * shrunk_rows);
+        parallel_rows(shrunk_rows, span_bytes * shrunk_rows * rows.shrink, [&](int first, int last) {
+            const std::size_t offset = static_cast<std::size_t>(source_left) * channels;
+            // 16-bit sums while 255 × the factor fits, twice as many a vector.
+            if (rows.shrink <= 257)
+                shrink_rows<std::uint16_t>(image, rows.shrink, row_first, offset, span_bytes, shrunk.get(), first, last);
+            else
+                shrink_rows<std::uint32_t>(image, rows.shrink, row_first, offset, span_bytes, shrunk.get(), first, last);
+        });
+
+        // 2. Vertical Lanczos to the region's rows, with the library's own weights.
+        auto row_weights = measured_row_weights(rows, size.height, region.top, region.bottom);
+        if (!row_weights.ok())
+            return row_weights.error();
+        const int out_rows = region.height();
+        auto down = std::make_unique_for_overwrite<std::uint8_t[]>(span_bytes * out_rows);
+        parallel_rows(out_rows, span_bytes * out_rows * rows.points, [&](int first, int last) {
+            std::vector<std::int16_t> sums(span_bytes);
+            for (int y = first; y < last; ++y) {
+                const RowWeights& weights = row_weights.value()[y];
+                std::fill(sums.begin(), sums.end(), std::int16_t { 0 });
+                for (std::size_t i = 0; i < weights.weights.size(); ++i)
+                    add_weighted_row(shrunk.get() + span_bytes * (weights.first + i - row_first), weights.weights[i], sums.data(), span_bytes);
+                store_weighted_row(sums.data(), down.get() + span_bytes * y, span_bytes);
+            }
+        });
+        shrunk.reset();
+
+        // 3 and 4. Horizontal box shrink, then horizontal Lanczos, row by row.
+        Image result(region.width(), out_rows, image.mode());
+        const int shrunk_columns = column_last - column_first;
+        auto measured_columns = measured_column_taps(columns, size.width, region.left, region.right);
+        if (!measured_columns.ok())
+            return measured_columns.error();
+        std::vector<ColumnTaps>& column_taps = measured_columns.value();
+        for (ColumnTaps& taps : column_taps)
+            taps.first -= column_first;
+        parallel_rows(out_rows, span_bytes * out_rows, [&](int first, int last) {
+            const HorizontalPass pass { columns.shrink, column_first * columns.shrink - source_left, span, shrunk_columns, column_taps };
+            switch (channels) {
+            case 1: pass.run<1>(down.get(), span_bytes, result, first, last); break;
+            case 3: pass.run<3>(down.get(), span_bytes, result, first, last); break;
+            default: pass.run<4>(down.get(), span_bytes, result, first, last); break;
+            }
+        });
+        return result;
+    } catch (const std::bad_alloc&) {
+        return util::Result<Image>::failure("Not enough memory for the resized image.");
+    }
+}
+
+} // namespace imaging::detail

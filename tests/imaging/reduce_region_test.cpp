@@ -1,0 +1,91 @@
+// Our own strong reduction of a part of an image against the library's whole resize, cropped: every
+// case within one level, over zoom factors, odd sizes, parts at every edge and each mode.
+#include "imaging/geometry.hpp"
+#include "imaging/reduce_region.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+using namespace imaging;
+
+namespace {
+
+// Dark strokes on a light page over a slow gradient, with a little noise: the Lanczos passes ring past
+// 0 and 255 at the strokes' edges and are clipped, where the order of the steps shows.
+Image document_like(int width, int height, Mode mode)
+{
+    Image image(width, height, mode);
+    const int channels = image.channels();
+    std::uint32_t noise = 12345;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            noise = noise * 1103515245u + 12345u;
+            const bool ink = (y % 37) < 11 && ((x / 7 + y / 37) % 5) != 0 && ((x * 7 + y * 3) % 13) < 9;
+            const int paper = 200 + (x + y) * 55 / (width + height);
+            std::uint8_t* p = image.pixel(x, y);
+            for (int c = 0; c < channels; ++c) {
+                const int base = ink ? 10 + 20 * c : paper - 9 * c;
+                p[c] = static_cast<std::uint8_t>(std::clamp(base + static_cast<int>((noise >> (8 + 4 * c)) % 7) - 3, 0, 255));
+            }
+            if (channels == 4)
+                p[3] = static_cast<std::uint8_t>(ink ? 255 : 128 + (x % 100));
+        }
+    return image;
+}
+
+int largest_difference(const Image& a, const Image& b)
+{
+    int largest = 0;
+    for (std::size_t i = 0; i < a.byte_size(); ++i)
+        largest = std::max(largest, std::abs(int(a.data()[i]) - int(b.data()[i])));
+    return largest;
+}
+
+TEST(ReduceRegion, MatchesTheWholeResizeCroppedWithinOneLevel)
+{
+    struct Case {
+        const char* why;
+        Size image;
+        Mode mode;
+        double factor; // source pixels per output pixel
+    };
+    const Case cases[] = {
+        { "exactly 4 times", { 1200, 1600 }, Mode::RGB, 4.0 },
+        { "just over 4, odd sides", { 1411, 2003 }, Mode::RGB, 4.3 },
+        { "5 times, grey", { 1411, 2003 }, Mode::L, 5.0 },
+        { "7.3 times, odd sides", { 1999, 1237 }, Mode::RGB, 7.3 },
+        { "10 times, with alpha", { 1411, 2003 }, Mode::RGBA, 10.0 },
+        { "13.7 times", { 2501, 3333 }, Mode::RGB, 13.7 },
+        { "20 times", { 2501, 3333 }, Mode::RGB, 20.0 },
+        { "5.9 times, a long strip", { 3001, 257 }, Mode::L, 5.9 },
+        { "4 times and a little: rows centred on a mask boundary", { 2411, 3203 }, Mode::RGB, 4.0 },
+        { "7.7 times, a row whose centre falls on a whole row", { 2411, 3203 }, Mode::RGB, 7.7 },
+    };
+    for (const Case& c : cases) {
+        const Image image = document_like(c.image.width, c.image.height, c.mode);
+        const Size size { std::max(1, static_cast<int>(c.image.width / c.factor)), std::max(1, static_cast<int>(c.image.height / c.factor)) };
+        ASSERT_TRUE(detail::reduce_region_serves(c.image, size, Resample::Lanczos)) << c.why;
+        auto whole = resize(image, size.width, size.height, Resample::Lanczos);
+        ASSERT_TRUE(whole.ok()) << c.why;
+        const Box regions[] = {
+            { 0, 0, size.width, size.height },
+            { size.width / 3, size.height / 4, size.width / 3 + 37, size.height / 4 + 29 },
+            { size.width - 23, size.height - 17, size.width, size.height },
+            { 0, size.height / 2, 1, size.height / 2 + 1 },
+        };
+        for (const Box& region : regions) {
+            const std::string where = std::string(c.why) + " region " + std::to_string(region.left) + "," + std::to_string(region.top);
+            auto part = detail::reduce_region(image, size, region);
+            ASSERT_TRUE(part.ok()) << where;
+            auto expected = crop(*whole, region);
+            ASSERT_TRUE(expected.ok());
+            ASSERT_EQ(part->width(), expected->width()) << where;
+            ASSERT_EQ(part->height(), expected->height()) << where;
+            EXPECT_LE(largest_difference(*part, *expected), 1) << where;
+        }
+    }
+}
+
+} // namespace
