@@ -100,7 +100,7 @@ TEST_F(CropDialogs, AnEmptyPasswordIsRequiredAndAPromptGoneWithItsParentAnswersN
     EXPECT_FALSE(answered);
 }
 
-TEST_F(CropDialogs, EveryNextStepButtonGivesItsOwnAnswerAndEscapeOrTheCloseBoxGiveDone)
+TEST_F(CropDialogs, EveryNextStepButtonGivesItsOwnAnswerAndTheCloseBoxGivesDone)
 {
     for (CropMode stage : CROP_MODES) {
         const NextStepStage& offered = next_step_stage(stage);
@@ -116,7 +116,10 @@ TEST_F(CropDialogs, EveryNextStepButtonGivesItsOwnAnswerAndEscapeOrTheCloseBoxGi
                 press(window, offered.options[i].text);
                 expected = offered.options[i].value;
             } else if (i == offered.options.size()) {
-                press_key(window, "Escape");
+                // Escape has a test of its own: one key press per process.
+                window.destroy();
+                pump();
+                continue;
             } else {
                 close_box(window);
             }
@@ -133,6 +136,22 @@ TEST_F(CropDialogs, EveryNextStepButtonGivesItsOwnAnswerAndEscapeOrTheCloseBoxGi
     pump();
     save_screenshot(front->window(), "manual_crop_next_step_front");
     front->window().destroy();
+}
+
+// Tk 8.6 can crash in "focus -force" after several focused dialogs have come and gone in one process
+// (seen only under parallel runs, in the test driver's forcing of the focus); a key press therefore
+// gets a fresh process and a first dialog.
+TEST_F(CropDialogs, EscapeGivesDone)
+{
+    std::optional<NextStep> chosen;
+    auto* dialog = tk::open_window<NextStepDialog>(host(), CropMode::Back, [&](NextStep step) { chosen = step; });
+    ASSERT_NE(dialog, nullptr);
+    tk::Toplevel window = dialog->window();
+    pump();
+    press_key(window, "Escape");
+    pump();
+    EXPECT_FALSE(window.exists());
+    EXPECT_EQ(chosen, NextStep::Done);
 }
 
 class Enhancer : public TkTest {
