@@ -84,7 +84,7 @@ TEST_F(PhotoSignatureDrop, EachDropLoadsItsFirstPathAsTheOpenDialogWould)
         { "several paths: the first only", { picture("second.png", 42), picture("third.png", 43) }, 42, "second.png" },
         { "a path with spaces", { picture("My Photos/a b.png", 44) }, 44, "a b.png" },
         { "Tcl syntax in the name is a name", { picture(hostile, 45) }, 45, hostile },
-        { "a name the dialog does not offer", { picture("signature.gif.png", 46) }, 46, "signature.gif.png" },
+        { "a name the dialog does not offer", { picture("signature.gif", 46) }, 46, "signature.gif" },
     };
     for (const Case& c : cases) {
         ASSERT_EQ(drop_files(canvas(), c.dropped), "copy") << c.why << ": a move would let the source delete the file";
@@ -95,6 +95,7 @@ TEST_F(PhotoSignatureDrop, EachDropLoadsItsFirstPathAsTheOpenDialogWould)
         ASSERT_TRUE(dialogs().calls().empty()) << c.why << ": " << dialogs().calls().front().text;
     }
     EXPECT_FALSE(std::filesystem::exists(marker)) << "the name ran a command";
+    save_screenshot(m_resizer->window(), "photo_signature_after_a_drop");
 }
 
 TEST_F(PhotoSignatureDrop, EmptyMalformedAndUnreadableDropsLeaveTheImageAlone)
