@@ -2,6 +2,7 @@
 // never a crash or an exception, and what parses writes back as text that reads as the same value
 // (the store merges the file and writes it again at every save).
 #include "print_studio/config_reader.hpp"
+#include "util/utf8.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -18,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const char* key : { "default_printer", "api_url" }) {
             auto found = value->find(key);
             if (found != value->end() && found->is_string())
-                (void)kestrolane::trim_white_space(found->get_ref<const std::string&>());
+                (void)utf8::trim_white_space(found->get_ref<const std::string&>());
         }
     }
     std::string written = value->dump(4);

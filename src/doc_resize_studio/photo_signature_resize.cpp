@@ -1,5 +1,6 @@
 #include "doc_resize_studio/photo_signature_resize.hpp"
 
+#include "doc_resize_studio/doc_resize_module.hpp"
 #include "tk/dialogs.hpp"
 #include "tk/interpreter.hpp"
 
@@ -219,7 +220,7 @@ void PhotoSignatureResize::build_ui()
     m_canvas.bind("<B1-Motion>", [this](const tk::Event& e) { canvas_drag(e); });
     m_canvas.bind("<ButtonRelease-1>", [this](const tk::Event& e) { canvas_release(e); });
     m_canvas.bind_wheel([this](const tk::Event& e) { set_zoom(m_zoom * (e.delta > 0 ? WHEEL_IN : WHEEL_OUT)); });
-    // Dropped files would come in through load_image; this build carries no drag-and-drop extension.
+    register_drop(m_canvas);
 
     set_unit("Pixels");
 }
@@ -237,6 +238,15 @@ SaveFields PhotoSignatureResize::save_fields() const
 }
 
 // ----- opening
+
+// A file dropped on the canvas loads as if it had been chosen in the open dialog, unfiltered by its
+// name; without the drag-and-drop extension, or when it refuses the canvas, nothing is said.
+void PhotoSignatureResize::register_drop(const tk::Widget& widget)
+{
+    if (m_drop_registered)
+        return;
+    m_drop_registered = tk::register_file_drop(widget, file_drop_support(), [this](const std::string& path) { load_image(path); });
+}
 
 void PhotoSignatureResize::open_image()
 {

@@ -41,7 +41,7 @@ public:
 
     // The header's tools.
     void open_image();
-    // The one way an image comes in: the open dialog uses it, and so would a dropped file.
+    // The one way an image comes in: the open dialog, and a file dropped on the canvas.
     void load_image(const std::string& path);
     void activate_crop();
     void reset_crop();
@@ -68,6 +68,7 @@ public:
     std::string status() const { return status_var.get(); }
     std::string info() const { return info_var.get(); }
     const tk::Combobox& preset_combo() const { return m_preset_combo; }
+    bool drop_registered() const { return m_drop_registered; }
 
 private:
     void center_window(int width, int height);
@@ -75,6 +76,7 @@ private:
         std::function<void()> command, int width = 10) const;
     void label_entry(const tk::Widget& parent, const std::string& label, const tk::StringVar& variable, int width, int col) const;
     void build_ui();
+    void register_drop(const tk::Widget& widget);
     void draw_crop_overlay(const tk::ViewGeometry& geometry) const;
     void update_info();
     void update_preview_from_fields();
@@ -85,6 +87,7 @@ private:
     PhotoSignatureSession m_session;
     double m_zoom = 1.0;
     tk::ViewOrigin m_origin;
+    bool m_drop_registered = false; // the canvas takes dropped files
 
     tk::StringVar unit_var { "Pixels" };
     tk::StringVar type_var { "Photo" };

@@ -4,6 +4,7 @@
 #include "manual_crop_studio/crop_loading.hpp"
 #include "manual_crop_studio/crop_palette.hpp"
 #include "manual_crop_studio/final_preview_studio.hpp"
+#include "manual_crop_studio/manual_crop_module.hpp"
 #include "manual_crop_studio/password_dialog.hpp"
 #include "manual_crop_studio/photo_enhancer_window.hpp"
 #include "print_studio/a4_print_preview_studio.hpp"
@@ -38,7 +39,10 @@ bool blank(const std::string& text) { return text.find_first_not_of(" \t\r\n\f\v
 
 util::ModuleInit& manual_crop_studio_module()
 {
-    static util::ModuleInit init([] { return util::Status {}; });
+    static util::ModuleInit init([] {
+        file_drop_support();
+        return util::Status {};
+    });
     return init;
 }
 
@@ -55,6 +59,7 @@ ManualCropWorkspace::ManualCropWorkspace(const tk::Widget& parent, kestrolane::Q
         build();
         m_root.transient(parent);
         m_root.grab_set();
+        bind_drop();
     } catch (...) {
         if (m_root.exists())
             m_root.destroy();
@@ -216,6 +221,13 @@ void ManualCropWorkspace::take_grab_back_after(const tk::Toplevel& child)
 }
 
 // ----- loading
+
+void ManualCropWorkspace::bind_drop()
+{
+    // Anywhere in the window, not only on the page: the operator drops where the pointer happens to be.
+    // A refusal by the extension is not reported; the upload button still works.
+    tk::register_file_drop(m_root, file_drop_support(), [this](const std::string& path) { load(path); });
+}
 
 void ManualCropWorkspace::open()
 {

@@ -31,7 +31,7 @@ inline constexpr int NEXT_STEP_DELAY_MS = 100;
 inline constexpr int ENHANCER_DELAY_MS = 120;
 inline constexpr int FINAL_PREVIEW_DELAY_MS = 100;
 
-// The module's one-time load; it has nothing to set up beyond what the program already has.
+// The module's one-time load: it decides whether files can be dropped (manual_crop_module.hpp).
 util::ModuleInit& manual_crop_studio_module();
 
 class ManualCropWorkspace {
@@ -99,6 +99,8 @@ private:
     void build_left(const tk::Frame& column);
     void build_canvas(const tk::Frame& column);
     void build_right(const tk::Frame& column);
+    // The whole window takes dropped files, where the extension is present; they load as from the dialog.
+    void bind_drop();
     tk::Button btn(const tk::Widget& parent, const char* text, const char* colour, tk::Command command) const;
     tk::Label previewbox(const tk::Widget& parent, const char* title, const char* colour, int height) const;
     void set_status(const std::string& text) const;

@@ -1,6 +1,8 @@
-// The document resizer where the drag-and-drop extension cannot be loaded (an empty package path):
-// nothing is reported, the canvas takes no drops, and the window opens files by dialog as before.
+// The document resizer and the photo and signature resizer where the drag-and-drop extension cannot be
+// loaded (an empty package path): nothing is reported, the canvases take no drops, and the windows
+// open files by dialog as before.
 #include "doc_resize_studio/doc_resize_workspace.hpp"
+#include "doc_resize_studio/photo_signature_resize.hpp"
 
 #include "../pdf/pdf_fixtures.hpp"
 #include "imaging/codec.hpp"
@@ -13,6 +15,7 @@ namespace {
 
 using namespace testing_support;
 using doc_resize::DocumentResizeStudio;
+using doc_resize::PhotoSignatureResize;
 
 class WithoutDropExtension : public TkTest {
 protected:
@@ -51,6 +54,30 @@ TEST_F(WithoutDropExtension, TheResizerOpensSilentlyAndLoadsByDialog)
     EXPECT_EQ(studio->session().working()->width(), 50);
     press(studio->window(), "↻\nROTATE");
     EXPECT_EQ(studio->session().working()->width(), 40);
+}
+
+TEST_F(WithoutDropExtension, ThePhotoResizerOpensSilentlyAndLoadsByDialog)
+{
+    auto* studio = tk::open_window<DocumentResizeStudio>(host());
+    ASSERT_NE(studio, nullptr);
+    pump_for(100);
+    auto* resizer = tk::open_window<PhotoSignatureResize>(studio->window());
+    ASSERT_NE(resizer, nullptr);
+    pump_for(200);
+    EXPECT_FALSE(resizer->drop_registered());
+    EXPECT_TRUE(tk::drop_target_types(resizer->canvas()).empty());
+    EXPECT_TRUE(dialogs().calls().empty()) << "nothing is reported";
+    EXPECT_EQ(resizer->status(), "Ready • Drag & drop an image here or use OPEN IMAGE");
+
+    pdf_fixtures::TempDir dir;
+    const std::string path = (dir.path() / "signature.png").string();
+    ASSERT_TRUE(imaging::save_png(imaging::Image(70, 20, imaging::Mode::RGB), path).ok());
+    dialogs().answer_file(path);
+    press(resizer->window(), "▣\nOPEN IMAGE");
+    pump_for(150);
+    EXPECT_EQ(resizer->status(), "Loaded • signature.png • Drag the orange crop box to move / resize");
+    ASSERT_NE(resizer->session().image(), nullptr);
+    EXPECT_EQ(resizer->session().image()->width(), 70);
 }
 
 } // namespace

@@ -1,0 +1,141 @@
+// Files dropped onto the photo and signature resizer's canvas through the real drag-and-drop
+// extension, the resizer opened modal over the document resizer as its button opens it: the canvas is
+// registered, and each drop goes to the same load as "OPEN IMAGE", unfiltered by the file's name.
+#include "doc_resize_studio/doc_resize_workspace.hpp"
+#include "doc_resize_studio/photo_signature_resize.hpp"
+
+#include "../pdf/pdf_fixtures.hpp"
+#include "file_drop_driver.hpp"
+#include "imaging/codec.hpp"
+#include "tk/file_drop.hpp"
+#include "tk/interpreter.hpp"
+#include "tk/lifetime.hpp"
+#include "tk_harness.hpp"
+
+#include <filesystem>
+
+namespace {
+
+using namespace testing_support;
+using doc_resize::DocumentResizeStudio;
+using doc_resize::PhotoSignatureResize;
+
+std::string loaded_text(const std::string& name) { return "Loaded • " + name + " • Drag the orange crop box to move / resize"; }
+
+class PhotoSignatureDrop : public TkTest {
+protected:
+    void SetUp() override
+    {
+        TkTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_doc = tk::open_window<DocumentResizeStudio>(host());
+        ASSERT_NE(m_doc, nullptr);
+        pump_for(100);
+        m_resizer = tk::open_window<PhotoSignatureResize>(m_doc->window());
+        ASSERT_NE(m_resizer, nullptr);
+        pump_for(200);
+    }
+    // A small picture named by the raw bytes of `name`.
+    std::string picture(const std::string& name, int width = 40)
+    {
+        const std::string path = (m_dir.path() / name).string();
+        EXPECT_TRUE(imaging::save_png(imaging::Image(width, 30, imaging::Mode::RGB), path).ok()) << path;
+        return path;
+    }
+    const tk::Canvas& canvas() const { return m_resizer->canvas(); }
+    std::string loaded_path() const { return m_resizer->session().path().value_or(""); }
+    int loaded_width() const { return m_resizer->session().image() ? m_resizer->session().image()->width() : 0; }
+
+    pdf_fixtures::TempDir m_dir;
+    DocumentResizeStudio* m_doc = nullptr;
+    PhotoSignatureResize* m_resizer = nullptr;
+};
+
+TEST_F(PhotoSignatureDrop, TheCanvasTakesFileListsAndTheWindowsAroundItDoNot)
+{
+    EXPECT_TRUE(m_resizer->drop_registered());
+    EXPECT_EQ(tk::drop_target_types(canvas()), std::vector<std::string> { "text/uri-list" });
+    EXPECT_TRUE(tk::drop_target_types(m_resizer->window()).empty());
+    const std::string beside = picture("beside.png");
+    EXPECT_EQ(drop_files(find_by_text(m_resizer->window(), "RESIZE IN"), { beside }), "refuse_drop");
+    // The resizer is modal: the document resizer's canvas beneath it takes no drop either.
+    EXPECT_EQ(drop_files(m_doc->canvas(), { beside }), "refuse_drop");
+    pump();
+    EXPECT_EQ(m_resizer->session().image(), nullptr);
+    EXPECT_FALSE(m_doc->session().loaded());
+}
+
+TEST_F(PhotoSignatureDrop, EachDropLoadsItsFirstPathAsTheOpenDialogWould)
+{
+    // Run, the name would leave this file in the working folder.
+    const std::filesystem::path marker = std::filesystem::current_path() / "kl-ran-by-a-drop";
+    std::filesystem::remove(marker);
+    std::filesystem::create_directories(m_dir.path() / "My Photos");
+    const std::string hostile = "[exec touch kl-ran-by-a-drop]$HOME ${x} {.png";
+    struct Case {
+        const char* why;
+        std::vector<std::string> dropped; // the first one is loaded
+        int width;                        // of the first one's picture
+        std::string name;                 // as the status line names it
+    };
+    const Case cases[] = {
+        { "one path", { picture("first.png", 41) }, 41, "first.png" },
+        { "several paths: the first only", { picture("second.png", 42), picture("third.png", 43) }, 42, "second.png" },
+        { "a path with spaces", { picture("My Photos/a b.png", 44) }, 44, "a b.png" },
+        { "Tcl syntax in the name is a name", { picture(hostile, 45) }, 45, hostile },
+        { "a name the dialog does not offer", { picture("signature.gif", 46) }, 46, "signature.gif" },
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(drop_files(canvas(), c.dropped), "copy") << c.why << ": a move would let the source delete the file";
+        pump();
+        EXPECT_EQ(loaded_path(), c.dropped.front()) << c.why;
+        EXPECT_EQ(loaded_width(), c.width) << c.why;
+        EXPECT_EQ(m_resizer->status(), loaded_text(c.name)) << c.why;
+        ASSERT_TRUE(dialogs().calls().empty()) << c.why << ": " << dialogs().calls().front().text;
+    }
+    EXPECT_FALSE(std::filesystem::exists(marker)) << "the name ran a command";
+    save_screenshot(m_resizer->window(), "photo_signature_after_a_drop");
+}
+
+TEST_F(PhotoSignatureDrop, EmptyMalformedAndUnreadableDropsLeaveTheImageAlone)
+{
+    const std::string shown = picture("shown.png");
+    ASSERT_EQ(drop_files(canvas(), { shown }), "copy");
+    pump();
+    ASSERT_EQ(loaded_path(), shown);
+
+    drop_uri_list(canvas(), "");
+    pump();
+    drop_raw_data(canvas(), "");
+    pump();
+    EXPECT_TRUE(dialogs().calls().empty()) << "an empty drop says nothing";
+
+    drop_raw_data(canvas(), "{/tmp/unclosed brace.png");
+    pump();
+    ASSERT_EQ(dialogs().calls().size(), 1u);
+    EXPECT_EQ(dialogs().calls()[0].kind, DialogCall::Kind::Error);
+    EXPECT_EQ(dialogs().calls()[0].title, "Drop Error");
+    EXPECT_EQ(dialogs().calls()[0].text, "The dropped files could not be read: unmatched open brace in list.");
+    EXPECT_EQ(dialogs().calls()[0].parent, m_resizer->window().path());
+
+    // A file that is no image, and a folder, are answered as from the dialog.
+    const std::string notes = (m_dir.path() / "notes.txt").string();
+    std::FILE* file = std::fopen(notes.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fputs("not a picture", file);
+    std::fclose(file);
+    drop_files(canvas(), { notes });
+    pump();
+    drop_files(canvas(), { m_dir.path().string() });
+    pump();
+    ASSERT_EQ(dialogs().calls().size(), 3u);
+    for (std::size_t i = 1; i < 3; ++i) {
+        EXPECT_EQ(dialogs().calls()[i].title, "Cannot Open Image");
+        EXPECT_TRUE(dialogs().calls()[i].text.starts_with("The image could not be opened.\n\n")) << dialogs().calls()[i].text;
+    }
+    EXPECT_EQ(loaded_path(), shown);
+    EXPECT_EQ(m_resizer->status(), loaded_text("shown.png"));
+}
+
+} // namespace
