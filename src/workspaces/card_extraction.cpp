@@ -64,6 +64,16 @@ std::string no_card_text(int page)
     return "No card was found on page " + std::to_string(page) + ". The file may be damaged or not fully downloaded.";
 }
 
+util::Result<CardPair> require_card_size(CardPair sides)
+{
+    auto too_small = [](const imaging::Image& side) { return side.width() < SMALLEST_SIDE_PX || side.height() < SMALLEST_SIDE_PX; };
+    if (too_small(sides.front))
+        return util::Error { "The page is too small to hold the card's front." };
+    if (too_small(sides.back))
+        return util::Error { "The page is too small to hold the card's back." };
+    return sides;
+}
+
 util::Result<CardPair> require_ink(CardPair sides, int front_page, int back_page)
 {
     if (!imaging::holds_ink(sides.front))
