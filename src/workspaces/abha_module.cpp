@@ -157,6 +157,12 @@ void AbhaWorkspace::smart_upload_and_process()
     if (!chosen || chosen->empty())
         return;
     const std::filesystem::path filepath = *chosen;
+    // A file that gives no card leaves the card shown before, and with it the name of its own file:
+    // the label never names one citizen's file over another citizen's card.
+    const std::optional<std::filesystem::path> shown_file = m_uploaded_file;
+    const std::string shown_text = m_file_label.cget("-text");
+    const std::string shown_fg = m_file_label.cget("-fg");
+    const unsigned shown_card = m_card_number;
     m_uploaded_file = filepath;
     // A name that is not UTF-8 still shows, its bad bytes as U+FFFD.
     m_file_label.configure({ { "-text", utf8::sanitize(utf8::first(filepath.filename().string(), FILE_LABEL_CHARS)) }, { "-fg", CAPTION_FG } });
@@ -166,6 +172,10 @@ void AbhaWorkspace::smart_upload_and_process()
     } catch (const std::bad_alloc&) {
         // A picture within the pixel bound can still need more memory than the machine has left.
         loaded = util::Status::failure("Not enough memory to open this file.");
+    }
+    if (m_card_number == shown_card) {
+        m_uploaded_file = shown_file;
+        m_file_label.configure({ { "-text", shown_text }, { "-fg", shown_fg } });
     }
     if (!loaded)
         tk::dialogs().show_error("Error", "Failed to load ABHA file:\n" + loaded.message());

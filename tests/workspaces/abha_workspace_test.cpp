@@ -294,8 +294,10 @@ TEST_F(AbhaWorkspaceTest, FilesThatGiveNoCardLeaveTheShownCardAndSayWhy)
         EXPECT_EQ(messages()[0].title, c.title);
         EXPECT_TRUE(messages()[0].text.starts_with(c.text)) << messages()[0].text;
         EXPECT_EQ(workspace.img_front_raw()->width(), width);
-        // The label already names the file chosen, as the operator picked it.
-        EXPECT_EQ(workspace.file_label().cget("-text"), c.name);
+        // The label still names the file of the card shown, never the file that gave none.
+        EXPECT_EQ(workspace.file_label().cget("-text"), "first.pdf");
+        ASSERT_TRUE(workspace.uploaded_file().has_value());
+        EXPECT_EQ(workspace.uploaded_file()->filename(), "first.pdf");
     }
     // Cancelling the dialog changes nothing.
     dialogs().clear();
@@ -303,7 +305,7 @@ TEST_F(AbhaWorkspaceTest, FilesThatGiveNoCardLeaveTheShownCardAndSayWhy)
     press(workspace.window(), "📥 Upload ABHA File");
     pump();
     EXPECT_TRUE(messages().empty());
-    EXPECT_EQ(workspace.file_label().cget("-text"), "missing.jpg");
+    EXPECT_EQ(workspace.file_label().cget("-text"), "first.pdf");
 }
 
 // A damaged ABHA file never becomes a white card: each is refused with its reason, and the card shown
