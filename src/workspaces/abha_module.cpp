@@ -10,6 +10,7 @@
 #include "tk/interpreter.hpp"
 #include "util/utf8.hpp"
 #include "workspaces/abha_split.hpp"
+#include "workspaces/card_extraction.hpp"
 #include "workspaces/card_workspace.hpp"
 
 #include <algorithm>
@@ -259,6 +260,13 @@ void AbhaWorkspace::process_images(imaging::Image front, imaging::Image back)
         tk::dialogs().show_error("Error", std::string("ABHA Processing failed:\n") + ABHA_BLANK_SIDE_TEXT);
         return;
     }
+    // A thumbnail holds ink but no card that could be printed.
+    auto sized = require_card_size(std::move(*original));
+    if (!sized) {
+        tk::dialogs().show_error("Error", "ABHA Processing failed:\n" + sized.message());
+        return;
+    }
+    original = std::move(*sized);
     m_working = original->copy();
     m_original = std::move(original);
     ++m_card_number;

@@ -66,11 +66,11 @@ std::string no_card_text(int page)
 
 util::Result<CardPair> require_card_size(CardPair sides)
 {
-    auto too_small = [](const imaging::Image& side) { return side.width() < SMALLEST_SIDE_PX || side.height() < SMALLEST_SIDE_PX; };
-    if (too_small(sides.front))
-        return util::Error { "The page is too small to hold the card's front." };
-    if (too_small(sides.back))
-        return util::Error { "The page is too small to hold the card's back." };
+    for (const auto& [side, name] : { std::pair { &sides.front, "front" }, std::pair { &sides.back, "back" } }) {
+        if (side->width() < SMALLEST_SIDE_PX || side->height() < SMALLEST_SIDE_PX)
+            return util::Error { std::string("The card's ") + name + " is only " + std::to_string(side->width()) + " x "
+                + std::to_string(side->height()) + " pixels, too small to be a card. The file may be a thumbnail or damaged." };
+    }
     return sides;
 }
 

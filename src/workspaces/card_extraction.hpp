@@ -38,8 +38,8 @@ util::Result<CardPair> require_ink(CardPair sides, int front_page, int back_page
 // strip), and would reach the sheets as a smear enlarged tens of times.
 inline constexpr int SMALLEST_SIDE_PX = 64;
 
-// The sides as they are when both are at least SMALLEST_SIDE_PX each way; else fails by naming the
-// side that is too small.
+// The sides as they are when both are at least SMALLEST_SIDE_PX each way; else fails, naming the side
+// that is too small and its size.
 util::Result<CardPair> require_card_size(CardPair sides);
 
 // Text sharpening of a card side: an RGB copy, its sharpness raised by `sharpness`, then its contrast

@@ -60,10 +60,10 @@ TEST(CardBoxes, ASideSmallerThanACardCanBeIsRefusedByName)
     const Case cases[] = {
         { { 941, 674 }, { 977, 674 }, nullptr },
         { { SMALLEST, SMALLEST }, { SMALLEST, SMALLEST }, nullptr },
-        { { 31, 16 }, { 33, 16 }, "The page is too small to hold the card's front." },
-        { { 940, 3 }, { 976, 3 }, "The page is too small to hold the card's front." },
-        { { SMALLEST - 1, 674 }, { 977, 674 }, "The page is too small to hold the card's front." },
-        { { 941, 674 }, { 977, SMALLEST - 1 }, "The page is too small to hold the card's back." },
+        { { 31, 16 }, { 33, 16 }, "The card's front is only 31 x 16 pixels, too small to be a card. The file may be a thumbnail or damaged." },
+        { { 940, 3 }, { 976, 3 }, "The card's front is only 940 x 3 pixels, too small to be a card. The file may be a thumbnail or damaged." },
+        { { 63, 674 }, { 977, 674 }, "The card's front is only 63 x 674 pixels, too small to be a card. The file may be a thumbnail or damaged." },
+        { { 941, 674 }, { 977, 63 }, "The card's back is only 977 x 63 pixels, too small to be a card. The file may be a thumbnail or damaged." },
     };
     for (const Case& c : cases) {
         auto side = [](imaging::Size size) { return imaging::new_image(size.width, size.height, imaging::Mode::RGB, { 90, 90, 90, 255 }); };
