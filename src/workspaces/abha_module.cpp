@@ -35,6 +35,7 @@ constexpr const char* CAPTION_FG = "#e2e8f0";
 constexpr std::size_t FILE_LABEL_CHARS = 28;
 constexpr int PREVIEW_INSET = 10; // the preview's side is scaled into the canvas less 5 px each way
 constexpr int SMALLEST_PHOTO = 40;
+constexpr const char* BLANK_PICTURE_TEXT = "The picture is blank. The file may be damaged or not fully downloaded.";
 // The photo box, as fractions of the front (left, top, right, bottom).
 constexpr double PHOTO_LEFT = 0.05, PHOTO_TOP = 0.31, PHOTO_RIGHT = 0.205, PHOTO_BOTTOM = 0.62;
 
@@ -221,10 +222,15 @@ util::Status AbhaWorkspace::load_pdf(const std::filesystem::path& filepath)
 util::Status AbhaWorkspace::load_image(const std::filesystem::path& filepath)
 {
     // Upright by the EXIF tag and RGB with any alpha dropped; the decoder bounds the pixel count
-    // from the header before it decodes a pixel.
-    auto img = imaging::decode_file(filepath.string(), { .apply_orientation = true, .alpha = imaging::Alpha::Drop });
+    // from the header before it decodes a pixel. The alpha is looked at first: a wholly transparent
+    // picture is blank as it shows, whatever colour its hidden pixels hold.
+    auto img = imaging::decode_file(filepath.string(), { .apply_orientation = true, .alpha = imaging::Alpha::Keep });
     if (!img)
         return img.error();
+    if (!imaging::holds_ink(*img))
+        return util::Status::failure(BLANK_PICTURE_TEXT);
+    if (img->mode() != imaging::Mode::RGB)
+        *img = imaging::convert(*img, imaging::Mode::RGB);
     return store_divided(std::move(*img));
 }
 

@@ -45,7 +45,7 @@ pdf_fixtures::Page blank_page(double w, double h)
     return page;
 }
 
-enum class AbhaFile { TwoPages, StackedPage, SideBySidePng, StackedJpeg, SquarePng, TinyPng, ThumbnailPng, Locked, NoPages, TextAsPng, TruncatedPng, HugePng, Missing, TurnedJpeg };
+enum class AbhaFile { TwoPages, StackedPage, SideBySidePng, StackedJpeg, SquarePng, TinyPng, ThumbnailPng, ClearPng, Locked, NoPages, TextAsPng, TruncatedPng, HugePng, Missing, TurnedJpeg };
 
 // Writes a file of the kind into `dir` and returns its path.
 std::filesystem::path make_abha_file(const pdf_fixtures::TempDir& dir, const std::string& name, AbhaFile kind,
@@ -117,6 +117,10 @@ std::filesystem::path make_abha_file(const pdf_fixtures::TempDir& dir, const std
     case AbhaFile::ThumbnailPng:
         // Both sides, a few dozen pixels each: a preview picture, not the card.
         EXPECT_TRUE(imaging::save_png(picture(60, 20, { { { 0, 0, 29, 20 }, true }, { { 31, 0, 60, 20 }, false } }), path).ok());
+        break;
+    case AbhaFile::ClearPng:
+        // Wholly transparent, its hidden pixels black: blank as it shows.
+        EXPECT_TRUE(imaging::save_png(imaging::new_image(640, 820, imaging::Mode::RGBA, { 0, 0, 0, 0 }), path).ok());
         break;
     case AbhaFile::Locked: {
         pdf_fixtures::Page page = blank_page(260, 380);
@@ -282,6 +286,7 @@ TEST_F(AbhaWorkspaceTest, FilesThatGiveNoCardLeaveTheShownCardAndSayWhy)
     const Case cases[] = {
         { "square.png", AbhaFile::SquarePng, DialogKind::Warning, "ABHA File", "Front and Back sides could not be detected separately." },
         { "locked.pdf", AbhaFile::Locked, DialogKind::Error, "Error", "Failed to load ABHA file:\n" },
+        { "clear.png", AbhaFile::ClearPng, DialogKind::Error, "Error", "Failed to load ABHA file:\nThe picture is blank. The file may be damaged or not fully downloaded." },
         { "thumbnail.png", AbhaFile::ThumbnailPng, DialogKind::Error, "Error", "ABHA Processing failed:\nThe card's front is only " },
         { "empty.pdf", AbhaFile::NoPages, DialogKind::Error, "Error", "Failed to load ABHA file:\nPDF does not contain any page." },
         { "letter.png", AbhaFile::TextAsPng, DialogKind::Error, "Error", "Failed to load ABHA file:\n" },
