@@ -200,7 +200,9 @@ void PassportWorkspace::load_image()
 
     auto fail = [this](const std::string& reason) { tk::dialogs().show_error("Image Error", "Cannot load image:\n" + reason, m_root); };
     // The photo is used as it is stored: no turning by its orientation tag, transparency dropped.
-    auto photo = imaging::decode_file(*chosen, { .apply_orientation = false, .alpha = imaging::Alpha::Drop });
+    // It is looked at for ink before that, as it shows: a wholly transparent picture is blank,
+    // whatever colour its hidden pixels hold.
+    auto photo = imaging::decode_file(*chosen, { .apply_orientation = false, .alpha = imaging::Alpha::Keep });
     if (!photo) {
         fail(photo.message());
         return;
@@ -209,6 +211,8 @@ void PassportWorkspace::load_image()
         fail(NO_PHOTO_TEXT);
         return;
     }
+    if (photo->mode() != imaging::Mode::RGB)
+        *photo = imaging::convert(*photo, imaging::Mode::RGB);
     m_original_image = std::move(*photo);
     m_bright_var.set(1.0);
     m_contrast_var.set(1.0);

@@ -10,6 +10,7 @@
 #include "tk/interpreter.hpp"
 #include "util/utf8.hpp"
 #include "workspaces/abha_split.hpp"
+#include "workspaces/card_extraction.hpp"
 #include "workspaces/card_workspace.hpp"
 
 #include <algorithm>
@@ -34,6 +35,7 @@ constexpr const char* CAPTION_FG = "#e2e8f0";
 constexpr std::size_t FILE_LABEL_CHARS = 28;
 constexpr int PREVIEW_INSET = 10; // the preview's side is scaled into the canvas less 5 px each way
 constexpr int SMALLEST_PHOTO = 40;
+constexpr const char* BLANK_PICTURE_TEXT = "The picture is blank. The file may be damaged or not fully downloaded.";
 // The photo box, as fractions of the front (left, top, right, bottom).
 constexpr double PHOTO_LEFT = 0.05, PHOTO_TOP = 0.31, PHOTO_RIGHT = 0.205, PHOTO_BOTTOM = 0.62;
 
@@ -157,6 +159,12 @@ void AbhaWorkspace::smart_upload_and_process()
     if (!chosen || chosen->empty())
         return;
     const std::filesystem::path filepath = *chosen;
+    // A file that gives no card leaves the card shown before, and with it the name of its own file:
+    // the label never names one citizen's file over another citizen's card.
+    const std::optional<std::filesystem::path> shown_file = m_uploaded_file;
+    const std::string shown_text = m_file_label.cget("-text");
+    const std::string shown_fg = m_file_label.cget("-fg");
+    const unsigned shown_card = m_card_number;
     m_uploaded_file = filepath;
     // A name that is not UTF-8 still shows, its bad bytes as U+FFFD.
     m_file_label.configure({ { "-text", utf8::sanitize(utf8::first(filepath.filename().string(), FILE_LABEL_CHARS)) }, { "-fg", CAPTION_FG } });
@@ -166,6 +174,10 @@ void AbhaWorkspace::smart_upload_and_process()
     } catch (const std::bad_alloc&) {
         // A picture within the pixel bound can still need more memory than the machine has left.
         loaded = util::Status::failure("Not enough memory to open this file.");
+    }
+    if (m_card_number == shown_card) {
+        m_uploaded_file = shown_file;
+        m_file_label.configure({ { "-text", shown_text }, { "-fg", shown_fg } });
     }
     if (!loaded)
         tk::dialogs().show_error("Error", "Failed to load ABHA file:\n" + loaded.message());
@@ -210,10 +222,15 @@ util::Status AbhaWorkspace::load_pdf(const std::filesystem::path& filepath)
 util::Status AbhaWorkspace::load_image(const std::filesystem::path& filepath)
 {
     // Upright by the EXIF tag and RGB with any alpha dropped; the decoder bounds the pixel count
-    // from the header before it decodes a pixel.
-    auto img = imaging::decode_file(filepath.string(), { .apply_orientation = true, .alpha = imaging::Alpha::Drop });
+    // from the header before it decodes a pixel. The alpha is looked at first: a wholly transparent
+    // picture is blank as it shows, whatever colour its hidden pixels hold.
+    auto img = imaging::decode_file(filepath.string(), { .apply_orientation = true, .alpha = imaging::Alpha::Keep });
     if (!img)
         return img.error();
+    if (!imaging::holds_ink(*img))
+        return util::Status::failure(BLANK_PICTURE_TEXT);
+    if (img->mode() != imaging::Mode::RGB)
+        *img = imaging::convert(*img, imaging::Mode::RGB);
     return store_divided(std::move(*img));
 }
 
@@ -249,6 +266,13 @@ void AbhaWorkspace::process_images(imaging::Image front, imaging::Image back)
         tk::dialogs().show_error("Error", std::string("ABHA Processing failed:\n") + ABHA_BLANK_SIDE_TEXT);
         return;
     }
+    // A thumbnail holds ink but no card that could be printed.
+    auto sized = require_card_size(std::move(*original));
+    if (!sized) {
+        tk::dialogs().show_error("Error", "ABHA Processing failed:\n" + sized.message());
+        return;
+    }
+    original = std::move(*sized);
     m_working = original->copy();
     m_original = std::move(original);
     ++m_card_number;

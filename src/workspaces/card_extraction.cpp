@@ -64,6 +64,16 @@ std::string no_card_text(int page)
     return "No card was found on page " + std::to_string(page) + ". The file may be damaged or not fully downloaded.";
 }
 
+util::Result<CardPair> require_card_size(CardPair sides)
+{
+    for (const auto& [side, name] : { std::pair { &sides.front, "front" }, std::pair { &sides.back, "back" } }) {
+        if (side->width() < SMALLEST_SIDE_PX || side->height() < SMALLEST_SIDE_PX)
+            return util::Error { std::string("The card's ") + name + " is only " + std::to_string(side->width()) + " x "
+                + std::to_string(side->height()) + " pixels, too small to be a card. The file may be a thumbnail or damaged." };
+    }
+    return sides;
+}
+
 util::Result<CardPair> require_ink(CardPair sides, int front_page, int back_page)
 {
     if (!imaging::holds_ink(sides.front))

@@ -33,6 +33,15 @@ std::string no_card_text(int page);
 // was cut from. A blank card must never be shown, queued or printed.
 util::Result<CardPair> require_ink(CardPair sides, int front_page, int back_page);
 
+// The fewest pixels a side may have across and down. A card side is hundreds of pixels each way at
+// every workspace's scale; one smaller came from a page far smaller than a card (a thumbnail or a
+// strip), and would reach the sheets as a smear enlarged tens of times.
+inline constexpr int SMALLEST_SIDE_PX = 64;
+
+// The sides as they are when both are at least SMALLEST_SIDE_PX each way; else fails, naming the side
+// that is too small and its size.
+util::Result<CardPair> require_card_size(CardPair sides);
+
 // Text sharpening of a card side: an RGB copy, its sharpness raised by `sharpness`, then its contrast
 // by `contrast` (1.0 leaves either unchanged).
 imaging::Image enhance_document_text(const imaging::Image& img, double sharpness, double contrast);

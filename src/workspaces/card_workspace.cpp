@@ -310,7 +310,7 @@ util::Result<CardPair> CardWorkspace::finish_sides(CardPair sides) const
         if (m_spec.rounded_corners)
             *side = round_card_corners(*side, { 255, 255, 255 });
     }
-    return sides;
+    return require_card_size(std::move(sides));
 }
 
 util::Status CardWorkspace::refresh_preview()

@@ -196,7 +196,8 @@ private:
     // A document that opens to no card: how the workspace says so depends on its table.
     void report_open_failure(const util::Error& error);
     void report_one_card_failure(const std::string& failure);
-    // The cut sides tightened to their ink and rounded, as the table asks.
+    // The cut sides tightened to their ink and rounded, as the table asks; a side too small to be a
+    // card is refused.
     util::Result<CardPair> finish_sides(CardPair sides) const;
 
     const CardWorkspaceSpec& m_spec;

@@ -185,6 +185,16 @@ TEST_F(PassportTest, ControlsRebuildAndANewPhotoResetsTheSettingsButNotTheLayout
     EXPECT_TRUE(w.ai_enhanced());
     EXPECT_EQ(w.original_image()->width(), 800);
 
+    // So is a picture wholly transparent, whatever colour its hidden pixels hold (black here, which
+    // dropping the transparency would show).
+    std::string clear = scratch / "clear.png";
+    ASSERT_TRUE(imaging::save_png(imaging::new_image(500, 500, imaging::Mode::RGBA, { 0, 0, 0, 0 }), clear).ok());
+    choose_photo(clear);
+    ASSERT_EQ(dialogs().calls().back().kind, DialogCall::Kind::Error);
+    EXPECT_EQ(dialogs().calls().back().text,
+        "Cannot load image:\nNo photo was found in the image. The file may be damaged or not fully downloaded.");
+    EXPECT_EQ(w.original_image()->width(), 800);
+
     choose_photo(write_photo("second.png", { 90, 140, 200 }, 600, 600));
     EXPECT_EQ(w.original_image()->width(), 600);
     EXPECT_FALSE(w.ai_enhanced());

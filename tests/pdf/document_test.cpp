@@ -58,6 +58,9 @@ protected:
         encrypt(*dir / "plain.pdf", *dir / "aes256.pdf", Cipher::Aes256, USER, OWNER);
         encrypt(*dir / "plain.pdf", *dir / "rc4-128.pdf", Cipher::Rc4_128, USER, OWNER);
         encrypt(*dir / "plain.pdf", *dir / "rc4-40.pdf", Cipher::Rc4_40, USER, OWNER);
+        encrypt(*dir / "plain.pdf", *dir / "aes128.pdf", Cipher::Aes128, USER, OWNER);
+        encrypt(*dir / "plain.pdf", *dir / "aes256-r5.pdf", Cipher::Aes256R5, USER, OWNER);
+        encrypt(*dir / "plain.pdf", *dir / "owner-only-rc4.pdf", Cipher::Rc4_128, "", OWNER);
         encrypt(*dir / "plain.pdf", *dir / "owner-only.pdf", Cipher::Aes256, "", OWNER);
         encrypt(*dir / "plain.pdf", *dir / "utf8.pdf", Cipher::Aes256, UTF8_PASSWORD, OWNER);
         write_file(*dir / "no-pages.pdf", build_pdf({}));
@@ -128,6 +131,15 @@ TEST_F(DocumentTest, OpenTellsOutcomesApart)
         { "rc4-128.pdf", OWNER, std::nullopt },
         { "rc4-128.pdf", "wrong", OpenFailure::WrongPassword },
         { "rc4-40.pdf", USER, std::nullopt },
+        { "aes128.pdf", std::nullopt, OpenFailure::PasswordRequired },
+        { "aes128.pdf", USER, std::nullopt },
+        { "aes128.pdf", OWNER, std::nullopt },
+        { "aes128.pdf", "wrong", OpenFailure::WrongPassword },
+        { "aes256-r5.pdf", std::nullopt, OpenFailure::PasswordRequired },
+        { "aes256-r5.pdf", USER, std::nullopt },
+        { "aes256-r5.pdf", OWNER, std::nullopt },
+        { "aes256-r5.pdf", "wrong", OpenFailure::WrongPassword },
+        { "owner-only-rc4.pdf", std::nullopt, std::nullopt },
         { "rc4-40.pdf", OWNER, std::nullopt },
         { "rc4-40.pdf", "wrong", OpenFailure::WrongPassword },
         { "utf8.pdf", UTF8_PASSWORD, std::nullopt },

@@ -264,18 +264,24 @@ inline int run(const std::vector<std::string>& arguments, struct rusage* usage =
 }
 
 // qpdf's encryption arguments for the ciphers we meet in downloaded documents.
-enum class Cipher { Aes256, Rc4_128, Rc4_40 };
+enum class Cipher { Aes256, Aes256R5, Aes128, Rc4_128, Rc4_40 };
 
 inline void encrypt(const std::filesystem::path& in, const std::filesystem::path& out, Cipher cipher,
     const std::string& user, const std::string& owner)
 {
     std::vector<std::string> arguments { "qpdf" };
-    if (cipher != Cipher::Aes256)
+    if (cipher != Cipher::Aes256 && cipher != Cipher::Aes128)
         arguments.push_back("--allow-weak-crypto");
     arguments.insert(arguments.end(), { "--encrypt", user, owner });
     switch (cipher) {
     case Cipher::Aes256:
         arguments.push_back("256");
+        break;
+    case Cipher::Aes256R5: // the early AES-256 revision, since withdrawn, that some writers still use
+        arguments.insert(arguments.end(), { "256", "--force-R5" });
+        break;
+    case Cipher::Aes128:
+        arguments.insert(arguments.end(), { "128", "--use-aes=y" });
         break;
     case Cipher::Rc4_128:
         arguments.insert(arguments.end(), { "128", "--use-aes=n" });

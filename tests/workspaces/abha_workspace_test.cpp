@@ -45,7 +45,7 @@ pdf_fixtures::Page blank_page(double w, double h)
     return page;
 }
 
-enum class AbhaFile { TwoPages, StackedPage, SideBySidePng, StackedJpeg, SquarePng, TinyPng, Locked, NoPages, TextAsPng, TruncatedPng, HugePng, Missing, TurnedJpeg };
+enum class AbhaFile { TwoPages, StackedPage, SideBySidePng, StackedJpeg, SquarePng, TinyPng, ThumbnailPng, ClearPng, Locked, NoPages, TextAsPng, TruncatedPng, HugePng, Missing, TurnedJpeg };
 
 // Writes a file of the kind into `dir` and returns its path.
 std::filesystem::path make_abha_file(const pdf_fixtures::TempDir& dir, const std::string& name, AbhaFile kind,
@@ -113,6 +113,14 @@ std::filesystem::path make_abha_file(const pdf_fixtures::TempDir& dir, const std
     case AbhaFile::TinyPng:
         // Both sides, each too small to give a 40-pixel photo.
         EXPECT_TRUE(imaging::save_png(picture(400, 100, { { { 0, 0, 195, 100 }, true }, { { 205, 0, 400, 100 }, false } }), path).ok());
+        break;
+    case AbhaFile::ThumbnailPng:
+        // Both sides, a few dozen pixels each: a preview picture, not the card.
+        EXPECT_TRUE(imaging::save_png(picture(60, 20, { { { 0, 0, 29, 20 }, true }, { { 31, 0, 60, 20 }, false } }), path).ok());
+        break;
+    case AbhaFile::ClearPng:
+        // Wholly transparent, its hidden pixels black: blank as it shows.
+        EXPECT_TRUE(imaging::save_png(imaging::new_image(640, 820, imaging::Mode::RGBA, { 0, 0, 0, 0 }), path).ok());
         break;
     case AbhaFile::Locked: {
         pdf_fixtures::Page page = blank_page(260, 380);
@@ -278,6 +286,8 @@ TEST_F(AbhaWorkspaceTest, FilesThatGiveNoCardLeaveTheShownCardAndSayWhy)
     const Case cases[] = {
         { "square.png", AbhaFile::SquarePng, DialogKind::Warning, "ABHA File", "Front and Back sides could not be detected separately." },
         { "locked.pdf", AbhaFile::Locked, DialogKind::Error, "Error", "Failed to load ABHA file:\n" },
+        { "clear.png", AbhaFile::ClearPng, DialogKind::Error, "Error", "Failed to load ABHA file:\nThe picture is blank. The file may be damaged or not fully downloaded." },
+        { "thumbnail.png", AbhaFile::ThumbnailPng, DialogKind::Error, "Error", "ABHA Processing failed:\nThe card's front is only " },
         { "empty.pdf", AbhaFile::NoPages, DialogKind::Error, "Error", "Failed to load ABHA file:\nPDF does not contain any page." },
         { "letter.png", AbhaFile::TextAsPng, DialogKind::Error, "Error", "Failed to load ABHA file:\n" },
         { "cut_short.png", AbhaFile::TruncatedPng, DialogKind::Error, "Error", "Failed to load ABHA file:\n" },
@@ -294,8 +304,10 @@ TEST_F(AbhaWorkspaceTest, FilesThatGiveNoCardLeaveTheShownCardAndSayWhy)
         EXPECT_EQ(messages()[0].title, c.title);
         EXPECT_TRUE(messages()[0].text.starts_with(c.text)) << messages()[0].text;
         EXPECT_EQ(workspace.img_front_raw()->width(), width);
-        // The label already names the file chosen, as the operator picked it.
-        EXPECT_EQ(workspace.file_label().cget("-text"), c.name);
+        // The label still names the file of the card shown, never the file that gave none.
+        EXPECT_EQ(workspace.file_label().cget("-text"), "first.pdf");
+        ASSERT_TRUE(workspace.uploaded_file().has_value());
+        EXPECT_EQ(workspace.uploaded_file()->filename(), "first.pdf");
     }
     // Cancelling the dialog changes nothing.
     dialogs().clear();
@@ -303,7 +315,7 @@ TEST_F(AbhaWorkspaceTest, FilesThatGiveNoCardLeaveTheShownCardAndSayWhy)
     press(workspace.window(), "📥 Upload ABHA File");
     pump();
     EXPECT_TRUE(messages().empty());
-    EXPECT_EQ(workspace.file_label().cget("-text"), "missing.jpg");
+    EXPECT_EQ(workspace.file_label().cget("-text"), "first.pdf");
 }
 
 // A damaged ABHA file never becomes a white card: each is refused with its reason, and the card shown

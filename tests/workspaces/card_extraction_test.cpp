@@ -50,6 +50,35 @@ TEST(CardBoxes, CutSidesAreImagesOfTheirOwnAndATinyPageFails)
     EXPECT_FALSE(kestrolane::cut_card_sides(speck, UID_WORKSPACE.front_box, UID_WORKSPACE.back_box).ok());
 }
 
+TEST(CardBoxes, ASideSmallerThanACardCanBeIsRefusedByName)
+{
+    constexpr int SMALLEST = kestrolane::SMALLEST_SIDE_PX;
+    struct Case {
+        imaging::Size front, back;
+        const char* failure; // nullptr: accepted
+    };
+    const Case cases[] = {
+        { { 941, 674 }, { 977, 674 }, nullptr },
+        { { SMALLEST, SMALLEST }, { SMALLEST, SMALLEST }, nullptr },
+        { { 31, 16 }, { 33, 16 }, "The card's front is only 31 x 16 pixels, too small to be a card. The file may be a thumbnail or damaged." },
+        { { 940, 3 }, { 976, 3 }, "The card's front is only 940 x 3 pixels, too small to be a card. The file may be a thumbnail or damaged." },
+        { { 63, 674 }, { 977, 674 }, "The card's front is only 63 x 674 pixels, too small to be a card. The file may be a thumbnail or damaged." },
+        { { 941, 674 }, { 977, 63 }, "The card's back is only 977 x 63 pixels, too small to be a card. The file may be a thumbnail or damaged." },
+    };
+    for (const Case& c : cases) {
+        auto side = [](imaging::Size size) { return imaging::new_image(size.width, size.height, imaging::Mode::RGB, { 90, 90, 90, 255 }); };
+        auto sides = kestrolane::require_card_size({ side(c.front), side(c.back) });
+        if (!c.failure) {
+            ASSERT_TRUE(sides.ok()) << sides.message();
+            EXPECT_EQ(sides->front.width(), c.front.width);
+            EXPECT_EQ(sides->back.height(), c.back.height);
+        } else {
+            ASSERT_FALSE(sides.ok()) << c.front.width << " x " << c.front.height;
+            EXPECT_EQ(sides.message(), c.failure);
+        }
+    }
+}
+
 // A white front with one grey block of ink at `ink` (in rough-box pixels), or none.
 imaging::Image front_with_ink(int w, int h, const kestrolane::PhotoSearch& search, std::optional<Box> ink, std::uint8_t grey)
 {

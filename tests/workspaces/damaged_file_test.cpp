@@ -237,6 +237,49 @@ TEST_P(DamagedCardFileTest, ARepairedFileWhosePageHasInkIsAcceptedAsBefore)
     dialogs().clear();
 }
 
+// A page far smaller than a card (a thumbnail, a strip cut off a scan) still holds ink, but no card
+// fits on it: it is refused as a failed extraction, never shown, queued or printed as a smear.
+TEST_P(DamagedCardFileTest, APageFarSmallerThanACardIsRefused)
+{
+    const Tool& tool = TOOLS[GetParam()];
+    CardWorkspace& workspace = open(tool);
+    auto grey_page = [](double width, double height) {
+        pdf_fixtures::Page page;
+        page.media_box = { 0, 0, width, height };
+        page.fills.push_back({ { 0, 0, width, height }, 0.5, 0.5, 0.5 });
+        page.fills.push_back({ { width * 0.1, height * 0.3, width * 0.3, height * 0.7 }, 0.1, 0.1, 0.1 });
+        return pdf_fixtures::build_pdf({ page });
+    };
+    const std::pair<const char*, std::string> pages[] = {
+        { "a page of 20 x 20 points", grey_page(20, 20) },
+        { "a strip 3 points high", grey_page(card_fixtures::A4_W, 3) },
+        { "a strip 3 points wide", grey_page(3, card_fixtures::A4_H) },
+    };
+    const std::filesystem::path good = write_card_pdf(m_dir, "good.pdf", card_for(*tool.spec, card_fixtures::PERSON_A), false);
+    for (const auto& [what, bytes] : pages) {
+        SCOPED_TRACE(what);
+        upload(workspace, good);
+        ASSERT_TRUE(messages().empty()) << messages().front().text;
+        const kestrolane::CardPair shown = shown_card(workspace);
+        dialogs().clear();
+        upload(workspace, write_card_pdf(m_dir, "small.pdf", bytes, false));
+        ASSERT_EQ(messages().size(), 1u) << "a card of " << workspace.img_front_raw()->width() << " x " << workspace.img_front_raw()->height()
+                                         << " pixels was taken";
+        auto [title, first_line] = box_for(*tool.spec, Stop::AtPage);
+        EXPECT_EQ(messages()[0].kind, DialogKind::Error);
+        EXPECT_EQ(messages()[0].title, title);
+        EXPECT_TRUE(messages()[0].text.starts_with(first_line)) << messages()[0].text;
+        if (!tool.spec->one_card) {
+            ASSERT_NE(workspace.img_front_raw(), nullptr);
+            EXPECT_TRUE(same_image(*workspace.img_front_raw(), shown.front));
+        } else {
+            EXPECT_EQ(workspace.img_front_raw(), nullptr);
+        }
+        expect_queue_holds_only(workspace, shown);
+        dialogs().clear();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryCardWorkspace, DamagedCardFileTest, ::testing::Range(std::size_t { 0 }, std::size(TOOLS)),
     [](const ::testing::TestParamInfo<std::size_t>& info) {
         std::string name = TOOLS[info.param].name;
