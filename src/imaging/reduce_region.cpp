@@ -402,8 +402,11 @@ util::Result<Image> reduce_region(const Image& image, Size size, Box region)
         const int channels = image.channels();
 
         // Which shrunk rows and columns the region reads, and the source columns under those columns.
-        const auto [row_first, row_last] = taps_span(rows, region.top, region.bottom);
-        const auto [column_first, column_last] = taps_span(columns, region.left, region.right);
+        // Plain names rather than structured bindings: the worker lambdas below capture them.
+        const auto row_span = taps_span(rows, region.top, region.bottom);
+        const auto column_span = taps_span(columns, region.left, region.right);
+        const int row_first = row_span.first, row_last = row_span.second;
+        const int column_first = column_span.first, column_last = column_span.second;
         const int source_left = column_first * columns.shrink;
         const int source_right = std::min(image.width(), column_last * columns.shrink);
         const int span = source_right - source_left;
