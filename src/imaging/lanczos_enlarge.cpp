@@ -5,8 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <numbers>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace imaging::detail {
 
@@ -32,8 +37,7 @@ double lanczos3(double x)
 // beyond the image reads the edge pixel, which repeats the edge.
 struct Taps {
     int count = 0;
-    std::vector<int> index;            // count per output, inside the image
-    std::vector<int> first;            // per output: the first tap's index, possibly beyond an edge
+    std::vector<int> index;            // count per output, inside the image (an edge repeats)
     std::vector<std::int32_t> weights; // count per output
 };
 
@@ -43,7 +47,6 @@ Taps taps_for(int in_size, int out_size)
     Taps taps;
     taps.count = TAPS;
     taps.index.resize(static_cast<std::size_t>(out_size) * taps.count);
-    taps.first.resize(out_size);
     taps.weights.resize(taps.index.size());
     std::vector<double> exact(taps.count);
     for (int out = 0; out < out_size; ++out) {
@@ -53,7 +56,6 @@ Taps taps_for(int in_size, int out_size)
         for (int k = 0; k < taps.count; ++k)
             sum += exact[k] = lanczos3(first + k + 0.5 - centre);
         std::size_t at = static_cast<std::size_t>(out) * taps.count;
-        taps.first[out] = first;
         std::int32_t total = 0;
         int largest = 0;
         for (int k = 0; k < taps.count; ++k) {
@@ -67,43 +69,70 @@ Taps taps_for(int in_size, int out_size)
     return taps;
 }
 
-std::uint8_t to_byte(std::int32_t sum)
-{
-    return static_cast<std::uint8_t>(std::clamp((sum + (1 << (WEIGHT_BITS - 1))) >> WEIGHT_BITS, 0, 255));
-}
-
-// One row across, for the outputs first_x … first_x + out_w − 1: `in` points at pixel 0 of a row
-// that has at least `taps.count` repeated edge pixels beyond either end.
+// Pixels of a `rows` × `cols` block turned on their side: pixel (x, y) of `in` becomes pixel (y, x)
+// of `out`. Done in small tiles, so both sides stay in the cache.
 template <int CHANNELS>
-void across_row_of(const std::uint8_t* __restrict in, std::uint8_t* __restrict out, const Taps& taps, int first_x, int out_w)
+void turn_block_of(const std::uint8_t* in, std::size_t in_stride, int rows, int cols, std::uint8_t* out, std::size_t out_stride)
 {
-    const std::int32_t* __restrict all_weights = taps.weights.data() + static_cast<std::size_t>(first_x) * TAPS;
-    const int* __restrict first = taps.first.data() + first_x;
-    for (int x = 0; x < out_w; ++x) {
-        const std::int32_t* weights = all_weights + static_cast<std::size_t>(x) * TAPS;
-        const std::uint8_t* from = in + static_cast<std::ptrdiff_t>(first[x]) * CHANNELS;
-        std::int32_t sums[CHANNELS] = {};
-        for (int k = 0; k < TAPS; ++k, from += CHANNELS)
-            for (int c = 0; c < CHANNELS; ++c)
-                sums[c] += weights[k] * from[c];
-        for (int c = 0; c < CHANNELS; ++c)
-            out[static_cast<std::size_t>(x) * CHANNELS + c] = to_byte(sums[c]);
-    }
+    constexpr int TILE = 16;
+    for (int y0 = 0; y0 < rows; y0 += TILE)
+        for (int x0 = 0; x0 < cols; x0 += TILE) {
+            int y1 = std::min(rows, y0 + TILE), x1 = std::min(cols, x0 + TILE);
+            for (int y = y0; y < y1; ++y) {
+                const std::uint8_t* from = in + in_stride * y + static_cast<std::size_t>(x0) * CHANNELS;
+                std::uint8_t* to = out + static_cast<std::size_t>(y) * CHANNELS;
+                for (int x = x0; x < x1; ++x, from += CHANNELS)
+                    std::memcpy(to + out_stride * x, from, CHANNELS);
+            }
+        }
 }
 
-void across_row(const std::uint8_t* in, std::uint8_t* out, const Taps& taps, int first_x, int out_w, int channels)
+void turn_block(int channels, const std::uint8_t* in, std::size_t in_stride, int rows, int cols, std::uint8_t* out, std::size_t out_stride)
 {
     switch (channels) {
-    case 1: across_row_of<1>(in, out, taps, first_x, out_w); break;
-    case 3: across_row_of<3>(in, out, taps, first_x, out_w); break;
-    default: across_row_of<4>(in, out, taps, first_x, out_w); break;
+    case 1: turn_block_of<1>(in, in_stride, rows, cols, out, out_stride); break;
+    case 3: turn_block_of<3>(in, in_stride, rows, cols, out, out_stride); break;
+    default: turn_block_of<4>(in, in_stride, rows, cols, out, out_stride); break;
     }
 }
 
-// One output row down from its seven wide rows: all taps of a byte at once, the sums in
-// registers. The rows never overlap the output, which the compiler is told so that it vectorises.
-void down_row(const std::uint8_t* const (&in)[TAPS], const std::int16_t (&weight)[TAPS], std::uint8_t* __restrict out, std::size_t length)
+// out[i] = the seven rows' bytes at i weighted, rounded and clamped to a byte: both passes end
+// here. The sums are exact 32-bit integers whichever way they are formed, so the vector form gives
+// the same bytes as the plain one. The vector form takes two rows at a time through one
+// multiply-add of 16-bit pairs, and the seventh row paired with a constant 1 whose weight is the
+// rounding half.
+void weighted_rows(const std::uint8_t* const (&in)[TAPS], const std::int16_t (&weight)[TAPS], std::uint8_t* __restrict out, std::size_t length)
 {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    auto pair = [](std::int16_t low, std::int16_t high) {
+        return _mm_set1_epi32(static_cast<int>((static_cast<std::uint32_t>(static_cast<std::uint16_t>(high)) << 16) | static_cast<std::uint16_t>(low)));
+    };
+    const __m128i w01 = pair(weight[0], weight[1]), w23 = pair(weight[2], weight[3]), w45 = pair(weight[4], weight[5]);
+    const __m128i w6r = pair(weight[6], 1 << (WEIGHT_BITS - 1));
+    const __m128i zero = _mm_setzero_si128(), ones = _mm_set1_epi8(1);
+    // The four groups of four sums that two rows add to 16 bytes of output.
+    auto add_pair = [zero](__m128i (&sum)[4], __m128i a, __m128i b, __m128i w) {
+        __m128i low = _mm_unpacklo_epi8(a, b), high = _mm_unpackhi_epi8(a, b);
+        sum[0] = _mm_add_epi32(sum[0], _mm_madd_epi16(_mm_unpacklo_epi8(low, zero), w));
+        sum[1] = _mm_add_epi32(sum[1], _mm_madd_epi16(_mm_unpackhi_epi8(low, zero), w));
+        sum[2] = _mm_add_epi32(sum[2], _mm_madd_epi16(_mm_unpacklo_epi8(high, zero), w));
+        sum[3] = _mm_add_epi32(sum[3], _mm_madd_epi16(_mm_unpackhi_epi8(high, zero), w));
+    };
+    auto load = [](const std::uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    for (; i + 16 <= length; i += 16) {
+        __m128i sum[4] = { zero, zero, zero, zero };
+        add_pair(sum, load(in[0] + i), load(in[1] + i), w01);
+        add_pair(sum, load(in[2] + i), load(in[3] + i), w23);
+        add_pair(sum, load(in[4] + i), load(in[5] + i), w45);
+        add_pair(sum, load(in[6] + i), ones, w6r);
+        for (__m128i& s : sum)
+            s = _mm_srai_epi32(s, WEIGHT_BITS);
+        // Saturating to 16 bits and then to unsigned bytes is the clamp to 0 … 255.
+        __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(sum[0], sum[1]), _mm_packs_epi32(sum[2], sum[3]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), bytes);
+    }
+#endif
     const std::uint8_t* __restrict r0 = in[0];
     const std::uint8_t* __restrict r1 = in[1];
     const std::uint8_t* __restrict r2 = in[2];
@@ -112,11 +141,24 @@ void down_row(const std::uint8_t* const (&in)[TAPS], const std::int16_t (&weight
     const std::uint8_t* __restrict r5 = in[5];
     const std::uint8_t* __restrict r6 = in[6];
     const std::int32_t w0 = weight[0], w1 = weight[1], w2 = weight[2], w3 = weight[3], w4 = weight[4], w5 = weight[5], w6 = weight[6];
-    for (std::size_t i = 0; i < length; ++i) {
+    for (; i < length; ++i) {
         std::int32_t sum = (1 << (WEIGHT_BITS - 1)) + w0 * r0[i] + w1 * r1[i] + w2 * r2[i] + w3 * r3[i] + w4 * r4[i] + w5 * r5[i] + w6 * r6[i];
         std::int32_t value = sum >> WEIGHT_BITS;
         out[i] = static_cast<std::uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value);
     }
+}
+
+// One output line from the seven input lines its taps name, `stride` bytes apart from `base`.
+void weighted_line(const std::uint8_t* base, std::size_t stride, const int* index, int index_offset, const std::int32_t* weights,
+    std::uint8_t* out, std::size_t length)
+{
+    const std::uint8_t* in[TAPS];
+    std::int16_t weight[TAPS];
+    for (int k = 0; k < TAPS; ++k) {
+        in[k] = base + stride * static_cast<std::size_t>(index[k] - index_offset);
+        weight[k] = static_cast<std::int16_t>(weights[k]);
+    }
+    weighted_rows(in, weight, out, length);
 }
 
 } // namespace
@@ -144,36 +186,32 @@ void enlarge_lanczos_part(const Image& source, Size size, Box part, Image& targe
         }
     int source_rows = last_source_row - first_source_row + 1;
 
-    // Across: those rows to the part's columns, kept at 8 bits as the page is. Each row is first
-    // copied with its edge pixels repeated beyond both ends, so every tap reads straight on.
+    // Across: those rows to the part's columns, kept at 8 bits as the page is. A block of rows is
+    // turned on its side, so that each output column is a weighted sum of seven whole source
+    // columns, summed like the rows down, and turned back. The taps' indices already repeat the edges.
     std::vector<std::uint8_t> wide(static_cast<std::size_t>(out_w) * channels * source_rows);
     std::size_t wide_stride = static_cast<std::size_t>(out_w) * channels;
-    int pad = across.count;
     parallel_rows(source_rows, wide.size(), [&](int first_row, int last_row) {
-        std::vector<std::uint8_t> padded(static_cast<std::size_t>(in_w + 2 * pad) * channels);
-        for (int y = first_row; y < last_row; ++y) {
-            const std::uint8_t* in = source.row(first_source_row + y);
-            for (int x = -pad; x < in_w + pad; ++x)
-                std::copy_n(in + static_cast<std::size_t>(std::clamp(x, 0, in_w - 1)) * channels, channels,
-                    padded.data() + static_cast<std::size_t>(x + pad) * channels);
-            across_row(padded.data() + static_cast<std::size_t>(pad) * channels, wide.data() + wide_stride * y, across,
-                part.left, out_w, channels);
+        constexpr int BLOCK = 64;
+        std::vector<std::uint8_t> turned(static_cast<std::size_t>(in_w) * channels * BLOCK);
+        std::vector<std::uint8_t> turned_out(static_cast<std::size_t>(out_w) * channels * BLOCK);
+        for (int y = first_row; y < last_row; y += BLOCK) {
+            int rows = std::min(BLOCK, last_row - y);
+            std::size_t column = static_cast<std::size_t>(rows) * channels; // one turned column's bytes
+            turn_block(channels, source.row(first_source_row + y), source.stride(), rows, in_w, turned.data(), column);
+            for (int x = 0; x < out_w; ++x) {
+                std::size_t tap = static_cast<std::size_t>(part.left + x) * TAPS;
+                weighted_line(turned.data(), column, &across.index[tap], 0, &across.weights[tap], turned_out.data() + column * x, column);
+            }
+            turn_block(channels, turned_out.data(), column, out_w, rows, wide.data() + wide_stride * y, wide_stride);
         }
     });
 
     // Down: every output row of the part from the taps' wide rows, straight into the target.
     parallel_rows(out_h, wide_stride * out_h, [&, wide_stride](int first_row, int last_row) {
-        const std::uint8_t* wide_rows = wide.data();
         for (int y = first_row; y < last_row; ++y) {
-            const std::int32_t* weights = &down.weights[static_cast<std::size_t>(part.top + y) * TAPS];
-            const int* index = &down.index[static_cast<std::size_t>(part.top + y) * TAPS];
-            const std::uint8_t* in[TAPS];
-            std::int16_t weight[TAPS];
-            for (int k = 0; k < TAPS; ++k) {
-                in[k] = wide_rows + wide_stride * (index[k] - first_source_row);
-                weight[k] = static_cast<std::int16_t>(weights[k]);
-            }
-            down_row(in, weight, target.pixel(left, top + y), wide_stride);
+            std::size_t tap = static_cast<std::size_t>(part.top + y) * TAPS;
+            weighted_line(wide.data(), wide_stride, &down.index[tap], first_source_row, &down.weights[tap], target.pixel(left, top + y), wide_stride);
         }
     });
 }
