@@ -9,8 +9,8 @@
 #include <numbers>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__SSE2__) && defined(__GNUC__)
+#include <immintrin.h>
 #endif
 
 namespace imaging::detail {
@@ -96,42 +96,102 @@ void turn_block(int channels, const std::uint8_t* in, std::size_t in_stride, int
     }
 }
 
-// out[i] = the seven rows' bytes at i weighted, rounded and clamped to a byte: both passes end
-// here. The sums are exact 32-bit integers whichever way they are formed, so the vector form gives
-// the same bytes as the plain one. The vector form takes two rows at a time through one
-// multiply-add of 16-bit pairs, and the seventh row paired with a constant 1 whose weight is the
-// rounding half.
-void weighted_rows(const std::uint8_t* const (&in)[TAPS], const std::int16_t (&weight)[TAPS], std::uint8_t* __restrict out, std::size_t length)
+#if defined(__SSE2__) && defined(__GNUC__)
+#define KL_X86_VECTORS 1
+
+// Two 16-bit weights side by side in each 32-bit lane, the first in the low half.
+std::int32_t weight_pair(std::int16_t low, std::int16_t high)
 {
-    std::size_t i = 0;
-#if defined(__SSE2__)
-    auto pair = [](std::int16_t low, std::int16_t high) {
-        return _mm_set1_epi32(static_cast<int>((static_cast<std::uint32_t>(static_cast<std::uint16_t>(high)) << 16) | static_cast<std::uint16_t>(low)));
-    };
-    const __m128i w01 = pair(weight[0], weight[1]), w23 = pair(weight[2], weight[3]), w45 = pair(weight[4], weight[5]);
-    const __m128i w6r = pair(weight[6], 1 << (WEIGHT_BITS - 1));
-    const __m128i zero = _mm_setzero_si128(), ones = _mm_set1_epi8(1);
-    // The four groups of four sums that two rows add to 16 bytes of output.
-    auto add_pair = [zero](__m128i (&sum)[4], __m128i a, __m128i b, __m128i w) {
-        __m128i low = _mm_unpacklo_epi8(a, b), high = _mm_unpackhi_epi8(a, b);
-        sum[0] = _mm_add_epi32(sum[0], _mm_madd_epi16(_mm_unpacklo_epi8(low, zero), w));
-        sum[1] = _mm_add_epi32(sum[1], _mm_madd_epi16(_mm_unpackhi_epi8(low, zero), w));
-        sum[2] = _mm_add_epi32(sum[2], _mm_madd_epi16(_mm_unpacklo_epi8(high, zero), w));
-        sum[3] = _mm_add_epi32(sum[3], _mm_madd_epi16(_mm_unpackhi_epi8(high, zero), w));
-    };
-    auto load = [](const std::uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    return static_cast<std::int32_t>((static_cast<std::uint32_t>(static_cast<std::uint16_t>(high)) << 16) | static_cast<std::uint16_t>(low));
+}
+
+// The vector forms take two rows at a time through one multiply-add of 16-bit pairs, and the
+// seventh row paired with a constant 1 whose weight is the rounding half. Saturating the shifted
+// sums to 16 bits and then to unsigned bytes is the clamp to 0 … 255. Each goes on from byte `i`
+// and returns where it stopped; the plain loop does the rest.
+void add_pair_sse2(__m128i (&sum)[4], __m128i a, __m128i b, __m128i weights)
+{
+    const __m128i zero = _mm_setzero_si128();
+    __m128i low = _mm_unpacklo_epi8(a, b), high = _mm_unpackhi_epi8(a, b);
+    sum[0] = _mm_add_epi32(sum[0], _mm_madd_epi16(_mm_unpacklo_epi8(low, zero), weights));
+    sum[1] = _mm_add_epi32(sum[1], _mm_madd_epi16(_mm_unpackhi_epi8(low, zero), weights));
+    sum[2] = _mm_add_epi32(sum[2], _mm_madd_epi16(_mm_unpacklo_epi8(high, zero), weights));
+    sum[3] = _mm_add_epi32(sum[3], _mm_madd_epi16(_mm_unpackhi_epi8(high, zero), weights));
+}
+
+__m128i load_sse2(const std::uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+
+std::size_t weighted_rows_sse2(const std::uint8_t* const (&in)[TAPS], const std::int16_t (&weight)[TAPS], std::uint8_t* out, std::size_t i,
+    std::size_t length)
+{
+    const __m128i w01 = _mm_set1_epi32(weight_pair(weight[0], weight[1])), w23 = _mm_set1_epi32(weight_pair(weight[2], weight[3]));
+    const __m128i w45 = _mm_set1_epi32(weight_pair(weight[4], weight[5]));
+    const __m128i w6r = _mm_set1_epi32(weight_pair(weight[6], 1 << (WEIGHT_BITS - 1)));
+    const __m128i ones = _mm_set1_epi8(1);
     for (; i + 16 <= length; i += 16) {
-        __m128i sum[4] = { zero, zero, zero, zero };
-        add_pair(sum, load(in[0] + i), load(in[1] + i), w01);
-        add_pair(sum, load(in[2] + i), load(in[3] + i), w23);
-        add_pair(sum, load(in[4] + i), load(in[5] + i), w45);
-        add_pair(sum, load(in[6] + i), ones, w6r);
-        for (__m128i& s : sum)
-            s = _mm_srai_epi32(s, WEIGHT_BITS);
-        // Saturating to 16 bits and then to unsigned bytes is the clamp to 0 … 255.
+        __m128i sum[4] = { _mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128() };
+        add_pair_sse2(sum, load_sse2(in[0] + i), load_sse2(in[1] + i), w01);
+        add_pair_sse2(sum, load_sse2(in[2] + i), load_sse2(in[3] + i), w23);
+        add_pair_sse2(sum, load_sse2(in[4] + i), load_sse2(in[5] + i), w45);
+        add_pair_sse2(sum, load_sse2(in[6] + i), ones, w6r);
+        for (__m128i& part : sum)
+            part = _mm_srai_epi32(part, WEIGHT_BITS);
         __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(sum[0], sum[1]), _mm_packs_epi32(sum[2], sum[3]));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), bytes);
     }
+    return i;
+}
+
+// The same in 32-byte registers. Every step works within each 16-byte half, so the halves come
+// out of the packing in their own order.
+__attribute__((target("avx2"))) inline void add_pair_avx2(__m256i (&sum)[4], __m256i a, __m256i b, __m256i weights)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i low = _mm256_unpacklo_epi8(a, b), high = _mm256_unpackhi_epi8(a, b);
+    sum[0] = _mm256_add_epi32(sum[0], _mm256_madd_epi16(_mm256_unpacklo_epi8(low, zero), weights));
+    sum[1] = _mm256_add_epi32(sum[1], _mm256_madd_epi16(_mm256_unpackhi_epi8(low, zero), weights));
+    sum[2] = _mm256_add_epi32(sum[2], _mm256_madd_epi16(_mm256_unpacklo_epi8(high, zero), weights));
+    sum[3] = _mm256_add_epi32(sum[3], _mm256_madd_epi16(_mm256_unpackhi_epi8(high, zero), weights));
+}
+
+__attribute__((target("avx2"))) inline __m256i load_avx2(const std::uint8_t* p)
+{
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+__attribute__((target("avx2"))) std::size_t weighted_rows_avx2(const std::uint8_t* const (&in)[TAPS], const std::int16_t (&weight)[TAPS],
+    std::uint8_t* out, std::size_t i, std::size_t length)
+{
+    const __m256i w01 = _mm256_set1_epi32(weight_pair(weight[0], weight[1])), w23 = _mm256_set1_epi32(weight_pair(weight[2], weight[3]));
+    const __m256i w45 = _mm256_set1_epi32(weight_pair(weight[4], weight[5]));
+    const __m256i w6r = _mm256_set1_epi32(weight_pair(weight[6], 1 << (WEIGHT_BITS - 1)));
+    const __m256i ones = _mm256_set1_epi8(1);
+    for (; i + 32 <= length; i += 32) {
+        __m256i sum[4] = { _mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256() };
+        add_pair_avx2(sum, load_avx2(in[0] + i), load_avx2(in[1] + i), w01);
+        add_pair_avx2(sum, load_avx2(in[2] + i), load_avx2(in[3] + i), w23);
+        add_pair_avx2(sum, load_avx2(in[4] + i), load_avx2(in[5] + i), w45);
+        add_pair_avx2(sum, load_avx2(in[6] + i), ones, w6r);
+        for (__m256i& part : sum)
+            part = _mm256_srai_epi32(part, WEIGHT_BITS);
+        __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(sum[0], sum[1]), _mm256_packs_epi32(sum[2], sum[3]));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), bytes);
+    }
+    return i;
+}
+#endif
+
+// out[i] = the seven rows' bytes at i weighted, rounded and clamped to a byte: both passes end
+// here. The sums are exact 32-bit integers whichever way they are formed, so the vector forms give
+// the same bytes as the plain loop.
+void weighted_rows(const std::uint8_t* const (&in)[TAPS], const std::int16_t (&weight)[TAPS], std::uint8_t* __restrict out, std::size_t length)
+{
+    std::size_t i = 0;
+#if defined(KL_X86_VECTORS)
+    static const bool has_avx2 = __builtin_cpu_supports("avx2");
+    if (has_avx2)
+        i = weighted_rows_avx2(in, weight, out, i, length);
+    i = weighted_rows_sse2(in, weight, out, i, length);
 #endif
     const std::uint8_t* __restrict r0 = in[0];
     const std::uint8_t* __restrict r1 = in[1];
