@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <numbers>
 #include <vector>
 
@@ -233,45 +234,50 @@ void enlarge_lanczos(const Image& source, Image& target, Box box)
 void enlarge_lanczos_part(const Image& source, Size size, Box part, Image& target, int left, int top)
 {
     int channels = source.channels();
-    int in_w = source.width(), in_h = source.height(), out_w = part.width(), out_h = part.height();
-    Taps across = taps_for(in_w, size.width), down = taps_for(in_h, size.height);
+    int in_w = source.width(), out_w = part.width(), out_h = part.height();
+    Taps across = taps_for(in_w, size.width), down = taps_for(source.height(), size.height);
+    std::size_t line = static_cast<std::size_t>(out_w) * channels;
 
-    // Only the source rows that the part's output rows read are taken across.
-    int first_source_row = in_h, last_source_row = 0;
-    for (int y = part.top; y < part.bottom; ++y)
-        for (int k = 0; k < TAPS; ++k) {
-            int row = down.index[static_cast<std::size_t>(y) * TAPS + k];
-            first_source_row = std::min(first_source_row, row);
-            last_source_row = std::max(last_source_row, row);
-        }
-    int source_rows = last_source_row - first_source_row + 1;
-
-    // Across: those rows to the part's columns, kept at 8 bits as the page is. A block of rows is
-    // turned on its side, so that each output column is a weighted sum of seven whole source
-    // columns, summed like the rows down, and turned back. The taps' indices already repeat the edges.
-    std::vector<std::uint8_t> wide(static_cast<std::size_t>(out_w) * channels * source_rows);
-    std::size_t wide_stride = static_cast<std::size_t>(out_w) * channels;
-    parallel_rows(source_rows, wide.size(), [&](int first_row, int last_row) {
-        constexpr int BLOCK = 64;
-        std::vector<std::uint8_t> turned(static_cast<std::size_t>(in_w) * channels * BLOCK);
-        std::vector<std::uint8_t> turned_out(static_cast<std::size_t>(out_w) * channels * BLOCK);
-        for (int y = first_row; y < last_row; y += BLOCK) {
-            int rows = std::min(BLOCK, last_row - y);
-            std::size_t column = static_cast<std::size_t>(rows) * channels; // one turned column's bytes
-            turn_block(channels, source.row(first_source_row + y), source.stride(), rows, in_w, turned.data(), column);
-            for (int x = 0; x < out_w; ++x) {
-                std::size_t tap = static_cast<std::size_t>(part.left + x) * TAPS;
-                weighted_line(turned.data(), column, &across.index[tap], 0, &across.weights[tap], turned_out.data() + column * x, column);
+    // Each thread takes its own output rows in chunks: across, only the source rows a chunk's taps
+    // read, into a buffer that stays in the cache; then down, straight into the target. The few rows
+    // two chunks share are taken across twice, which costs less than a whole wide copy of the part
+    // going through memory.
+    parallel_rows(out_h, line * out_h, [&](int first_row, int last_row) {
+        constexpr int CHUNK = 256; // output rows
+        constexpr int BLOCK = 64;  // source rows turned on their side at a time
+        auto turned = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(in_w) * channels * BLOCK);
+        auto turned_out = std::make_unique_for_overwrite<std::uint8_t[]>(line * BLOCK);
+        std::unique_ptr<std::uint8_t[]> wide;
+        std::size_t wide_rows = 0;
+        for (int y0 = first_row; y0 < last_row; y0 += CHUNK) {
+            int y1 = std::min(last_row, y0 + CHUNK);
+            const int* first_index = &down.index[static_cast<std::size_t>(part.top + y0) * TAPS];
+            const int* last_index = &down.index[static_cast<std::size_t>(part.top + y1) * TAPS];
+            auto [lowest, highest] = std::minmax_element(first_index, last_index);
+            int first_source_row = *lowest, source_rows = *highest - *lowest + 1;
+            if (static_cast<std::size_t>(source_rows) > wide_rows) {
+                wide_rows = static_cast<std::size_t>(source_rows);
+                wide = std::make_unique_for_overwrite<std::uint8_t[]>(line * wide_rows);
             }
-            turn_block(channels, turned_out.data(), column, out_w, rows, wide.data() + wide_stride * y, wide_stride);
-        }
-    });
 
-    // Down: every output row of the part from the taps' wide rows, straight into the target.
-    parallel_rows(out_h, wide_stride * out_h, [&, wide_stride](int first_row, int last_row) {
-        for (int y = first_row; y < last_row; ++y) {
-            std::size_t tap = static_cast<std::size_t>(part.top + y) * TAPS;
-            weighted_line(wide.data(), wide_stride, &down.index[tap], first_source_row, &down.weights[tap], target.pixel(left, top + y), wide_stride);
+            // Across, kept at 8 bits as the page is. A block of rows is turned on its side, so that
+            // each output column is a weighted sum of seven whole source columns, summed like the
+            // rows down, and turned back. The taps' indices already repeat the edges.
+            for (int y = 0; y < source_rows; y += BLOCK) {
+                int rows = std::min(BLOCK, source_rows - y);
+                std::size_t column = static_cast<std::size_t>(rows) * channels; // one turned column's bytes
+                turn_block(channels, source.row(first_source_row + y), source.stride(), rows, in_w, turned.get(), column);
+                for (int x = 0; x < out_w; ++x) {
+                    std::size_t tap = static_cast<std::size_t>(part.left + x) * TAPS;
+                    weighted_line(turned.get(), column, &across.index[tap], 0, &across.weights[tap], turned_out.get() + column * x, column);
+                }
+                turn_block(channels, turned_out.get(), column, out_w, rows, wide.get() + line * y, line);
+            }
+
+            for (int y = y0; y < y1; ++y) {
+                std::size_t tap = static_cast<std::size_t>(part.top + y) * TAPS;
+                weighted_line(wide.get(), line, &down.index[tap], first_source_row, &down.weights[tap], target.pixel(left, top + y), line);
+            }
         }
     });
 }
