@@ -25,8 +25,15 @@ void fill_span(Image& image, int y, int left, int right, const std::uint8_t* pix
     if (left > right)
         return;
     int channels = image.channels();
-    for (std::uint8_t* p = image.pixel(left, y); left <= right; ++left, p += channels)
-        std::memcpy(p, pixel, channels);
+    std::uint8_t* p = image.pixel(left, y);
+    std::size_t count = static_cast<std::size_t>(right - left + 1);
+    // Masks and white or black paint have one value in every byte: a span of them is one memset.
+    if (std::all_of(pixel, pixel + channels, [&](std::uint8_t byte) { return byte == pixel[0]; })) {
+        std::memset(p, pixel[0], count * static_cast<std::size_t>(channels));
+        return;
+    }
+    for (std::size_t i = 0; i < count; ++i, p += channels)
+        std::memcpy(p, pixel, static_cast<std::size_t>(channels));
 }
 
 void put(Image& image, int x, int y, const std::uint8_t* pixel)

@@ -5,8 +5,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <numbers>
 #include <vector>
+
+#if defined(__SSE2__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace imaging::detail {
 
@@ -32,8 +38,7 @@ double lanczos3(double x)
 // beyond the image reads the edge pixel, which repeats the edge.
 struct Taps {
     int count = 0;
-    std::vector<int> index;            // count per output, inside the image
-    std::vector<int> first;            // per output: the first tap's index, possibly beyond an edge
+    std::vector<int> index;            // count per output, inside the image (an edge repeats)
     std::vector<std::int32_t> weights; // count per output
 };
 
@@ -43,7 +48,6 @@ Taps taps_for(int in_size, int out_size)
     Taps taps;
     taps.count = TAPS;
     taps.index.resize(static_cast<std::size_t>(out_size) * taps.count);
-    taps.first.resize(out_size);
     taps.weights.resize(taps.index.size());
     std::vector<double> exact(taps.count);
     for (int out = 0; out < out_size; ++out) {
@@ -53,7 +57,6 @@ Taps taps_for(int in_size, int out_size)
         for (int k = 0; k < taps.count; ++k)
             sum += exact[k] = lanczos3(first + k + 0.5 - centre);
         std::size_t at = static_cast<std::size_t>(out) * taps.count;
-        taps.first[out] = first;
         std::int32_t total = 0;
         int largest = 0;
         for (int k = 0; k < taps.count; ++k) {
@@ -67,43 +70,130 @@ Taps taps_for(int in_size, int out_size)
     return taps;
 }
 
-std::uint8_t to_byte(std::int32_t sum)
-{
-    return static_cast<std::uint8_t>(std::clamp((sum + (1 << (WEIGHT_BITS - 1))) >> WEIGHT_BITS, 0, 255));
-}
-
-// One row across, for the outputs first_x … first_x + out_w − 1: `in` points at pixel 0 of a row
-// that has at least `taps.count` repeated edge pixels beyond either end.
+// Pixels of a `rows` × `cols` block turned on their side: pixel (x, y) of `in` becomes pixel (y, x)
+// of `out`. Done in small tiles, so both sides stay in the cache.
 template <int CHANNELS>
-void across_row_of(const std::uint8_t* __restrict in, std::uint8_t* __restrict out, const Taps& taps, int first_x, int out_w)
+void turn_block_of(const std::uint8_t* in, std::size_t in_stride, int rows, int cols, std::uint8_t* out, std::size_t out_stride)
 {
-    const std::int32_t* __restrict all_weights = taps.weights.data() + static_cast<std::size_t>(first_x) * TAPS;
-    const int* __restrict first = taps.first.data() + first_x;
-    for (int x = 0; x < out_w; ++x) {
-        const std::int32_t* weights = all_weights + static_cast<std::size_t>(x) * TAPS;
-        const std::uint8_t* from = in + static_cast<std::ptrdiff_t>(first[x]) * CHANNELS;
-        std::int32_t sums[CHANNELS] = {};
-        for (int k = 0; k < TAPS; ++k, from += CHANNELS)
-            for (int c = 0; c < CHANNELS; ++c)
-                sums[c] += weights[k] * from[c];
-        for (int c = 0; c < CHANNELS; ++c)
-            out[static_cast<std::size_t>(x) * CHANNELS + c] = to_byte(sums[c]);
-    }
+    constexpr int TILE = 16;
+    for (int y0 = 0; y0 < rows; y0 += TILE)
+        for (int x0 = 0; x0 < cols; x0 += TILE) {
+            int y1 = std::min(rows, y0 + TILE), x1 = std::min(cols, x0 + TILE);
+            for (int y = y0; y < y1; ++y) {
+                const std::uint8_t* from = in + in_stride * y + static_cast<std::size_t>(x0) * CHANNELS;
+                std::uint8_t* to = out + static_cast<std::size_t>(y) * CHANNELS;
+                for (int x = x0; x < x1; ++x, from += CHANNELS)
+                    std::memcpy(to + out_stride * x, from, CHANNELS);
+            }
+        }
 }
 
-void across_row(const std::uint8_t* in, std::uint8_t* out, const Taps& taps, int first_x, int out_w, int channels)
+void turn_block(int channels, const std::uint8_t* in, std::size_t in_stride, int rows, int cols, std::uint8_t* out, std::size_t out_stride)
 {
     switch (channels) {
-    case 1: across_row_of<1>(in, out, taps, first_x, out_w); break;
-    case 3: across_row_of<3>(in, out, taps, first_x, out_w); break;
-    default: across_row_of<4>(in, out, taps, first_x, out_w); break;
+    case 1: turn_block_of<1>(in, in_stride, rows, cols, out, out_stride); break;
+    case 3: turn_block_of<3>(in, in_stride, rows, cols, out, out_stride); break;
+    default: turn_block_of<4>(in, in_stride, rows, cols, out, out_stride); break;
     }
 }
 
-// One output row down from its seven wide rows: all taps of a byte at once, the sums in
-// registers. The rows never overlap the output, which the compiler is told so that it vectorises.
-void down_row(const std::uint8_t* const (&in)[TAPS], const std::int16_t (&weight)[TAPS], std::uint8_t* __restrict out, std::size_t length)
+#if defined(__SSE2__) && defined(__GNUC__)
+#define KL_X86_VECTORS 1
+
+// Two 16-bit weights side by side in each 32-bit lane, the first in the low half.
+std::int32_t weight_pair(std::int16_t low, std::int16_t high)
 {
+    return static_cast<std::int32_t>((static_cast<std::uint32_t>(static_cast<std::uint16_t>(high)) << 16) | static_cast<std::uint16_t>(low));
+}
+
+// The vector forms take two rows at a time through one multiply-add of 16-bit pairs, and the
+// seventh row paired with a constant 1 whose weight is the rounding half. Saturating the shifted
+// sums to 16 bits and then to unsigned bytes is the clamp to 0 … 255. Each goes on from byte `i`
+// and returns where it stopped; the plain loop does the rest.
+void add_pair_sse2(__m128i (&sum)[4], __m128i a, __m128i b, __m128i weights)
+{
+    const __m128i zero = _mm_setzero_si128();
+    __m128i low = _mm_unpacklo_epi8(a, b), high = _mm_unpackhi_epi8(a, b);
+    sum[0] = _mm_add_epi32(sum[0], _mm_madd_epi16(_mm_unpacklo_epi8(low, zero), weights));
+    sum[1] = _mm_add_epi32(sum[1], _mm_madd_epi16(_mm_unpackhi_epi8(low, zero), weights));
+    sum[2] = _mm_add_epi32(sum[2], _mm_madd_epi16(_mm_unpacklo_epi8(high, zero), weights));
+    sum[3] = _mm_add_epi32(sum[3], _mm_madd_epi16(_mm_unpackhi_epi8(high, zero), weights));
+}
+
+__m128i load_sse2(const std::uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+
+std::size_t weighted_rows_sse2(const std::uint8_t* const (&in)[TAPS], const std::int16_t (&weight)[TAPS], std::uint8_t* out, std::size_t i,
+    std::size_t length)
+{
+    const __m128i w01 = _mm_set1_epi32(weight_pair(weight[0], weight[1])), w23 = _mm_set1_epi32(weight_pair(weight[2], weight[3]));
+    const __m128i w45 = _mm_set1_epi32(weight_pair(weight[4], weight[5]));
+    const __m128i w6r = _mm_set1_epi32(weight_pair(weight[6], 1 << (WEIGHT_BITS - 1)));
+    const __m128i ones = _mm_set1_epi8(1);
+    for (; i + 16 <= length; i += 16) {
+        __m128i sum[4] = { _mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128() };
+        add_pair_sse2(sum, load_sse2(in[0] + i), load_sse2(in[1] + i), w01);
+        add_pair_sse2(sum, load_sse2(in[2] + i), load_sse2(in[3] + i), w23);
+        add_pair_sse2(sum, load_sse2(in[4] + i), load_sse2(in[5] + i), w45);
+        add_pair_sse2(sum, load_sse2(in[6] + i), ones, w6r);
+        for (__m128i& part : sum)
+            part = _mm_srai_epi32(part, WEIGHT_BITS);
+        __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(sum[0], sum[1]), _mm_packs_epi32(sum[2], sum[3]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), bytes);
+    }
+    return i;
+}
+
+// The same in 32-byte registers. Every step works within each 16-byte half, so the halves come
+// out of the packing in their own order.
+__attribute__((target("avx2"))) inline void add_pair_avx2(__m256i (&sum)[4], __m256i a, __m256i b, __m256i weights)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i low = _mm256_unpacklo_epi8(a, b), high = _mm256_unpackhi_epi8(a, b);
+    sum[0] = _mm256_add_epi32(sum[0], _mm256_madd_epi16(_mm256_unpacklo_epi8(low, zero), weights));
+    sum[1] = _mm256_add_epi32(sum[1], _mm256_madd_epi16(_mm256_unpackhi_epi8(low, zero), weights));
+    sum[2] = _mm256_add_epi32(sum[2], _mm256_madd_epi16(_mm256_unpacklo_epi8(high, zero), weights));
+    sum[3] = _mm256_add_epi32(sum[3], _mm256_madd_epi16(_mm256_unpackhi_epi8(high, zero), weights));
+}
+
+__attribute__((target("avx2"))) inline __m256i load_avx2(const std::uint8_t* p)
+{
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+__attribute__((target("avx2"))) std::size_t weighted_rows_avx2(const std::uint8_t* const (&in)[TAPS], const std::int16_t (&weight)[TAPS],
+    std::uint8_t* out, std::size_t i, std::size_t length)
+{
+    const __m256i w01 = _mm256_set1_epi32(weight_pair(weight[0], weight[1])), w23 = _mm256_set1_epi32(weight_pair(weight[2], weight[3]));
+    const __m256i w45 = _mm256_set1_epi32(weight_pair(weight[4], weight[5]));
+    const __m256i w6r = _mm256_set1_epi32(weight_pair(weight[6], 1 << (WEIGHT_BITS - 1)));
+    const __m256i ones = _mm256_set1_epi8(1);
+    for (; i + 32 <= length; i += 32) {
+        __m256i sum[4] = { _mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256() };
+        add_pair_avx2(sum, load_avx2(in[0] + i), load_avx2(in[1] + i), w01);
+        add_pair_avx2(sum, load_avx2(in[2] + i), load_avx2(in[3] + i), w23);
+        add_pair_avx2(sum, load_avx2(in[4] + i), load_avx2(in[5] + i), w45);
+        add_pair_avx2(sum, load_avx2(in[6] + i), ones, w6r);
+        for (__m256i& part : sum)
+            part = _mm256_srai_epi32(part, WEIGHT_BITS);
+        __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(sum[0], sum[1]), _mm256_packs_epi32(sum[2], sum[3]));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), bytes);
+    }
+    return i;
+}
+#endif
+
+// out[i] = the seven rows' bytes at i weighted, rounded and clamped to a byte: both passes end
+// here. The sums are exact 32-bit integers whichever way they are formed, so the vector forms give
+// the same bytes as the plain loop.
+void weighted_rows(const std::uint8_t* const (&in)[TAPS], const std::int16_t (&weight)[TAPS], std::uint8_t* __restrict out, std::size_t length)
+{
+    std::size_t i = 0;
+#if defined(KL_X86_VECTORS)
+    static const bool has_avx2 = __builtin_cpu_supports("avx2");
+    if (has_avx2)
+        i = weighted_rows_avx2(in, weight, out, i, length);
+    i = weighted_rows_sse2(in, weight, out, i, length);
+#endif
     const std::uint8_t* __restrict r0 = in[0];
     const std::uint8_t* __restrict r1 = in[1];
     const std::uint8_t* __restrict r2 = in[2];
@@ -112,11 +202,24 @@ void down_row(const std::uint8_t* const (&in)[TAPS], const std::int16_t (&weight
     const std::uint8_t* __restrict r5 = in[5];
     const std::uint8_t* __restrict r6 = in[6];
     const std::int32_t w0 = weight[0], w1 = weight[1], w2 = weight[2], w3 = weight[3], w4 = weight[4], w5 = weight[5], w6 = weight[6];
-    for (std::size_t i = 0; i < length; ++i) {
+    for (; i < length; ++i) {
         std::int32_t sum = (1 << (WEIGHT_BITS - 1)) + w0 * r0[i] + w1 * r1[i] + w2 * r2[i] + w3 * r3[i] + w4 * r4[i] + w5 * r5[i] + w6 * r6[i];
         std::int32_t value = sum >> WEIGHT_BITS;
         out[i] = static_cast<std::uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value);
     }
+}
+
+// One output line from the seven input lines its taps name, `stride` bytes apart from `base`.
+void weighted_line(const std::uint8_t* base, std::size_t stride, const int* index, int index_offset, const std::int32_t* weights,
+    std::uint8_t* out, std::size_t length)
+{
+    const std::uint8_t* in[TAPS];
+    std::int16_t weight[TAPS];
+    for (int k = 0; k < TAPS; ++k) {
+        in[k] = base + stride * static_cast<std::size_t>(index[k] - index_offset);
+        weight[k] = static_cast<std::int16_t>(weights[k]);
+    }
+    weighted_rows(in, weight, out, length);
 }
 
 } // namespace
@@ -131,49 +234,50 @@ void enlarge_lanczos(const Image& source, Image& target, Box box)
 void enlarge_lanczos_part(const Image& source, Size size, Box part, Image& target, int left, int top)
 {
     int channels = source.channels();
-    int in_w = source.width(), in_h = source.height(), out_w = part.width(), out_h = part.height();
-    Taps across = taps_for(in_w, size.width), down = taps_for(in_h, size.height);
+    int in_w = source.width(), out_w = part.width(), out_h = part.height();
+    Taps across = taps_for(in_w, size.width), down = taps_for(source.height(), size.height);
+    std::size_t line = static_cast<std::size_t>(out_w) * channels;
 
-    // Only the source rows that the part's output rows read are taken across.
-    int first_source_row = in_h, last_source_row = 0;
-    for (int y = part.top; y < part.bottom; ++y)
-        for (int k = 0; k < TAPS; ++k) {
-            int row = down.index[static_cast<std::size_t>(y) * TAPS + k];
-            first_source_row = std::min(first_source_row, row);
-            last_source_row = std::max(last_source_row, row);
-        }
-    int source_rows = last_source_row - first_source_row + 1;
-
-    // Across: those rows to the part's columns, kept at 8 bits as the page is. Each row is first
-    // copied with its edge pixels repeated beyond both ends, so every tap reads straight on.
-    std::vector<std::uint8_t> wide(static_cast<std::size_t>(out_w) * channels * source_rows);
-    std::size_t wide_stride = static_cast<std::size_t>(out_w) * channels;
-    int pad = across.count;
-    parallel_rows(source_rows, wide.size(), [&](int first_row, int last_row) {
-        std::vector<std::uint8_t> padded(static_cast<std::size_t>(in_w + 2 * pad) * channels);
-        for (int y = first_row; y < last_row; ++y) {
-            const std::uint8_t* in = source.row(first_source_row + y);
-            for (int x = -pad; x < in_w + pad; ++x)
-                std::copy_n(in + static_cast<std::size_t>(std::clamp(x, 0, in_w - 1)) * channels, channels,
-                    padded.data() + static_cast<std::size_t>(x + pad) * channels);
-            across_row(padded.data() + static_cast<std::size_t>(pad) * channels, wide.data() + wide_stride * y, across,
-                part.left, out_w, channels);
-        }
-    });
-
-    // Down: every output row of the part from the taps' wide rows, straight into the target.
-    parallel_rows(out_h, wide_stride * out_h, [&, wide_stride](int first_row, int last_row) {
-        const std::uint8_t* wide_rows = wide.data();
-        for (int y = first_row; y < last_row; ++y) {
-            const std::int32_t* weights = &down.weights[static_cast<std::size_t>(part.top + y) * TAPS];
-            const int* index = &down.index[static_cast<std::size_t>(part.top + y) * TAPS];
-            const std::uint8_t* in[TAPS];
-            std::int16_t weight[TAPS];
-            for (int k = 0; k < TAPS; ++k) {
-                in[k] = wide_rows + wide_stride * (index[k] - first_source_row);
-                weight[k] = static_cast<std::int16_t>(weights[k]);
+    // Each thread takes its own output rows in chunks: across, only the source rows a chunk's taps
+    // read, into a buffer that stays in the cache; then down, straight into the target. The few rows
+    // two chunks share are taken across twice, which costs less than a whole wide copy of the part
+    // going through memory.
+    parallel_rows(out_h, line * out_h, [&](int first_row, int last_row) {
+        constexpr int CHUNK = 256; // output rows
+        constexpr int BLOCK = 64;  // source rows turned on their side at a time
+        auto turned = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(in_w) * channels * BLOCK);
+        auto turned_out = std::make_unique_for_overwrite<std::uint8_t[]>(line * BLOCK);
+        std::unique_ptr<std::uint8_t[]> wide;
+        std::size_t wide_rows = 0;
+        for (int y0 = first_row; y0 < last_row; y0 += CHUNK) {
+            int y1 = std::min(last_row, y0 + CHUNK);
+            const int* first_index = &down.index[static_cast<std::size_t>(part.top + y0) * TAPS];
+            const int* last_index = &down.index[static_cast<std::size_t>(part.top + y1) * TAPS];
+            auto [lowest, highest] = std::minmax_element(first_index, last_index);
+            int first_source_row = *lowest, source_rows = *highest - *lowest + 1;
+            if (static_cast<std::size_t>(source_rows) > wide_rows) {
+                wide_rows = static_cast<std::size_t>(source_rows);
+                wide = std::make_unique_for_overwrite<std::uint8_t[]>(line * wide_rows);
             }
-            down_row(in, weight, target.pixel(left, top + y), wide_stride);
+
+            // Across, kept at 8 bits as the page is. A block of rows is turned on its side, so that
+            // each output column is a weighted sum of seven whole source columns, summed like the
+            // rows down, and turned back. The taps' indices already repeat the edges.
+            for (int y = 0; y < source_rows; y += BLOCK) {
+                int rows = std::min(BLOCK, source_rows - y);
+                std::size_t column = static_cast<std::size_t>(rows) * channels; // one turned column's bytes
+                turn_block(channels, source.row(first_source_row + y), source.stride(), rows, in_w, turned.get(), column);
+                for (int x = 0; x < out_w; ++x) {
+                    std::size_t tap = static_cast<std::size_t>(part.left + x) * TAPS;
+                    weighted_line(turned.get(), column, &across.index[tap], 0, &across.weights[tap], turned_out.get() + column * x, column);
+                }
+                turn_block(channels, turned_out.get(), column, out_w, rows, wide.get() + line * y, line);
+            }
+
+            for (int y = y0; y < y1; ++y) {
+                std::size_t tap = static_cast<std::size_t>(part.top + y) * TAPS;
+                weighted_line(wide.get(), line, &down.index[tap], first_source_row, &down.weights[tap], target.pixel(left, top + y), line);
+            }
         }
     });
 }

@@ -180,6 +180,30 @@ TEST(Resize, EnlargingKeepsFlatFlatAndTheSameSizeIsACopy)
     }
 }
 
+TEST(Resize, EnlargingTreatsEveryChannelAsAGreyImage)
+{
+    // The enlarger runs one kernel over the interleaved bytes of every mode: channel c of an RGB or
+    // RGBA enlargement must be the enlargement of channel c alone. The sizes leave odd tails for the
+    // vector loops and are large enough to be split over threads.
+    for (Mode mode : { Mode::RGB, Mode::RGBA }) {
+        const Image image = make_pattern(101, 67, mode);
+        auto colour = resize(image, 1301, 1100);
+        ASSERT_TRUE(colour.ok()) << colour.message();
+        int channels = image.channels();
+        for (int c = 0; c < channels; ++c) {
+            Image grey(image.width(), image.height(), Mode::L);
+            for (std::size_t i = 0; i < grey.byte_size(); ++i)
+                grey.data()[i] = image.data()[i * channels + c];
+            auto enlarged = resize(grey, 1301, 1100);
+            ASSERT_TRUE(enlarged.ok()) << enlarged.message();
+            std::size_t differ = 0;
+            for (std::size_t i = 0; i < enlarged->byte_size(); ++i)
+                differ += enlarged->data()[i] != colour->data()[i * channels + c];
+            EXPECT_EQ(differ, 0u) << "mode " << int(mode) << ", channel " << c;
+        }
+    }
+}
+
 TEST(Resize, EnlargingFollowsASmoothRamp)
 {
     // Lanczos reproduces a straight ramp away from the edges; pixel centres sit at (x + 0.5) × scale.
