@@ -2,8 +2,6 @@
 #include "platform/win/errors.hpp"
 #include "platform/win/unicode.hpp"
 
-#include <cstdlib>
-#include <cstring>
 #include <windows.h>
 #include <winspool.h>
 
@@ -40,8 +38,10 @@ util::Result<std::vector<std::string>> local_printers()
 
 bool printer_support()
 {
-    const char* off = std::getenv(NO_PRINTER_SUPPORT_ENV);
-    if (off && *off && std::strcmp(off, "0") != 0)
+    // Read from the process's environment itself: the C runtime's copy misses later changes.
+    wchar_t off[8] = {};
+    DWORD length = GetEnvironmentVariableW(win::widen(NO_PRINTER_SUPPORT_ENV).c_str(), off, 8);
+    if (length > 0 && !(length == 1 && off[0] == L'0'))
         return false;
     // The spooler answers only while its service runs.
     return local_printers().ok();
