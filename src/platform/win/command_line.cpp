@@ -41,4 +41,23 @@ std::string command_line(const std::vector<std::string>& argv)
     return line;
 }
 
+std::string powershell_literal(std::string_view text)
+{
+    static constexpr std::string_view QUOTES[] = { "'", "\xE2\x80\x98", "\xE2\x80\x99", "\xE2\x80\x9A", "\xE2\x80\x9B" };
+    std::string literal = "'";
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t length = 1;
+        for (std::string_view quote : QUOTES) {
+            if (text.substr(i).starts_with(quote)) {
+                literal += quote; // doubled: the copy below is the second
+                length = quote.size();
+                break;
+            }
+        }
+        literal += text.substr(i, length);
+        i += length;
+    }
+    return literal + "'";
+}
+
 } // namespace platform::win

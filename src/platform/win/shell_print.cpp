@@ -8,30 +8,6 @@
 
 namespace platform {
 
-namespace {
-
-// PowerShell takes a single-quoted string literally once its quotes are doubled; it counts the
-// typographic single quotes as quotes too.
-std::string powershell_literal(std::string_view text)
-{
-    std::string literal = "'";
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        std::string_view rest = text.substr(i);
-        for (std::string_view quote : { "\xE2\x80\x98", "\xE2\x80\x99", "\xE2\x80\x9A", "\xE2\x80\x9B" }) {
-            if (rest.starts_with(quote)) {
-                literal += quote; // doubled by the append below
-                break;
-            }
-        }
-        if (text[i] == '\'')
-            literal += '\'';
-        literal += text[i];
-    }
-    return literal + "'";
-}
-
-} // namespace
-
 util::Status open_printer_preferences(std::string_view printer_name)
 {
     if (printer_name.empty())
@@ -60,7 +36,7 @@ util::Result<int> shell_print_file(const std::string& path)
     auto program = win::find_program("powershell");
     if (!program)
         return program.error();
-    std::string command = "Start-Process -FilePath " + powershell_literal(path) + " -Verb Print";
+    std::string command = "Start-Process -FilePath " + win::powershell_literal(path) + " -Verb Print";
     if (util::Status ran = win::start_process(*program, win::command_line({ "powershell", "-Command", command }), win::Wait::ForExit);
         !ran)
         return ran.error();

@@ -62,6 +62,23 @@ TEST(CommandLine, OnlyWhatNeedsQuotesIsQuoted)
     EXPECT_EQ(quote_argument("a \\b\\"), "\"a \\b\\\\\"");
 }
 
+TEST(CommandLine, PowerShellTakesAPathLiterally)
+{
+    using platform::win::powershell_literal;
+    struct Case {
+        std::string text;
+        std::string literal;
+    };
+    for (const Case& c : {
+             Case { "C:\\Temp\\kestrolane_fw_1.pdf", "'C:\\Temp\\kestrolane_fw_1.pdf'" },
+             Case { "C:\\Users\\O'Brien\\a.pdf", "'C:\\Users\\O''Brien\\a.pdf'" },
+             Case { "$(calc) `n ${x} @a; & b", "'$(calc) `n ${x} @a; & b'" },
+             Case { "\xE2\x80\x98x\xE2\x80\x99; calc", "'\xE2\x80\x98\xE2\x80\x98x\xE2\x80\x99\xE2\x80\x99; calc'" },
+         }) {
+        EXPECT_EQ(powershell_literal(c.text), c.literal) << c.text;
+    }
+}
+
 TEST(Spawn, TheStartedProgramGetsExactlyTheArgumentsGiven)
 {
     ScratchFolder folder("spawn");
