@@ -33,9 +33,14 @@ std::string command_line(const std::vector<std::string>& argv)
     for (std::size_t i = 0; i < argv.size(); ++i) {
         if (i == 0) {
             bool blank = argv[0].find_first_of(" \t") != std::string::npos;
-            line += blank ? "\"" + argv[0] + "\"" : argv[0];
+            if (blank)
+                line += '"';
+            line += argv[0];
+            if (blank)
+                line += '"';
         } else {
-            line += " " + quote_argument(argv[i]);
+            line += ' ';
+            line += quote_argument(argv[i]);
         }
     }
     return line;
