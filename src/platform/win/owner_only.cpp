@@ -35,6 +35,36 @@ util::Result<std::vector<BYTE>> user_sid()
     return std::vector<BYTE>(bytes, bytes + GetLengthSid(sid));
 }
 
+// Folders pass their one entry on to what is made in them. The entry grants FILE_ALL_ACCESS rather
+// than GENERIC_ALL, which the system would store as two entries, so that a list we set reads back
+// as the one we made.
+DWORD inheritance(OwnerOnlySecurity::Kind kind)
+{
+    return kind == OwnerOnlySecurity::Kind::Folder ? OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE : 0;
+}
+
+// Whether the object's access list is already the owner-only one for `user`.
+bool is_owner_only(HANDLE handle, PSID user, OwnerOnlySecurity::Kind kind)
+{
+    PACL acl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetSecurityInfo(handle, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &acl, nullptr, &descriptor) != ERROR_SUCCESS)
+        return false;
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    void* entry = nullptr;
+    bool owner_only = GetSecurityDescriptorControl(descriptor, &control, &revision) && (control & SE_DACL_PROTECTED) && acl
+        && acl->AceCount == 1 && GetAce(acl, 0, &entry);
+    if (owner_only) {
+        auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(entry);
+        owner_only = allowed->Header.AceType == ACCESS_ALLOWED_ACE_TYPE && allowed->Mask == FILE_ALL_ACCESS
+            && (allowed->Header.AceFlags & (OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE | INHERIT_ONLY_ACE)) == inheritance(kind)
+            && EqualSid(&allowed->SidStart, user);
+    }
+    LocalFree(descriptor);
+    return owner_only;
+}
+
 } // namespace
 
 util::Result<std::unique_ptr<OwnerOnlySecurity>> OwnerOnlySecurity::create(Kind kind)
@@ -48,9 +78,9 @@ util::Result<std::unique_ptr<OwnerOnlySecurity>> OwnerOnlySecurity::create(Kind 
     DWORD acl_size = sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) + GetLengthSid(user);
     security->m_acl.resize((acl_size + 3) & ~3u);
     PACL acl = security->access_list();
-    DWORD inherit = kind == Kind::Folder ? OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE : 0;
+    DWORD inherit = inheritance(kind);
     if (!InitializeAcl(acl, static_cast<DWORD>(security->m_acl.size()), ACL_REVISION)
-        || !AddAccessAllowedAceEx(acl, ACL_REVISION, inherit, GENERIC_ALL, user)
+        || !AddAccessAllowedAceEx(acl, ACL_REVISION, inherit, FILE_ALL_ACCESS, user)
         || !InitializeSecurityDescriptor(&security->m_descriptor, SECURITY_DESCRIPTOR_REVISION)
         || !SetSecurityDescriptorDacl(&security->m_descriptor, TRUE, acl, FALSE)
         // Protected: the entries of the folder above are not added to ours.
@@ -81,6 +111,8 @@ util::Status make_owner_only(HANDLE handle, OwnerOnlySecurity::Kind kind)
     auto security = OwnerOnlySecurity::create(kind);
     if (!security)
         return security.error();
+    if (is_owner_only(handle, (*security)->user(), kind))
+        return {};
     DWORD error = SetSecurityInfo(handle, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
         nullptr, nullptr, (*security)->access_list(), nullptr);
     if (error != ERROR_SUCCESS)

@@ -18,6 +18,7 @@ public:
 
     SECURITY_ATTRIBUTES* attributes() { return &m_attributes; }
     PACL access_list() { return reinterpret_cast<PACL>(m_acl.data()); }
+    PSID user() { return m_user.data(); }
 
     OwnerOnlySecurity(const OwnerOnlySecurity&) = delete;
     OwnerOnlySecurity& operator=(const OwnerOnlySecurity&) = delete;
@@ -36,7 +37,9 @@ private:
 // Administrators group).
 util::Result<bool> owned_by_us(HANDLE handle);
 
-// Replaces the access list of the object open under `handle` (with WRITE_DAC) by the owner-only one.
+// Makes the access list of the object open under `handle` (with READ_CONTROL and WRITE_DAC) the
+// owner-only one, unless it is that already: a new list is passed down to everything in a folder,
+// which is not work to repeat at every print.
 util::Status make_owner_only(HANDLE handle, OwnerOnlySecurity::Kind kind);
 
 } // namespace platform::win

@@ -79,6 +79,7 @@ TEST(OwnerOnlySecurity, OneEntryForThisAccountCutOffFromTheParentsAndPassedOnByF
         auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(entry);
         EXPECT_EQ(allowed->Header.AceType, ACCESS_ALLOWED_ACE_TYPE);
         EXPECT_TRUE(EqualSid(&allowed->SidStart, user));
+        EXPECT_EQ(allowed->Mask, static_cast<DWORD>(FILE_ALL_ACCESS));
         bool inherits = (allowed->Header.AceFlags & (OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE)) == (OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE);
         EXPECT_EQ(inherits, kind == platform::win::OwnerOnlySecurity::Kind::Folder);
     }
