@@ -111,48 +111,102 @@ TEST_F(SpoolerTest, TheDefaultPrinterIsSetAndPutBackAndAnUnknownOneChangesNothin
     EXPECT_FALSE(platform::PrintJob::open("No Such Printer 7").ok());
 }
 
-TEST_F(SpoolerTest, ACardReachesTheQueueAtItsPhysicalSizeFromThePrintableAreasCorner)
+// The device's paper in PostScript points, to say where a box of device pixels lands on it.
+struct Paper {
+    double to_points_x = 0;
+    double to_points_y = 0;
+    double left = 0;   // the printable area's corner from the paper's left edge
+    double top = 0;    // and from its top edge
+    double height = 0;
+
+    static Paper of(const std::string& printer)
+    {
+        HDC dc = CreateDCW(L"WINSPOOL", widen(printer).c_str(), nullptr, nullptr);
+        Paper paper;
+        if (!dc)
+            return paper;
+        paper.to_points_x = 72.0 / GetDeviceCaps(dc, LOGPIXELSX);
+        paper.to_points_y = 72.0 / GetDeviceCaps(dc, LOGPIXELSY);
+        paper.left = GetDeviceCaps(dc, PHYSICALOFFSETX) * paper.to_points_x;
+        paper.top = GetDeviceCaps(dc, PHYSICALOFFSETY) * paper.to_points_y;
+        paper.height = GetDeviceCaps(dc, PHYSICALHEIGHT) * paper.to_points_y;
+        DeleteDC(dc);
+        return paper;
+    }
+
+    // "left bottom right top" of a device-pixel box, origin at the paper's bottom-left corner.
+    std::string points(const platform::PixelRect& box) const
+    {
+        double x = left + box.x * to_points_x;
+        double y = height - top - (box.y + box.height) * to_points_y;
+        return std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(x + box.width * to_points_x) + " "
+            + std::to_string(y + box.height * to_points_y);
+    }
+};
+
+TEST_F(SpoolerTest, EachPageReachesTheQueueWhereItWasPlaced)
 {
     auto spool = spool_folder();
     ASSERT_TRUE(spool);
-    std::vector<std::string> before = spooled_documents(*spool);
-
-    auto job = platform::PrintJob::open(m_queue);
-    ASSERT_TRUE(job.ok()) << job.message();
-    platform::PrintableArea area = job->printable_area();
+    auto probe = platform::PrintJob::open(m_queue);
+    ASSERT_TRUE(probe.ok()) << probe.message();
+    const platform::PrintableArea area = probe->printable_area();
     ASSERT_GT(area.width, 0);
     ASSERT_GT(area.dpi_x, 0);
-    platform::PixelRect box { 0, 0, static_cast<int>(std::lround(CARD_WIDTH_MM / MM_PER_INCH * area.dpi_x)),
-        static_cast<int>(std::lround(CARD_HEIGHT_MM / MM_PER_INCH * area.dpi_y)) };
-    // The card as the engine makes it, at 600 dpi; black, so that its ink box is the card.
-    imaging::Image card(static_cast<int>(std::lround(CARD_WIDTH_MM / MM_PER_INCH * 600)),
-        static_cast<int>(std::lround(CARD_HEIGHT_MM / MM_PER_INCH * 600)), imaging::Mode::RGB);
-    ASSERT_TRUE(job->start("Kestrolane Secure Print").ok());
-    ASSERT_TRUE(job->draw_page(card, platform::Placement::at(box)).ok());
-    ASSERT_TRUE(job->end().ok());
-    EXPECT_GT(job->job_id(), 0);
+    probe->abort();
+    const Paper paper = Paper::of(m_queue);
+    ASSERT_GT(paper.height, 0);
+    auto device = [&](double mm, int dpi) { return static_cast<int>(std::lround(mm / MM_PER_INCH * dpi)); };
 
-    auto document = new_document(*spool, before);
-    ASSERT_TRUE(document);
-    auto postscript = read_file(through_wine(*document));
-    ASSERT_TRUE(postscript);
-    EXPECT_TRUE(postscript->starts_with("%!PS")) << postscript->substr(0, 40);
-    EXPECT_NE(postscript->find("%%Title: Kestrolane Secure Print"), std::string::npos);
+    // The card as the engine makes it, at 600 dpi and black (so that its ink box is the card), at
+    // its physical size from the printable area's corner.
+    imaging::Image card(device(CARD_WIDTH_MM, 600), device(CARD_HEIGHT_MM, 600), imaging::Mode::RGB);
+    platform::PixelRect card_box { 0, 0, device(CARD_WIDTH_MM, area.dpi_x), device(CARD_HEIGHT_MM, area.dpi_y) };
+    // A small grey page stretched over the whole area, through the grey palette and many bands.
+    imaging::Image grey(50, 1000, imaging::Mode::L);
+    // A white page with a black square, placed away from the corner.
+    imaging::Image square(300, 300, imaging::Mode::RGB);
+    std::fill(square.data(), square.data() + square.byte_size(), 255);
+    for (int y = 100; y < 200; ++y)
+        std::fill(square.pixel(100, y), square.pixel(200, y), 0);
+    platform::PixelRect square_box { area.dpi_x / 2, area.dpi_y, 300, 300 };
+    // Black but fully transparent: laid on white, it prints nothing at all.
+    imaging::Image clear(200, 200, imaging::Mode::RGBA);
 
-    // Where the card must be, in PostScript points from the paper's bottom-left corner, for the
-    // renderer that measures its ink (run after these tests) to compare with.
-    HDC dc = CreateDCW(L"WINSPOOL", widen(m_queue).c_str(), nullptr, nullptr);
-    ASSERT_NE(dc, nullptr);
-    double to_points_x = 72.0 / GetDeviceCaps(dc, LOGPIXELSX);
-    double to_points_y = 72.0 / GetDeviceCaps(dc, LOGPIXELSY);
-    double left = GetDeviceCaps(dc, PHYSICALOFFSETX) * to_points_x;
-    double top = GetDeviceCaps(dc, PHYSICALOFFSETY) * to_points_y;
-    double paper = GetDeviceCaps(dc, PHYSICALHEIGHT) * to_points_y;
-    DeleteDC(dc);
-    if (auto expected = env("KL_WIN_PLACEMENT_OUT")) {
-        std::ofstream(*expected) << *document << " " << left << " " << paper - top - box.height * to_points_y << " " << left + box.width * to_points_x
-                                 << " " << paper - top << "\n";
+    struct Case {
+        const char* name;
+        const imaging::Image& page;
+        platform::Placement placement;
+        std::string ink; // where its ink must be, in points; all zero for none
+    };
+    const Case cases[] = {
+        { "card", card, platform::Placement::at(card_box), paper.points(card_box) },
+        { "grey", grey, platform::Placement::stretch(), paper.points({ 0, 0, area.width, area.height }) },
+        { "square", square, platform::Placement::at(square_box),
+            paper.points({ square_box.x + 100, square_box.y + 100, 100, 100 }) },
+        { "clear", clear, platform::Placement::at({ 0, 0, 200, 200 }), "0 0 0 0" },
+    };
+    std::string expected;
+    for (const Case& c : cases) {
+        std::vector<std::string> before = spooled_documents(*spool);
+        auto job = platform::PrintJob::open(m_queue);
+        ASSERT_TRUE(job.ok()) << job.message();
+        ASSERT_TRUE(job->start(std::string("Kestrolane Secure Print ") + c.name).ok());
+        ASSERT_TRUE(job->draw_page(c.page, c.placement).ok()) << c.name;
+        ASSERT_TRUE(job->end().ok()) << c.name;
+        EXPECT_GT(job->job_id(), 0);
+
+        auto document = new_document(*spool, before);
+        ASSERT_TRUE(document) << c.name;
+        auto postscript = read_file(through_wine(*document));
+        ASSERT_TRUE(postscript);
+        EXPECT_TRUE(postscript->starts_with("%!PS")) << postscript->substr(0, 40);
+        EXPECT_NE(postscript->find(std::string("%%Title: Kestrolane Secure Print ") + c.name), std::string::npos);
+        expected += std::string(c.name) + " " + *document + " " + c.ink + "\n";
     }
+    // Measured on the PostScript by the renderer that runs after these tests.
+    if (auto out = env("KL_WIN_PLACEMENT_OUT"))
+        std::ofstream(*out) << expected;
 }
 
 TEST_F(SpoolerTest, AnAbortedJobNeverReachesTheQueue)
