@@ -2,6 +2,41 @@
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 
+# The Windows build links the libraries that scripts/build-windows cross-built into one prefix; the
+# toolchain file points pkg-config and the find_* calls at it alone. All are static except Tcl/Tk.
+# Printing goes through the spooler and text through Tk's own GDI shaping, so CUPS, Pango and X11
+# stand empty there: the targets that name them link nothing.
+if(WIN32)
+    pkg_check_modules(TK REQUIRED IMPORTED_TARGET tk)
+    pkg_check_modules(VIPS REQUIRED IMPORTED_TARGET vips-cpp)
+    pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
+    pkg_check_modules(MUPDF_THIRD REQUIRED IMPORTED_TARGET freetype2 harfbuzz libopenjp2 libjpeg zlib)
+    find_package(nlohmann_json 3.11 REQUIRED)
+
+    find_library(MUPDF_LIBRARY mupdf REQUIRED)
+    find_library(MUPDF_THIRD_LIBRARY mupdf-third REQUIRED)
+    find_library(JBIG2DEC_LIBRARY jbig2dec REQUIRED)
+    add_library(deps_mupdf INTERFACE)
+    target_link_libraries(deps_mupdf INTERFACE
+        ${MUPDF_LIBRARY} ${MUPDF_THIRD_LIBRARY} ${JBIG2DEC_LIBRARY} PkgConfig::MUPDF_THIRD)
+    target_compile_definitions(deps_mupdf INTERFACE OPJ_STATIC)
+    add_library(deps::mupdf ALIAS deps_mupdf)
+
+    find_library(HPDF_LIBRARY NAMES hpdf hpdfs libhpdfs REQUIRED)
+    find_package(PNG REQUIRED)
+    find_package(ZLIB REQUIRED)
+    add_library(deps_hpdf INTERFACE)
+    target_link_libraries(deps_hpdf INTERFACE ${HPDF_LIBRARY} PNG::PNG ZLIB::ZLIB)
+    target_compile_definitions(deps_hpdf INTERFACE HPDF_STATIC)
+    add_library(deps::hpdf ALIAS deps_hpdf)
+
+    add_library(deps_cups INTERFACE)
+    add_library(deps::cups ALIAS deps_cups)
+    add_library(PkgConfig::X11 INTERFACE IMPORTED)
+    add_library(PkgConfig::PANGOCAIRO INTERFACE IMPORTED)
+    return()
+endif()
+
 pkg_check_modules(TK REQUIRED IMPORTED_TARGET tk)
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 pkg_check_modules(PANGOCAIRO REQUIRED IMPORTED_TARGET pangocairo)

@@ -3,6 +3,8 @@
 // to read is opened without blocking and must be a regular file (a named pipe, a device or a folder
 // chosen by mistake is refused at once, never waited on); a file to save is written beside its
 // target and renamed over it only when complete, keeping the mode and group of the file it replaces.
+// On Windows a descriptor is the C runtime's, over a file handle; a device name (NUL, COM1) or a
+// pipe counts as not regular, and a replaced file keeps its access list and attributes.
 // These functions are the lowest part of the platform layer: they need nothing but util, so the
 // codecs and the PDF reader use them as well as the layers above.
 #include "util/result.hpp"

@@ -91,15 +91,6 @@ const imaging::Image& opaque_page(const imaging::Image& image, imaging::Image& f
 
 } // namespace
 
-PixelRect Placement::box_on(const PrintableArea& area) const
-{
-    if (m_stretch)
-        return PixelRect { 0, 0, area.width, area.height };
-    if (m_centred)
-        return PixelRect { (area.width - m_box.width) / 2, (area.height - m_box.height) / 2, m_box.width, m_box.height };
-    return m_box;
-}
-
 PrintableArea PageGeometry::printable_area() const
 {
     return PrintableArea {

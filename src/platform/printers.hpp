@@ -18,14 +18,16 @@ inline constexpr const char* NO_PRINTER_SUPPORT_ENV = "KESTROLANE_NO_PRINTER_SUP
 bool printer_support();
 
 // Names of the local print queues, in the print system's order. Queues shared from other
-// computers and printers merely discovered on the network are left out, as are saved instances.
+// computers and printers merely discovered on the network are left out, as are saved instances
+// (on Windows: the printers installed here, not connections to other computers' printers).
 util::Result<std::vector<std::string>> list_printers();
 
 // This user's default printer (the user's own choice, else the server's); nullopt when there is none.
 util::Result<std::optional<std::string>> default_printer();
 
-// Makes `name` this user's default printer (kept in ~/.cups/lpoptions; other users and the
-// server's own default are untouched). An unknown name is refused and changes nothing.
+// Makes `name` this user's default printer (kept in ~/.cups/lpoptions, or the user's own Windows
+// default; other users and the server's own default are untouched). An unknown name is refused
+// and changes nothing.
 util::Status set_default_printer(std::string_view name);
 
 // This user's own choice of default printer, the one that overrides the server's default: nullopt

@@ -23,7 +23,8 @@ struct PrivateFile {
 // kestrolane in the user's cache folder (cache_folder(), made 0700 when missing). The folder is
 // created with mode 0700; an existing one must be a real folder (not a symlink) owned by us; a
 // wrong mode on our own folder is put right, anything else refused with a message that names the
-// folder and the reason.
+// folder and the reason. On Windows the folder is kestrolane in the local application data, and an
+// access list that admits this account alone, passed on to every file in it, stands for the mode.
 util::Result<std::string> private_temp_folder();
 
 // Creates a new file in `folder` named prefix + Unix seconds + suffix, e.g. "kestrolane_fw_1766400000.pdf";

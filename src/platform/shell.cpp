@@ -34,11 +34,4 @@ util::Status open_url(std::string_view url)
     return detail::launch_browser(std::string(url));
 }
 
-util::Status open_printer_preferences(std::string_view printer_name)
-{
-    if (printer_name.empty())
-        return util::Status::failure("No printer is named.");
-    return open_url(printer_web_page(printer_name));
-}
-
 } // namespace platform

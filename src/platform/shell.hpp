@@ -12,14 +12,17 @@ namespace platform {
 // without waiting. Any other address is refused.
 util::Status open_url(std::string_view url);
 
-// The print server's web page of one queue, e.g. "http://localhost:631/printers/Office%20Laser".
+// The print server's web page of one queue, e.g. "http://localhost:631/printers/Office%20Laser"
+// (CUPS only: the Windows spooler serves no such page).
 std::string printer_web_page(std::string_view printer_name);
 
-// Shows the settings of the named printer: the print server's page for that queue in the browser.
+// Shows the settings of the named printer: the print server's page for that queue in the browser;
+// on Windows the printer's own preferences dialog, in a process of its own that is not waited for.
 util::Status open_printer_preferences(std::string_view printer_name);
 
 // Prints a file (PDF, image, text: the print system recognises it) on this user's default printer,
-// the job named after the file; returns the job id. The job is queued, not waited for.
+// the job named after the file; returns the job id (0 on Windows, where the shell hands the file to
+// the application registered for it and no id comes back). The job is queued, not waited for.
 util::Result<int> shell_print_file(const std::string& path);
 
 } // namespace platform

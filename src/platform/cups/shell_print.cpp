@@ -1,5 +1,5 @@
-// The print system's side of the shell actions: printing a file on the default printer and the
-// address of a queue's page on the print server.
+// The print system's side of the shell actions: printing a file on the default printer, and a
+// queue's settings as the print server's page for it.
 #include "platform/cups/connection.hpp"
 #include "platform/shell.hpp"
 
@@ -37,6 +37,14 @@ std::string printer_web_page(std::string_view printer_name)
     else if (host.find(':') != std::string::npos && host.front() != '[')
         host = "[" + host + "]";
     return "http://" + host + ":" + std::to_string(ippPort()) + "/printers/" + percent_encode(printer_name);
+}
+
+// The print server's own page for the queue is where its settings are made.
+util::Status open_printer_preferences(std::string_view printer_name)
+{
+    if (printer_name.empty())
+        return util::Status::failure("No printer is named.");
+    return open_url(printer_web_page(printer_name));
 }
 
 util::Result<int> shell_print_file(const std::string& path)
