@@ -27,7 +27,6 @@ if(WIN32)
     find_package(ZLIB REQUIRED)
     add_library(deps_hpdf INTERFACE)
     target_link_libraries(deps_hpdf INTERFACE ${HPDF_LIBRARY} PNG::PNG ZLIB::ZLIB)
-    target_compile_definitions(deps_hpdf INTERFACE HPDF_STATIC)
     add_library(deps::hpdf ALIAS deps_hpdf)
 
     add_library(deps_cups INTERFACE)
