@@ -10,6 +10,8 @@ if(WIN32)
     pkg_check_modules(TK REQUIRED IMPORTED_TARGET tk)
     pkg_check_modules(VIPS REQUIRED IMPORTED_TARGET vips-cpp)
     pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
+    # libcurl.pc does not say that the library is the static one, which its header must know.
+    set_property(TARGET PkgConfig::CURL APPEND PROPERTY INTERFACE_COMPILE_DEFINITIONS CURL_STATICLIB)
     pkg_check_modules(MUPDF_THIRD REQUIRED IMPORTED_TARGET freetype2 harfbuzz libopenjp2 libjpeg zlib)
     find_package(nlohmann_json 3.11 REQUIRED)
 
@@ -27,7 +29,6 @@ if(WIN32)
     find_package(ZLIB REQUIRED)
     add_library(deps_hpdf INTERFACE)
     target_link_libraries(deps_hpdf INTERFACE ${HPDF_LIBRARY} PNG::PNG ZLIB::ZLIB)
-    target_compile_definitions(deps_hpdf INTERFACE HPDF_STATIC)
     add_library(deps::hpdf ALIAS deps_hpdf)
 
     add_library(deps_cups INTERFACE)

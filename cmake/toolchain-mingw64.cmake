@@ -30,10 +30,9 @@ if(KESTROLANE_WIN_DEPS)
     set(PKG_CONFIG_EXECUTABLE ${KESTROLANE_WIN_DEPS}/bin/${KL_MINGW_TRIPLET}-pkg-config CACHE FILEPATH "")
 endif()
 
-# The program ships as one folder: the C and C++ runtimes go inside the .exe.
-# winpthread comes last on every link line, after the libraries that need it.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++")
+# The program ships as one folder: the C, C++ and thread runtimes go inside the .exe. Libraries
+# that ask for -pthread would otherwise bind winpthread's DLL; taking its archive whole, first,
+# leaves them nothing to import.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++ -Wl,-Bstatic,--whole-archive -lwinpthread -Wl,--no-whole-archive,-Bdynamic")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++")
-set(CMAKE_C_STANDARD_LIBRARIES "-Wl,-Bstatic -lwinpthread -Wl,-Bdynamic -lkernel32 -luser32 -lgdi32 -lwinspool -lshell32 -lole32 -loleaut32 -luuid -lcomdlg32 -ladvapi32" CACHE STRING "")
-set(CMAKE_CXX_STANDARD_LIBRARIES "${CMAKE_C_STANDARD_LIBRARIES}" CACHE STRING "")
 set(CMAKE_CROSSCOMPILING_EMULATOR wine)

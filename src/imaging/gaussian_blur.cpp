@@ -41,7 +41,7 @@ struct Worker {
 
 // Both passes are integer multiply-adds: with AVX2 they run twice as wide as on the SSE2 baseline,
 // and the result is the same bit for bit, so the function is built twice and picked at load time.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && defined(__ELF__)
 __attribute__((target_clones("avx2", "default")))
 #endif
 void blur_chunk(const Image& in, Image& out, const std::vector<std::uint32_t>& weights, int first, int last, Worker& work)
