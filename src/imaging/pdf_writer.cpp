@@ -59,7 +59,12 @@ std::string pdf_date(std::chrono::system_clock::time_point when)
     std::time_t seconds = std::chrono::system_clock::to_time_t(when);
     std::tm local {};
     localtime_r(&seconds, &local);
-    long offset = local.tm_gmtoff;
+    // The offset from UTC without tm_gmtoff, which not every C library has: the UTC time read as a
+    // local time (with the same daylight-saving flag) lies exactly that offset before the moment.
+    std::tm utc {};
+    gmtime_r(&seconds, &utc);
+    utc.tm_isdst = local.tm_isdst;
+    long offset = static_cast<long>(seconds - std::mktime(&utc));
     char text[96];
     if (offset == 0) {
         std::snprintf(text, sizeof text, "(D:%04d%02d%02d%02d%02d%02dZ)", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
