@@ -22,6 +22,16 @@ ChildRun run_child(const std::vector<std::string>& argv);
 // std::runtime_error when it cannot be made.
 std::filesystem::path make_private_folder(const std::filesystem::path& base, const std::string& prefix);
 
+// Whether this system has named pipes and device files in its folders (POSIX), which an operator can
+// pick by mistake; when it has, makes one of each at `path`.
+bool has_special_files();
+bool make_named_pipe(const std::string& path);
+bool make_device_link(const std::string& device, const std::string& path);
+
+// Whether taking a file's permissions away keeps this process from reading it (not for root on
+// POSIX; on Windows access lists decide, which the file's mode does not change).
+bool modes_lock_files_away();
+
 // Sets an environment variable for this process, or removes it with nullopt.
 void set_environment(const std::string& name, const std::optional<std::string>& value);
 

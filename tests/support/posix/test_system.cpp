@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <stdexcept>
 #include <cstdlib>
 #include <sys/resource.h>
@@ -56,6 +57,11 @@ std::filesystem::path make_private_folder(const std::filesystem::path& base, con
         throw std::runtime_error("mkdtemp failed");
     return pattern;
 }
+
+bool has_special_files() { return true; }
+bool make_named_pipe(const std::string& path) { return mkfifo(path.c_str(), 0600) == 0; }
+bool make_device_link(const std::string& device, const std::string& path) { return symlink(device.c_str(), path.c_str()) == 0; }
+bool modes_lock_files_away() { return geteuid() != 0; }
 
 void set_environment(const std::string& name, const std::optional<std::string>& value)
 {

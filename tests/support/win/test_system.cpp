@@ -108,6 +108,11 @@ std::filesystem::path make_private_folder(const std::filesystem::path& base, con
     throw std::runtime_error("cannot make a scratch folder in " + base.string());
 }
 
+bool has_special_files() { return false; }
+bool make_named_pipe(const std::string&) { return false; }
+bool make_device_link(const std::string&, const std::string&) { return false; }
+bool modes_lock_files_away() { return false; }
+
 void set_environment(const std::string& name, const std::optional<std::string>& value)
 {
     _putenv_s(name.c_str(), value ? value->c_str() : "");
