@@ -119,13 +119,11 @@ int main()
         long their_peak = 0;
         std::string dpi = std::to_string(static_cast<int>(std::lround(72 * scale)));
         for (int run_index = 0; run_index < RUNS; ++run_index) {
-            struct rusage usage {};
             auto start = Clock::now();
-            int status = run({ "pdftoppm", "-r", dpi, "-f", "1", "-l", "1", "-upw", PASSWORD,
-                                 (dir / "a4.pdf").string(), (dir / "poppler").string() },
-                &usage);
-            theirs.push_back(status == 0 ? elapsed_ms(start) : NAN);
-            their_peak = std::max(their_peak, usage.ru_maxrss / 1024);
+            testing_support::ChildRun child = testing_support::run_child({ "pdftoppm", "-r", dpi, "-f", "1", "-l",
+                "1", "-upw", PASSWORD, (dir / "a4.pdf").string(), (dir / "poppler").string() });
+            theirs.push_back(child.exit_code == 0 ? elapsed_ms(start) : NAN);
+            their_peak = std::max(their_peak, child.peak_kb / 1024);
         }
         char label[32];
         std::snprintf(label, sizeof label, "render scale %g", scale);

@@ -4,6 +4,7 @@
 #include "imaging/codec.hpp"
 #include "imaging/geometry.hpp"
 #include "imaging/pdf_writer.hpp"
+#include "util/path_text.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -94,7 +95,7 @@ util::Status save_pdf(const imaging::Image& image, const std::string& path, int 
 
 std::string file_stem(const std::string& path)
 {
-    return std::filesystem::path(path).stem().string();
+    return util::utf8_of(util::path_from_utf8(path).stem());
 }
 
 } // namespace doc_resize

@@ -3,6 +3,7 @@
 #include "imaging/codec.hpp"
 #include "imaging/pixel_maps.hpp"
 #include "pdf/document.hpp"
+#include "util/path_text.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -44,7 +45,7 @@ util::Error page_failure(const std::string& reason)
 
 util::Result<std::vector<imaging::Image>> render_with_engine(const std::string& path, std::int64_t max_pixels)
 {
-    auto document = pdf::Document::open(std::filesystem::path(path));
+    auto document = pdf::Document::open(util::path_from_utf8(path));
     if (!document)
         return util::Error { "Failed to load document (PDFium: " + open_failure_name(document.error()) + ")." };
     if (document->page_count() < 1)
@@ -81,8 +82,8 @@ util::Result<std::vector<imaging::Image>> render_with_engine(const std::string& 
 
 util::Result<DocumentKind> document_kind(std::string_view path)
 {
-    std::string name = std::filesystem::path(std::string(path)).filename().string();
-    std::string extension = std::filesystem::path(name).extension().string();
+    std::string name = util::utf8_of(util::path_from_utf8(path).filename());
+    std::string extension = util::utf8_of(util::path_from_utf8(name).extension());
     std::transform(extension.begin(), extension.end(), extension.begin(),
         [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     if (extension == ".pdf")

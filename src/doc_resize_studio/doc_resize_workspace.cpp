@@ -10,6 +10,7 @@
 #include "tk/dialogs.hpp"
 #include "tk/interpreter.hpp"
 #include "tk/lifetime.hpp"
+#include "util/path_text.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -31,7 +32,7 @@ constexpr const char* LEGAL_TEXT = "⚠ LEGAL NOTICE: Kestrolane is a local docu
                                    "resize, rotate, convert and prepare for printing only. It does not edit, fabricate, "
                                    "forge or alter document information, identity data or QR codes.";
 
-std::string file_name_of(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+std::string file_name_of(const std::string& path) { return util::utf8_of(util::path_from_utf8(path).filename()); }
 
 std::string info_line(const imaging::Image& working, const char* separator, int dpi)
 {

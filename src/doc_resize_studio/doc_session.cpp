@@ -2,6 +2,7 @@
 
 #include "doc_resize_studio/doc_loading.hpp"
 #include "imaging/pixel_maps.hpp"
+#include "util/path_text.hpp"
 
 #include <algorithm>
 #include <filesystem>
@@ -117,7 +118,7 @@ std::string DocumentSession::file_label() const
 {
     if (!m_path)
         return "No document loaded";
-    return std::filesystem::path(*m_path).filename().string();
+    return util::utf8_of(util::path_from_utf8(*m_path).filename());
 }
 
 std::string DocumentSession::page_count_label() const

@@ -1,5 +1,6 @@
 #include "imaging/codec.hpp"
 
+#include "imaging/bmp_loader.hpp"
 #include "imaging/file_output.hpp"
 #include "imaging/jpeg_writer.hpp"
 #include "imaging/pixel_maps.hpp"
@@ -74,7 +75,7 @@ VImage open_with(Format format, VipsBlob* blob, VipsAccess access)
     case Format::Gif: return VImage::gifload_buffer(blob, options());
     case Format::Webp: return VImage::webpload_buffer(blob, options());
     case Format::Tiff: return VImage::tiffload_buffer(blob, options());
-    case Format::Bmp: return VImage::magickload_buffer(blob, options());
+    case Format::Bmp: return detail::load_bmp(blob, options());
     case Format::Unknown: break;
     }
     throw vips::VError("unknown format");
@@ -109,6 +110,9 @@ util::Result<Image> decode(std::span<const std::uint8_t> bytes, const DecodeOpti
     Format format = sniff(bytes);
     if (format == Format::Unknown)
         return util::Result<Image>::failure("Not an image file we can open (JPEG, PNG, BMP, TIFF, WebP or GIF).");
+    if (format == Format::Bmp)
+        if (util::Status supported = detail::bmp_supported(); !supported)
+            return supported.error();
     if (format == Format::Bmp && bmp_pixels(bytes) > options.max_pixels)
         return util::Result<Image>::failure("The image is too large to open.");
     if (auto started = detail::ensure_vips(); !started)

@@ -109,8 +109,8 @@ struct Divider {
 };
 
 // The per-row loops, built for AVX2 beside the baseline and picked at load time, as in the blur: the
-// same arithmetic, twice as wide.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// same arithmetic, twice as wide (where the loader can pick: ELF only).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && defined(__ELF__)
 #define REDUCE_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define REDUCE_CLONES

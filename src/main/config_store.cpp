@@ -3,6 +3,7 @@
 #include "platform/files.hpp"
 #include "platform/folders.hpp"
 #include "tk/dialogs.hpp"
+#include "util/path_text.hpp"
 
 #include <filesystem>
 #include <optional>
@@ -54,14 +55,14 @@ util::Status prepare_config_store()
     util::Result<std::string> base = platform::appdata_folder();
     if (!base)
         return util::Status::failure(base.message());
-    std::filesystem::path folder = std::filesystem::path(*base) / CONFIG_FOLDER_NAME;
+    std::filesystem::path folder = util::path_from_utf8(*base) / CONFIG_FOLDER_NAME;
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error || !std::filesystem::is_directory(folder, error))
-        return util::Status::failure("Cannot create the configuration folder " + folder.string()
+        return util::Status::failure("Cannot create the configuration folder " + util::utf8_of(folder)
             + (error ? ": " + error.message() : std::string()));
-    store_paths().appdata_dir = folder.string();
-    store_paths().config_file = (folder / CONFIG_FILE_NAME).string();
+    store_paths().appdata_dir = util::utf8_of(folder);
+    store_paths().config_file = util::utf8_of(folder / CONFIG_FILE_NAME);
     return {};
 }
 

@@ -3,6 +3,7 @@
 #include "platform/folders.hpp"
 #include "tk/interpreter.hpp"
 #include "tk/photo.hpp"
+#include "util/path_text.hpp"
 
 #include <filesystem>
 
@@ -18,21 +19,21 @@ std::string resource_path(const std::string& name)
     for (int i = 0; i < 2; ++i) {
         auto exe = platform::executable_path();
         if (exe.ok())
-            candidates.push_back(fs::absolute(fs::path(*exe)).parent_path() / name);
+            candidates.push_back(fs::absolute(util::path_from_utf8(*exe)).parent_path() / util::path_from_utf8(name));
     }
-    candidates.push_back(fs::current_path() / name);
+    candidates.push_back(fs::current_path() / util::path_from_utf8(name));
     for (const fs::path& candidate : candidates) {
         std::error_code error;
         if (fs::exists(candidate, error))
-            return candidate.string();
+            return util::utf8_of(candidate);
     }
-    return candidates.empty() ? name : candidates.front().string();
+    return candidates.empty() ? name : util::utf8_of(candidates.front());
 }
 
 void apply_app_icon(const tk::Toplevel& window)
 {
     try {
-        fs::path icon = resource_path("logo.ico");
+        fs::path icon = util::path_from_utf8(resource_path("logo.ico"));
         std::error_code error;
         if (!fs::exists(icon, error))
             return;
@@ -40,7 +41,7 @@ void apply_app_icon(const tk::Toplevel& window)
         // One photo serves every window; it lives as long as the interpreter.
         static std::string photo_name;
         if (photo_name.empty())
-            photo_name = tk::call_text({ "image", "create", "photo", "-file", picture.string() });
+            photo_name = tk::call_text({ "image", "create", "photo", "-file", util::utf8_of(picture) });
         tk::call({ "wm", "iconphoto", window.path(), photo_name });
     } catch (...) {
         // A missing or damaged icon never stops a window from opening.

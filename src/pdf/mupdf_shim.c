@@ -307,7 +307,7 @@ int kl_pdf_page_size(kl_pdf *pdf, int index, float *width, float *height, char *
 struct watchdog {
     pthread_mutex_t lock;
     pthread_cond_t wake;
-    struct timespec deadline; /* CLOCK_MONOTONIC */
+    struct timespec deadline; /* by the clock the condition waits on */
     fz_cookie *cookie;
     pthread_t thread;
     int done;
@@ -333,21 +333,25 @@ static int start_watchdog(struct watchdog *dog, fz_cookie *cookie, long time_lim
 {
     memset(dog, 0, sizeof *dog);
     dog->cookie = cookie;
-    clock_gettime(CLOCK_MONOTONIC, &dog->deadline);
+    pthread_condattr_t attributes;
+    if (pthread_condattr_init(&attributes) != 0)
+        return 0;
+    /* The steady clock where waits can use it; Windows' pthreads wait by the wall clock only, where a
+     * clock change during one render merely moves its limit. */
+    clockid_t clock = CLOCK_MONOTONIC;
+    if (pthread_condattr_setclock(&attributes, CLOCK_MONOTONIC) != 0)
+        clock = CLOCK_REALTIME;
+    int made = pthread_cond_init(&dog->wake, &attributes) == 0;
+    pthread_condattr_destroy(&attributes);
+    if (!made)
+        return 0;
+    clock_gettime(clock, &dog->deadline);
     dog->deadline.tv_sec += time_limit_ms / 1000;
     dog->deadline.tv_nsec += (time_limit_ms % 1000) * 1000000L;
     if (dog->deadline.tv_nsec >= 1000000000L) {
         dog->deadline.tv_sec += 1;
         dog->deadline.tv_nsec -= 1000000000L;
     }
-    pthread_condattr_t attributes;
-    if (pthread_condattr_init(&attributes) != 0)
-        return 0;
-    int made = pthread_condattr_setclock(&attributes, CLOCK_MONOTONIC) == 0
-        && pthread_cond_init(&dog->wake, &attributes) == 0;
-    pthread_condattr_destroy(&attributes);
-    if (!made)
-        return 0;
     if (pthread_mutex_init(&dog->lock, NULL) != 0) {
         pthread_cond_destroy(&dog->wake);
         return 0;

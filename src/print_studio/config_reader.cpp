@@ -3,6 +3,7 @@
 #include "platform/files.hpp"
 #include "platform/folders.hpp"
 #include "util/utf8.hpp"
+#include "util/path_text.hpp"
 
 #include <filesystem>
 
@@ -54,7 +55,7 @@ std::optional<std::string> config_file_in(const util::Result<std::string>& base)
 {
     if (!base)
         return std::nullopt;
-    return (std::filesystem::path(*base) / CONFIG_FOLDER_NAME / CONFIG_FILE_NAME).string();
+    return util::utf8_of(util::path_from_utf8(*base) / CONFIG_FOLDER_NAME / CONFIG_FILE_NAME);
 }
 
 ConfigFileText read_config_text(const std::string& path)

@@ -4,8 +4,7 @@
 #include "tk/interpreter.hpp"
 
 #include "tk/tcl_tk.hpp"
-
-#include <X11/Xproto.h>
+#include "tk/window_system.hpp"
 
 #include <cstdlib>
 #include <memory>
@@ -44,8 +43,6 @@ long next_code_point(std::string_view text, std::size_t& i)
     i += static_cast<std::size_t>(extra) + 1;
     return code;
 }
-
-int ignore_x_error(ClientData, XErrorEvent*) { return 0; }
 
 bool is_x11()
 {
@@ -103,11 +100,8 @@ FileDropSupport load_file_drop()
     // (not there, a library that does not load, a script error inside it) only means: no drop.
     if (!try_call({ "package", "require", "tkdnd" }).ok())
         return {};
-    // While a file is dragged over the program, the extension reads properties of other programs'
-    // windows under the pointer. One that closes meanwhile makes that read fail, and an X error the
-    // toolkit has no handler for ends the process: such a failure only means the window is gone.
     static const bool guarded_reads = [] {
-        Tk_CreateErrorHandler(Tk_Display(Tk_MainWindow(interp())), BadWindow, X_GetProperty, -1, ignore_x_error, nullptr);
+        window_system::tolerate_vanished_windows();
         return true;
     }();
     (void)guarded_reads;

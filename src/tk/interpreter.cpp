@@ -1,8 +1,7 @@
 #include "tk/interpreter.hpp"
 
 #include "tk/tcl_tk.hpp"
-
-#include <cstdlib>
+#include "tk/window_system.hpp"
 
 namespace tk {
 namespace {
@@ -19,8 +18,8 @@ util::Status initialize(const std::string& application_name)
 {
     if (g_interp)
         return {};
-    if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY"))
-        return util::Status::failure("No display: the DISPLAY environment variable is not set.");
+    if (util::Status reachable = window_system::reachable(); !reachable.ok())
+        return reachable;
 
     Tcl_FindExecutable(nullptr);
     Tcl_Interp* interp = Tcl_CreateInterp();
@@ -106,28 +105,6 @@ void quit() { g_quit = true; }
 
 void update() { call({ "update" }); }
 void update_idletasks() { call({ "update", "idletasks" }); }
-
-std::string resolve_family(std::string_view family)
-{
-    static constexpr std::pair<std::string_view, std::string_view> kFamilies[] = {
-        { "Segoe UI", "Noto Sans" },
-        { "Segoe UI Semibold", "Noto Sans" },
-        { "Segoe UI Black", "Noto Sans" },
-        { "Segoe UI Emoji", "Noto Color Emoji" },
-        { "Arial", "Noto Sans" },
-        { "Helvetica", "Noto Sans" },
-        { "Verdana", "DejaVu Sans" },
-        { "Consolas", "DejaVu Sans Mono" },
-        { "Courier New", "DejaVu Sans Mono" },
-        { "Courier", "DejaVu Sans Mono" },
-        { "Nirmala UI", "Noto Sans Devanagari" },
-        { "Mangal", "Noto Sans Devanagari" },
-    };
-    for (auto [asked, installed] : kFamilies)
-        if (asked == family)
-            return std::string(installed);
-    return std::string(family);
-}
 
 Word font(std::string_view family, int size, std::string_view style)
 {

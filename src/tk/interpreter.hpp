@@ -43,7 +43,8 @@ void update();
 void update_idletasks();
 
 // A font description for Tk with the family names the windows ask for resolved to the installed, pinned families
-// ("Segoe UI" and its relatives to Noto Sans, monospaced ones to DejaVu Sans Mono).
+// (on X11 "Segoe UI" and its relatives to Noto Sans, monospaced ones to DejaVu Sans Mono; on Windows
+// the families are installed and stay as they are).
 Word font(std::string_view family, int size, std::string_view style = "");
 std::string resolve_family(std::string_view family);
 

@@ -1,6 +1,7 @@
 #pragma once
 // Text that Tk cannot draw itself: on X11, Tk 8.6 does not shape Devanagari (conjuncts fall apart), so
-// such lines are laid out with Pango and shown as images in labels and on canvases.
+// such lines are laid out with Pango and shown as images in labels and on canvases. On Windows GDI
+// shapes them and draws the same image, so the windows that show it are alike on both systems.
 #include "imaging/image.hpp"
 #include "tk/photo.hpp"
 

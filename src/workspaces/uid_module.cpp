@@ -1,6 +1,7 @@
 #include "workspaces/uid_module.hpp"
 
 #include "platform/folders.hpp"
+#include "util/path_text.hpp"
 
 namespace kestrolane {
 namespace {
@@ -10,7 +11,7 @@ CardServices g_services;
 std::filesystem::path program_folder()
 {
     auto executable = platform::executable_path();
-    return executable ? std::filesystem::path(*executable).parent_path() : std::filesystem::current_path();
+    return executable ? util::path_from_utf8(*executable).parent_path() : std::filesystem::current_path();
 }
 
 } // namespace

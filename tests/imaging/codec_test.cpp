@@ -9,7 +9,6 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <vips/vips8>
 #include <zlib.h>
 
@@ -309,11 +308,13 @@ TEST(Decode, BadInputsGiveErrors)
     EXPECT_FALSE(decode_file(dir + "/no-such-file.png").ok());
     EXPECT_FALSE(decode_file(dir).ok());
     // A named pipe or a device is refused at once, not read until someone writes to it.
-    std::string pipe = dir + "/pipe.jpg";
-    std::filesystem::remove(pipe);
-    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-    EXPECT_FALSE(decode_file(pipe).ok());
-    EXPECT_FALSE(decode_file("/dev/zero").ok());
+    if (testing_support::has_special_files()) {
+        std::string pipe = dir + "/pipe.jpg";
+        std::filesystem::remove(pipe);
+        ASSERT_TRUE(testing_support::make_named_pipe(pipe));
+        EXPECT_FALSE(decode_file(pipe).ok());
+        EXPECT_FALSE(decode_file("/dev/zero").ok());
+    }
     EXPECT_LT(grey_png(11000, 11000, true).size(), 64u * 1024);
 }
 
@@ -337,12 +338,14 @@ TEST(Save, ReplacesTheFileOnlyWhenComplete)
 
 TEST(Save, APipeAFolderOrADeviceAsTheTargetIsRefusedAtOnceAndLeftAsItWas)
 {
+    if (!testing_support::has_special_files())
+        GTEST_SKIP() << "no named pipes or device files here";
     std::string dir = output_dir() + "/save-not-a-file";
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
-    ASSERT_EQ(mkfifo((dir + "/pipe.jpg").c_str(), 0600), 0);
+    ASSERT_TRUE(testing_support::make_named_pipe(dir + "/pipe.jpg"));
     std::filesystem::create_directory(dir + "/folder.jpg");
-    ASSERT_EQ(symlink("/dev/null", (dir + "/device.jpg").c_str()), 0);
+    ASSERT_TRUE(testing_support::make_device_link("/dev/null", dir + "/device.jpg"));
     for (const char* name : { "pipe.jpg", "folder.jpg", "device.jpg" }) {
         std::string path = dir + "/" + name;
         auto type = std::filesystem::status(path).type();

@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
-#include <sys/stat.h>
 
 namespace {
 
@@ -184,10 +183,10 @@ TEST_F(DocumentTest, OpenTellsOutcomesApart)
 
 TEST_F(DocumentTest, PermissionDeniedIsUnreadable)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root reads files whatever their mode";
+    if (!testing_support::modes_lock_files_away())
+        GTEST_SKIP() << "root reads files whatever their mode, and Windows goes by access lists";
     std::filesystem::copy_file(*dir / "plain.pdf", *dir / "locked-away.pdf");
-    ::chmod((*dir / "locked-away.pdf").c_str(), 0);
+    std::filesystem::permissions(*dir / "locked-away.pdf", std::filesystem::perms::none);
     auto result = pdf::Document::open(*dir / "locked-away.pdf");
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(pdf::open_failure(result.error()), OpenFailure::Unreadable);
@@ -357,7 +356,7 @@ TEST_F(DocumentTest, PageCountIsBounded)
 // The guard below the class: a handle whose password has not been given draws nothing, whatever the caller does.
 TEST_F(DocumentTest, LockedDocumentIsNeverRendered)
 {
-    FILE* file = std::fopen((*dir / "aes256.pdf").c_str(), "rb");
+    FILE* file = std::fopen((*dir / "aes256.pdf").string().c_str(), "rb");
     ASSERT_NE(file, nullptr);
     kl_pdf* handle = nullptr;
     char message[256] = {};

@@ -1,26 +1,22 @@
 #pragma once
 // Small PDFs written from scratch, and qpdf run on them, for the pdf tests and the render benchmark.
+#include "test_system.hpp"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
 #include <optional>
-#include <spawn.h>
 #include <sstream>
 #include <stdexcept>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 #include <zlib.h>
 
-extern char** environ;
 
 namespace pdf_fixtures {
 
@@ -241,27 +237,8 @@ inline std::string read_file(const std::filesystem::path& path)
 }
 
 // Runs a program with its arguments as given (no shell), its output discarded; returns its exit status,
-// -1 if it did not exit. `usage`, if given, receives what the child used.
-inline int run(const std::vector<std::string>& arguments, struct rusage* usage = nullptr)
-{
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return -1;
-    int status = 0;
-    struct rusage ignored {};
-    if (wait4(pid, &status, 0, usage ? usage : &ignored) != pid || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
-}
+// -1 if it did not exit.
+inline int run(const std::vector<std::string>& arguments) { return testing_support::run_child(arguments).exit_code; }
 
 // qpdf's encryption arguments for the ciphers we meet in downloaded documents.
 enum class Cipher { Aes256, Aes256R5, Aes128, Rc4_128, Rc4_40 };
@@ -302,10 +279,7 @@ class TempDir {
 public:
     TempDir()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kl-pdf-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            throw std::runtime_error("mkdtemp failed");
-        m_path = pattern;
+        m_path = testing_support::make_private_folder(std::filesystem::temp_directory_path(), "kl-pdf-");
     }
     ~TempDir()
     {

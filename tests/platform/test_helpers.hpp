@@ -1,19 +1,15 @@
 #pragma once
 // Shared pieces of the platform tests: scratch folders, running a tool, environment overrides.
+#include "test_system.hpp"
+
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <fcntl.h>
 #include <optional>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace kltest {
 
@@ -35,10 +31,7 @@ public:
     {
         std::filesystem::path base = KL_TEST_OUTPUT_DIR;
         std::filesystem::create_directories(base);
-        std::string pattern = (base / (name + ".XXXXXX")).string();
-        if (!mkdtemp(pattern.data()))
-            throw std::runtime_error("mkdtemp failed");
-        m_path = pattern;
+        m_path = testing_support::make_private_folder(base, name + ".").string();
     }
     ~ScratchFolder()
     {
@@ -60,17 +53,11 @@ public:
     {
         if (const char* old = std::getenv(name))
             m_old = old;
-        if (value)
-            setenv(name, value->c_str(), 1);
-        else
-            unsetenv(name);
+        testing_support::set_environment(name, value);
     }
     ~ScopedEnv()
     {
-        if (m_old)
-            setenv(m_name.c_str(), m_old->c_str(), 1);
-        else
-            unsetenv(m_name.c_str());
+        testing_support::set_environment(m_name, m_old);
     }
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;
@@ -88,37 +75,8 @@ struct RunResult {
 // Runs a program (found in PATH) with an argument vector and collects its standard output.
 inline RunResult run(const std::vector<std::string>& argv)
 {
-    int pipe_fds[2];
-    if (pipe(pipe_fds) != 0)
-        return {};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
-    std::vector<char*> args;
-    for (const auto& arg : argv)
-        args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    int error = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipe_fds[1]);
-    RunResult result;
-    if (error == 0) {
-        char buffer[4096];
-        ssize_t count;
-        while ((count = read(pipe_fds[0], buffer, sizeof buffer)) > 0 || (count < 0 && errno == EINTR)) {
-            if (count > 0)
-                result.output.append(buffer, static_cast<std::size_t>(count));
-        }
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    close(pipe_fds[0]);
-    return result;
+    testing_support::ChildRun child = testing_support::run_child(argv);
+    return { child.exit_code, std::move(child.output) };
 }
 
 // The value after "<key>:" in pdfinfo's output, trimmed; empty when absent.

@@ -1,12 +1,7 @@
 #include "tk_harness.hpp"
 
-#include <algorithm>
-
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <cairo.h>
-#undef Status // Xlib's macro would rewrite util::Status
-
+#include "imaging/codec.hpp"
+#include "screen_capture.hpp"
 #include "tk/interpreter.hpp"
 #include "tk/lifetime.hpp"
 #include "tk/tcl_tk.hpp"
@@ -19,8 +14,8 @@ namespace testing_support {
 
 void TkTest::SetUp()
 {
-    if (!std::getenv("DISPLAY"))
-        GTEST_SKIP() << "no DISPLAY: run the tests through scripts/test, which starts Xvfb";
+    if (const char* missing = missing_screen())
+        GTEST_SKIP() << missing;
     util::Status started = tk::initialize("kestrolane-test");
     ASSERT_TRUE(started.ok()) << started.message();
     auto scripted = std::make_unique<ScriptedDialogs>();
@@ -159,39 +154,16 @@ imaging::Image photo_pixels(const std::string& photo)
 
 namespace {
 
-// Writes the part (x, y, width, height) of the screen as build/test-output/screenshots/<name>.png. It
-// reads the root window, so whatever is drawn over a window (its child toplevels) shows too.
+// Writes the part (x, y, width, height) of the screen as build/test-output/screenshots/<name>.png.
 std::string save_screen_region(Tk_Window tkwin, int x, int y, int width, int height, const std::string& name)
 {
-    Display* display = Tk_Display(tkwin);
-    // Only what lies on the screen can be read, and that is what the picture shows.
-    int screen_w = DisplayWidth(display, Tk_ScreenNumber(tkwin)), screen_h = DisplayHeight(display, Tk_ScreenNumber(tkwin));
-    width = std::min(width, screen_w - x) - std::max(0, -x);
-    height = std::min(height, screen_h - y) - std::max(0, -y);
-    x = std::max(0, x);
-    y = std::max(0, y);
-    if (width <= 0 || height <= 0)
+    imaging::Image image = read_screen(tkwin, x, y, width, height);
+    if (image.empty())
         return {};
-    XImage* image = XGetImage(display, RootWindow(display, Tk_ScreenNumber(tkwin)), x, y,
-        static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap);
-    if (!image)
-        return {};
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-    unsigned char* data = cairo_image_surface_get_data(surface);
-    int stride = cairo_image_surface_get_stride(surface);
-    for (int row = 0; row < height; ++row) {
-        auto* target = reinterpret_cast<std::uint32_t*>(data + static_cast<std::size_t>(row) * stride);
-        for (int col = 0; col < width; ++col)
-            target[col] = static_cast<std::uint32_t>(XGetPixel(image, col, row)) & 0xFFFFFF;
-    }
-    cairo_surface_mark_dirty(surface);
-    XDestroyImage(image);
     std::filesystem::path folder = std::filesystem::path(KL_TEST_OUTPUT_DIR) / "screenshots";
     std::filesystem::create_directories(folder);
     std::string path = (folder / (name + ".png")).string();
-    cairo_surface_write_to_png(surface, path.c_str());
-    cairo_surface_destroy(surface);
-    return path;
+    return imaging::save_png(image, path).ok() ? path : std::string();
 }
 
 Tk_Window raised(const tk::Widget& window)

@@ -90,4 +90,17 @@ util::Status set_default_printer(std::string_view name)
     return {};
 }
 
+// Windows keeps one default printer per user and no system-wide one under it: the user's default is
+// their own choice.
+util::Result<std::optional<std::string>> user_default_printer() { return default_printer(); }
+
+// With no default the spooler names one itself as soon as a printer is there; printing made no
+// printer appear, so a default that was none has nothing to be put back to.
+util::Status restore_user_default_printer(const std::optional<std::string>& choice)
+{
+    if (choice)
+        return set_default_printer(*choice);
+    return {};
+}
+
 } // namespace platform

@@ -1,0 +1,19 @@
+#include "tk/window_system.hpp"
+
+#include "tk/interpreter.hpp"
+
+namespace tk {
+namespace window_system {
+
+// Tk draws on the desktop it was started on: there is no display to name.
+util::Status reachable() { return {}; }
+
+// On Windows the extension takes drops through OLE and reads no other window's properties.
+void tolerate_vanished_windows() { }
+
+} // namespace window_system
+
+// The families the windows name are Windows' own.
+std::string resolve_family(std::string_view family) { return std::string(family); }
+
+} // namespace tk

@@ -1,0 +1,59 @@
+#include "tk/window_system.hpp"
+
+#include "tk/interpreter.hpp"
+#include "tk/tcl_tk.hpp"
+
+#include <X11/Xproto.h>
+
+#include <cstdlib>
+#include <utility>
+
+namespace tk {
+namespace window_system {
+namespace {
+
+int ignore_x_error(ClientData, XErrorEvent*) { return 0; }
+
+} // namespace
+
+util::Status reachable()
+{
+    if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY"))
+        return util::Status::failure("No display: the DISPLAY environment variable is not set.");
+    return {};
+}
+
+// A read of a window that is gone fails with BadWindow, and an X error the toolkit has no handler
+// for ends the process.
+void tolerate_vanished_windows()
+{
+    Tk_CreateErrorHandler(Tk_Display(Tk_MainWindow(interp())), BadWindow, X_GetProperty, -1, ignore_x_error, nullptr);
+}
+
+} // namespace window_system
+
+// The windows name the families of the counters' Windows desktops; here they become the installed,
+// pinned families that look closest.
+std::string resolve_family(std::string_view family)
+{
+    static constexpr std::pair<std::string_view, std::string_view> kFamilies[] = {
+        { "Segoe UI", "Noto Sans" },
+        { "Segoe UI Semibold", "Noto Sans" },
+        { "Segoe UI Black", "Noto Sans" },
+        { "Segoe UI Emoji", "Noto Color Emoji" },
+        { "Arial", "Noto Sans" },
+        { "Helvetica", "Noto Sans" },
+        { "Verdana", "DejaVu Sans" },
+        { "Consolas", "DejaVu Sans Mono" },
+        { "Courier New", "DejaVu Sans Mono" },
+        { "Courier", "DejaVu Sans Mono" },
+        { "Nirmala UI", "Noto Sans Devanagari" },
+        { "Mangal", "Noto Sans Devanagari" },
+    };
+    for (auto [asked, installed] : kFamilies)
+        if (asked == family)
+            return std::string(installed);
+    return std::string(family);
+}
+
+} // namespace tk
