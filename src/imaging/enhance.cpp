@@ -212,21 +212,42 @@ Image enhance_sharpness(const Image& image, double factor)
 {
     if (factor == 1.0)
         return image.copy();
-    Steps steps(factor);
     Image out = image.copy();
-    int w = image.width(), h = image.height(), channels = image.channels(), colours = colour_channels(image);
-    auto dy = static_cast<std::ptrdiff_t>(image.stride());
-    std::ptrdiff_t dx = channels;
-    for (int y = 1; y < h - 1; ++y) {
-        for (int x = 1; x < w - 1; ++x) {
-            const std::uint8_t* p = image.pixel(x, y);
-            std::uint8_t* q = out.pixel(x, y);
-            for (int c = 0; c < colours; ++c, ++p) {
-                int sum = 5 * p[0] + p[-dx] + p[dx] + p[-dy] + p[dy] + p[-dy - dx] + p[-dy + dx] + p[dy - dx] + p[dy + dx];
-                q[c] = steps.apply((sum + 6) / 13, p[0]);
+    const int w = image.width(), h = image.height();
+    if (w < 3 || h < 3)
+        return out; // all edge: nothing inside to smooth
+    const Steps steps(factor);
+    const int channels = image.channels(), colours = colour_channels(image);
+    const std::size_t values = static_cast<std::size_t>(w) * channels;
+    // The 3 × 3 kernel is the 3 × 3 box plus four more of the centre. The column sums of three are
+    // made once and shared by the three pixels that read them, instead of nine loads per value; they
+    // are kept for a stretch of the row at a time on the stack, so that no thread has to allocate.
+    constexpr std::size_t STRETCH = 3072;
+    detail::parallel_rows(h - 2, image.byte_size(), [&](int first, int last) {
+        std::array<std::uint16_t, STRETCH + 8> columns;
+        for (int y = first + 1; y <= last; ++y) {
+            const std::uint8_t* above = image.row(y - 1);
+            const std::uint8_t* middle = image.row(y);
+            const std::uint8_t* below = image.row(y + 1);
+            std::uint8_t* q = out.row(y);
+            const std::size_t end = values - channels;
+            for (std::size_t start = channels; start < end; start += STRETCH) {
+                const std::size_t stop = std::min(end, start + STRETCH);
+                // sums[j] is the column sum at value start − channels + j.
+                std::uint16_t* __restrict sums = columns.data();
+                const std::size_t from = start - channels, count = stop + channels - from;
+                for (std::size_t j = 0; j < count; ++j)
+                    sums[j] = static_cast<std::uint16_t>(above[from + j] + middle[from + j] + below[from + j]);
+                for (std::size_t i = start; i < stop; ++i) {
+                    if (colours != channels && (i % channels) == 3)
+                        continue; // alpha stays
+                    const std::size_t j = i - from;
+                    const int sum = sums[j - channels] + sums[j] + sums[j + channels] + 4 * middle[i];
+                    q[i] = steps.apply((sum + 6) / 13, middle[i]);
+                }
             }
         }
-    }
+    });
     return out;
 }
 
