@@ -208,6 +208,37 @@ Image enhance_tone(const Image& image, double brightness, double contrast, doubl
     return out;
 }
 
+namespace {
+
+// One row of the sharpness blend for images of CHANNELS values per pixel (alpha, the fourth, stays).
+// The 3 × 3 kernel is the 3 × 3 box plus four more of the centre: the column sums of three are made
+// once and shared by the three pixels that read them, instead of nine loads per value; they are kept
+// for a stretch of the row at a time on the stack, so that no thread has to allocate.
+template <int CHANNELS>
+void sharpen_row(const std::uint8_t* above, const std::uint8_t* middle, const std::uint8_t* below, std::uint8_t* out, std::size_t values,
+    const Steps& steps)
+{
+    constexpr std::size_t STRETCH = 3072 - 3072 % CHANNELS;
+    std::array<std::uint16_t, STRETCH + 2 * CHANNELS> columns;
+    const std::size_t end = values - CHANNELS;
+    for (std::size_t start = CHANNELS; start < end; start += STRETCH) {
+        const std::size_t stop = std::min(end, start + STRETCH);
+        // sums[j] is the column sum at value start − CHANNELS + j.
+        std::uint16_t* __restrict sums = columns.data();
+        const std::size_t from = start - CHANNELS, count = stop + CHANNELS - from;
+        for (std::size_t j = 0; j < count; ++j)
+            sums[j] = static_cast<std::uint16_t>(above[from + j] + middle[from + j] + below[from + j]);
+        for (std::size_t i = start; i < stop; i += CHANNELS)
+            for (int c = 0; c < (CHANNELS == 4 ? 3 : CHANNELS); ++c) {
+                const std::size_t k = i + c, j = k - from;
+                const int sum = sums[j - CHANNELS] + sums[j] + sums[j + CHANNELS] + 4 * middle[k];
+                out[k] = steps.apply((sum + 6) / 13, middle[k]);
+            }
+    }
+}
+
+} // namespace
+
 Image enhance_sharpness(const Image& image, double factor)
 {
     if (factor == 1.0)
@@ -217,35 +248,18 @@ Image enhance_sharpness(const Image& image, double factor)
     if (w < 3 || h < 3)
         return out; // all edge: nothing inside to smooth
     const Steps steps(factor);
-    const int channels = image.channels(), colours = colour_channels(image);
+    const int channels = image.channels();
     const std::size_t values = static_cast<std::size_t>(w) * channels;
-    // The 3 × 3 kernel is the 3 × 3 box plus four more of the centre. The column sums of three are
-    // made once and shared by the three pixels that read them, instead of nine loads per value; they
-    // are kept for a stretch of the row at a time on the stack, so that no thread has to allocate.
-    constexpr std::size_t STRETCH = 3072;
     detail::parallel_rows(h - 2, image.byte_size(), [&](int first, int last) {
-        std::array<std::uint16_t, STRETCH + 8> columns;
         for (int y = first + 1; y <= last; ++y) {
-            const std::uint8_t* above = image.row(y - 1);
-            const std::uint8_t* middle = image.row(y);
-            const std::uint8_t* below = image.row(y + 1);
+            const std::uint8_t *above = image.row(y - 1), *middle = image.row(y), *below = image.row(y + 1);
             std::uint8_t* q = out.row(y);
-            const std::size_t end = values - channels;
-            for (std::size_t start = channels; start < end; start += STRETCH) {
-                const std::size_t stop = std::min(end, start + STRETCH);
-                // sums[j] is the column sum at value start − channels + j.
-                std::uint16_t* __restrict sums = columns.data();
-                const std::size_t from = start - channels, count = stop + channels - from;
-                for (std::size_t j = 0; j < count; ++j)
-                    sums[j] = static_cast<std::uint16_t>(above[from + j] + middle[from + j] + below[from + j]);
-                for (std::size_t i = start; i < stop; ++i) {
-                    if (colours != channels && (i % channels) == 3)
-                        continue; // alpha stays
-                    const std::size_t j = i - from;
-                    const int sum = sums[j - channels] + sums[j] + sums[j + channels] + 4 * middle[i];
-                    q[i] = steps.apply((sum + 6) / 13, middle[i]);
-                }
-            }
+            if (channels == 3)
+                sharpen_row<3>(above, middle, below, q, values, steps);
+            else if (channels == 4)
+                sharpen_row<4>(above, middle, below, q, values, steps);
+            else
+                sharpen_row<1>(above, middle, below, q, values, steps);
         }
     });
     return out;
