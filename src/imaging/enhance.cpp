@@ -265,6 +265,33 @@ Image enhance_sharpness(const Image& image, double factor)
     return out;
 }
 
+Image enhance_sharpness(Image&& image, double factor)
+{
+    const int w = image.width(), h = image.height();
+    if (factor == 1.0 || w < 3 || h < 3)
+        return std::move(image);
+    // Below the size that is shared among threads, blending in place spares a second image: its fresh
+    // pages cost the kernel as much as the blend itself on a redraw. Two rows keep the originals the
+    // next row reads.
+    if (image.byte_size() >= detail::PARALLEL_BYTES)
+        return enhance_sharpness(static_cast<const Image&>(image), factor);
+    const Steps steps(factor);
+    const int channels = image.channels();
+    const std::size_t values = static_cast<std::size_t>(w) * channels;
+    std::vector<std::uint8_t> above(image.row(0), image.row(0) + values), middle(values);
+    for (int y = 1; y < h - 1; ++y) {
+        std::copy(image.row(y), image.row(y) + values, middle.begin());
+        if (channels == 3)
+            sharpen_row<3>(above.data(), middle.data(), image.row(y + 1), image.row(y), values, steps);
+        else if (channels == 4)
+            sharpen_row<4>(above.data(), middle.data(), image.row(y + 1), image.row(y), values, steps);
+        else
+            sharpen_row<1>(above.data(), middle.data(), image.row(y + 1), image.row(y), values, steps);
+        std::swap(above, middle);
+    }
+    return std::move(image);
+}
+
 util::Result<Image> unsharp_mask(const Image& image, double radius, int percent, int threshold)
 {
     auto blurred = gaussian_blur(image, radius);

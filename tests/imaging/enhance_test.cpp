@@ -170,9 +170,11 @@ TEST(Factors, SharpnessEqualsTheNineReadFormInEveryModeAndSize)
     for (auto [mode, width, height] : { std::tuple { Mode::RGB, 97, 61 }, { Mode::L, 97, 61 }, { Mode::RGBA, 97, 61 }, { Mode::RGB, 2, 2 },
              { Mode::L, 3, 1 }, { Mode::RGB, 3, 3 }, { Mode::RGBA, 4000, 5 }, { Mode::L, 4000, 4 }, { Mode::RGB, 1400, 1100 } }) {
         const Image image = make_pattern(width, height, mode);
-        for (double factor : { 0.0, 0.5, 1.18, 2.0 })
-            EXPECT_TRUE(same_pixels(enhance_sharpness(image, factor), plain_sharpness(image, factor)))
-                << static_cast<int>(mode) << " " << width << " x " << height << " factor " << factor;
+        for (double factor : { 0.0, 0.5, 1.18, 2.0 }) {
+            const Image expected = plain_sharpness(image, factor);
+            EXPECT_TRUE(same_pixels(enhance_sharpness(image, factor), expected)) << static_cast<int>(mode) << " " << width << " x " << height << " factor " << factor;
+            EXPECT_TRUE(same_pixels(enhance_sharpness(image.copy(), factor), expected)) << "in place " << static_cast<int>(mode) << " " << width << " x " << height << " factor " << factor;
+        }
     }
 }
 
