@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -110,8 +111,10 @@ void print(const char* what, const Figure& figure, const char* goal)
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    // "--preview" measures the enhancer's redraw alone, short enough to run under callgrind.
+    const bool preview_only = argc > 1 && std::string_view(argv[1]) == "--preview";
     if (!std::getenv("DISPLAY")) {
         std::puts("manual_crop_bench: needs a display (DISPLAY)");
         return 0;
@@ -120,55 +123,57 @@ int main()
     const std::string one_page = write_pdf(dir, 1);
     const std::string ten_pages = write_pdf(dir, 10);
 
-    Figure drag = bench::in_child<Figure>([&] {
-        auto* studio = studio_with(one_page);
-        if (!studio)
-            return Figure {};
-        const auto view = studio->mapping();
-        const std::string canvas = studio->canvas().path();
-        tk::call({ "event", "generate", canvas, "<ButtonPress-1>", "-x", view.origin_x + 10, "-y", view.origin_y + 10 });
-        const int before = studio->resample_count();
-        std::vector<double> times;
-        for (int step = 0; step < 300; ++step) {
-            const auto start = Clock::now();
-            tk::call({ "event", "generate", canvas, "<B1-Motion>", "-x", view.origin_x + 20 + step, "-y", view.origin_y + 20 + step });
-            tk::update_idletasks();
-            times.push_back(ms_since(start));
-        }
-        Figure figure = summary(times);
-        figure.resamples = studio->resample_count() - before;
-        return figure;
-    });
-    print("drag motion on a fitted 2475 x 3500 page (canvas about 650 x 500)", drag, "<= 5 ms");
-    std::printf("%-58s %d\n", "  page resamples during 300 motions", drag.resamples);
+    if (!preview_only) {
+        Figure drag = bench::in_child<Figure>([&] {
+            auto* studio = studio_with(one_page);
+            if (!studio)
+                return Figure {};
+            const auto view = studio->mapping();
+            const std::string canvas = studio->canvas().path();
+            tk::call({ "event", "generate", canvas, "<ButtonPress-1>", "-x", view.origin_x + 10, "-y", view.origin_y + 10 });
+            const int before = studio->resample_count();
+            std::vector<double> times;
+            for (int step = 0; step < 300; ++step) {
+                const auto start = Clock::now();
+                tk::call({ "event", "generate", canvas, "<B1-Motion>", "-x", view.origin_x + 20 + step, "-y", view.origin_y + 20 + step });
+                tk::update_idletasks();
+                times.push_back(ms_since(start));
+            }
+            Figure figure = summary(times);
+            figure.resamples = studio->resample_count() - before;
+            return figure;
+        });
+        print("drag motion on a fitted 2475 x 3500 page (canvas about 650 x 500)", drag, "<= 5 ms");
+        std::printf("%-58s %d\n", "  page resamples during 300 motions", drag.resamples);
 
-    Figure zoom = bench::in_child<Figure>([&] {
-        auto* studio = studio_with(one_page);
-        if (!studio)
-            return Figure {};
-        std::vector<double> times;
-        for (int step = 0; step < 20; ++step) {
-            studio->setzoom(4.0 / 1.18);
-            tk::update_idletasks();
-            const auto start = Clock::now();
-            studio->setzoom(4.0); // "+" into 400 %
-            tk::update_idletasks();
-            times.push_back(ms_since(start));
-        }
-        return summary(times);
-    });
-    print("zoom step into 400 % on a 2475 x 3500 page", zoom, "<= 60 ms");
+        Figure zoom = bench::in_child<Figure>([&] {
+            auto* studio = studio_with(one_page);
+            if (!studio)
+                return Figure {};
+            std::vector<double> times;
+            for (int step = 0; step < 20; ++step) {
+                studio->setzoom(4.0 / 1.18);
+                tk::update_idletasks();
+                const auto start = Clock::now();
+                studio->setzoom(4.0); // "+" into 400 %
+                tk::update_idletasks();
+                times.push_back(ms_since(start));
+            }
+            return summary(times);
+        });
+        print("zoom step into 400 % on a 2475 x 3500 page", zoom, "<= 60 ms");
 
-    Figure memory = bench::in_child<Figure>([&] {
-        const auto start = Clock::now();
-        auto* studio = studio_with(ten_pages);
-        Figure figure;
-        figure.median_ms = ms_since(start);
-        figure.resamples = studio ? static_cast<int>(studio->session().pages().size()) : 0;
-        return figure;
-    });
-    std::printf("%-58s %7.1f MB peak, %d pages, load %.0f ms  (goal <= 400 MB)\n", "window with a 10-page A4 document", memory.peak_kib / 1024.0,
-        memory.resamples, memory.median_ms);
+        Figure memory = bench::in_child<Figure>([&] {
+            const auto start = Clock::now();
+            auto* studio = studio_with(ten_pages);
+            Figure figure;
+            figure.median_ms = ms_since(start);
+            figure.resamples = studio ? static_cast<int>(studio->session().pages().size()) : 0;
+            return figure;
+        });
+        std::printf("%-58s %7.1f MB peak, %d pages, load %.0f ms  (goal <= 400 MB)\n", "window with a 10-page A4 document", memory.peak_kib / 1024.0,
+            memory.resamples, memory.median_ms);
+    }
 
     Figure preview = bench::in_child<Figure>([&] {
         tk::Widget host = main_window();
@@ -193,18 +198,20 @@ int main()
     std::printf("%-58s %d\n", "  preview redraws done of 20", preview.resamples);
     print("enhancer preview redraw (1100 x 825 copy, Auto factors)", preview, "<= 30 ms");
 
-    Figure apply = bench::in_child<Figure>([&] {
-        const imaging::Image photo = picture(4000, 3000);
-        std::vector<double> times;
-        for (int i = 0; i < 7; ++i) {
-            const auto start = Clock::now();
-            auto result = manual_crop::enhance_photo(photo, manual_crop::AUTO_SETTINGS);
-            times.push_back(ms_since(start));
-            if (!result)
-                return Figure {};
-        }
-        return summary(times);
-    });
-    print("full-size Apply chain, 4000 x 3000 (12 MP)", apply, "<= 400 ms");
+    if (!preview_only) {
+        Figure apply = bench::in_child<Figure>([&] {
+            const imaging::Image photo = picture(4000, 3000);
+            std::vector<double> times;
+            for (int i = 0; i < 7; ++i) {
+                const auto start = Clock::now();
+                auto result = manual_crop::enhance_photo(photo, manual_crop::AUTO_SETTINGS);
+                times.push_back(ms_since(start));
+                if (!result)
+                    return Figure {};
+            }
+            return summary(times);
+        });
+        print("full-size Apply chain, 4000 x 3000 (12 MP)", apply, "<= 400 ms");
+    }
     return 0;
 }

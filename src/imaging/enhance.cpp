@@ -208,26 +208,88 @@ Image enhance_tone(const Image& image, double brightness, double contrast, doubl
     return out;
 }
 
+namespace {
+
+// One row of the sharpness blend for images of CHANNELS values per pixel (alpha, the fourth, stays).
+// The 3 × 3 kernel is the 3 × 3 box plus four more of the centre: the column sums of three are made
+// once and shared by the three pixels that read them, instead of nine loads per value; they are kept
+// for a stretch of the row at a time on the stack, so that no thread has to allocate.
+template <int CHANNELS>
+void sharpen_row(const std::uint8_t* above, const std::uint8_t* middle, const std::uint8_t* below, std::uint8_t* out, std::size_t values,
+    const Steps& steps)
+{
+    constexpr std::size_t STRETCH = 3072 - 3072 % CHANNELS;
+    std::array<std::uint16_t, STRETCH + 2 * CHANNELS> columns;
+    const std::size_t end = values - CHANNELS;
+    for (std::size_t start = CHANNELS; start < end; start += STRETCH) {
+        const std::size_t stop = std::min(end, start + STRETCH);
+        // sums[j] is the column sum at value start − CHANNELS + j.
+        std::uint16_t* __restrict sums = columns.data();
+        const std::size_t from = start - CHANNELS, count = stop + CHANNELS - from;
+        for (std::size_t j = 0; j < count; ++j)
+            sums[j] = static_cast<std::uint16_t>(above[from + j] + middle[from + j] + below[from + j]);
+        for (std::size_t i = start; i < stop; i += CHANNELS)
+            for (int c = 0; c < (CHANNELS == 4 ? 3 : CHANNELS); ++c) {
+                const std::size_t k = i + c, j = k - from;
+                const int sum = sums[j - CHANNELS] + sums[j] + sums[j + CHANNELS] + 4 * middle[k];
+                out[k] = steps.apply((sum + 6) / 13, middle[k]);
+            }
+    }
+}
+
+} // namespace
+
 Image enhance_sharpness(const Image& image, double factor)
 {
     if (factor == 1.0)
         return image.copy();
-    Steps steps(factor);
     Image out = image.copy();
-    int w = image.width(), h = image.height(), channels = image.channels(), colours = colour_channels(image);
-    auto dy = static_cast<std::ptrdiff_t>(image.stride());
-    std::ptrdiff_t dx = channels;
-    for (int y = 1; y < h - 1; ++y) {
-        for (int x = 1; x < w - 1; ++x) {
-            const std::uint8_t* p = image.pixel(x, y);
-            std::uint8_t* q = out.pixel(x, y);
-            for (int c = 0; c < colours; ++c, ++p) {
-                int sum = 5 * p[0] + p[-dx] + p[dx] + p[-dy] + p[dy] + p[-dy - dx] + p[-dy + dx] + p[dy - dx] + p[dy + dx];
-                q[c] = steps.apply((sum + 6) / 13, p[0]);
-            }
+    const int w = image.width(), h = image.height();
+    if (w < 3 || h < 3)
+        return out; // all edge: nothing inside to smooth
+    const Steps steps(factor);
+    const int channels = image.channels();
+    const std::size_t values = static_cast<std::size_t>(w) * channels;
+    detail::parallel_rows(h - 2, image.byte_size(), [&](int first, int last) {
+        for (int y = first + 1; y <= last; ++y) {
+            const std::uint8_t *above = image.row(y - 1), *middle = image.row(y), *below = image.row(y + 1);
+            std::uint8_t* q = out.row(y);
+            if (channels == 3)
+                sharpen_row<3>(above, middle, below, q, values, steps);
+            else if (channels == 4)
+                sharpen_row<4>(above, middle, below, q, values, steps);
+            else
+                sharpen_row<1>(above, middle, below, q, values, steps);
         }
-    }
+    });
     return out;
+}
+
+Image enhance_sharpness(Image&& image, double factor)
+{
+    const int w = image.width(), h = image.height();
+    if (factor == 1.0 || w < 3 || h < 3)
+        return std::move(image);
+    // Below the size that is shared among threads, blending in place spares a second image: its fresh
+    // pages cost the kernel as much as the blend itself on a redraw. Two rows keep the originals the
+    // next row reads.
+    if (image.byte_size() >= detail::PARALLEL_BYTES)
+        return enhance_sharpness(static_cast<const Image&>(image), factor);
+    const Steps steps(factor);
+    const int channels = image.channels();
+    const std::size_t values = static_cast<std::size_t>(w) * channels;
+    std::vector<std::uint8_t> above(image.row(0), image.row(0) + values), middle(values);
+    for (int y = 1; y < h - 1; ++y) {
+        std::copy(image.row(y), image.row(y) + values, middle.begin());
+        if (channels == 3)
+            sharpen_row<3>(above.data(), middle.data(), image.row(y + 1), image.row(y), values, steps);
+        else if (channels == 4)
+            sharpen_row<4>(above.data(), middle.data(), image.row(y + 1), image.row(y), values, steps);
+        else
+            sharpen_row<1>(above.data(), middle.data(), image.row(y + 1), image.row(y), values, steps);
+        std::swap(above, middle);
+    }
+    return std::move(image);
 }
 
 util::Result<Image> unsharp_mask(const Image& image, double radius, int percent, int threshold)

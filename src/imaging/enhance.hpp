@@ -40,6 +40,8 @@ Image enhance_tone(const Image& image, double brightness, double contrast, doubl
 // Sharpness: the degenerate image is the 3 × 3 smoothing filter (centre 5, neighbours 1, over 13);
 // the outermost rows and columns are left as they are.
 Image enhance_sharpness(const Image& image, double factor);
+// The same, reusing the image it is given when that is too small to share among threads.
+Image enhance_sharpness(Image&& image, double factor);
 
 // Gaussian blur whose standard deviation is `radius` pixels, edges extended; radius ≤ 0 copies.
 util::Result<Image> gaussian_blur(const Image& image, double radius);

@@ -10,6 +10,9 @@
 
 namespace imaging::detail {
 
+// Work below this many bytes runs on the calling thread alone.
+inline constexpr std::size_t PARALLEL_BYTES = 4u << 20;
+
 // Calls body(first, last) on consecutive row ranges covering [0, rows), on several threads when the
 // work (`bytes` touched) is large enough to pay for starting them. `body` must not throw on the
 // started threads; should it throw on this one, or the pool fail to grow, the started threads are
@@ -17,7 +20,7 @@ namespace imaging::detail {
 template <class Body>
 void parallel_rows(int rows, std::size_t bytes, const Body& body)
 {
-    int threads = bytes < (4u << 20) ? 1 : static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    int threads = bytes < PARALLEL_BYTES ? 1 : static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
     threads = std::max(1, std::min(threads, rows / 8));
     if (threads == 1) {
         body(0, rows);

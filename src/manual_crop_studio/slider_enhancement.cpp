@@ -6,6 +6,7 @@
 #include "manual_crop_studio/crop_geometry.hpp"
 
 #include <new>
+#include <utility>
 
 namespace manual_crop {
 namespace {
@@ -23,7 +24,7 @@ util::Result<imaging::Image> enhance_photo(const imaging::Image& photo, const Ph
         imaging::Image image = imaging::enhance_tone(as_rgb(photo), settings.brightness, settings.contrast, settings.color);
         // A factor of 1 returns its input: skipping it saves a pass and changes nothing.
         if (settings.sharpness != 1.0)
-            image = imaging::enhance_sharpness(image, settings.sharpness);
+            image = imaging::enhance_sharpness(std::move(image), settings.sharpness);
         return image;
     } catch (const std::bad_alloc&) {
         return util::Error { "Cannot enhance the photo: out of memory" };

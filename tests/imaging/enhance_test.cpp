@@ -3,6 +3,7 @@
 #include "imaging/pixel_maps.hpp"
 #include "imaging_fixtures.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <tuple>
 #include <gtest/gtest.h>
@@ -142,6 +143,39 @@ TEST(Factors, OneIsTheExactIdentityAndZeroTheDegenerateImage)
     EXPECT_EQ(*read_pixel(smooth, 0, 5), *read_pixel(photo, 0, 5)); // edges untouched
     EXPECT_EQ(*read_pixel(smooth, 15, 11), *read_pixel(photo, 15, 11));
     EXPECT_NE(*read_pixel(smooth, 5, 5), *read_pixel(photo, 5, 5));
+}
+
+// Sharpness written the plain way, nine reads per value, to hold the shared-column-sum pass to.
+Image plain_sharpness(const Image& image, double factor)
+{
+    Image out = image.copy();
+    const int colours = image.mode() == Mode::L ? 1 : 3;
+    for (int y = 1; y < image.height() - 1; ++y)
+        for (int x = 1; x < image.width() - 1; ++x)
+            for (int c = 0; c < colours; ++c) {
+                int sum = 4 * image.pixel(x, y)[c];
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx)
+                        sum += image.pixel(x + dx, y + dy)[c];
+                const int smooth = (sum + 6) / 13, v = image.pixel(x, y)[c];
+                out.pixel(x, y)[c] = static_cast<std::uint8_t>(std::clamp(smooth + static_cast<int>(std::floor((v - smooth) * factor + 0.5)), 0, 255));
+            }
+    return out;
+}
+
+TEST(Factors, SharpnessEqualsTheNineReadFormInEveryModeAndSize)
+{
+    // 2 × 2 and 3 × 1 are all edge; 4000 wide spans more than one stretch of column sums; 1400 × 1100
+    // is split among threads.
+    for (auto [mode, width, height] : { std::tuple { Mode::RGB, 97, 61 }, { Mode::L, 97, 61 }, { Mode::RGBA, 97, 61 }, { Mode::RGB, 2, 2 },
+             { Mode::L, 3, 1 }, { Mode::RGB, 3, 3 }, { Mode::RGBA, 4000, 5 }, { Mode::L, 4000, 4 }, { Mode::RGB, 1400, 1100 } }) {
+        const Image image = make_pattern(width, height, mode);
+        for (double factor : { 0.0, 0.5, 1.18, 2.0 }) {
+            const Image expected = plain_sharpness(image, factor);
+            EXPECT_TRUE(same_pixels(enhance_sharpness(image, factor), expected)) << static_cast<int>(mode) << " " << width << " x " << height << " factor " << factor;
+            EXPECT_TRUE(same_pixels(enhance_sharpness(image.copy(), factor), expected)) << "in place " << static_cast<int>(mode) << " " << width << " x " << height << " factor " << factor;
+        }
+    }
 }
 
 TEST(Factors, ContrastSpreadsFromTheRoundedMean)
