@@ -65,6 +65,12 @@ struct Axis {
         *mask = ((sixteenths & (SUBPIXELS * 2 - 1)) + 1) >> 1;
         return whole - (points / 2 - 1);
     }
+    // Whether output index o's centre lies within rounding of a boundary between two mask positions.
+    bool near_mask_boundary(int o) const
+    {
+        const double steps = ((o + 0.5) * residual - 0.5) * SUBPIXELS * 2;
+        return std::abs(steps - std::nearbyint(steps)) < 1e-3;
+    }
 };
 
 Axis plan_axis(int source, int target)
@@ -183,8 +189,21 @@ int whole_resize_tile_width(const Image& image, Size size)
     return std::max(width, 1);
 }
 
-// The part `box` of the one-band image `image` (element type T), computed tile by tile in a grid of
-// `tile` from its corner; false if the library fails.
+// Computes `rect` of the one-band image behind `region` as one area and copies what lies inside `box`
+// into `out`, which holds `box` row by row (element type T); false if the library fails.
+template <class T>
+bool read_area(VipsRegion* region, VipsRect rect, Box box, std::vector<T>& out)
+{
+    if (vips_region_prepare(region, &rect) != 0)
+        return false;
+    const int from = std::max(rect.left, box.left), to = std::min(rect.left + rect.width, box.right);
+    for (int y = std::max(rect.top, box.top); y < std::min(rect.top + rect.height, box.bottom); ++y)
+        std::memcpy(out.data() + static_cast<std::size_t>(y - box.top) * box.width() + (from - box.left),
+            VIPS_REGION_ADDR(region, from, y), sizeof(T) * (to - from));
+    return true;
+}
+
+// The part `box` of the one-band image `image`, computed tile by tile in a grid of `tile` from its corner.
 template <class T>
 bool read_in_tiles(const vips::VImage& image, Box box, Size tile, std::vector<T>& out)
 {
@@ -192,17 +211,8 @@ bool read_in_tiles(const vips::VImage& image, Box box, Size tile, std::vector<T>
     VipsRegion* region = vips_region_new(image.get_image());
     bool read = true;
     for (int top = box.top / tile.height * tile.height; read && top < box.bottom; top += tile.height)
-        for (int left = box.left / tile.width * tile.width; read && left < box.right; left += tile.width) {
-            VipsRect rect { left, top, std::min(tile.width, image.width() - left), std::min(tile.height, image.height() - top) };
-            if (vips_region_prepare(region, &rect) != 0) {
-                read = false;
-                break;
-            }
-            const int from = std::max(left, box.left), to = std::min(left + rect.width, box.right);
-            for (int y = std::max(top, box.top); y < std::min(top + rect.height, box.bottom); ++y)
-                std::memcpy(out.data() + static_cast<std::size_t>(y - box.top) * box.width() + (from - box.left),
-                    VIPS_REGION_ADDR(region, from, y), sizeof(T) * (to - from));
-        }
+        for (int left = box.left / tile.width * tile.width; read && left < box.right; left += tile.width)
+            read = read_area(region, { left, top, std::min(tile.width, image.width() - left), std::min(tile.height, image.height() - top) }, box, out);
     g_object_unref(region);
     return read;
 }
@@ -255,7 +265,37 @@ util::Result<std::vector<RowWeights>> measured_row_weights(const Axis& rows, int
         available = std::min(bottom, resized.height()) - top;
         if (resized.width() != width || resized.format() != VIPS_FORMAT_UCHAR || available < 1)
             return unmeasured();
-        if (!read_in_tiles(resized, { 0, top, width, top + available }, { width, 1 }, levels))
+        // The whole resize computes each row on its own (whole_resize_tile_width). Asking for them one
+        // by one costs a library call a row, a third of a zoom step at the lowest zooms, so the part is
+        // asked for at once, and only the rows whose centre lies within rounding of a mask boundary,
+        // where stepping on from the part's first row may pick the other mask, are asked for again
+        // alone. The margin, 1/1000 of a mask step, is far wider than the error of adding up a few
+        // thousand steps and far narrower than the nearest a centre off a boundary comes (1/53 of a
+        // step on the working image above). The rows alone come first: a region already holding a
+        // row gives it again as it was computed instead of computing it anew.
+        std::vector<int> alone;
+        for (int y = top; y < top + available; ++y)
+            if (rows.near_mask_boundary(y))
+                alone.push_back(y);
+        std::vector<std::uint8_t> alone_levels(static_cast<std::size_t>(width) * alone.size());
+        bool read = true;
+        for (std::size_t i = 0; read && i < alone.size(); ++i) {
+            std::vector<std::uint8_t> row(width);
+            VipsRegion* region = vips_region_new(resized.get_image());
+            read = read_area(region, { 0, alone[i], width, 1 }, { 0, alone[i], width, alone[i] + 1 }, row);
+            g_object_unref(region);
+            std::copy(row.begin(), row.end(), alone_levels.begin() + static_cast<std::ptrdiff_t>(i) * width);
+        }
+        levels.assign(static_cast<std::size_t>(width) * available, 0);
+        if (read) {
+            VipsRegion* region = vips_region_new(resized.get_image());
+            read = read_area(region, { 0, top, width, available }, { 0, top, width, top + available }, levels);
+            g_object_unref(region);
+        }
+        for (std::size_t i = 0; read && i < alone.size(); ++i)
+            std::copy_n(alone_levels.begin() + static_cast<std::ptrdiff_t>(i) * width, width,
+                levels.begin() + static_cast<std::ptrdiff_t>(alone[i] - top) * width);
+        if (!read)
             return util::Result<std::vector<RowWeights>>::failure(vips_failure("The resize weights could not be measured"));
     } catch (const vips::VError&) {
         return util::Result<std::vector<RowWeights>>::failure(vips_failure("The resize weights could not be measured"));
