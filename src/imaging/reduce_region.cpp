@@ -270,9 +270,9 @@ util::Result<std::vector<RowWeights>> measured_row_weights(const Axis& rows, int
         // asked for at once, and only the rows whose centre lies within rounding of a mask boundary,
         // where stepping on from the part's first row may pick the other mask, are asked for again
         // alone. The margin, 1/1000 of a mask step, is far wider than the error of adding up a few
-        // thousand steps and far narrower than the nearest a centre off a boundary comes (1/53 of a
-        // step on the working image above). The rows alone come first: a region already holding a
-        // row gives it again as it was computed instead of computing it anew.
+        // thousand steps; a row read alone is computed just as the whole resize computes it, so a row
+        // taken in needlessly costs one call and nothing else. The rows alone come first: a region
+        // already holding a row gives it again as it was computed instead of computing it anew.
         std::vector<int> alone;
         for (int y = top; y < top + available; ++y)
             if (rows.near_mask_boundary(y))
