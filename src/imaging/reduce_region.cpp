@@ -12,11 +12,12 @@
 // a horizontal Lanczos-3 (12-bit weights). Computing the weights ourselves (Lanczos-3 at 1/64 pixel,
 // the library's search for integers that keep the sum) matched on most rows and columns but not all,
 // and one weight off by one moves a pixel by up to 4 levels, so each zoom reads them from the library
-// (measured_row_weights, measured_column_taps: two small probe images, 5–10 ms). It wins by doing the
+// (measured_row_weights, measured_column_taps: two small probe images, 5–10 ms, asked for in the areas
+// the whole resize asks for, whole_resize_tile_width). It wins by doing the
 // steps on only the rows and columns the region needs, in plain loops the compiler vectorises, on up
 // to 8 threads: 30–40 ms a step where the library took 110–360 ms, the picture the library's, within
-// one level (tests compare them over zoom factors 4–20, odd sizes, parts at every edge and each mode;
-// on the working image above 18 of 19 zooms were identical, one had a column 2 levels off in places).
+// one level and identical in every case measured (tests compare them over zoom factors 4–20, odd
+// sizes, parts at every edge and each mode, and centres on mask boundaries on both axes).
 // Weaker reductions stay with the library, which is fast there.
 #include "imaging/reduce_region.hpp"
 
@@ -27,6 +28,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
@@ -63,11 +65,11 @@ struct Axis {
         *mask = ((sixteenths & (SUBPIXELS * 2 - 1)) + 1) >> 1;
         return whole - (points / 2 - 1);
     }
-    // Whether output index o's centre falls exactly on a boundary between two mask positions.
-    bool on_mask_boundary(int o) const
+    // Whether output index o's centre lies within rounding of a boundary between two mask positions.
+    bool near_mask_boundary(int o) const
     {
-        const double steps = ((std::min(o, output - 1) + 0.5) * residual - 0.5) * SUBPIXELS * 2;
-        return std::abs(steps - std::nearbyint(steps)) < 1e-6;
+        const double steps = ((o + 0.5) * residual - 0.5) * SUBPIXELS * 2;
+        return std::abs(steps - std::nearbyint(steps)) < 1e-3;
     }
 };
 
@@ -170,6 +172,51 @@ void shrink_rows(const Image& image, int shrink, int row_first, std::size_t offs
     }
 }
 
+// Each Lanczos pass of the library steps the centre of each output line on from the first line of the
+// area it is asked for, by repeated addition of the scale, so a centre that lies exactly on a boundary
+// between two mask positions takes one mask or the other according to where that area starts; one
+// such column measured through a probe computed from another start was 2 levels off the whole image.
+// So the probes are asked for in the areas the whole resize asks for: the horizontal pass in tiles of
+// the width its run over the whole image uses (128 columns, as the vertical pass upstream asks for
+// small tiles), counted from the left edge; the vertical pass one row at a time, as the horizontal
+// box shrink below it asks for its input a row at a time.
+int whole_resize_tile_width(const Image& image, Size size)
+{
+    const vips::VImage whole = wrap(image).resize(static_cast<double>(size.width) / image.width(),
+        vips::VImage::option()->set("vscale", static_cast<double>(size.height) / image.height())->set("kernel", VIPS_KERNEL_LANCZOS3));
+    int width = 0, height = 0, lines = 0; // only the width matters: see above
+    vips_get_tile_size(whole.get_image(), &width, &height, &lines);
+    return std::max(width, 1);
+}
+
+// Computes `rect` of the one-band image behind `region` as one area and copies what lies inside `box`
+// into `out`, which holds `box` row by row (element type T); false if the library fails.
+template <class T>
+bool read_area(VipsRegion* region, VipsRect rect, Box box, std::vector<T>& out)
+{
+    if (vips_region_prepare(region, &rect) != 0)
+        return false;
+    const int from = std::max(rect.left, box.left), to = std::min(rect.left + rect.width, box.right);
+    for (int y = std::max(rect.top, box.top); y < std::min(rect.top + rect.height, box.bottom); ++y)
+        std::memcpy(out.data() + static_cast<std::size_t>(y - box.top) * box.width() + (from - box.left),
+            VIPS_REGION_ADDR(region, from, y), sizeof(T) * (to - from));
+    return true;
+}
+
+// The part `box` of the one-band image `image`, computed tile by tile in a grid of `tile` from its corner.
+template <class T>
+bool read_in_tiles(const vips::VImage& image, Box box, Size tile, std::vector<T>& out)
+{
+    out.assign(static_cast<std::size_t>(box.width()) * box.height(), T {});
+    VipsRegion* region = vips_region_new(image.get_image());
+    bool read = true;
+    for (int top = box.top / tile.height * tile.height; read && top < box.bottom; top += tile.height)
+        for (int left = box.left / tile.width * tile.width; read && left < box.right; left += tile.width)
+            read = read_area(region, { left, top, std::min(tile.width, image.width() - left), std::min(tile.height, image.height() - top) }, box, out);
+    g_object_unref(region);
+    return read;
+}
+
 // The vertical weights of output rows [top, bottom): for each row the first shrunk row it reads and
 // the weight of each shrunk row from there on, the edge rows carrying the weights of the taps beyond
 // the edge.
@@ -209,19 +256,47 @@ util::Result<std::vector<RowWeights>> measured_row_weights(const Axis& rows, int
     }
     if (auto started = ensure_vips(); !started)
         return started.error();
-    Image levels;
+    std::vector<std::uint8_t> levels;
     int available = 0;
     try {
         const double vscale = static_cast<double>(size_height) / rows.source;
         vips::VImage resized = wrap(probe).resize(1.0,
             vips::VImage::option()->set("vscale", vscale)->set("kernel", VIPS_KERNEL_LANCZOS3));
         available = std::min(bottom, resized.height()) - top;
-        if (resized.width() != width || available < 1)
+        if (resized.width() != width || resized.format() != VIPS_FORMAT_UCHAR || available < 1)
             return unmeasured();
-        auto result = materialise(resized.extract_area(0, top, width, available));
-        if (!result.ok())
-            return result.error();
-        levels = std::move(result.value());
+        // The whole resize computes each row on its own (whole_resize_tile_width). Asking for them one
+        // by one costs a library call a row, a third of a zoom step at the lowest zooms, so the part is
+        // asked for at once, and only the rows whose centre lies within rounding of a mask boundary,
+        // where stepping on from the part's first row may pick the other mask, are asked for again
+        // alone. The margin, 1/1000 of a mask step, is far wider than the error of adding up a few
+        // thousand steps; a row read alone is computed just as the whole resize computes it, so a row
+        // taken in needlessly costs one call and nothing else. The rows alone come first: a region
+        // already holding a row gives it again as it was computed instead of computing it anew.
+        std::vector<int> alone;
+        for (int y = top; y < top + available; ++y)
+            if (rows.near_mask_boundary(y))
+                alone.push_back(y);
+        std::vector<std::uint8_t> alone_levels(static_cast<std::size_t>(width) * alone.size());
+        bool read = true;
+        for (std::size_t i = 0; read && i < alone.size(); ++i) {
+            std::vector<std::uint8_t> row(width);
+            VipsRegion* region = vips_region_new(resized.get_image());
+            read = read_area(region, { 0, alone[i], width, 1 }, { 0, alone[i], width, alone[i] + 1 }, row);
+            g_object_unref(region);
+            std::copy(row.begin(), row.end(), alone_levels.begin() + static_cast<std::ptrdiff_t>(i) * width);
+        }
+        levels.assign(static_cast<std::size_t>(width) * available, 0);
+        if (read) {
+            VipsRegion* region = vips_region_new(resized.get_image());
+            read = read_area(region, { 0, top, width, available }, { 0, top, width, top + available }, levels);
+            g_object_unref(region);
+        }
+        for (std::size_t i = 0; read && i < alone.size(); ++i)
+            std::copy_n(alone_levels.begin() + static_cast<std::ptrdiff_t>(i) * width, width,
+                levels.begin() + static_cast<std::ptrdiff_t>(alone[i] - top) * width);
+        if (!read)
+            return util::Result<std::vector<RowWeights>>::failure(vips_failure("The resize weights could not be measured"));
     } catch (const vips::VError&) {
         return util::Result<std::vector<RowWeights>>::failure(vips_failure("The resize weights could not be measured"));
     }
@@ -229,7 +304,7 @@ util::Result<std::vector<RowWeights>> measured_row_weights(const Axis& rows, int
     for (int y = top; y < bottom; ++y) {
         // A library result shorter than asked is padded with its last row.
         const int shown = std::min(y, top + available - 1);
-        const std::uint8_t* level = levels.row(shown - top);
+        const std::uint8_t* level = levels.data() + static_cast<std::size_t>(shown - top) * width;
         int total = 48;
         while (total <= 80 && weighted_level(CALIBRATION_BASE * total) != level[period])
             ++total;
@@ -252,29 +327,6 @@ util::Result<std::vector<RowWeights>> measured_row_weights(const Axis& rows, int
         }
         if (magnitude >= 128)
             return util::Result<std::vector<RowWeights>>::failure("The resize weights are out of range.");
-    }
-    // A row whose centre falls exactly on a boundary between two mask positions takes, in the
-    // library's picture, the mask its exact position gives; through the probe it may take the
-    // neighbour (the probe's rows are computed in other batches, whose sums of steps round
-    // otherwise). Such a row takes the weights measured on an inner row of the same mask.
-    std::vector<const RowWeights*> by_mask(SUBPIXELS + 1, nullptr);
-    std::vector<char> on_boundary(bottom - top, 0);
-    for (int y = top; y < bottom; ++y) {
-        const int shown = std::min(y, top + available - 1);
-        int mask = 0;
-        const int tap = rows.first_tap(shown, &mask);
-        on_boundary[y - top] = rows.on_mask_boundary(shown);
-        const bool inner = tap - 1 >= 0 && tap + rows.points <= rows.shrunk - 1;
-        if (inner && !on_boundary[y - top] && !by_mask[mask])
-            by_mask[mask] = &out[y - top];
-    }
-    for (int y = top; y < bottom; ++y) {
-        if (!on_boundary[y - top])
-            continue;
-        int mask = 0;
-        const int tap = rows.first_tap(std::min(y, top + available - 1), &mask);
-        if (by_mask[mask] && tap - 1 >= 0 && tap + rows.points <= rows.shrunk - 1)
-            out[y - top] = RowWeights { tap - 1, by_mask[mask]->weights };
     }
     return out;
 }
@@ -340,7 +392,7 @@ struct HorizontalPass {
 // k mod period == r; the last row stays flat.
 constexpr int HORIZONTAL_BASE = 30000;
 
-util::Result<std::vector<ColumnTaps>> measured_column_taps(const Axis& columns, int size_width, int left, int right)
+util::Result<std::vector<ColumnTaps>> measured_column_taps(const Axis& columns, int size_width, int left, int right, int tile_width)
 {
     const auto unmeasured = [] { return util::Result<std::vector<ColumnTaps>>::failure("The resize weights could not be measured."); };
     const int period = columns.points + 2;
@@ -356,12 +408,10 @@ util::Result<std::vector<ColumnTaps>> measured_column_taps(const Axis& columns, 
         const double hscale = static_cast<double>(size_width) / columns.source;
         vips::VImage resized = in.resize(hscale, vips::VImage::option()->set("vscale", 1.0)->set("kernel", VIPS_KERNEL_LANCZOS3));
         available = std::min(right, resized.width()) - left;
-        if (resized.height() != period + 1 || available < 1)
+        if (resized.height() != period + 1 || resized.format() != VIPS_FORMAT_USHORT || available < 1)
             return unmeasured();
-        std::size_t bytes = 0;
-        void* memory = resized.extract_area(left, 0, available, period + 1).write_to_memory(&bytes);
-        levels.assign(static_cast<std::uint16_t*>(memory), static_cast<std::uint16_t*>(memory) + bytes / sizeof(std::uint16_t));
-        g_free(memory);
+        if (!read_in_tiles(resized, { left, 0, left + available, period + 1 }, { tile_width, period + 1 }, levels))
+            return util::Result<std::vector<ColumnTaps>>::failure(vips_failure("The resize weights could not be measured"));
     } catch (const vips::VError&) {
         return util::Result<std::vector<ColumnTaps>>::failure(vips_failure("The resize weights could not be measured"));
     }
@@ -446,7 +496,7 @@ util::Result<Image> reduce_region(const Image& image, Size size, Box region)
         // 3 and 4. Horizontal box shrink, then horizontal Lanczos, row by row.
         Image result(region.width(), out_rows, image.mode());
         const int shrunk_columns = column_last - column_first;
-        auto measured_columns = measured_column_taps(columns, size.width, region.left, region.right);
+        auto measured_columns = measured_column_taps(columns, size.width, region.left, region.right, whole_resize_tile_width(image, size));
         if (!measured_columns.ok())
             return measured_columns.error();
         std::vector<ColumnTaps>& column_taps = measured_columns.value();

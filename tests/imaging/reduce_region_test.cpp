@@ -35,6 +35,22 @@ Image document_like(int width, int height, Mode mode)
     return image;
 }
 
+// Black and white blocks as wide as the horizontal box shrink and a few output rows tall, at random:
+// the strongest contrast each Lanczos tap can see, so that one mask position more or less shows.
+Image random_blocks(int width, int height, int block_width, int block_height)
+{
+    Image image(width, height, Mode::L);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            std::uint32_t h = static_cast<std::uint32_t>(x / block_width) * 2654435761u ^ static_cast<std::uint32_t>(y / block_height) * 40503u;
+            h ^= h >> 13;
+            h *= 0x5bd1e995u;
+            h ^= h >> 15;
+            *image.pixel(x, y) = (h & 1) ? 255 : 0;
+        }
+    return image;
+}
+
 int largest_difference(const Image& a, const Image& b)
 {
     int largest = 0;
@@ -85,6 +101,40 @@ TEST(ReduceRegion, MatchesTheWholeResizeCroppedWithinOneLevel)
             ASSERT_EQ(part->height(), expected->height()) << where;
             EXPECT_LE(largest_difference(*part, *expected), 1) << where;
         }
+    }
+}
+
+// The library steps each output column's centre on from the left edge of the tile it computes, by
+// repeated addition of the scale; where that centre lies exactly on a boundary between two mask
+// positions, the one it takes depends on where the tile starts. A part whose weights were measured
+// from another start than the whole resize's tiles had such a column up to 3 levels off.
+TEST(ReduceRegion, ColumnsCentredOnAMaskBoundaryTakeTheWholeResizesMask)
+{
+    struct Case {
+        const char* why;
+        Box region;
+    };
+    // 401 → 32 columns: box shrink 6, and every third column's centre (x = 1, 4, 7, …) on a mask
+    // boundary; 48 → 12 rows keeps the vertical reduction strong enough for our code, and small.
+    constexpr Size IMAGE { 401, 48 };
+    constexpr Size SIZE { 32, 12 };
+    const Case cases[] = {
+        { "a part starting on a boundary column", { 4, 0, 9, 12 } },
+        { "a part starting between boundary columns", { 3, 0, 12, 12 } },
+        { "a part starting on a later boundary column", { 19, 0, 24, 12 } },
+        { "a part reaching the right edge", { 22, 0, 32, 12 } },
+        { "a one-column part on a boundary column", { 19, 4, 20, 8 } },
+    };
+    ASSERT_TRUE(detail::reduce_region_serves(IMAGE, SIZE, Resample::Lanczos));
+    const Image image = random_blocks(IMAGE.width, IMAGE.height, 6, 16);
+    auto whole = resize(image, SIZE.width, SIZE.height, Resample::Lanczos);
+    ASSERT_TRUE(whole.ok());
+    for (const Case& c : cases) {
+        auto part = detail::reduce_region(image, SIZE, c.region);
+        ASSERT_TRUE(part.ok()) << c.why;
+        auto expected = crop(*whole, c.region);
+        ASSERT_TRUE(expected.ok()) << c.why;
+        EXPECT_LE(largest_difference(*part, *expected), 1) << c.why;
     }
 }
 
