@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "test_output.hpp"
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -27,9 +29,7 @@ imaging::Image noise(int width, int height)
 
 std::filesystem::path output_dir()
 {
-    auto dir = std::filesystem::path(KL_TEST_OUTPUT_DIR) / "doc_resize";
-    std::filesystem::create_directories(dir);
-    return dir;
+    return testing_support::test_output_folder("doc_resize");
 }
 
 TEST(DocResizeTarget, TargetTextsAndUnits)

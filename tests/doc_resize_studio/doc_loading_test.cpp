@@ -5,15 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include "test_output.hpp"
+
 namespace {
 
 using doc_resize::DocumentKind;
 
 std::filesystem::path output_dir()
 {
-    auto dir = std::filesystem::path(KL_TEST_OUTPUT_DIR) / "doc_resize_loading";
-    std::filesystem::create_directories(dir);
-    return dir;
+    return testing_support::test_output_folder("doc_resize_loading");
 }
 
 std::filesystem::path three_page_pdf()

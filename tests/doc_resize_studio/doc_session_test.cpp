@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "test_output.hpp"
+
 #include <cstring>
 
 namespace {
@@ -14,9 +16,7 @@ using doc_resize::DocumentSession;
 // Three pages, each a different colour at its top-left corner, so pages can be told apart.
 std::filesystem::path coloured_pdf()
 {
-    auto dir = std::filesystem::path(KL_TEST_OUTPUT_DIR) / "doc_resize_session";
-    std::filesystem::create_directories(dir);
-    auto path = dir / "pages.pdf";
+    auto path = testing_support::test_output_folder("doc_resize_session") / "pages.pdf";
     std::vector<pdf_fixtures::Page> pages(3);
     const double colours[3][3] = { { 1, 0, 0 }, { 0, 1, 0 }, { 0, 0, 1 } };
     for (int i = 0; i < 3; ++i) {

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "test_output.hpp"
+
 #include <filesystem>
 
 namespace {
@@ -17,9 +19,7 @@ using imaging::Size;
 
 std::filesystem::path output_dir()
 {
-    auto dir = std::filesystem::path(KL_TEST_OUTPUT_DIR) / "photo_session";
-    std::filesystem::create_directories(dir);
-    return dir;
+    return testing_support::test_output_folder("photo_session");
 }
 
 SizeFields pixels(std::string width, std::string height) { return { std::move(width), std::move(height), Unit::Pixels, "300" }; }

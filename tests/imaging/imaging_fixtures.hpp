@@ -1,5 +1,6 @@
 #pragma once
 // Small images and helpers shared by the imaging tests.
+#include "test_output.hpp"
 #include "test_system.hpp"
 #include "imaging/image.hpp"
 
@@ -32,11 +33,7 @@ inline bool same_pixels(const Image& a, const Image& b)
 // Runs a program with an argument vector (no shell) and returns what it printed on standard output.
 inline std::string run_program(const std::vector<std::string>& argv) { return testing_support::run_child(argv).output; }
 
-inline std::string output_dir()
-{
-    std::string dir = KL_TEST_OUTPUT_DIR "/imaging";
-    std::filesystem::create_directories(dir);
-    return dir;
-}
+// The running test's own folder: tests run as parallel processes.
+inline std::string output_dir() { return testing_support::test_output_folder("imaging").string(); }
 
 } // namespace imaging::testing
