@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include <tcl.h>
+
 namespace {
 
 bool has_nul(const std::string& text) { return text.find('\0') != std::string::npos; }
@@ -33,6 +35,14 @@ std::vector<std::string> split_again(const std::vector<std::string>& words)
 }
 
 } // namespace
+
+// The program starts Tcl's library before any Tcl object is made (tk::initialize); the fuzzer does the
+// same, so that the library's allocator and encodings are set up as they are in the program.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    Tcl_FindExecutable(nullptr);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
