@@ -8,6 +8,7 @@
 // - the byte-per-character form in which a name arrives turns back into the name's own bytes.
 #include "tk/file_drop.hpp"
 #include "tk/word.hpp"
+#include "util/utf8.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -46,7 +47,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    // Drop data reaches the program from the toolkit, as the text of a Tcl value: always well-formed
+    // UTF-8. Malformed bytes are replaced as the program's own reading of such text would.
+    const std::string input = utf8::sanitize(std::string_view(reinterpret_cast<const char*>(data), size));
+    const std::string_view text(input);
 
     util::Result<std::vector<std::string>> words = tk::split_drop_data(text);
     if (words) {

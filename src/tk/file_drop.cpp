@@ -5,6 +5,7 @@
 
 #include "tk/tcl_tk.hpp"
 #include "tk/window_system.hpp"
+#include "util/utf8.hpp"
 
 #include <cstdlib>
 #include <memory>
@@ -58,7 +59,10 @@ bool is_x11()
 util::Result<std::vector<std::string>> split_drop_data(std::string_view data)
 {
     Tcl_Interp* interpreter = list_interpreter();
-    Tcl_Obj* list = Tcl_NewStringObj(data.data(), static_cast<int>(data.size()));
+    // Tcl 8.6 damages its own heap when it splits malformed UTF-8 as a list (found by fuzzing). Drop
+    // data comes out of a Tcl value and is always well-formed; this keeps it so whatever the caller.
+    const std::string text = utf8::sanitize(data);
+    Tcl_Obj* list = Tcl_NewStringObj(text.data(), static_cast<int>(text.size()));
     Tcl_IncrRefCount(list);
     int count = 0;
     Tcl_Obj** elements = nullptr;
