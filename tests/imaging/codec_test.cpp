@@ -106,14 +106,17 @@ TEST(Decode, ChoosesTheDecoderByContentNotName)
         Bytes bytes;
         int tolerance;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         { "png.jpg", vips_save(v, ".png"), 0 },
         { "jpeg.png", vips_save(v, ".jpg"), 30 },
         { "tiff.png", vips_save(v, ".tif"), 0 },
         { "webp.bmp", vips_save(v, ".webp[lossless]"), 0 },
-        { "gif.png", vips_save(v, ".gif"), 20 },
         { "bmp.jpg", testing_support::bmp::encode({ .bits = 24 }, source), 0 },
     };
+    // The Windows build's vips reads GIF but carries no GIF writer to make the file with.
+    if (vips_foreign_find_save_buffer(".gif"))
+        cases.push_back({ "gif.png", vips_save(v, ".gif"), 20 });
+    vips_error_clear();
     for (const auto& c : cases) {
         std::string path = output_dir() + "/" + c.name;
         write_file(path, c.bytes);
