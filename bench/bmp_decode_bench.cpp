@@ -121,8 +121,12 @@ int main(int argc, char** argv)
         });
         Figure theirs = bench::in_child<Figure>([&] {
             bmp::Bytes bytes = make_file();
-            magick_decode(bytes); // warm-up: ImageMagick's start-up
-            return Figure { median_ms(repeats, [&] { magick_decode(bytes); }) };
+            try {
+                magick_decode(bytes); // warm-up: ImageMagick's start-up
+                return Figure { median_ms(repeats, [&] { magick_decode(bytes); }) };
+            } catch (const vips::VError&) {
+                return Figure {}; // a vips built without ImageMagick: no reference figure
+            }
         });
         report(c.name, ours, theirs);
     }
