@@ -1,6 +1,7 @@
 #include "imaging/codec.hpp"
 #include "imaging/geometry.hpp"
 #include "imaging/pixel_maps.hpp"
+#include "bmp_writer.hpp"
 #include "imaging_fixtures.hpp"
 
 #include <algorithm>
@@ -153,31 +154,6 @@ Bytes gif_of(const Image& image)
     return gif;
 }
 
-// A 3 × 2 24-bit BMP, stored bottom-up as the format does by default.
-Bytes small_bmp()
-{
-    Bytes bmp(54 + 2 * 12, 0);
-    auto le32 = [&](std::size_t at, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            bmp[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-    };
-    bmp[0] = 'B';
-    bmp[1] = 'M';
-    le32(2, static_cast<std::uint32_t>(bmp.size()));
-    le32(10, 54);
-    le32(14, 40);
-    le32(18, 3);
-    le32(22, 2);
-    bmp[26] = 1;
-    bmp[28] = 24;
-    // Bottom row first: (blue, green, red) triples. Top row red, green, blue; bottom row white.
-    for (int x = 0; x < 3; ++x)
-        bmp[54 + 3 * x] = bmp[54 + 3 * x + 1] = bmp[54 + 3 * x + 2] = 255;
-    const std::uint8_t top[9] = { 0, 0, 255, 0, 255, 0, 255, 0, 0 };
-    std::memcpy(&bmp[54 + 12], top, 9);
-    return bmp;
-}
-
 TEST(Decode, ChoosesTheDecoderByContentNotName)
 {
     Image source = quadrants(16, 12);
@@ -193,6 +169,7 @@ TEST(Decode, ChoosesTheDecoderByContentNotName)
         { "tiff.png", vips_save(v, ".tif"), 0 },
         { "webp.bmp", vips_save(v, ".webp[lossless]"), 0 },
         { "gif.png", gif_of(source), 0 },
+        { "bmp.jpg", testing_support::bmp::encode({ .bits = 24 }, source), 0 },
     };
     for (const auto& c : cases) {
         std::string path = output_dir() + "/" + c.name;
@@ -204,11 +181,6 @@ TEST(Decode, ChoosesTheDecoderByContentNotName)
         EXPECT_TRUE(near(*read_pixel(*decoded, 2, 2), kRed, c.tolerance)) << c.name;
         EXPECT_TRUE(near(*read_pixel(*decoded, 13, 9), kWhite, c.tolerance)) << c.name;
     }
-    auto bmp = decode(small_bmp());
-    ASSERT_TRUE(bmp.ok()) << bmp.message();
-    EXPECT_EQ(*read_pixel(*bmp, 0, 0), (Color { 255, 0, 0, 255 }));
-    EXPECT_EQ(*read_pixel(*bmp, 2, 0), (Color { 0, 0, 255, 255 }));
-    EXPECT_EQ(*read_pixel(*bmp, 1, 1), kWhite);
 }
 
 TEST(Decode, ConvertsEveryModeToEightBitRgb)
@@ -351,7 +323,7 @@ TEST(Decode, BadInputsGiveErrors)
         { "text.png", Bytes { 'h', 'e', 'l', 'l', 'o', '\n' } },
         { "huge-header.png", grey_png(20000, 20000, false) },
         { "bomb.png", grey_png(11000, 11000, true) }, // 121 megapixels in a few kilobytes
-        { "wide.bmp", [] { Bytes b = small_bmp(); b[21] = 0x7F; return b; }() },
+        { "truncated.bmp", [&] { Bytes b = testing_support::bmp::encode({ .bits = 24 }, photo); b.resize(b.size() / 2); return b; }() },
     };
     for (const auto& c : cases) {
         std::string path = dir + "/bad-" + c.name;
