@@ -3,6 +3,7 @@
 #include "tk/shaped_text.hpp"
 
 #include "imaging/color.hpp"
+#include "tk/win/gdi_text.hpp"
 
 #include <windows.h>
 
@@ -24,50 +25,15 @@ std::optional<imaging::Color> color_of(const std::string& text)
     return color.ok() ? std::optional(color.value()) : std::nullopt;
 }
 
-std::wstring wide_of(std::string_view text)
-{
-    if (text.empty())
-        return {};
-    int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(std::max(0, length)), L'\0');
-    if (length > 0)
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
-    return wide;
-}
-
-// GDI objects freed in the reverse order of their making, whatever way the drawing ends.
-struct Gdi {
-    HDC dc = CreateCompatibleDC(nullptr);
-    HFONT font = nullptr;
-    HBITMAP bitmap = nullptr;
-    ~Gdi()
-    {
-        if (dc)
-            DeleteDC(dc);
-        if (bitmap)
-            DeleteObject(bitmap);
-        if (font)
-            DeleteObject(font);
-    }
-};
-
 } // namespace
 
 imaging::Image render_text(std::string_view text, const TextStyle& style)
 {
-    Gdi gdi;
-    if (!gdi.dc)
-        throw std::bad_alloc();
-    const std::wstring family = wide_of(style.family);
-    // A negative height asks for the em size in pixels, as Pango's absolute size does.
-    gdi.font = CreateFontW(-static_cast<int>(std::lround(style.size * PIXELS_PER_POINT)), 0, 0, 0,
-        style.bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-        CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, DEFAULT_PITCH, family.c_str());
-    if (gdi.font)
-        SelectObject(gdi.dc, gdi.font);
+    gdi::Canvas gdi;
+    gdi.select_font(style.family, static_cast<int>(std::lround(style.size * PIXELS_PER_POINT)), style.bold);
 
     // Words wider than the wrap width are broken inside, as Pango's word-or-character wrap does.
-    const std::wstring wide = wide_of(text);
+    const std::wstring wide = gdi::wide_of(text);
     UINT flags = DT_NOPREFIX | DT_NOCLIP | (style.centred ? DT_CENTER : DT_LEFT)
         | (style.wrap_width > 0 ? DT_WORDBREAK | DT_EDITCONTROL : DT_SINGLELINE);
     RECT bounds { 0, 0, style.wrap_width, 0 };
@@ -77,20 +43,7 @@ imaging::Image render_text(std::string_view text, const TextStyle& style)
 
     // White on black gives the coverage of every pixel; the colours are laid on afterwards, so the
     // edges of the glyphs blend with the background (or become alpha where there is none).
-    BITMAPINFO info {};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height; // top row first
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    gdi.bitmap = CreateDIBSection(gdi.dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (!gdi.bitmap || !bits)
-        throw std::bad_alloc();
-    SelectObject(gdi.dc, gdi.bitmap);
-    SetBkMode(gdi.dc, TRANSPARENT);
-    SetTextColor(gdi.dc, RGB(255, 255, 255));
+    gdi.make_bitmap(width, height);
     RECT area { 0, 0, width, height };
     DrawTextW(gdi.dc, wide.c_str(), static_cast<int>(wide.size()), &area, flags);
     GdiFlush();
@@ -102,12 +55,10 @@ imaging::Image render_text(std::string_view text, const TextStyle& style)
     const bool opaque = background.has_value();
     imaging::Image image(width, height, opaque ? imaging::Mode::RGB : imaging::Mode::RGBA);
     const int channels = image.channels();
-    const auto* source = static_cast<const std::uint8_t*>(bits);
     for (int y = 0; y < height; ++y) {
-        const std::uint8_t* in = source + static_cast<std::size_t>(y) * width * 4;
         std::uint8_t* out = image.row(y);
-        for (int x = 0; x < width; ++x, in += 4, out += channels) {
-            const unsigned cover = std::max({ in[0], in[1], in[2] });
+        for (int x = 0; x < width; ++x, out += channels) {
+            const unsigned cover = gdi.coverage(width, x, y);
             if (opaque) {
                 auto blend = [cover](unsigned under, unsigned over) {
                     return static_cast<std::uint8_t>((under * (255 - cover) + over * cover + 127) / 255);

@@ -1,0 +1,151 @@
+// Tk 8.6 on Windows draws a box for every character beyond the BMP, so a label or button whose text
+// has pictographs shows its text as an image: the pictographs from the colour font shipped with the
+// program, the rest through GDI in the label's own font, on one baseline and the label's colours.
+#include "tk/pictographs.hpp"
+#include "tk/win/gdi_text.hpp"
+#include "tk/win/pictograph_font.hpp"
+#include "tk/window_system.hpp"
+
+#include <algorithm>
+#include <vector>
+
+namespace tk::window_system {
+namespace {
+
+struct Piece {
+    std::wstring text;            // drawn by GDI
+    PictographFont::Drawn drawn;  // or this
+    int x = 0;
+    int width = 0;
+};
+
+struct Line {
+    std::vector<Piece> pieces;
+    int width = 0;
+    int ascent = 0;
+    int descent = 0;
+};
+
+std::vector<std::string_view> lines_of(std::string_view text)
+{
+    std::vector<std::string_view> lines;
+    for (;;) {
+        const auto end = text.find('\n');
+        lines.push_back(text.substr(0, end));
+        if (end == std::string_view::npos)
+            return lines;
+        text.remove_prefix(end + 1);
+    }
+}
+
+std::uint8_t mix(unsigned under, unsigned over, unsigned amount)
+{
+    return static_cast<std::uint8_t>((under * (255 - amount) + over * amount + 127) / 255);
+}
+
+} // namespace
+
+bool draws_label_images() { return true; }
+
+std::optional<imaging::Image> label_image(std::string_view text, const LabelLook& look)
+{
+    if (!needs_text_image(text))
+        return std::nullopt;
+    const PictographFont& font = shipped_pictograph_font();
+    gdi::Canvas gdi;
+    gdi.select_font(look.family, look.pixels, look.bold, look.italic);
+    TEXTMETRICW metrics {};
+    GetTextMetricsW(gdi.dc, &metrics);
+    constexpr UINT FLAGS = DT_NOPREFIX | DT_NOCLIP | DT_SINGLELINE | DT_LEFT | DT_TOP;
+
+    // Lay out: each line's pieces side by side; its baseline low enough for the tallest of them.
+    std::vector<Line> lines;
+    int width = 1, height = 0;
+    for (std::string_view source : lines_of(text)) {
+        Line line;
+        line.ascent = std::max(look.ascent, static_cast<int>(metrics.tmAscent));
+        line.descent = std::max(look.descent, static_cast<int>(metrics.tmDescent));
+        for (const TextRun& run : split_pictographs(source)) {
+            Piece piece;
+            if (run.pictograph) {
+                piece.drawn = font.draw(run.text, look.pixels);
+                piece.width = piece.drawn.image.width();
+                line.ascent = std::max(line.ascent, piece.drawn.ascent);
+                line.descent = std::max(line.descent, piece.drawn.image.height() - piece.drawn.ascent);
+            } else {
+                piece.text = gdi::wide_of(run.text);
+                RECT bounds {};
+                DrawTextW(gdi.dc, piece.text.c_str(), static_cast<int>(piece.text.size()), &bounds, FLAGS | DT_CALCRECT);
+                piece.width = static_cast<int>(bounds.right);
+            }
+            piece.x = line.width;
+            line.width += piece.width;
+            line.pieces.push_back(std::move(piece));
+        }
+        width = std::max(width, line.width);
+        height += line.ascent + line.descent;
+        lines.push_back(std::move(line));
+    }
+    height = std::max(height, 1);
+
+    // The text: white coverage on black, lines centred as Tk centres a label's lines.
+    gdi.make_bitmap(width, height);
+    int top = 0;
+    for (Line& line : lines) {
+        const int shift = (width - line.width) / 2;
+        for (Piece& piece : line.pieces) {
+            piece.x += shift;
+            if (piece.text.empty())
+                continue;
+            const int y = top + line.ascent - static_cast<int>(metrics.tmAscent);
+            RECT area { piece.x, y, piece.x + piece.width, y + metrics.tmHeight };
+            DrawTextW(gdi.dc, piece.text.c_str(), static_cast<int>(piece.text.size()), &area, FLAGS);
+        }
+        top += line.ascent + line.descent;
+    }
+    GdiFlush();
+
+    imaging::Image image(width, height, imaging::Mode::RGB);
+    const imaging::Color& bg = look.background;
+    const imaging::Color& ink = look.foreground;
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* out = image.row(y);
+        for (int x = 0; x < width; ++x, out += 3) {
+            const unsigned cover = gdi.coverage(width, x, y);
+            out[0] = mix(bg.r, ink.r, cover);
+            out[1] = mix(bg.g, ink.g, cover);
+            out[2] = mix(bg.b, ink.b, cover);
+        }
+    }
+    // The pictographs over it; a disabled label greys them as its text is greyed: no colour, and
+    // half as strong against the background.
+    top = 0;
+    for (const Line& line : lines) {
+        for (const Piece& piece : line.pieces) {
+            const imaging::Image& picture = piece.drawn.image;
+            const int y0 = top + line.ascent - piece.drawn.ascent;
+            for (int y = 0; y < picture.height(); ++y) {
+                if (y0 + y < 0 || y0 + y >= height)
+                    continue;
+                for (int x = 0; x < picture.width() && piece.x + x < width; ++x) {
+                    const std::uint8_t* in = picture.pixel(x, y);
+                    std::uint8_t* out = image.pixel(piece.x + x, y0 + y);
+                    unsigned alpha = in[3];
+                    if (look.disabled) {
+                        const std::uint8_t grey = imaging::grey_level(in[0], in[1], in[2]);
+                        alpha /= 2;
+                        for (int c = 0; c < 3; ++c)
+                            out[c] = mix(out[c], grey, alpha);
+                    } else {
+                        for (int c = 0; c < 3; ++c)
+                            out[c] = mix(out[c], in[c], alpha);
+                    }
+                }
+            }
+        }
+        top += line.ascent + line.descent;
+    }
+    return image;
+}
+
+} // namespace tk::window_system
