@@ -3,7 +3,9 @@
 #include "tk/shaped_text.hpp"
 
 #include "imaging/color.hpp"
+#include "tk/pictographs.hpp"
 #include "tk/win/gdi_text.hpp"
+#include "tk/window_system.hpp"
 
 #include <windows.h>
 
@@ -29,6 +31,19 @@ std::optional<imaging::Color> color_of(const std::string& text)
 
 imaging::Image render_text(std::string_view text, const TextStyle& style)
 {
+    // A line with pictographs on a background (the notice that runs along the top) is drawn as the
+    // labels draw theirs: GDI alone would draw boxes for them.
+    const std::optional<imaging::Color> line_background = color_of(style.background);
+    if (style.wrap_width == 0 && line_background && needs_text_image(text)) {
+        window_system::LabelLook look;
+        look.family = style.family;
+        look.pixels = static_cast<int>(std::lround(style.size * PIXELS_PER_POINT));
+        look.bold = style.bold;
+        look.foreground = color_of(style.colour).value_or(imaging::kBlack);
+        look.background = *line_background;
+        if (std::optional<imaging::Image> image = window_system::label_image(text, look))
+            return std::move(*image);
+    }
     gdi::Canvas gdi;
     gdi.select_font(style.family, static_cast<int>(std::lround(style.size * PIXELS_PER_POINT)), style.bold);
 

@@ -89,10 +89,16 @@ TEST(LabelImage, ThePictographIsTheColourFontsOwnNotABox)
     ASSERT_GT(compared, 50);
     EXPECT_EQ(equal, compared);
 
-    // What GDI draws for the same code point (a box, or nothing, where no Windows font has it) is
-    // not what the label shows.
-    const imaging::Image gdi = tk::render_text("👁", { .family = "Segoe UI", .size = 12, .bold = true, .colour = "#f8fafc", .background = "#1e293b" });
+    // What GDI draws for the same code point (a box, or nothing, where no Windows font has it; GDI
+    // alone draws wrapped text) is not what the label shows.
+    const imaging::Image gdi = tk::render_text("👁", { .family = "Segoe UI", .size = 12, .bold = true, .colour = "#f8fafc", .background = "#1e293b", .wrap_width = 40 });
     EXPECT_EQ(count_pixels(gdi, { 0, gdi.width() }, [](const std::uint8_t* p) { return saturation(p) > 40; }), 0);
+    // A line of shaped text with a pictograph on a background (the notice along the top of the main
+    // window) is drawn as the label is.
+    const imaging::Image line = tk::render_text("👁 View Final Output", { .family = "Segoe UI", .size = 12, .bold = true, .colour = "#f8fafc", .background = "#1e293b" });
+    ASSERT_EQ(line.width(), label->width());
+    ASSERT_EQ(line.height(), label->height());
+    EXPECT_TRUE(std::equal(line.data(), line.data() + line.byte_size(), label->data()));
 }
 
 TEST(LabelImage, DisabledGreysThePictographAsItsText)
