@@ -1,13 +1,16 @@
 #pragma once
-// What the Windows drawings of text share: UTF-8 to UTF-16, and a memory DC with a font and a
-// 32-bit top-down bitmap whose objects are freed however the drawing ends.
+// What the Windows drawings of text share: UTF-8 to UTF-16, a memory DC with a font and a 32-bit
+// top-down bitmap whose objects are freed however the drawing ends, and lines shaped by Uniscribe
+// (which also picks a font for the scripts the named family lacks: Segoe UI has no Devanagari).
 #include <windows.h>
+#include <usp10.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <new>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tk::gdi {
 
@@ -80,6 +83,51 @@ struct Canvas {
         const auto* p = static_cast<const std::uint8_t*>(bits) + (static_cast<std::size_t>(y) * width + x) * 4;
         return std::max({ p[0], p[1], p[2] });
     }
+};
+
+// One line of text shaped with the font selected into `dc` and the fallbacks Uniscribe picks.
+class ShapedLine {
+public:
+    ShapedLine(HDC dc, std::wstring_view text)
+    {
+        if (text.empty())
+            return;
+        const int length = static_cast<int>(text.size());
+        ScriptStringAnalyse(dc, text.data(), length, length * 3 / 2 + 16, -1, SSA_GLYPHS | SSA_FALLBACK | SSA_LINK, 0,
+            nullptr, nullptr, nullptr, nullptr, nullptr, &m_analysis);
+    }
+    ~ShapedLine()
+    {
+        if (m_analysis)
+            ScriptStringFree(&m_analysis);
+    }
+    ShapedLine(const ShapedLine&) = delete;
+    ShapedLine& operator=(const ShapedLine&) = delete;
+
+    SIZE size() const
+    {
+        const SIZE* size = m_analysis ? ScriptString_pSize(m_analysis) : nullptr;
+        return size ? *size : SIZE { 0, 0 };
+    }
+    // Where the line may be broken between characters: a character stop before each position.
+    std::vector<bool> character_stops(std::size_t length) const
+    {
+        std::vector<bool> stops(length, true);
+        const SCRIPT_LOGATTR* attributes = m_analysis ? ScriptString_pLogAttr(m_analysis) : nullptr;
+        if (attributes)
+            for (std::size_t i = 0; i < length; ++i)
+                stops[i] = attributes[i].fCharStop;
+        return stops;
+    }
+    // Draws into the device context the line was shaped for, in its text colour.
+    void draw(int x, int y) const
+    {
+        if (m_analysis)
+            ScriptStringOut(m_analysis, x, y, 0, nullptr, 0, 0, FALSE);
+    }
+
+private:
+    SCRIPT_STRING_ANALYSIS m_analysis = nullptr;
 };
 
 } // namespace tk::gdi

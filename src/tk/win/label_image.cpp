@@ -1,6 +1,6 @@
 // Tk 8.6 on Windows draws a box for every character beyond the BMP, so a label or button whose text
 // has pictographs shows its text as an image: the pictographs from the colour font shipped with the
-// program, the rest through GDI in the label's own font, on one baseline and the label's colours.
+// program, the rest shaped by Uniscribe in the label's own font, on one baseline and the label's colours.
 #include "tk/pictographs.hpp"
 #include "tk/win/gdi_text.hpp"
 #include "tk/win/pictograph_font.hpp"
@@ -52,11 +52,10 @@ std::optional<imaging::Image> label_image(std::string_view text, const LabelLook
     if (!needs_text_image(text))
         return std::nullopt;
     const PictographFont& font = shipped_pictograph_font();
-    gdi::Canvas gdi;
-    gdi.select_font(look.family, look.pixels, look.bold, look.italic);
+    gdi::Canvas canvas;
+    canvas.select_font(look.family, look.pixels, look.bold, look.italic);
     TEXTMETRICW metrics {};
-    GetTextMetricsW(gdi.dc, &metrics);
-    constexpr UINT FLAGS = DT_NOPREFIX | DT_NOCLIP | DT_SINGLELINE | DT_LEFT | DT_TOP;
+    GetTextMetricsW(canvas.dc, &metrics);
 
     // Lay out: each line's pieces side by side; its baseline low enough for the tallest of them.
     std::vector<Line> lines;
@@ -74,9 +73,7 @@ std::optional<imaging::Image> label_image(std::string_view text, const LabelLook
                 line.descent = std::max(line.descent, piece.drawn.image.height() - piece.drawn.ascent);
             } else {
                 piece.text = gdi::wide_of(run.text);
-                RECT bounds {};
-                DrawTextW(gdi.dc, piece.text.c_str(), static_cast<int>(piece.text.size()), &bounds, FLAGS | DT_CALCRECT);
-                piece.width = static_cast<int>(bounds.right);
+                piece.width = static_cast<int>(gdi::ShapedLine(canvas.dc, piece.text).size().cx);
             }
             piece.x = line.width;
             line.width += piece.width;
@@ -89,7 +86,7 @@ std::optional<imaging::Image> label_image(std::string_view text, const LabelLook
     height = std::max(height, 1);
 
     // The text: white coverage on black, lines centred as Tk centres a label's lines.
-    gdi.make_bitmap(width, height);
+    canvas.make_bitmap(width, height);
     int top = 0;
     for (Line& line : lines) {
         const int shift = (width - line.width) / 2;
@@ -97,9 +94,7 @@ std::optional<imaging::Image> label_image(std::string_view text, const LabelLook
             piece.x += shift;
             if (piece.text.empty())
                 continue;
-            const int y = top + line.ascent - static_cast<int>(metrics.tmAscent);
-            RECT area { piece.x, y, piece.x + piece.width, y + metrics.tmHeight };
-            DrawTextW(gdi.dc, piece.text.c_str(), static_cast<int>(piece.text.size()), &area, FLAGS);
+            gdi::ShapedLine(canvas.dc, piece.text).draw(piece.x, top + line.ascent - static_cast<int>(metrics.tmAscent));
         }
         top += line.ascent + line.descent;
     }
@@ -111,7 +106,7 @@ std::optional<imaging::Image> label_image(std::string_view text, const LabelLook
     for (int y = 0; y < height; ++y) {
         std::uint8_t* out = image.row(y);
         for (int x = 0; x < width; ++x, out += 3) {
-            const unsigned cover = gdi.coverage(width, x, y);
+            const unsigned cover = canvas.coverage(width, x, y);
             out[0] = mix(bg.r, ink.r, cover);
             out[1] = mix(bg.g, ink.g, cover);
             out[2] = mix(bg.b, ink.b, cover);
