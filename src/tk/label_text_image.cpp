@@ -43,7 +43,7 @@ std::shared_ptr<TextImage> find_text_image(const std::string& path)
 constexpr std::string_view ALPHABET = "abcdefghijklmnopqurstuvwzyABCDEFGHIJKLMNOPQURSTUVWZY";
 
 constexpr std::string_view LOOK_OPTIONS[] = { "-text", "-font", "-foreground", "-fg", "-background", "-bg", "-state",
-    "-disabledforeground", "-width", "-height" };
+    "-disabledforeground", "-width", "-height", "-wraplength", "-justify" };
 
 const Option* option_named(const Options& options, std::string_view name)
 {
@@ -105,6 +105,11 @@ window_system::LabelLook look_of(const Widget& widget)
         foreground = widget.cget("-disabledforeground");
     look.foreground = color_of(widget, foreground);
     look.background = color_of(widget, widget.cget("-background"));
+    look.wrap_width = call_int({ "winfo", "pixels", widget.path(), widget.cget("-wraplength") });
+    const std::string justify = widget.cget("-justify");
+    look.justify = justify == "left" ? window_system::LabelLook::Justify::Left
+        : justify == "right"         ? window_system::LabelLook::Justify::Right
+                                     : window_system::LabelLook::Justify::Centre;
     return look;
 }
 

@@ -31,6 +31,8 @@ struct LabelLook {
     imaging::Color foreground = imaging::kBlack;
     imaging::Color background = imaging::kWhite;
     bool disabled = false;
+    int wrap_width = 0; // pixels (Tk's -wraplength); 0: the text's own lines only
+    enum class Justify { Left, Centre, Right } justify = Justify::Centre; // of the lines against each other
 };
 
 // Whether labels and buttons show texts that Tk cannot draw on this system as images (pictographs
@@ -38,7 +40,8 @@ struct LabelLook {
 bool draws_label_images();
 
 // The text of a label or button drawn as an opaque image on its background, one line per line of
-// the text; nothing when Tk draws this text itself.
+// the text, and lines broken as Tk breaks them at the wrap width; nothing when Tk draws this text
+// itself.
 std::optional<imaging::Image> label_image(std::string_view text, const LabelLook& look);
 
 } // namespace tk::window_system

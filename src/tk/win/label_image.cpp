@@ -7,6 +7,8 @@
 #include "tk/window_system.hpp"
 
 #include <algorithm>
+#include <map>
+#include <string>
 #include <vector>
 
 namespace tk::window_system {
@@ -26,12 +28,61 @@ struct Line {
     int descent = 0;
 };
 
-std::vector<std::string_view> lines_of(std::string_view text)
+// Where a line may be cut inside a word: before any character but one inside a run of pictographs,
+// so that a pictograph keeps its selector and whatever is joined to it.
+std::vector<std::size_t> cuts_in(std::string_view word)
 {
-    std::vector<std::string_view> lines;
+    std::vector<std::size_t> cuts;
+    for (const TextRun& run : split_pictographs(word)) {
+        const std::size_t start = static_cast<std::size_t>(run.text.data() - word.data());
+        if (run.pictograph) {
+            cuts.push_back(start);
+            continue;
+        }
+        for (std::size_t i = 0; i < run.text.size(); ++i)
+            if ((static_cast<unsigned char>(run.text[i]) & 0xC0) != 0x80)
+                cuts.push_back(start + i);
+    }
+    return cuts;
+}
+
+// The lines of the text: its own, each broken where a word would pass `wrap_width` (Tk's
+// -wraplength) at the spaces before that word, and a word wider than the whole width inside it.
+template <class Measure>
+std::vector<std::string> wrapped(std::string_view text, int wrap_width, Measure measure)
+{
+    std::vector<std::string> lines;
     for (;;) {
         const auto end = text.find('\n');
-        lines.push_back(text.substr(0, end));
+        const std::string_view paragraph = text.substr(0, end);
+        if (wrap_width <= 0) {
+            lines.emplace_back(paragraph);
+        } else {
+            std::string line;
+            std::size_t at = 0;
+            do {
+                const std::size_t word_start = std::min(paragraph.find_first_not_of(' ', at), paragraph.size());
+                const std::size_t word_end = std::min(paragraph.find(' ', word_start), paragraph.size());
+                std::string_view piece = paragraph.substr(at, word_end - at); // the spaces before a word, and the word
+                if (!line.empty() && measure(line + std::string(piece)) > wrap_width) {
+                    lines.push_back(line);
+                    line.clear();
+                    piece.remove_prefix(std::min(piece.find_first_not_of(' '), piece.size()));
+                }
+                while (line.empty() && piece.size() > 1 && measure(piece) > wrap_width) {
+                    // The longest start of the word that fits, one character at least.
+                    const std::vector<std::size_t> cuts = cuts_in(piece);
+                    std::size_t fits = cuts.size() > 1 ? cuts[1] : piece.size();
+                    for (std::size_t c = 2; c < cuts.size() && measure(piece.substr(0, cuts[c])) <= wrap_width; ++c)
+                        fits = cuts[c];
+                    lines.emplace_back(piece.substr(0, fits));
+                    piece.remove_prefix(fits);
+                }
+                line += piece;
+                at = word_end;
+            } while (at < paragraph.size());
+            lines.push_back(line);
+        }
         if (end == std::string_view::npos)
             return lines;
         text.remove_prefix(end + 1);
@@ -57,17 +108,34 @@ std::optional<imaging::Image> label_image(std::string_view text, const LabelLook
     TEXTMETRICW metrics {};
     GetTextMetricsW(canvas.dc, &metrics);
 
+    // Pictographs are drawn once; measuring a line while wrapping draws nothing else.
+    std::map<std::string, PictographFont::Drawn, std::less<>> pictographs;
+    auto pictograph = [&](std::string_view run) -> const PictographFont::Drawn& {
+        auto it = pictographs.find(run);
+        if (it == pictographs.end())
+            it = pictographs.emplace(std::string(run), font.draw(run, look.pixels)).first;
+        return it->second;
+    };
+    auto measure = [&](std::string_view line) {
+        int width = 0;
+        for (const TextRun& run : split_pictographs(line))
+            width += run.pictograph ? pictograph(run.text).image.width()
+                                    : static_cast<int>(gdi::ShapedLine(canvas.dc, gdi::wide_of(run.text)).size().cx);
+        return width;
+    };
+
     // Lay out: each line's pieces side by side; its baseline low enough for the tallest of them.
     std::vector<Line> lines;
     int width = 1, height = 0;
-    for (std::string_view source : lines_of(text)) {
+    for (const std::string& source : wrapped(text, look.wrap_width, measure)) {
         Line line;
         line.ascent = std::max(look.ascent, static_cast<int>(metrics.tmAscent));
         line.descent = std::max(look.descent, static_cast<int>(metrics.tmDescent));
         for (const TextRun& run : split_pictographs(source)) {
             Piece piece;
             if (run.pictograph) {
-                piece.drawn = font.draw(run.text, look.pixels);
+                piece.drawn.image = pictograph(run.text).image.copy();
+                piece.drawn.ascent = pictograph(run.text).ascent;
                 piece.width = piece.drawn.image.width();
                 line.ascent = std::max(line.ascent, piece.drawn.ascent);
                 line.descent = std::max(line.descent, piece.drawn.image.height() - piece.drawn.ascent);
@@ -85,11 +153,12 @@ std::optional<imaging::Image> label_image(std::string_view text, const LabelLook
     }
     height = std::max(height, 1);
 
-    // The text: white coverage on black, lines centred as Tk centres a label's lines.
+    // The text: white coverage on black, the lines justified against each other as Tk does.
     canvas.make_bitmap(width, height);
     int top = 0;
     for (Line& line : lines) {
-        const int shift = (width - line.width) / 2;
+        const int room = width - line.width;
+        const int shift = look.justify == LabelLook::Justify::Left ? 0 : look.justify == LabelLook::Justify::Right ? room : room / 2;
         for (Piece& piece : line.pieces) {
             piece.x += shift;
             if (piece.text.empty())

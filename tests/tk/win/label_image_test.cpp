@@ -201,4 +201,39 @@ TEST(LabelImage, DevanagariAndAPictographOnOneBaseline)
     EXPECT_NEAR(pictograph_bottom - ink_bottom, page.image.height() - page.ascent, 2);
 }
 
+TEST(LabelImage, LinesBreakAtTheWrapWidthAsTkBreaksThem)
+{
+    // A file name with a pictograph in a label 120 pixels wide: broken at its spaces, a word wider
+    // than the whole width inside it, never wider than the width; the pictographs stay whole.
+    LabelLook narrow = look();
+    narrow.wrap_width = 120;
+    const std::string text = "📄 scan of the card 🪪 Aadhaar_front_and_back_2024_final.pdf";
+    const std::optional<imaging::Image> wrapped = label_image(text, narrow);
+    const std::optional<imaging::Image> one_line = label_image(text, look());
+    ASSERT_TRUE(wrapped && one_line);
+    keep(*wrapped, "wrapped");
+    EXPECT_GT(one_line->width(), 120);
+    EXPECT_LE(wrapped->width(), 120);
+    EXPECT_GE(wrapped->height(), 3 * one_line->height());
+    EXPECT_GT(count_pixels(*wrapped, { 0, wrapped->width() }, [](const std::uint8_t* p) { return saturation(p) > 40; }),
+        count_pixels(*one_line, { 0, one_line->width() }, [](const std::uint8_t* p) { return saturation(p) > 40; }) * 9 / 10);
+    // The lines of a text with line breaks of its own stand left, centred or right as asked.
+    LabelLook left = look();
+    left.justify = LabelLook::Justify::Left;
+    LabelLook right = look();
+    right.justify = LabelLook::Justify::Right;
+    const std::optional<imaging::Image> at_left = label_image("👁 A\n👁 A much longer line", left);
+    const std::optional<imaging::Image> at_right = label_image("👁 A\n👁 A much longer line", right);
+    ASSERT_TRUE(at_left && at_right);
+    EXPECT_GT(count_pixels(*at_left, { 0, 8 }, [](const std::uint8_t* p) { return saturation(p) > 40; }), 10);
+    int top_left_colour = 0, top_right_colour = 0;
+    for (int y = 0; y < at_left->height() / 2; ++y)
+        for (int x = 0; x < 8; ++x) {
+            top_left_colour += saturation(at_left->pixel(x, y)) > 40;
+            top_right_colour += saturation(at_right->pixel(x, y)) > 40;
+        }
+    EXPECT_GT(top_left_colour, 5);
+    EXPECT_EQ(top_right_colour, 0);
+}
+
 } // namespace
