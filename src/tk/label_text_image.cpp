@@ -4,6 +4,7 @@
 #include "tk/interpreter.hpp"
 #include "tk/photo.hpp"
 #include "tk/pictographs.hpp"
+#include "tk/tcl_tk.hpp"
 #include "tk/window_system.hpp"
 
 #include <cmath>
@@ -40,10 +41,60 @@ std::shared_ptr<TextImage> find_text_image(const std::string& path)
     return image;
 }
 
+// A label showing a Tcl variable (-textvariable) takes a new text when the variable is written, not
+// through configure: a trace of the variable draws it again. The trace holds only a weak pointer, so
+// a widget that went first leaves nothing to call; the variable's end frees the pointer.
+struct TextVariable {
+    std::string path;
+    std::string variable;
+};
+
+std::map<std::string, std::weak_ptr<TextVariable>>& text_variables()
+{
+    static std::map<std::string, std::weak_ptr<TextVariable>> variables;
+    return variables;
+}
+
+char* on_text_variable(ClientData data, Tcl_Interp* tcl, const char* name, const char* element, int flags)
+{
+    auto* follower = static_cast<std::weak_ptr<TextVariable>*>(data);
+    if (flags & (TCL_TRACE_DESTROYED | TCL_INTERP_DESTROYED)) {
+        delete follower;
+        return nullptr;
+    }
+    const std::shared_ptr<TextVariable> shown = follower->lock();
+    if (!shown || shown->variable != name || !(flags & TCL_TRACE_WRITES))
+        return nullptr;
+    // Tk's own trace, set earlier, runs after this one: the widget's -text is still the old one.
+    Tcl_Obj* value = Tcl_GetVar2Ex(tcl, name, element, TCL_GLOBAL_ONLY);
+    const std::string text = value ? from_tcl(value) : std::string();
+    guarded([&] { follow_label_text(Widget(shown->path), { { "-text", text } }, false); });
+    return nullptr;
+}
+
+void follow_text_variable(const Widget& widget, const std::string& variable)
+{
+    auto& variables = text_variables();
+    std::erase_if(variables, [](const auto& entry) { return entry.second.expired(); });
+    std::weak_ptr<TextVariable>& known = variables[widget.path()];
+    std::shared_ptr<TextVariable> shown = known.lock();
+    if (shown && shown->variable == variable)
+        return;
+    if (shown) {
+        shown->variable = variable; // the old variable's trace now passes its writes by
+    } else {
+        shown = std::make_shared<TextVariable>(TextVariable { widget.path(), variable });
+        keep_alive_with(widget.path(), shown);
+        known = shown;
+    }
+    Tcl_TraceVar2(interp(), variable.c_str(), nullptr, TCL_GLOBAL_ONLY | TCL_TRACE_WRITES | TCL_TRACE_UNSETS,
+        on_text_variable, new std::weak_ptr<TextVariable>(shown));
+}
+
 constexpr std::string_view ALPHABET = "abcdefghijklmnopqurstuvwzyABCDEFGHIJKLMNOPQURSTUVWZY";
 
 constexpr std::string_view LOOK_OPTIONS[] = { "-text", "-font", "-foreground", "-fg", "-background", "-bg", "-state",
-    "-disabledforeground", "-width", "-height", "-wraplength", "-justify" };
+    "-disabledforeground", "-width", "-height", "-wraplength", "-justify", "-textvariable" };
 
 const Option* option_named(const Options& options, std::string_view name)
 {
@@ -145,7 +196,10 @@ void follow_label_text(const Widget& widget, const Options& options, bool create
     if (!touched)
         return;
     const Option* text_option = option_named(options, "-text");
-    if (!image && !text_option)
+    const Option* variable_option = option_named(options, "-textvariable");
+    if (variable_option && (created || shows_text(widget)) && !text_of(variable_option->value).empty())
+        follow_text_variable(widget, text_of(variable_option->value));
+    if (!image && !text_option && !variable_option)
         return;
     const std::string text = text_option ? text_of(text_option->value) : widget.cget("-text");
     if (!image && (!needs_text_image(text) || (!created && !shows_text(widget)) || !widget.cget("-image").empty()))

@@ -7,12 +7,15 @@
 #include "tk/interpreter.hpp"
 #include "tk/photo.hpp"
 #include "tk/toplevel.hpp"
+#include "tk/variable.hpp"
 #include "tk/widget.hpp"
 
 #include <algorithm>
 #include <array>
+#include <memory>
 
 using namespace testing_support;
+using tk::Options;
 
 namespace {
 
@@ -119,6 +122,29 @@ TEST_F(LabelTextImage, TheProgramsOwnImageWins)
     label.configure({ { "-image", own.name() } });
     label.configure({ { "-text", "📂 Upload Document again" } });
     EXPECT_EQ(label.cget("-image"), own.name());
+}
+
+TEST_F(LabelTextImage, ALabelShowingAVariableFollowsItsWrites)
+{
+    tk::StringVar file("No document loaded");
+    auto label = std::make_unique<tk::Label>(host(), Options { { "-textvariable", file.name() } });
+    label->pack();
+    pump();
+    EXPECT_EQ(label->cget("-image"), "");
+    file.set("📄 scan 🪪.pdf");
+    pump();
+    const std::string photo = label->cget("-image");
+    ASSERT_NE(photo, "");
+    EXPECT_GT(coloured(photo_pixels(photo), photo_pixels(photo).width(), 40), 5);
+    file.set("scan.pdf");
+    pump();
+    EXPECT_EQ(label->cget("-image"), "");
+    EXPECT_EQ(label->cget("-text"), "scan.pdf");
+    // The label goes first: writing the variable afterwards disturbs nothing.
+    label->destroy();
+    pump();
+    file.set("📄 later.pdf");
+    EXPECT_EQ(file.get(), "📄 later.pdf");
 }
 
 } // namespace
