@@ -225,11 +225,11 @@ void follow_label_text(const Widget& widget, const Options& options, bool create
     }
     image->photo.put(*drawn);
     // Tk reads the size of a widget showing an image in pixels: the characters and lines asked for
-    // become the pixels Tk would have given the text.
-    // A character is as wide as Tk on Windows counts it for a label's or button's text: the
-    // average letter of the alphabet, rounded.
+    // become the pixels Tk would have given the text, a character as wide as Tk on Windows counts
+    // one for a label's or button's text (the average letter of the alphabet, rounded).
     const std::string font = widget.cget("-font");
-    const int average = (call_int({ "font", "measure", font, ALPHABET }) + ALPHABET.size() / 2) / ALPHABET.size();
+    const int letters = static_cast<int>(ALPHABET.size());
+    const int average = (call_int({ "font", "measure", font, ALPHABET }) + letters / 2) / letters;
     const int width = image->width_chars > 0 ? image->width_chars * average : 0;
     const int height = image->height_lines > 0 ? image->height_lines * call_int({ "font", "metrics", font, "-linespace" }) : 0;
     call({ widget.path(), "configure", "-image", image->photo.name(), "-width", width, "-height", height });
