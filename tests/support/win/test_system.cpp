@@ -2,10 +2,10 @@
 
 #include "platform/win/command_line.hpp"
 #include "platform/win/unicode.hpp"
+#include "wine_unix.hpp"
 
 #include <windows.h>
 
-#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -34,31 +34,6 @@ bool start(const std::vector<std::string>& argv, HANDLE output, HANDLE errors, D
 // then renamed), which this side waits for. The arguments go to the shell as positional parameters:
 // its script is fixed and nothing of them is read as shell text. An argument naming a Windows drive
 // is handed over in wine's Unix form, which the tool can open.
-using UnixName = char* (*)(const wchar_t*);
-
-UnixName wine_unix_name()
-{
-    HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
-    return kernel ? reinterpret_cast<UnixName>(reinterpret_cast<void*>(GetProcAddress(kernel, "wine_get_unix_file_name"))) : nullptr;
-}
-
-bool names_a_drive(const std::string& argument)
-{
-    return argument.size() >= 3 && std::isalpha(static_cast<unsigned char>(argument[0])) && argument[1] == ':'
-        && (argument[2] == '\\' || argument[2] == '/');
-}
-
-std::optional<std::string> unix_form(const std::string& windows_name, UnixName unix_name)
-{
-    char* name = unix_name(platform::win::widen(windows_name).c_str());
-    if (!name)
-        return std::nullopt;
-    std::string unix(name);
-    HeapFree(GetProcessHeap(), 0, name);
-    return unix;
-}
-
-constexpr const char* UNIX_SHELL = "/bin/sh";
 // A tool that is not there reports -1, as one that cannot be started does on POSIX.
 constexpr const char* RUN_AND_REPORT = "folder=$1; shift; "
                                        "if [ -x \"$1\" ]; then \"$@\" </dev/null >\"$folder/output\" 2>/dev/null; status=$?; "
@@ -187,6 +162,7 @@ bool has_special_files() { return false; }
 bool make_named_pipe(const std::string&) { return false; }
 bool make_device_link(const std::string&, const std::string&) { return false; }
 bool modes_lock_files_away() { return false; }
+bool runs_under_wine() { return wine_unix_name() != nullptr; }
 
 void set_environment(const std::string& name, const std::optional<std::string>& value)
 {
