@@ -21,21 +21,23 @@ using doc_resize::DocumentResizeStudio;
 using doc_resize::PhotoSignatureResize;
 namespace fs = std::filesystem;
 
-std::set<std::string> plus(std::set<std::string> files, const fs::path& added)
-{
-    files.insert(util::utf8_of(added));
-    return files;
-}
+class AwkwardNames : public TkTest {
+protected:
+    // The files below the test's folder, and the same with one more.
+    std::set<std::string> listed() const { return files_below(m_dir.path()); }
+    std::set<std::string> plus(std::set<std::string> files, const fs::path& added) const
+    {
+        files.insert(name_below(m_dir.path(), added));
+        return files;
+    }
+
+    pdf_fixtures::TempDir m_dir;
+};
 
 std::string last_message(const ScriptedDialogs& dialogs)
 {
     return dialogs.calls().empty() ? "" : dialogs.calls().back().title + ": " + dialogs.calls().back().text;
 }
-
-class AwkwardNames : public TkTest {
-protected:
-    pdf_fixtures::TempDir m_dir;
-};
 
 TEST_F(AwkwardNames, TheDocumentResizerOpensAndSavesExactlyTheNamedFiles)
 {
@@ -54,7 +56,7 @@ TEST_F(AwkwardNames, TheDocumentResizerOpensAndSavesExactlyTheNamedFiles)
         const fs::path source = awkward_path(m_dir.path(), name, ".pdf");
         pdf_fixtures::write_file(source, pdf_fixtures::build_pdf({ page }));
         const int width = 600 + 20 * index;
-        std::set<std::string> files = files_below(m_dir.path());
+        std::set<std::string> expected = listed();
 
         dialogs().clear();
         dialogs().answer_file(util::utf8_of(source));
@@ -63,7 +65,7 @@ TEST_F(AwkwardNames, TheDocumentResizerOpensAndSavesExactlyTheNamedFiles)
         ASSERT_EQ(studio->session().path(), util::utf8_of(source)) << studio->status() << " " << last_message(dialogs());
         ASSERT_NE(studio->session().working(), nullptr);
         EXPECT_EQ(studio->session().working()->width(), width);
-        EXPECT_EQ(files_below(m_dir.path()), files) << "opening writes nothing";
+        EXPECT_EQ(listed(), expected) << "opening writes nothing";
 
         for (const char* format : { "JPG", "PNG", "PDF" }) {
             studio->output_var_ref().set(format);
@@ -73,8 +75,8 @@ TEST_F(AwkwardNames, TheDocumentResizerOpensAndSavesExactlyTheNamedFiles)
             dialogs().answer_file(util::utf8_of(out));
             dialogs().answer_yes();
             press(studio->window(), "▣\nSAVE");
-            files = plus(files, out);
-            ASSERT_EQ(files_below(m_dir.path()), files) << format << " " << last_message(dialogs());
+            expected = plus(expected, out);
+            ASSERT_EQ(listed(), expected) << format << " " << last_message(dialogs());
             if (extension == ".pdf") {
                 auto document = pdf::Document::open(out);
                 ASSERT_TRUE(document.ok()) << document.message();
@@ -90,14 +92,14 @@ TEST_F(AwkwardNames, TheDocumentResizerOpensAndSavesExactlyTheNamedFiles)
         const fs::path picture = awkward_path(m_dir.path(), name, " photo.png");
         ASSERT_TRUE(imaging::save_png(imaging::Image(90 + index, 60, imaging::Mode::RGB), util::utf8_of(picture)).ok());
         const fs::path converted = awkward_path(m_dir.path(), name, " photo.pdf");
-        files = files_below(m_dir.path());
+        expected = listed();
         dialogs().clear();
         dialogs().answer_file(util::utf8_of(picture));
         dialogs().answer_file(util::utf8_of(converted));
         dialogs().answer_yes();
         press(studio->window(), "JPG/PNG →\nPDF");
         pump();
-        ASSERT_EQ(files_below(m_dir.path()), plus(files, converted)) << last_message(dialogs());
+        ASSERT_EQ(listed(), plus(expected, converted)) << last_message(dialogs());
         EXPECT_EQ(studio->session().path(), util::utf8_of(picture));
         auto document = pdf::Document::open(converted);
         ASSERT_TRUE(document.ok()) << document.message();
@@ -120,14 +122,14 @@ TEST_F(AwkwardNames, ThePhotoAndSignatureResizerOpensAndSavesExactlyTheNamedFile
             const imaging::Image photo = photo_fixtures::halves(width, 500);
             ASSERT_TRUE((extension == std::string(".jpg") ? imaging::save_jpeg(photo, util::utf8_of(source))
                                                            : imaging::save_png(photo, util::utf8_of(source))).ok());
-            std::set<std::string> files = files_below(m_dir.path());
+            std::set<std::string> expected = listed();
 
             dialogs().clear();
             dialogs().answer_file(util::utf8_of(source));
             press(resizer->window(), "▣\nOPEN IMAGE");
             pump_for(150);
             ASSERT_EQ(resizer->session().path(), util::utf8_of(source)) << resizer->status() << " " << last_message(dialogs());
-            EXPECT_EQ(files_below(m_dir.path()), files) << "opening writes nothing";
+            EXPECT_EQ(listed(), expected) << "opening writes nothing";
 
             // Saved as the window's default, a JPEG.
             const fs::path out = awkward_path(m_dir.path(), name, std::string(" resized ") + (extension + 1) + ".jpg");
@@ -135,7 +137,7 @@ TEST_F(AwkwardNames, ThePhotoAndSignatureResizerOpensAndSavesExactlyTheNamedFile
             dialogs().answer_file(util::utf8_of(out));
             dialogs().answer_yes();
             press(resizer->window(), "▣\nRESIZE & SAVE");
-            ASSERT_EQ(files_below(m_dir.path()), plus(files, out)) << last_message(dialogs());
+            ASSERT_EQ(listed(), plus(expected, out)) << last_message(dialogs());
             ASSERT_GE(dialogs().calls().size(), 2u);
             EXPECT_EQ(dialogs().calls()[1].text, "Photo / Signature saved successfully.\n\n" + util::utf8_of(out));
             EXPECT_TRUE(imaging::decode_file(util::utf8_of(out)).ok());

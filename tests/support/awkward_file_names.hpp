@@ -44,4 +44,11 @@ inline std::filesystem::path awkward_path(const std::filesystem::path& base, con
     return folder / util::path_from_utf8(name.stem + extension);
 }
 
+// `path` as files_below names it: relative to `folder`, with '/' between its parts.
+inline std::string name_below(const std::filesystem::path& folder, const std::filesystem::path& path)
+{
+    const std::u8string name = path.lexically_relative(folder).generic_u8string();
+    return std::string(name.begin(), name.end());
+}
+
 } // namespace testing_support

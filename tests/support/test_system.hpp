@@ -33,7 +33,8 @@ bool make_device_link(const std::string& device, const std::string& path);
 // POSIX; on Windows access lists decide, which the file's mode does not change).
 bool modes_lock_files_away();
 
-// Every file below `folder`, as UTF-8 paths, however deep (past Windows' classic 260 characters too).
+// Every file below `folder`, however deep (past Windows' classic 260 characters too), as UTF-8 paths
+// relative to it with '/' between their parts.
 std::set<std::string> files_below(const std::filesystem::path& folder);
 
 // Sets an environment variable for this process, or removes it with nullopt.

@@ -80,7 +80,7 @@ std::set<std::string> files_below(const std::filesystem::path& folder)
     std::set<std::string> files;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
         if (entry.is_regular_file())
-            files.insert(entry.path().string());
+            files.insert(entry.path().lexically_relative(folder).generic_string());
     return files;
 }
 

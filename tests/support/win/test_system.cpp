@@ -117,7 +117,7 @@ bool modes_lock_files_away() { return false; }
 namespace {
 
 // The C runtime's folder listing stops at 260 characters; the system's own, with the \\?\ prefix, does not.
-void collect_files(const std::wstring& folder, std::set<std::string>& files)
+void collect_files(const std::wstring& folder, const std::string& relative, std::set<std::string>& files)
 {
     WIN32_FIND_DATAW found {};
     HANDLE search = FindFirstFileExW((folder + L"\\*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
@@ -127,11 +127,11 @@ void collect_files(const std::wstring& folder, std::set<std::string>& files)
         const std::wstring name = found.cFileName;
         if (name == L"." || name == L"..")
             continue;
-        const std::wstring path = folder + L"\\" + name;
+        const std::string named = relative + platform::win::narrow(name);
         if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-            files.insert(platform::win::plain_path(path));
+            files.insert(named);
         else if (!(found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
-            collect_files(path, files);
+            collect_files(folder + L"\\" + name, named + "/", files);
     } while (FindNextFileW(search, &found));
     FindClose(search);
 }
@@ -144,7 +144,7 @@ std::set<std::string> files_below(const std::filesystem::path& folder)
     std::wstring root = platform::win::wide_path(util::utf8_of(std::filesystem::absolute(folder)));
     if (root.rfind(L"\\\\?\\", 0) != 0)
         root = L"\\\\?\\" + root;
-    collect_files(root, files);
+    collect_files(root, "", files);
     return files;
 }
 
