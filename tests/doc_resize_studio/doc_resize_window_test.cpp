@@ -104,6 +104,27 @@ TEST_F(DocResizeWindow, StartsEmptyAndRefusesEditsWithoutADocument)
     EXPECT_EQ(m_studio->zoom(), 1.0);
 }
 
+// A window wide enough for the header's buttons but not for its title as well (as where Windows' wider
+// buttons meet a 1280 screen): the title gives way, and every button keeps its whole width.
+TEST_F(DocResizeWindow, ANarrowWindowCutsTheTitleNeverAButton)
+{
+    const tk::Widget toolbar(tk::call_text({ "winfo", "parent", find_by_text(win(), "▣\nOPEN").path() }));
+    const int buttons = toolbar.req_width() + find_by_text(win(), "✕ Close").req_width() + 2 * 18;
+    tk::call({ "wm", "minsize", win().path(), 600, 400 });
+    win().geometry(std::to_string(buttons + 40) + "x700");
+    pump();
+    tk::update();
+    const int right = win().root_x() + win().width();
+    for (const char* text : { "▣\nOPEN", "PDF →\nJPG/PNG", "JPG/PNG →\nPDF", "PHOTO/SIGN\nCROP", "▣\nSAVE", "✂\nCROP", "↔\nRESIZE",
+             "↻\nROTATE", "↺\nRESET", "⊠\nCLEAR", "✕ Close" }) {
+        tk::Widget button = find_by_text(win(), text);
+        ASSERT_FALSE(button.empty()) << text;
+        EXPECT_EQ(button.width(), button.req_width()) << text;
+        EXPECT_GE(button.root_x(), win().root_x()) << text;
+        EXPECT_LE(button.root_x() + button.width(), right) << text;
+    }
+}
+
 TEST_F(DocResizeWindow, PdfPagesCropRotateResizeAndExports)
 {
     load(two_page_pdf(m_dir));

@@ -122,6 +122,27 @@ TEST_F(ManualCropWindow, UnreadableDocumentsSayWhyWithoutAPasswordPromptAndChang
     EXPECT_EQ(studio->session().pages().size(), 1u) << "the shown document stays whole";
 }
 
+// A window lower than its left column's controls (Windows draws its buttons taller than X11, and a
+// screen may be 720 high): the column scrolls, and its last button keeps its whole height.
+TEST_F(ManualCropWindow, ALowWindowScrollsTheControlsColumnAndSqueezesNoButton)
+{
+    ManualCropWorkspace* studio = open_studio();
+    tk::call({ "wm", "minsize", studio->window().path(), 600, 400 });
+    studio->window().geometry("1080x480");
+    pump();
+    tk::update();
+    for (const char* text : { "📂 Upload Document", "👁 View Final Output" }) {
+        tk::Widget button = find_by_text(studio->window(), text);
+        ASSERT_FALSE(button.empty()) << text;
+        EXPECT_TRUE(button.is_mapped()) << text;
+        EXPECT_EQ(button.height(), button.req_height()) << text;
+    }
+    int scroll_bars = 0;
+    for (const tk::Widget& widget : descendants(studio->window()))
+        scroll_bars += widget.widget_class() == "Scrollbar" && widget.is_mapped();
+    EXPECT_EQ(scroll_bars, 1) << "the column scrolls to its last buttons";
+}
+
 TEST_F(ManualCropWindow, JpegAndPngOpenAsOnePageAndBlankPaperIsNoCrop)
 {
     ManualCropWorkspace* studio = open_studio();
