@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,10 @@ bool modes_lock_files_away();
 // Whether this is a Windows program running under wine, whose answers differ from Windows' in known
 // places (its certificate store, its access lists).
 bool runs_under_wine();
+
+// Every file below `folder`, however deep (past Windows' classic 260 characters too), as UTF-8 paths
+// relative to it with '/' between their parts.
+std::set<std::string> files_below(const std::filesystem::path& folder);
 
 // Sets an environment variable for this process, or removes it with nullopt.
 void set_environment(const std::string& name, const std::optional<std::string>& value);

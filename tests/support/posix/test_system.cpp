@@ -73,3 +73,16 @@ void set_environment(const std::string& name, const std::optional<std::string>& 
 }
 
 } // namespace testing_support
+
+namespace testing_support {
+
+std::set<std::string> files_below(const std::filesystem::path& folder)
+{
+    std::set<std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            files.insert(entry.path().lexically_relative(folder).generic_string());
+    return files;
+}
+
+} // namespace testing_support
