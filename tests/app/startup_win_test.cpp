@@ -7,6 +7,9 @@
 #include <windows.h>
 #include <winioctl.h>
 
+#include <chrono>
+#include <functional>
+
 namespace {
 
 using namespace startup_testing;
@@ -15,6 +18,15 @@ using testing_support::window_of;
 constexpr const char* WARNING_TITLE = "⚠️ Important Warning";
 
 DWORD program_id(const testing_support::BackgroundChild& program) { return static_cast<DWORD>(program.id()); }
+
+bool eventually(const std::function<bool()>& holds)
+{
+    for (auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(WINDOW_BOUND_SECONDS);
+         std::chrono::steady_clock::now() < end; Sleep(50))
+        if (holds())
+            return true;
+    return false;
+}
 
 // The question box's Yes, as a click on it would give.
 bool answer_yes(HWND box) { return PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED), 0); }
@@ -28,11 +40,12 @@ TEST_F(Startup, TheWarningStandsOverTheMainWindowAndExitEndsTheProgramCleanly)
     ASSERT_NE(warning, nullptr) << "the warning greets the operator at every start";
     EXPECT_TRUE(GetWindowLongPtrW(warning, GWL_EXSTYLE) & WS_EX_TOPMOST);
     EXPECT_FALSE(GetWindowLongPtrW(main_window, GWL_EXSTYLE) & WS_EX_TOPMOST);
-    RECT main_area {}, warning_area {};
-    GetWindowRect(main_window, &main_area);
-    GetWindowRect(warning, &warning_area);
-    RECT overlap {};
-    EXPECT_TRUE(IntersectRect(&overlap, &main_area, &warning_area) && EqualRect(&overlap, &warning_area)) << "the warning lies over the main window";
+    // Both are shown first where the system puts new windows, then moved to their places.
+    EXPECT_TRUE(eventually([&] {
+        RECT main_area {}, warning_area {}, overlap {};
+        return GetWindowRect(main_window, &main_area) && GetWindowRect(warning, &warning_area)
+            && IntersectRect(&overlap, &main_area, &warning_area) && EqualRect(&overlap, &warning_area);
+    })) << "the warning lies over the main window";
 
     // The main window's close box asks first; Yes ends the process with 0.
     ASSERT_TRUE(PostMessageW(main_window, WM_CLOSE, 0, 0));

@@ -12,6 +12,7 @@
 
 #include "imaging/codec.hpp"
 #include "main/config_store.hpp"
+#include "main/important_warning_popup.hpp"
 #include "main/kestrolane_master.hpp"
 #include "main/main_window_layout.hpp"
 #include "manual_crop_studio/next_step_dialog.hpp"
@@ -341,6 +342,14 @@ TEST_F(MainWindowReach, TheWindowsItOpensShowEveryControlOnSmallScreens)
             win.destroy();
             pump();
         };
+
+        // The warning that greets every start, over the main window.
+        kestrolane::TermsOwner terms;
+        auto* warning = tk::open_window<kestrolane::ImportantWarningPopup>(m_top, terms);
+        ASSERT_NE(warning, nullptr);
+        pump();
+        save_screen_screenshot(warning->window(), std::string("reach_") + screen.name + "_warning_over_main_window");
+        check(warning->window(), "important_warning");
 
         auto* single = tk::open_window<kestrolane::A4PrintPreviewStudio>(m_top, kestrolane::SheetMode::Single, one(), "national_id");
         ASSERT_NE(single, nullptr);
