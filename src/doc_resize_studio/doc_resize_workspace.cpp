@@ -101,14 +101,15 @@ void DocResizeWorkspace::build_ui()
     tk::Frame top(win, { { "-bg", HEADER_BG }, { "-height", 84 } });
     top.pack({ { "-fill", "x" } });
     top.pack_propagate(false);
+    // The packer gives space in packing order: the close button and the toolbar are packed before
+    // the title, so that where the header is narrower than its contents (Windows' buttons are wider
+    // than X11's, and the window is only 1240 wide on a 1280 screen) the title is cut, not a control.
     tk::Frame brand(top, { { "-bg", HEADER_BG } });
-    brand.pack({ { "-side", "left" }, { "-padx", tk::Word { 18, 16 } } });
     tk::Label(brand, { { "-text", "▣" }, { "-fg", BLUE }, { "-bg", HEADER_BG }, { "-font", tk::font("Segoe UI", 27, "bold") } })
         .pack({ { "-side", "left" }, { "-padx", tk::Word { 0, 10 } } });
-    tk::Label(brand, { { "-text", "DOC RESIZE" }, { "-fg", "#172033" }, { "-bg", HEADER_BG }, { "-font", tk::font("Segoe UI", 18, "bold") } })
+    tk::Label(brand, { { "-text", "DOC RESIZE" }, { "-fg", "#172033" }, { "-bg", HEADER_BG }, { "-font", tk::font("Segoe UI", 18, "bold") }, { "-anchor", "w" } })
         .pack({ { "-side", "left" } });
     tk::Frame toolbar(top, { { "-bg", HEADER_BG } });
-    toolbar.pack({ { "-side", "left" }, { "-fill", "y" }, { "-pady", 10 } });
     const std::vector<std::tuple<std::string, std::string, std::function<void()>>> buttons {
         { "▣\nOPEN", BLUE, [this] { open_file(); } },
         { "PDF →\nJPG/PNG", BLUE, [this] { pdf_to_image(); } },
@@ -125,6 +126,8 @@ void DocResizeWorkspace::build_ui()
         make_button(toolbar, text, colour, command, 9).pack({ { "-side", "left" }, { "-padx", 2 }, { "-fill", "y" } });
     make_button(top, "✕ Close", "#334155", [this] { close(); }, 9)
         .pack({ { "-side", "right" }, { "-padx", 18 }, { "-pady", 10 }, { "-fill", "y" } });
+    toolbar.pack({ { "-side", "right" }, { "-fill", "y" }, { "-pady", 10 } });
+    brand.pack({ { "-side", "left" }, { "-padx", tk::Word { 18, 16 } } });
 
     tk::Frame legal(win, { { "-bg", "#781b25" }, { "-height", 31 } });
     legal.pack({ { "-fill", "x" } });

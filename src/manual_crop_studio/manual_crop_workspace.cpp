@@ -12,6 +12,7 @@
 #include "tk/dialogs.hpp"
 #include "tk/interpreter.hpp"
 #include "tk/lifetime.hpp"
+#include "tk/scroll_column.hpp"
 #include "util/exception_text.hpp"
 
 #include <algorithm>
@@ -94,7 +95,12 @@ void ManualCropWorkspace::build()
     tk::Frame results(body, { { "-bg", PANEL }, { "-width", 260 } });
     results.pack({ { "-side", "left" }, { "-fill", "y" } });
     results.pack_propagate(false);
-    build_left(left);
+    // Windows draws its buttons a little taller than X11: on a 720-high screen the controls need
+    // more height than the column has, and then scroll, as the passport sheet's do.
+    tk::ScrollColumn controls(left, PANEL);
+    controls.pack({ { "-fill", "both" }, { "-expand", 1 } });
+    build_left(controls.content());
+    controls.follow_wheel();
     build_canvas(viewport);
     build_right(results);
 

@@ -146,9 +146,12 @@ util::Result<Response> post_form(std::string_view url, const Fields& fields, con
         && curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect) == CURLE_OK
         && curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink) == CURLE_OK;
     if (set && !tls.ca_bundle_file.empty()) {
-        // The bundle replaces the system's trusted certificates rather than adding to them.
+        // The bundle replaces the system's trusted certificates rather than adding to them. A TLS
+        // library that reads no folder of certificates (Schannel) refuses to be told of none: it has
+        // none to clear.
+        CURLcode no_folder = curl_easy_setopt(curl, CURLOPT_CAPATH, static_cast<char*>(nullptr));
         set = curl_easy_setopt(curl, CURLOPT_CAINFO, tls.ca_bundle_file.c_str()) == CURLE_OK
-            && curl_easy_setopt(curl, CURLOPT_CAPATH, static_cast<char*>(nullptr)) == CURLE_OK;
+            && (no_folder == CURLE_OK || no_folder == CURLE_NOT_BUILT_IN);
     }
     if (!set)
         return R::failure("The HTTPS client refused its settings.");

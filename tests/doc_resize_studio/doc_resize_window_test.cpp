@@ -1,4 +1,4 @@
-// The document resizer's window under a real X server: opened from the main window, fed through the
+// The document resizer's window on a real screen: opened from the main window, fed through the
 // dialog double, cropped with real mouse events, and its exports read back with the imaging layer.
 #include "doc_resize_studio/doc_resize_workspace.hpp"
 
@@ -9,11 +9,10 @@
 #include "main/resources.hpp"
 #include "pdf/document.hpp"
 #include "tk/zoom_view.hpp"
+#include "window_icon.hpp"
 
 #include <fstream>
 #include <iterator>
-
-#include <X11/Xlib.h> // last: its macros rewrite names
 
 namespace {
 
@@ -48,32 +47,6 @@ std::vector<std::uint8_t> file_bytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return { std::istreambuf_iterator<char>(in), {} };
-}
-
-// Whether the window manager is given an icon picture for this window (what `wm iconphoto` sets on
-// the wrapper that Tk puts round a top-level window).
-bool has_window_icon(const tk::Widget& window)
-{
-    tk::update();
-    Display* display = XOpenDisplay(nullptr);
-    if (!display)
-        return false;
-    Window inner = std::stoul(tk::call_text({ "winfo", "id", window.path() }), nullptr, 16);
-    Window root = 0, wrapper = 0, *children = nullptr;
-    unsigned count = 0;
-    XQueryTree(display, inner, &root, &wrapper, &children, &count);
-    if (children)
-        XFree(children);
-    Atom type = 0;
-    int format = 0;
-    unsigned long items = 0, after = 0;
-    unsigned char* data = nullptr;
-    const int got = XGetWindowProperty(display, wrapper, XInternAtom(display, "_NET_WM_ICON", False), 0, 4, False,
-        AnyPropertyType, &type, &format, &items, &after, &data);
-    if (data)
-        XFree(data);
-    XCloseDisplay(display);
-    return got == Success && items > 0;
 }
 
 void mouse(const tk::Widget& canvas, const char* event, int x, int y)
@@ -129,6 +102,27 @@ TEST_F(DocResizeWindow, StartsEmptyAndRefusesEditsWithoutADocument)
     // Zooming without a page changes nothing.
     press(win(), "+");
     EXPECT_EQ(m_studio->zoom(), 1.0);
+}
+
+// A window wide enough for the header's buttons but not for its title as well (as where Windows' wider
+// buttons meet a 1280 screen): the title gives way, and every button keeps its whole width.
+TEST_F(DocResizeWindow, ANarrowWindowCutsTheTitleNeverAButton)
+{
+    const tk::Widget toolbar(tk::call_text({ "winfo", "parent", find_by_text(win(), "▣\nOPEN").path() }));
+    const int buttons = toolbar.req_width() + find_by_text(win(), "✕ Close").req_width() + 2 * 18;
+    tk::call({ "wm", "minsize", win().path(), 600, 400 });
+    win().geometry(std::to_string(buttons + 40) + "x700");
+    pump();
+    tk::update();
+    const int right = win().root_x() + win().width();
+    for (const char* text : { "▣\nOPEN", "PDF →\nJPG/PNG", "JPG/PNG →\nPDF", "PHOTO/SIGN\nCROP", "▣\nSAVE", "✂\nCROP", "↔\nRESIZE",
+             "↻\nROTATE", "↺\nRESET", "⊠\nCLEAR", "✕ Close" }) {
+        tk::Widget button = find_by_text(win(), text);
+        ASSERT_FALSE(button.empty()) << text;
+        EXPECT_EQ(button.width(), button.req_width()) << text;
+        EXPECT_GE(button.root_x(), win().root_x()) << text;
+        EXPECT_LE(button.root_x() + button.width(), right) << text;
+    }
 }
 
 TEST_F(DocResizeWindow, PdfPagesCropRotateResizeAndExports)

@@ -1,76 +1,13 @@
-// The configuration store on real files, with $APPDATA pointed at a folder of the test's own.
-#include "main/config_store.hpp"
-#include "print_studio/config_reader.hpp"
-#include "scripted_dialogs.hpp"
+// The configuration store on real files: what holds on every system.
+#include "config_store_fixture.hpp"
 
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <csignal>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <functional>
+#include <optional>
+#include <vector>
 
 namespace {
 
-namespace fs = std::filesystem;
-using kestrolane::ConfigRecord;
-
-std::string read_bytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void write_bytes(const fs::path& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-class ConfigStoreTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        char folder[] = "/tmp/kl-config-test-XXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        base = folder;
-        setenv("APPDATA", base.c_str(), 1);
-        util::Status prepared = kestrolane::prepare_config_store();
-        ASSERT_TRUE(prepared.ok()) << prepared.message();
-        config = kestrolane::CONFIG_FILE();
-        auto scripted = std::make_unique<testing_support::ScriptedDialogs>();
-        boxes = scripted.get();
-        tk::set_dialogs(std::move(scripted));
-    }
-    void TearDown() override
-    {
-        tk::set_dialogs(nullptr);
-        std::error_code ignored;
-        fs::permissions(base, fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(base, ignored);
-    }
-    util::Status save_printer(const std::string& name) { return kestrolane::save_config({ { "default_printer", name } }); }
-    std::string tmp_file() const { return config.string() + ".tmp"; }
-    void expect_no_box() const { EXPECT_TRUE(boxes->calls().empty()); }
-    void expect_save_box() const
-    {
-        ASSERT_EQ(boxes->calls().size(), 1u);
-        EXPECT_EQ(boxes->calls()[0].kind, testing_support::DialogCall::Kind::Error);
-        EXPECT_EQ(boxes->calls()[0].title, "System Error");
-        EXPECT_EQ(boxes->calls()[0].text.rfind("Cannot save settings!\nReason: ", 0), 0u) << boxes->calls()[0].text;
-        EXPECT_EQ(boxes->calls()[0].parent, "");
-    }
-
-    fs::path base;
-    fs::path config;
-    testing_support::ScriptedDialogs* boxes = nullptr;
-};
+using namespace config_store_testing;
 
 TEST_F(ConfigStoreTest, WithoutAFileEveryReaderIsEmptyAndNothingIsCreated)
 {
@@ -87,7 +24,6 @@ TEST_F(ConfigStoreTest, TheFirstSaveWritesThreeLinesWithCrLfAndNoFinalBreak)
     ASSERT_TRUE(save_printer("Office Laser").ok());
     EXPECT_EQ(read_bytes(config), "{\r\n  \"default_printer\": \"Office Laser\"\r\n}");
     EXPECT_FALSE(fs::exists(tmp_file()));
-    EXPECT_EQ(fs::status(config).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(kestrolane::get_default_printer(), "Office Laser");
     expect_no_box();
 }
@@ -200,7 +136,7 @@ TEST_F(ConfigStoreTest, FailedSavesShowTheBoxAndLeaveTheFileAsItWas)
         std::function<void()> arrange;
         std::optional<std::string> file_after; // nothing: the file is not a regular file to compare
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         { "read-only file",
             [&] {
                 write_bytes(config, old_text);
@@ -208,10 +144,11 @@ TEST_F(ConfigStoreTest, FailedSavesShowTheBoxAndLeaveTheFileAsItWas)
             },
             old_text },
         { "a file too large to be ours", [&] { write_bytes(config, "{\"pad\": \"" + std::string(2 << 20, 'x') + "\"}"); }, std::nullopt },
-        { "a pipe in its place", [&] { ASSERT_EQ(mkfifo(config.c_str(), 0600), 0); }, std::nullopt },
         { "a folder in its place", [&] { fs::create_directory(config); }, std::nullopt },
         { "configuration folder deleted", [&] { fs::remove_all(config.parent_path()); }, std::nullopt },
     };
+    if (testing_support::has_special_files())
+        cases.push_back({ "a pipe in its place", [&] { ASSERT_TRUE(testing_support::make_named_pipe(config.string())); }, std::nullopt });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::error_code ignored;
@@ -236,67 +173,10 @@ TEST_F(ConfigStoreTest, FailedSavesShowTheBoxAndLeaveTheFileAsItWas)
     }
 }
 
-TEST_F(ConfigStoreTest, ASaveKeepsTheFilesModeAndASaveCutShortLeavesItAsItWas)
-{
-    for (fs::perms mode : { fs::perms::owner_read | fs::perms::owner_write,
-             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read,
-             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read }) {
-        write_bytes(config, "{}");
-        fs::permissions(config, mode);
-        ASSERT_TRUE(save_printer("Office").ok());
-        EXPECT_EQ(fs::status(config).permissions(), mode);
-    }
-
-    // The disk fills up half-way (a file-size limit in a child that only saves): the old settings
-    // stay whole and no ".tmp" is left.
-    const std::string old_text = read_bytes(config);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        signal(SIGXFSZ, SIG_IGN);
-        rlimit limit { 64, 64 };
-        setrlimit(RLIMIT_FSIZE, &limit);
-        _exit(kestrolane::write_config({ { "default_printer", std::string(4096, 'x') } }).ok() ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_EQ(read_bytes(config), old_text);
-    EXPECT_FALSE(fs::exists(tmp_file()));
-}
-
-TEST_F(ConfigStoreTest, ALinkLeftAsTheTemporaryFileIsReplacedNotFollowed)
-{
-    fs::path victim = base / "victim.txt";
-    write_bytes(victim, "keep me");
-    fs::create_symlink(victim, tmp_file());
-    ASSERT_TRUE(save_printer("Office").ok());
-    EXPECT_EQ(read_bytes(victim), "keep me");
-    EXPECT_EQ(read_bytes(config), "{\r\n  \"default_printer\": \"Office\"\r\n}");
-    EXPECT_FALSE(fs::is_symlink(config));
-}
-
-TEST_F(ConfigStoreTest, AnEmptyAppdataMeansTheHomeFolderForEveryReader)
-{
-    fs::path home = base / "home";
-    fs::create_directory(home);
-    const char* old_home = std::getenv("HOME");
-    std::string saved_home = old_home ? old_home : "";
-    setenv("HOME", home.c_str(), 1);
-    setenv("APPDATA", "", 1);
-    ASSERT_TRUE(kestrolane::prepare_config_store().ok());
-    EXPECT_EQ(kestrolane::CONFIG_FILE(), (home / "Kestrolane_Technology" / "kestrolane_config.json").string());
-    EXPECT_TRUE(save_printer("Home Printer").ok());
-    EXPECT_EQ(kestrolane::get_default_printer(), "Home Printer");
-    EXPECT_EQ(kestrolane::read_config_anywhere()["default_printer"], "Home Printer");
-    setenv("HOME", saved_home.c_str(), 1);
-}
-
 TEST_F(ConfigStoreTest, PreparingCreatesMissingParentsAndFailsOnAFileInTheFoldersPlace)
 {
     fs::path deep = base / "not" / "yet";
-    setenv("APPDATA", deep.c_str(), 1);
+    use_appdata(deep);
     ASSERT_TRUE(kestrolane::prepare_config_store().ok());
     EXPECT_TRUE(fs::is_directory(deep / "Kestrolane_Technology"));
     EXPECT_TRUE(kestrolane::prepare_config_store().ok()) << "an existing folder is accepted";
@@ -304,7 +184,7 @@ TEST_F(ConfigStoreTest, PreparingCreatesMissingParentsAndFailsOnAFileInTheFolder
     fs::path blocked = base / "blocked";
     fs::create_directory(blocked);
     write_bytes(blocked / "Kestrolane_Technology", "a file");
-    setenv("APPDATA", blocked.c_str(), 1);
+    use_appdata(blocked);
     EXPECT_FALSE(kestrolane::prepare_config_store().ok());
 }
 

@@ -1,9 +1,11 @@
-// The HTTPS client against a real TLS server on 127.0.0.1 with a certificate authority of the test's own.
+// The HTTPS client against a real TLS server on localhost with a certificate authority of the test's own.
 #include "https_test_server.hpp"
 #include "net/https_client.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+
+#include <fstream>
 
 namespace {
 
@@ -64,8 +66,26 @@ TEST_F(HttpsClientTest, RefusesServersItCannotTrustAndAddressesThatAreNotHttps)
 
 TEST_F(HttpsClientTest, WithoutTheTestAuthorityTheSystemStoreDoesNotTrustTheServer)
 {
+    if (testing_support::runs_under_wine())
+        GTEST_SKIP() << "wine's Schannel accepts a certificate of an unknown authority when it checks against the system "
+                        "store; Windows refuses it there";
     auto reply = net::post_form(server().url("/echo"), {}, {}, 5s);
     EXPECT_FALSE(reply.ok());
+}
+
+TEST_F(HttpsClientTest, TheAuthorityFileAloneIsTrusted)
+{
+    // Never the system's store instead, nor beside it: under wine that store would trust the
+    // test's server. The other authority's file does trust its own listener.
+    auto other = net::post_form(server().url("/echo", HttpsTestServer::Listener::OtherAuthority), {}, {}, 5s, server().other_authority_tls());
+    EXPECT_TRUE(other.ok()) << other.message();
+    const std::string missing = server().tls().ca_bundle_file + ".missing";
+    const std::string not_a_certificate = server().tls().ca_bundle_file + ".text";
+    std::ofstream(not_a_certificate) << "not a certificate\n";
+    for (const std::string& file : { missing, not_a_certificate, server().other_authority_tls().ca_bundle_file }) {
+        auto reply = net::post_form(server().url("/echo"), {}, {}, 5s, net::TlsOptions { file });
+        EXPECT_FALSE(reply.ok()) << file;
+    }
 }
 
 TEST_F(HttpsClientTest, ABodyOverTheBoundIsRefused)

@@ -1,54 +1,19 @@
 #include "https_test_server.hpp"
 
-#include <cerrno>
-#include <csignal>
-#include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <poll.h>
-#include <spawn.h>
 #include <sstream>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace testing_support {
 namespace {
 
-std::vector<char*> c_argv(std::vector<std::string>& argv)
+bool run(const std::vector<std::string>& argv)
 {
-    std::vector<char*> out;
-    for (std::string& word : argv)
-        out.push_back(word.data());
-    out.push_back(nullptr);
-    return out;
+    return run_child(argv).exit_code == 0;
 }
 
-// Runs a program to its end with its output on /dev/null; true when it exited with 0.
-bool run(std::vector<std::string> argv)
-{
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> args = c_argv(argv);
-    pid_t pid = -1;
-    int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return false;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-std::string python()
-{
-    return std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
-}
+// Long enough for python to start cold under wine.
+constexpr std::chrono::seconds SERVER_START_BOUND { 20 };
 
 } // namespace
 
@@ -80,23 +45,22 @@ HttpsTestServer& HttpsTestServer::instance()
 
 HttpsTestServer::HttpsTestServer()
 {
-    char folder[] = "/tmp/kl-https-test-XXXXXX";
-    if (!mkdtemp(folder)) {
-        m_failure = "cannot make a temporary folder";
+    try {
+        m_folder = make_private_folder(std::filesystem::temp_directory_path(), "kl-https-test-").string();
+    } catch (const std::exception& e) {
+        m_failure = e.what();
         return;
     }
-    m_folder = folder;
     if (make_certificates())
         start();
 }
 
 HttpsTestServer::~HttpsTestServer()
 {
-    if (m_stdin >= 0)
-        close(m_stdin); // the server ends when its input closes
-    if (m_pid > 0) {
-        kill(m_pid, SIGTERM);
-        waitpid(m_pid, nullptr, 0);
+    if (m_server) {
+        m_server->close_input(); // the server ends when its input closes
+        m_server->wait(std::chrono::seconds(5));
+        m_server.reset();
     }
     if (!m_folder.empty()) {
         std::error_code ignored;
@@ -131,41 +95,14 @@ bool HttpsTestServer::make_certificates()
 
 bool HttpsTestServer::start()
 {
-    int in[2], out[2];
-    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) {
-        m_failure = "cannot make pipes";
-        return false;
-    }
     const std::string f = m_folder + "/";
-    std::vector<std::string> argv { python(), std::string(KL_TEST_SUPPORT_DIR) + "/https_test_server.py", "--log", f + "requests.log",
-        f + "trusted.crt", f + "trusted.key", f + "other-authority.crt", f + "other-authority.key", f + "other-name.crt", f + "other-name.key" };
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    std::vector<char*> args = c_argv(argv);
-    int spawned = posix_spawnp(&m_pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(in[0]);
-    close(out[1]);
-    m_stdin = in[1];
-    if (spawned != 0) {
-        m_pid = -1;
-        close(out[0]);
+    m_server = BackgroundChild::start({ "python3", std::string(KL_TEST_SUPPORT_DIR) + "/https_test_server.py", "--log", f + "requests.log",
+        f + "trusted.crt", f + "trusted.key", f + "other-authority.crt", f + "other-authority.key", f + "other-name.crt", f + "other-name.key" });
+    if (!m_server) {
         m_failure = "cannot start python3";
         return false;
     }
-    std::string line;
-    pollfd ready { out[0], POLLIN, 0 };
-    while (line.find('\n') == std::string::npos && poll(&ready, 1, 10000) > 0) {
-        char buffer[256];
-        ssize_t got = read(out[0], buffer, sizeof buffer);
-        if (got <= 0)
-            break;
-        line.append(buffer, static_cast<std::size_t>(got));
-    }
-    close(out[0]);
-    std::istringstream words(line);
+    std::istringstream words(m_server->read_line(SERVER_START_BOUND).value_or(""));
     for (int port; words >> port;)
         m_ports.push_back(port);
     if (!running())
@@ -175,7 +112,7 @@ bool HttpsTestServer::start()
 
 std::string HttpsTestServer::url(const std::string& path, Listener listener) const
 {
-    return "https://127.0.0.1:" + std::to_string(port(listener)) + path;
+    return "https://localhost:" + std::to_string(port(listener)) + path;
 }
 
 std::string HttpsTestServer::reply_url(int status, const std::string& body, Listener listener) const

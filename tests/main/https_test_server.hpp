@@ -1,13 +1,14 @@
 #pragma once
-// A real HTTPS server on 127.0.0.1 for the network tests: a certificate authority made for the test
-// run, and three listeners of tests/support/https_test_server.py: one with a certificate of that
+// A real HTTPS server on 127.0.0.1, reached as localhost, for the network tests: a certificate
+// authority made for the test run, and three listeners of tests/support/https_test_server.py: one with a certificate of that
 // authority, one whose certificate another authority signed, and one certified for another name.
 #include "net/https_client.hpp"
+#include "test_system.hpp"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 namespace testing_support {
@@ -20,12 +21,15 @@ public:
     static HttpsTestServer& instance();
     ~HttpsTestServer();
 
-    bool running() const { return m_pid > 0 && m_ports.size() == 3; }
+    bool running() const { return m_server && m_ports.size() == 3; }
     const std::string& failure() const { return m_failure; }
     // Trusts only the test's own authority.
     net::TlsOptions tls() const { return { m_folder + "/ca.crt" }; }
+    // Trusts only the other authority, which certified the OtherAuthority listener alone.
+    net::TlsOptions other_authority_tls() const { return { m_folder + "/other-ca.crt" }; }
 
-    // "https://127.0.0.1:<port><path>"
+    // "https://localhost:<port><path>": by name, which every TLS library can match against a
+    // certificate (Schannel cannot match an address).
     std::string url(const std::string& path, Listener listener = Listener::Trusted) const;
     // An address whose reply is `status` with `body`.
     std::string reply_url(int status, const std::string& body, Listener listener = Listener::Trusted) const;
@@ -40,8 +44,7 @@ private:
 
     std::string m_folder;
     std::string m_failure;
-    pid_t m_pid = -1;
-    int m_stdin = -1;
+    std::unique_ptr<BackgroundChild> m_server;
     std::vector<int> m_ports;
 };
 

@@ -1,14 +1,18 @@
 // Every control of every tool can be seen and clicked in the real main window on the small screens
 // counters use: 1366 × 768 and 1280 × 720. tests/support/test-services starts a display of each
-// size; the main window is opened on each as a toplevel of that screen (-screen), so it takes the
-// size it takes there and every window it opens lands on the same screen. A control
+// size; the main window is opened on each as a toplevel of that screen (-screen; on Windows, the
+// screen the test program was started on), so it takes the size it takes there and every window it
+// opens lands on the same screen. A control
 // that is packed but got no room, or that sits past the edge of a frame, of its window or of the
 // screen, fails; one inside a scrolling column is scrolled into view first, as the operator would.
 // Each tool and window leaves a screenshot per screen.
+#include "reach_screens.hpp"
+#include "test_system.hpp"
 #include "tk_harness.hpp"
 
 #include "imaging/codec.hpp"
 #include "main/config_store.hpp"
+#include "main/important_warning_popup.hpp"
 #include "main/kestrolane_master.hpp"
 #include "main/main_window_layout.hpp"
 #include "manual_crop_studio/next_step_dialog.hpp"
@@ -22,6 +26,7 @@
 #include "tk/lifetime.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -32,13 +37,6 @@ using namespace testing_support;
 using kestrolane::KestrolaneMaster;
 
 namespace {
-
-struct Screen {
-    const char* name;
-    const char* display_variable; // the test display of that size
-    int width, height;
-};
-constexpr Screen SCREENS[] = { { "1366x768", "DISPLAY", 1366, 768 }, { "1280x720", "KL_SMALL_DISPLAY", 1280, 720 } };
 
 struct Rect {
     int left = 0, top = 0, right = 0, bottom = 0;
@@ -202,18 +200,14 @@ protected:
             return;
         if (const char* before = std::getenv("APPDATA"))
             m_appdata_before = before;
-        m_appdata = std::filesystem::temp_directory_path() / ("kl-reach-" + std::to_string(getpid()));
-        std::filesystem::create_directories(m_appdata);
-        setenv("APPDATA", m_appdata.c_str(), 1);
+        m_appdata = make_private_folder(std::filesystem::temp_directory_path(), "kl-reach-");
+        set_environment("APPDATA", m_appdata.string());
         ASSERT_TRUE(kestrolane::prepare_config_store().ok());
     }
     void TearDown() override
     {
         TkTest::TearDown();
-        if (m_appdata_before)
-            setenv("APPDATA", m_appdata_before->c_str(), 1);
-        else
-            unsetenv("APPDATA");
+        set_environment("APPDATA", m_appdata_before);
         std::error_code ignored;
         std::filesystem::remove_all(m_appdata, ignored);
     }
@@ -221,11 +215,14 @@ protected:
     // The main window as it opens on `screen`.
     void open_main_window(const Screen& screen)
     {
-        const char* display = std::getenv(screen.display_variable);
-        ASSERT_TRUE(display && *display) << screen.display_variable << " is not set: start the displays with tests/support/test-services";
-        m_top = tk::Toplevel(host(), { { "-screen", display } });
-        ASSERT_EQ(m_top.screen_width(), screen.width) << screen.display_variable;
-        ASSERT_EQ(m_top.screen_height(), screen.height) << screen.display_variable;
+        if (screen.display) {
+            ASSERT_FALSE(screen.display->empty()) << "no display for " << screen.name << ": start the displays with tests/support/test-services";
+            m_top = tk::Toplevel(host(), { { "-screen", *screen.display } });
+        } else {
+            m_top = tk::Toplevel(host());
+        }
+        ASSERT_EQ(m_top.screen_width(), screen.width) << screen.name;
+        ASSERT_EQ(m_top.screen_height(), screen.height) << screen.name;
         m_master = tk::open_window<KestrolaneMaster>(m_top, "https://127.0.0.1:1/none");
         ASSERT_NE(m_master, nullptr);
         pump();
@@ -234,7 +231,14 @@ protected:
         // The window's minimum size wins over a smaller share of the screen.
         ASSERT_EQ(m_top.width(), std::max(g.width, kestrolane::MAIN_WINDOW_MIN_WIDTH));
         ASSERT_EQ(m_top.height(), std::max(g.height, kestrolane::MAIN_WINDOW_MIN_HEIGHT));
-        ASSERT_TRUE((Rect { 0, 0, screen.width, screen.height }).contains(rect_of(m_top))) << "the main window stays on the screen";
+        // Where the window was placed, and its asked-for size: a title bar the window manager adds
+        // (Windows') pushes the inside down by its own height, which a 720-high screen cannot also
+        // hold under the minimum height; how that shows is the window manager's affair, and the
+        // controls are checked on what the screen shows.
+        int frame_left = 0, frame_top = 0;
+        ASSERT_EQ(std::sscanf(tk::call_text({ "wm", "geometry", m_top.path() }).c_str(), "%*dx%*d+%d+%d", &frame_left, &frame_top), 2);
+        Rect placed { frame_left, frame_top, frame_left + m_top.width(), frame_top + m_top.height() };
+        ASSERT_TRUE((Rect { 0, 0, screen.width, screen.height }).contains(placed)) << "the main window stays on the screen";
         m_screen = { 0, 0, screen.width, screen.height };
         m_bounds = rect_of(m_top).intersect(m_screen);
     }
@@ -277,7 +281,7 @@ constexpr Tool WORKSPACE_TOOLS[] = {
 
 TEST_F(MainWindowReach, EveryControlOfEveryWorkspaceIsReachableOnSmallScreens)
 {
-    for (const Screen& screen : SCREENS) {
+    for (const Screen& screen : reach_screens()) {
         open_main_window(screen);
         if (HasFatalFailure())
             return;
@@ -323,7 +327,7 @@ TEST_F(MainWindowReach, TheWindowsItOpensShowEveryControlOnSmallScreens)
                 return widget.as<tk::Toplevel>();
         return tk::Toplevel();
     };
-    for (const Screen& screen : SCREENS) {
+    for (const Screen& screen : reach_screens()) {
         open_main_window(screen);
         if (HasFatalFailure())
             return;
@@ -338,6 +342,14 @@ TEST_F(MainWindowReach, TheWindowsItOpensShowEveryControlOnSmallScreens)
             win.destroy();
             pump();
         };
+
+        // The warning that greets every start, over the main window.
+        kestrolane::TermsOwner terms;
+        auto* warning = tk::open_window<kestrolane::ImportantWarningPopup>(m_top, terms);
+        ASSERT_NE(warning, nullptr);
+        pump();
+        save_screen_screenshot(warning->window(), std::string("reach_") + screen.name + "_warning_over_main_window");
+        check(warning->window(), "important_warning");
 
         auto* single = tk::open_window<kestrolane::A4PrintPreviewStudio>(m_top, kestrolane::SheetMode::Single, one(), "national_id");
         ASSERT_NE(single, nullptr);

@@ -1,57 +1,14 @@
 // The printer settings window against the print server of the test run, with the configuration in a
 // folder of the test's own.
-#include "tk_harness.hpp"
-#include "../platform/test_helpers.hpp"
+#include "printer_settings_fixture.hpp"
 
-#include "main/config_store.hpp"
-#include "main/kestrolane_master.hpp"
-#include "main/printer_settings_window.hpp"
-#include "platform/printers.hpp"
-#include "tk/interpreter.hpp"
-#include "tk/lifetime.hpp"
-#include "tk/toplevel.hpp"
-
-#include <cups/cups.h>
 #include <filesystem>
-#include <fstream>
-#include <sys/stat.h>
 
-using namespace testing_support;
+using namespace printer_settings_testing;
 using kestrolane::best_guess;
 using kestrolane::preselected_printer;
-using kltest::ScopedEnv;
-using kltest::ScratchFolder;
 
 namespace {
-
-const std::string SAVE = "SAVE AS DEFAULT";
-
-std::string read_file(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void write_file(const std::string& path, const std::string& content)
-{
-    std::ofstream(path, std::ios::binary) << content;
-}
-
-std::string env_or_empty(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
-
-// The toolkit's typed operations on widgets the window made itself.
-template <class W>
-W as(const tk::Widget& widget)
-{
-    struct At : W {
-        explicit At(const std::string& path) { this->m_path = path; }
-    };
-    return At(widget.path());
-}
 
 struct PresetCase {
     std::vector<std::string> printers;
@@ -95,51 +52,6 @@ TEST(PrinterChoice, WindowIsCentredByItsFixedSizeButNeverOffTheScreen)
     }
 }
 
-namespace {
-
-// A configuration folder of the test's own, set up before anything reads $APPDATA.
-class PrinterSettings : public TkTest {
-protected:
-    void SetUp() override
-    {
-        TkTest::SetUp();
-        if (IsSkipped())
-            return;
-        if (env_or_empty("CUPS_SERVER").empty() || env_or_empty("KL_CUPS_FILE_QUEUE").empty())
-            GTEST_SKIP() << "no test print server: start one with tests/support/test-services (scripts/test does)";
-        util::Status prepared = kestrolane::prepare_config_store();
-        ASSERT_TRUE(prepared.ok()) << prepared.message();
-        config_file = kestrolane::CONFIG_FILE();
-        auto listed = platform::list_printers();
-        ASSERT_TRUE(listed.ok()) << listed.message();
-    }
-
-    // Opens the window as the sidebar button does and returns it.
-    tk::Toplevel open_window()
-    {
-        auto* window = tk::open_window<kestrolane::PrinterSettingsWindow>(host());
-        EXPECT_NE(window, nullptr);
-        pump();
-        return window ? window->window() : tk::Toplevel();
-    }
-
-    tk::Combobox combo_of(const tk::Toplevel& window)
-    {
-        for (const tk::Widget& widget : descendants(window)) {
-            if (widget.widget_class() == "TCombobox")
-                return as<tk::Combobox>(widget);
-        }
-        ADD_FAILURE() << "no printer box";
-        return {};
-    }
-
-    ScratchFolder appdata { "printer-settings" };
-    ScopedEnv appdata_env { "APPDATA", appdata.path() };
-    ScopedEnv home_env { "HOME", appdata.path() };
-    std::string config_file;
-};
-
-} // namespace
 
 TEST_F(PrinterSettings, SidebarButtonOpensTheWindowAndSavingStoresOnlyThePrinter)
 {
@@ -241,7 +153,8 @@ TEST_F(PrinterSettings, FailedSaveIsNotReportedAsSavedAndTheWindowStays)
 {
     const std::string stored = "{\r\n  \"default_printer\": \"old-printer\"\r\n}";
     write_file(config_file, stored);
-    ASSERT_EQ(chmod(config_file.c_str(), 0444), 0);
+    std::filesystem::permissions(config_file, std::filesystem::perms::owner_read | std::filesystem::perms::group_read
+            | std::filesystem::perms::others_read);
 
     tk::Toplevel window = open_window();
     combo_of(window).set(env_or_empty("KL_CUPS_FILE_QUEUE"));
@@ -256,28 +169,10 @@ TEST_F(PrinterSettings, FailedSaveIsNotReportedAsSavedAndTheWindowStays)
     EXPECT_EQ(read_file(config_file), stored);
 
     // Once the file can be written again, the same window saves.
-    ASSERT_EQ(chmod(config_file.c_str(), 0644), 0);
+    std::filesystem::permissions(config_file, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
     press(window, SAVE);
     pump();
     ASSERT_EQ(dialogs().calls().size(), 2u);
     EXPECT_EQ(dialogs().calls()[1].title, "Saved");
     EXPECT_FALSE(window.exists());
-}
-
-TEST_F(PrinterSettings, UnreachablePrintServerShowsThePlaceholderThatIsNeverSaved)
-{
-    // libcups keeps its server per thread; point this thread at a server that is not there.
-    ScratchFolder nowhere("no-print-server");
-    cupsSetServer((nowhere / "cups.sock").c_str());
-    tk::Toplevel window = open_window();
-    cupsSetServer(nullptr);
-
-    tk::Combobox combo = combo_of(window);
-    EXPECT_EQ(combo.values(), std::vector<std::string> { kestrolane::NO_PRINTERS_FOUND });
-    EXPECT_EQ(combo.get(), kestrolane::NO_PRINTERS_FOUND);
-    press(window, SAVE);
-    pump();
-    EXPECT_TRUE(dialogs().calls().empty());
-    EXPECT_TRUE(window.exists());
-    EXPECT_FALSE(std::filesystem::exists(config_file));
 }

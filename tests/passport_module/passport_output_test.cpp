@@ -1,90 +1,15 @@
-// The passport sheet on its way out: saved PDFs for a "PDF" printer, jobs on the private test print
-// server, the shell path with its shredded print file, and the module's clean-up at its first load.
-#include "passport_fixture.hpp"
+// The passport sheet on its way out without a print server: saved PDFs for a "PDF" printer, the
+// missing printer, a cancelled save, and the module's clean-up at its first load.
+#include "passport_output_fixture.hpp"
 
-#include "../platform/print_server_support.hpp"
-
-#include "platform/printers.hpp"
-#include "platform/private_temp.hpp"
-#include "print_studio/temp_print_files.hpp"
+#include "../platform/test_helpers.hpp"
 
 #include <filesystem>
 #include <regex>
-#include <thread>
 
 using namespace kestrolane;
 using namespace passport_testing;
 namespace fs = std::filesystem;
-
-namespace {
-
-// The whole process prints from a home of its own.
-const auto* const g_home = ::testing::AddGlobalTestEnvironment(new print_server::PrivateHome("passport-home"));
-
-std::vector<std::string> passport_print_files()
-{
-    auto folder = temp_print_folder();
-    if (!folder)
-        return {};
-    auto files = platform::list_private_files(*folder, PASSPORT_FILE_PREFIX, PRINT_FILE_SUFFIX);
-    return files ? *files : std::vector<std::string> {};
-}
-
-class PassportOutputTest : public PassportTest {
-protected:
-    // The workspace with a photo loaded in the layout of `layout_index`, ready to print.
-    PassportWorkspace& ready(PassportOutput output, int layout_index = 0)
-    {
-        PassportWorkspace& w = open(output);
-        choose_photo(write_photo("face.jpg", { 200, 160, 130 }));
-        pick_layout(layout_index);
-        dialogs().clear();
-        return w;
-    }
-    void press_print()
-    {
-        ws->print_btn().invoke();
-        pump();
-    }
-    void expect_button_idle() const
-    {
-        EXPECT_EQ(ws->print_btn().cget("-text"), PASSPORT_PRINT_TEXT);
-        EXPECT_EQ(ws->print_btn().cget("-state"), "normal");
-    }
-    const DialogCall& only_message() const
-    {
-        static const DialogCall none { DialogCall::Kind::Info, "<none>", "", {}, "" };
-        std::vector<const DialogCall*> messages;
-        for (const DialogCall& call : const_cast<PassportOutputTest*>(this)->dialogs().calls())
-            if (call.kind != DialogCall::Kind::SaveFile)
-                messages.push_back(&call);
-        EXPECT_EQ(messages.size(), 1u);
-        return messages.empty() ? none : *messages.back();
-    }
-    // The one message box of the press, and the button idle again after it.
-    void expect_told(DialogCall::Kind kind, const std::string& title, const std::string& text) const
-    {
-        const DialogCall& shown = only_message();
-        EXPECT_EQ(shown.kind, kind);
-        EXPECT_EQ(shown.title, title);
-        EXPECT_EQ(shown.text, text);
-        expect_button_idle();
-    }
-    // A queue of the test's own, so that tests running at the same time never see each other's jobs.
-    const char* private_queue()
-    {
-        m_queue.emplace();
-        return m_queue->added() ? m_queue->name() : nullptr;
-    }
-
-    sheet_support::TestConfig config;
-    kltest::ScopedEnv runtime_dir { "XDG_RUNTIME_DIR", scratch.path() };
-
-private:
-    std::optional<print_server::PrivateQueue> m_queue;
-};
-
-} // namespace
 
 TEST_F(PassportOutputTest, WithoutAConfiguredPrinterItAsksForOneAndLeavesTheButton)
 {
@@ -157,86 +82,6 @@ TEST_F(PassportOutputTest, ACancelledSaveWritesNothingAndSaysNothing)
     EXPECT_TRUE(passport_print_files().empty());
 }
 
-TEST_F(PassportOutputTest, AJobReachesTheConfiguredPrinterTurnedToItsPaper)
-{
-    REQUIRE_PRINT_SERVER();
-    const char* queue = private_queue();
-    ASSERT_NE(queue, nullptr);
-    // The landscape sheet on upright paper is turned; the kept sheet is not.
-    PassportWorkspace& w = ready({ .printer_support = true }, 1);
-    config.set_printer(std::string("  ") + queue + " ");
-    press_print();
-    expect_told(DialogCall::Kind::Info, "Success", std::string("Sent to ") + queue + ".");
-    EXPECT_EQ((imaging::Size { w.final_sheet_img()->width(), w.final_sheet_img()->height() }), (imaging::Size { 1800, 1200 }));
-
-    print_server::Job job = print_server::finished_job(queue, print_server::newest_job(queue).id);
-    ASSERT_GT(job.id, 0);
-    EXPECT_EQ(job.state, IPP_JSTATE_COMPLETED);
-    EXPECT_EQ(job.title, PASSPORT_DOCUMENT_NAME);
-    std::string document = scratch / "job.pdf";
-    ASSERT_TRUE(print_server::fetch_document(job.id, document));
-    EXPECT_EQ(kltest::pdfinfo_field(document, "Pages"), "1");
-    std::string images = kltest::run({ "pdfimages", "-list", document }).output;
-    EXPECT_TRUE(std::regex_search(images, std::regex(R"(\s1200\s+1800\s+rgb\s)"))) << images;
-    EXPECT_TRUE(passport_print_files().empty()) << "a job leaves no file behind";
-}
-
-TEST_F(PassportOutputTest, AnUnknownPrinterIsAPrinterErrorAndTheButtonComesBack)
-{
-    REQUIRE_PRINT_SERVER();
-    ready({ .printer_support = true });
-    config.set_printer("kl-no-such-queue");
-    press_print();
-    expect_told(DialogCall::Kind::Error, "Printer Error", "The printer or class does not exist.");
-}
-
-TEST_F(PassportOutputTest, WithoutPrinterSupportTheShellPrintsAPrivateFileShreddedAfterItsDelay)
-{
-    REQUIRE_PRINT_SERVER();
-    const char* queue = private_queue();
-    ASSERT_NE(queue, nullptr);
-    // The shell prints on this user's default printer, whatever printer is configured.
-    ASSERT_TRUE(platform::set_default_printer(queue).ok());
-    config.set_printer(print_server::env("KL_CUPS_FILE_QUEUE"));
-    // Opened while print jobs were possible: what counts is the moment of the press.
-    ASSERT_TRUE(PASSPORT_PRINTER_SUPPORT());
-    ready({ .printer_support = passport_module_output().printer_support, .shred_delay = std::chrono::milliseconds(400) });
-    kltest::ScopedEnv no_support(platform::NO_PRINTER_SUPPORT_ENV, "1");
-    ASSERT_FALSE(PASSPORT_PRINTER_SUPPORT());
-    press_print();
-    expect_told(DialogCall::Kind::Info, "Success", "Print job sent.");
-
-    print_server::Job job = print_server::finished_job(queue, print_server::newest_job(queue).id);
-    ASSERT_GT(job.id, 0);
-    EXPECT_EQ(job.state, IPP_JSTATE_COMPLETED);
-    EXPECT_TRUE(std::regex_match(job.title, std::regex(R"(kl_passport_\d+\.pdf)"))) << job.title;
-    std::string document = scratch / "shell.pdf";
-    ASSERT_TRUE(print_server::fetch_document(job.id, document));
-    EXPECT_EQ(kltest::pdfinfo_field(document, "Page size").rfind("288 x 432 pts", 0), 0u) << kltest::pdfinfo_field(document, "Page size");
-    EXPECT_EQ(kltest::pdfinfo_field(document, "Producer"), "Kestrolane V1.8.0");
-
-    for (int i = 0; i < 200 && !passport_print_files().empty(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    EXPECT_TRUE(passport_print_files().empty()) << "shredded after its delay";
-}
-
-TEST_F(PassportOutputTest, AWorkspaceOpenedWhileThePrintServerWasAwayPrintsOnTheConfiguredPrinterOnceItIsBack)
-{
-    REQUIRE_PRINT_SERVER();
-    const char* queue = private_queue();
-    ASSERT_NE(queue, nullptr);
-    config.set_printer(queue);
-    {
-        kltest::ScopedEnv no_support(platform::NO_PRINTER_SUPPORT_ENV, "1");
-        ready({ .printer_support = passport_module_output().printer_support });
-    }
-    press_print();
-    expect_told(DialogCall::Kind::Info, "Success", std::string("Sent to ") + queue + ".");
-    print_server::Job job = print_server::finished_job(queue, print_server::newest_job(queue).id);
-    ASSERT_GT(job.id, 0);
-    EXPECT_EQ(job.title, PASSPORT_DOCUMENT_NAME);
-}
-
 TEST_F(PassportOutputTest, TheFirstLoadShredsOnlyThePassportSheetsLeftoversAndLaterLoadsNothing)
 {
     auto folder = temp_print_folder();
@@ -260,19 +105,4 @@ TEST_F(PassportOutputTest, TheFirstLoadShredsOnlyThePassportSheetsLeftoversAndLa
     std::string later = leave("kl_passport_1766400001.pdf");
     ASSERT_TRUE(module.ensure_loaded().ok());
     EXPECT_TRUE(fs::exists(later)) << "only the first load cleans up";
-}
-
-TEST_F(PassportOutputTest, WithoutAPrivateFolderTheWorkspaceLoadsAndOnlyTheShellPrintSaysWhy)
-{
-    // Someone's file where our folder belongs: the load skips the clean-up; the sheet is built and
-    // only the print that needs a print file is refused, naming the folder and the reason.
-    fs::path planted = fs::path(scratch.path()) / "kestrolane";
-    kltest::write_file(planted, "not ours");
-    kltest::ScopedEnv no_support(platform::NO_PRINTER_SUPPORT_ENV, "1");
-    ASSERT_TRUE(passport_module().ensure_loaded().ok());
-    config.set_printer("Office Laser");
-    ready({ .printer_support = false });
-    press_print();
-    expect_told(DialogCall::Kind::Error, "Printer Error", "The private temporary folder " + planted.string() + " is not a real folder.");
-    EXPECT_EQ(kltest::read_file(planted), "not ours");
 }

@@ -62,6 +62,7 @@ bool has_special_files() { return true; }
 bool make_named_pipe(const std::string& path) { return mkfifo(path.c_str(), 0600) == 0; }
 bool make_device_link(const std::string& device, const std::string& path) { return symlink(device.c_str(), path.c_str()) == 0; }
 bool modes_lock_files_away() { return geteuid() != 0; }
+bool runs_under_wine() { return false; }
 
 void set_environment(const std::string& name, const std::optional<std::string>& value)
 {
@@ -69,6 +70,19 @@ void set_environment(const std::string& name, const std::optional<std::string>& 
         setenv(name.c_str(), value->c_str(), 1);
     else
         unsetenv(name.c_str());
+}
+
+} // namespace testing_support
+
+namespace testing_support {
+
+std::set<std::string> files_below(const std::filesystem::path& folder)
+{
+    std::set<std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            files.insert(entry.path().lexically_relative(folder).generic_string());
+    return files;
 }
 
 } // namespace testing_support

@@ -2,10 +2,11 @@
 
 #include "platform/win/command_line.hpp"
 #include "platform/win/unicode.hpp"
+#include "util/path_text.hpp"
+#include "wine_unix.hpp"
 
 #include <windows.h>
 
-#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -34,31 +35,6 @@ bool start(const std::vector<std::string>& argv, HANDLE output, HANDLE errors, D
 // then renamed), which this side waits for. The arguments go to the shell as positional parameters:
 // its script is fixed and nothing of them is read as shell text. An argument naming a Windows drive
 // is handed over in wine's Unix form, which the tool can open.
-using UnixName = char* (*)(const wchar_t*);
-
-UnixName wine_unix_name()
-{
-    HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
-    return kernel ? reinterpret_cast<UnixName>(reinterpret_cast<void*>(GetProcAddress(kernel, "wine_get_unix_file_name"))) : nullptr;
-}
-
-bool names_a_drive(const std::string& argument)
-{
-    return argument.size() >= 3 && std::isalpha(static_cast<unsigned char>(argument[0])) && argument[1] == ':'
-        && (argument[2] == '\\' || argument[2] == '/');
-}
-
-std::optional<std::string> unix_form(const std::string& windows_name, UnixName unix_name)
-{
-    char* name = unix_name(platform::win::widen(windows_name).c_str());
-    if (!name)
-        return std::nullopt;
-    std::string unix(name);
-    HeapFree(GetProcessHeap(), 0, name);
-    return unix;
-}
-
-constexpr const char* UNIX_SHELL = "/bin/sh";
 // A tool that is not there reports -1, as one that cannot be started does on POSIX.
 constexpr const char* RUN_AND_REPORT = "folder=$1; shift; "
                                        "if [ -x \"$1\" ]; then \"$@\" </dev/null >\"$folder/output\" 2>/dev/null; status=$?; "
@@ -187,6 +163,41 @@ bool has_special_files() { return false; }
 bool make_named_pipe(const std::string&) { return false; }
 bool make_device_link(const std::string&, const std::string&) { return false; }
 bool modes_lock_files_away() { return false; }
+bool runs_under_wine() { return wine_unix_name() != nullptr; }
+
+namespace {
+
+// The C runtime's folder listing stops at 260 characters; the system's own, with the \\?\ prefix, does not.
+void collect_files(const std::wstring& folder, const std::string& relative, std::set<std::string>& files)
+{
+    WIN32_FIND_DATAW found {};
+    HANDLE search = FindFirstFileExW((folder + L"\\*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name == L"." || name == L"..")
+            continue;
+        const std::string named = relative + platform::win::narrow(name);
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            files.insert(named);
+        else if (!(found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+            collect_files(folder + L"\\" + name, named + "/", files);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+}
+
+} // namespace
+
+std::set<std::string> files_below(const std::filesystem::path& folder)
+{
+    std::set<std::string> files;
+    std::wstring root = platform::win::wide_path(util::utf8_of(std::filesystem::absolute(folder)));
+    if (root.rfind(L"\\\\?\\", 0) != 0)
+        root = L"\\\\?\\" + root;
+    collect_files(root, "", files);
+    return files;
+}
 
 void set_environment(const std::string& name, const std::optional<std::string>& value)
 {
