@@ -35,4 +35,8 @@ bool modes_lock_files_away();
 // Sets an environment variable for this process, or removes it with nullopt.
 void set_environment(const std::string& name, const std::optional<std::string>& value);
 
+// A path of the Unix side (the test print server's spool, under wine) as this program opens it:
+// itself on POSIX, wine's drive for the Unix root on Windows.
+std::string from_unix_path(const std::string& unix_path);
+
 } // namespace testing_support

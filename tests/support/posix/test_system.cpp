@@ -71,4 +71,6 @@ void set_environment(const std::string& name, const std::optional<std::string>& 
         unsetenv(name.c_str());
 }
 
+std::string from_unix_path(const std::string& unix_path) { return unix_path; }
+
 } // namespace testing_support

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
@@ -191,6 +192,14 @@ bool modes_lock_files_away() { return false; }
 void set_environment(const std::string& name, const std::optional<std::string>& value)
 {
     _putenv_s(name.c_str(), value ? value->c_str() : "");
+}
+
+// wine maps the Unix root to drive Z: in every prefix it makes.
+std::string from_unix_path(const std::string& unix_path)
+{
+    std::string path = "Z:" + unix_path;
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
 }
 
 } // namespace testing_support
