@@ -43,7 +43,7 @@ public:
         for (int i = 0; i < 200; ++i) {
             found.clear();
             for (const auto& entry : std::filesystem::directory_iterator(bin.path())) {
-                std::string name = entry.path().filename();
+                std::string name = entry.path().filename().string();
                 if (name.starts_with("call.") && !name.ends_with(".part")) {
                     std::ifstream in(entry.path());
                     found.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

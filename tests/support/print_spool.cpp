@@ -79,19 +79,15 @@ std::optional<Gray> read_pgm(const std::string& bytes)
     return gray;
 }
 
-struct PixelBox {
-    int x0, y0, x1, y1;
-};
+} // namespace
 
-// Each area of touching dark pixels (eight neighbours), as its bounding box.
-std::vector<PixelBox> dark_areas(const Gray& gray)
+std::vector<PixelBox> dark_areas(int w, int h, const std::vector<unsigned char>& pixels)
 {
     std::vector<PixelBox> areas;
-    std::vector<unsigned char> seen(gray.pixels.size(), 0);
+    std::vector<unsigned char> seen(pixels.size(), 0);
     std::vector<std::size_t> stack;
-    const int w = gray.width, h = gray.height;
-    for (std::size_t start = 0; start < gray.pixels.size(); ++start) {
-        if (seen[start] || gray.pixels[start] >= DARK_BELOW)
+    for (std::size_t start = 0; start < pixels.size(); ++start) {
+        if (seen[start] || pixels[start] >= DARK_BELOW)
             continue;
         PixelBox box { w, h, -1, -1 };
         seen[start] = 1;
@@ -107,7 +103,7 @@ std::vector<PixelBox> dark_areas(const Gray& gray)
                     if (nx < 0 || ny < 0 || nx >= w || ny >= h)
                         continue;
                     std::size_t next = static_cast<std::size_t>(ny) * w + nx;
-                    if (!seen[next] && gray.pixels[next] < DARK_BELOW) {
+                    if (!seen[next] && pixels[next] < DARK_BELOW) {
                         seen[next] = 1;
                         stack.push_back(next);
                     }
@@ -118,8 +114,6 @@ std::vector<PixelBox> dark_areas(const Gray& gray)
     }
     return areas;
 }
-
-} // namespace
 
 std::optional<std::string> print_spool_folder()
 {
@@ -172,7 +166,7 @@ std::optional<std::vector<InkBox>> ink_boxes(const std::string& unix_document, i
         return std::nullopt;
     const double mm = MM_PER_INCH / dpi;
     std::vector<InkBox> boxes;
-    for (const PixelBox& p : dark_areas(*gray))
+    for (const PixelBox& p : dark_areas(gray->width, gray->height, gray->pixels))
         boxes.push_back({ p.x0 * mm, p.y0 * mm, (p.x1 + 1) * mm, (p.y1 + 1) * mm });
     std::sort(boxes.begin(), boxes.end(), [](const InkBox& a, const InkBox& b) {
         if (std::abs(a.top - b.top) > 1)

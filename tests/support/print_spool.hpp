@@ -32,7 +32,16 @@ struct InkBox {
     double left = 0, top = 0, right = 0, bottom = 0;
 };
 
-// The areas of dark ink (under half grey; touching pixels are one area) on the first page of a
+// A box of pixels, both corners included.
+struct PixelBox {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+// The areas of dark pixels (under half grey; touching pixels, eight neighbours, are one area) of a
+// grey image of `width` × `height`, in the order their first pixels come row by row.
+std::vector<PixelBox> dark_areas(int width, int height, const std::vector<unsigned char>& gray);
+
+// The areas of dark ink, as dark_areas finds them, on the first page of a
 // spooled document as Ghostscript renders it at `dpi`, ordered top to bottom and, within a band of
 // a millimetre, left to right. nullopt when it cannot be rendered.
 std::optional<std::vector<InkBox>> ink_boxes(const std::string& unix_document, int dpi = 300);
