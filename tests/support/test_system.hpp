@@ -35,6 +35,10 @@ bool modes_lock_files_away();
 // Sets an environment variable for this process, or removes it with nullopt.
 void set_environment(const std::string& name, const std::optional<std::string>& value);
 
+// The environment variable naming the folder the private print folder is made in (this user's
+// runtime folder on POSIX, the local application data on Windows), for tests that move it.
+const char* private_folder_base_variable();
+
 // A path of the Unix side (the test print server's spool, under wine) as this program opens it:
 // itself on POSIX, wine's drive for the Unix root on Windows.
 std::string from_unix_path(const std::string& unix_path);

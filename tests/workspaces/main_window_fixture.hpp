@@ -6,6 +6,7 @@
 
 #include "main/config_store.hpp"
 #include "main/kestrolane_master.hpp"
+#include "test_system.hpp"
 
 #include <cstdlib>
 #include <optional>
@@ -56,7 +57,7 @@ protected:
             return;
         if (const char* before = std::getenv("APPDATA"))
             m_appdata_before = before;
-        setenv("APPDATA", m_dir.path().c_str(), 1);
+        testing_support::set_environment("APPDATA", m_dir.path().string());
         ASSERT_TRUE(kestrolane::prepare_config_store().ok());
         m_top = tk::Toplevel(host());
         m_master = tk::open_window<kestrolane::KestrolaneMaster>(m_top, "https://127.0.0.1:1/none");
@@ -66,10 +67,7 @@ protected:
     void TearDown() override
     {
         TkTest::TearDown();
-        if (m_appdata_before)
-            setenv("APPDATA", m_appdata_before->c_str(), 1);
-        else
-            unsetenv("APPDATA");
+        testing_support::set_environment("APPDATA", m_appdata_before);
     }
 
     pdf_fixtures::TempDir m_dir;

@@ -71,6 +71,8 @@ void set_environment(const std::string& name, const std::optional<std::string>& 
         unsetenv(name.c_str());
 }
 
+const char* private_folder_base_variable() { return "XDG_RUNTIME_DIR"; }
+
 std::string from_unix_path(const std::string& unix_path) { return unix_path; }
 
 } // namespace testing_support

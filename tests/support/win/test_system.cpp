@@ -194,6 +194,8 @@ void set_environment(const std::string& name, const std::optional<std::string>& 
     _putenv_s(name.c_str(), value ? value->c_str() : "");
 }
 
+const char* private_folder_base_variable() { return "LOCALAPPDATA"; }
+
 // wine maps the Unix root to drive Z: in every prefix it makes.
 std::string from_unix_path(const std::string& unix_path)
 {
