@@ -1,3 +1,4 @@
+#include "test_output.hpp"
 #include "tk_harness.hpp"
 
 #include "tk/canvas.hpp"
@@ -6,7 +7,6 @@
 
 #include <filesystem>
 #include <stdexcept>
-#include <unistd.h>
 
 using namespace testing_support;
 
@@ -53,8 +53,9 @@ TEST_F(Callbacks, AThrowingCallbackEndsOnlyItsOwnAction)
 
 TEST_F(Callbacks, FileNamesWithTclSyntaxStayTextAndRunNothing)
 {
-    const std::string marker = "/tmp/kl-pwned-" + std::to_string(getpid());
-    const std::string name = "[exec touch " + marker + "]{x} $env(HOME) \\n;.pdf";
+    // Tcl's own file command, so that an evaluated name would leave its mark on every system.
+    const std::string marker = (test_output_folder("tk") / "pwned").generic_string();
+    const std::string name = "[file mkdir " + marker + "]{x} $env(HOME) \\n;.pdf";
     std::filesystem::remove(marker);
 
     tk::Label label(host(), { { "-text", name } });

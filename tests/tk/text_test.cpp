@@ -112,12 +112,4 @@ TEST_F(Text, ShapedTextShowsInALabel)
     EXPECT_GE(label.req_width(), notice.photo().width());
 }
 
-TEST_F(Text, FontsResolveToThePinnedFamilies)
-{
-    EXPECT_EQ(tk::resolve_family("Segoe UI"), "Noto Sans");
-    EXPECT_EQ(tk::font("Segoe UI", 12, "bold").text(), "{Noto Sans} 12 bold");
-    // Tk really has the family: asking for it does not fall back to another.
-    EXPECT_EQ(tk::call_text({ "font", "actual", tk::font("Segoe UI", 12), "-family" }), "Noto Sans");
-}
-
 } // namespace

@@ -7,6 +7,9 @@
 #include "tk/toplevel.hpp"
 #include "tk/variable.hpp"
 
+#include <algorithm>
+#include <cstdio>
+
 using namespace testing_support;
 
 namespace {
@@ -147,7 +150,14 @@ TEST_F(Widgets, ChildWindowsAreCentredButNeverOffScreen)
     tk::Toplevel top(host());
     top.centre_on_screen(5000, 5000);
     tk::update();
-    EXPECT_EQ(top.geometry(), "5000x5000+0+0");
+    // Windows keeps a window about as large as the screen at most (its largest tracking size); X11
+    // gives it the whole size asked for. Either way it starts at the top-left corner.
+    int width = 0, height = 0, x = -1, y = -1;
+    ASSERT_EQ(std::sscanf(top.geometry().c_str(), "%dx%d+%d+%d", &width, &height, &x, &y), 4) << top.geometry();
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 0);
+    EXPECT_GE(width, std::min(5000, top.screen_width()));
+    EXPECT_GE(height, std::min(5000, top.screen_height() - 40)); // less a taskbar where there is one
 }
 
 } // namespace

@@ -57,7 +57,7 @@ protected:
             return;
         if (const char* before = std::getenv("APPDATA"))
             m_appdata_before = before;
-        testing_support::set_environment("APPDATA", m_dir.path().string());
+        set_environment("APPDATA", m_dir.path().string());
         ASSERT_TRUE(kestrolane::prepare_config_store().ok());
         m_top = tk::Toplevel(host());
         m_master = tk::open_window<kestrolane::KestrolaneMaster>(m_top, "https://127.0.0.1:1/none");
@@ -67,7 +67,7 @@ protected:
     void TearDown() override
     {
         TkTest::TearDown();
-        testing_support::set_environment("APPDATA", m_appdata_before);
+        set_environment("APPDATA", m_appdata_before);
     }
 
     pdf_fixtures::TempDir m_dir;
