@@ -35,6 +35,9 @@ bool modes_lock_files_away();
 // Sets an environment variable for this process, or removes it with nullopt.
 void set_environment(const std::string& name, const std::optional<std::string>& value);
 
+// The path of the running program, to start it again (a test case alone in a new process).
+std::string this_program();
+
 // The environment variable naming the folder the private print folder is made in (this user's
 // runtime folder on POSIX, the local application data on Windows), for tests that move it.
 const char* private_folder_base_variable();

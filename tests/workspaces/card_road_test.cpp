@@ -10,6 +10,7 @@
 #include "pdf/document.hpp"
 #include "platform/printers.hpp"
 #include "print_studio/card_strip.hpp"
+#include "print_studio/print_studio_module.hpp"
 #include "../platform/test_helpers.hpp"
 
 #include "print_spool.hpp"
@@ -187,6 +188,17 @@ TEST_F(CardRoad, TheChildWorkspaceOpensBothSingleCardSheetsAndIsFreshEachTime)
 
 TEST_F(CardRoad, WithThePrintFolderTakenTheWorkspaceStillWorksAndOnlyAShellPrintSaysWhy)
 {
+    // The print sheets' module settles printer support at its first load in a process: ctest runs
+    // each case in a process of its own; where the whole program runs in one (under wine), this
+    // case runs again alone in a new one.
+    if (kestrolane::print_studio_module().loaded()) {
+        const ::testing::TestInfo* self = ::testing::UnitTest::GetInstance()->current_test_info();
+        testing_support::ChildRun alone = testing_support::run_child(
+            { testing_support::this_program(), std::string("--gtest_filter=") + self->test_suite_name() + "." + self->name() });
+        EXPECT_EQ(alone.exit_code, 0) << alone.output;
+        EXPECT_NE(alone.output.find("[  PASSED  ] 1 test."), std::string::npos) << alone.output;
+        return;
+    }
     // Someone's file where the private print folder belongs, before the print sheets' module loads.
     std::filesystem::path taken = m_dir / "kestrolane";
     std::ofstream(taken) << "someone else's";

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <filesystem>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <stdexcept>
@@ -69,6 +70,12 @@ void set_environment(const std::string& name, const std::optional<std::string>& 
         setenv(name.c_str(), value->c_str(), 1);
     else
         unsetenv(name.c_str());
+}
+
+std::string this_program()
+{
+    std::error_code ignored;
+    return std::filesystem::read_symlink("/proc/self/exe", ignored).string();
 }
 
 const char* private_folder_base_variable() { return "XDG_RUNTIME_DIR"; }

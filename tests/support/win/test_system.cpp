@@ -194,6 +194,19 @@ void set_environment(const std::string& name, const std::optional<std::string>& 
     _putenv_s(name.c_str(), value ? value->c_str() : "");
 }
 
+std::string this_program()
+{
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length < path.size()) {
+            path.resize(length);
+            return platform::win::plain_path(path);
+        }
+        path.resize(path.size() * 2);
+    }
+}
+
 const char* private_folder_base_variable() { return "LOCALAPPDATA"; }
 
 // wine maps the Unix root to drive Z: in every prefix it makes.
