@@ -65,6 +65,10 @@ TEST(PrintFileNames, APrintFileUnderAnAwkwardUserFolderIsWrittenListedAndShredde
         EXPECT_TRUE(watch.next()) << "nothing reached " << queue;
         auto left = platform::list_private_files(*folder, "", "");
         ASSERT_TRUE(left.ok());
+        std::erase_if(*left, [](const std::string& path) {
+            std::string name = util::utf8_of(util::path_from_utf8(path).filename());
+            return name == "." || name == "..";
+        });
         EXPECT_TRUE(left->empty()) << "the job's spool file is gone: " << left->front();
     }
 }

@@ -57,17 +57,9 @@ std::vector<InkBox> on_paper(const imaging::Image& page, const platform::PixelRe
 {
     const double sx = static_cast<double>(device_box.width) / page.width(), sy = static_cast<double>(device_box.height) / page.height();
     std::vector<InkBox> boxes;
-    for (const PixelBox& p : dark_areas_of(page)) {
-        InkBox left_top = paper.on_paper({ device_box.x, device_box.y, 0, 0 });
-        double mm_x = 25.4 / paper.dpi_x, mm_y = 25.4 / paper.dpi_y;
-        boxes.push_back({ left_top.left + p.x0 * sx * mm_x, left_top.top + p.y0 * sy * mm_y, left_top.left + (p.x1 + 1) * sx * mm_x,
-            left_top.top + (p.y1 + 1) * sy * mm_y });
-    }
-    std::sort(boxes.begin(), boxes.end(), [](const InkBox& a, const InkBox& b) {
-        if (std::abs(a.top - b.top) > 1)
-            return a.top < b.top;
-        return a.left < b.left;
-    });
+    for (const PixelBox& p : dark_areas_of(page))
+        boxes.push_back(paper.on_paper(device_box.x + p.x0 * sx, device_box.y + p.y0 * sy, (p.x1 + 1 - p.x0) * sx, (p.y1 + 1 - p.y0) * sy));
+    sort_in_reading_order(boxes);
     return boxes;
 }
 

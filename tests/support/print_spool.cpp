@@ -168,12 +168,17 @@ std::optional<std::vector<InkBox>> ink_boxes(const std::string& unix_document, i
     std::vector<InkBox> boxes;
     for (const PixelBox& p : dark_areas(gray->width, gray->height, gray->pixels))
         boxes.push_back({ p.x0 * mm, p.y0 * mm, (p.x1 + 1) * mm, (p.y1 + 1) * mm });
+    sort_in_reading_order(boxes);
+    return boxes;
+}
+
+void sort_in_reading_order(std::vector<InkBox>& boxes)
+{
     std::sort(boxes.begin(), boxes.end(), [](const InkBox& a, const InkBox& b) {
         if (std::abs(a.top - b.top) > 1)
             return a.top < b.top;
         return a.left < b.left;
     });
-    return boxes;
 }
 
 double largest_edge_distance(const InkBox& a, const InkBox& b)

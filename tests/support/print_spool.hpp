@@ -42,9 +42,12 @@ struct PixelBox {
 std::vector<PixelBox> dark_areas(int width, int height, const std::vector<unsigned char>& gray);
 
 // The areas of dark ink, as dark_areas finds them, on the first page of a
-// spooled document as Ghostscript renders it at `dpi`, ordered top to bottom and, within a band of
-// a millimetre, left to right. nullopt when it cannot be rendered.
+// spooled document as Ghostscript renders it at `dpi`, in reading order. nullopt when it cannot be
+// rendered.
 std::optional<std::vector<InkBox>> ink_boxes(const std::string& unix_document, int dpi = 300);
+
+// Puts boxes in reading order: top to bottom and, within a band of a millimetre, left to right.
+void sort_in_reading_order(std::vector<InkBox>& boxes);
 
 // The largest distance, in millimetres, between the matching edges of two boxes.
 double largest_edge_distance(const InkBox& a, const InkBox& b);

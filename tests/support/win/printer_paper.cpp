@@ -31,11 +31,10 @@ std::optional<PrinterPaper> PrinterPaper::of(const std::string& printer)
     return paper;
 }
 
-InkBox PrinterPaper::on_paper(const platform::PixelRect& box) const
+InkBox PrinterPaper::on_paper(double x, double y, double width, double height) const
 {
     double mm_x = MM_PER_INCH / dpi_x, mm_y = MM_PER_INCH / dpi_y;
-    return { offset_left + box.x * mm_x, offset_top + box.y * mm_y, offset_left + (box.x + box.width) * mm_x,
-        offset_top + (box.y + box.height) * mm_y };
+    return { offset_left + x * mm_x, offset_top + y * mm_y, offset_left + (x + width) * mm_x, offset_top + (y + height) * mm_y };
 }
 
 } // namespace testing_support

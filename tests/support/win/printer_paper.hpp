@@ -17,8 +17,10 @@ struct PrinterPaper {
     // nullopt when no device context can be made for the printer.
     static std::optional<PrinterPaper> of(const std::string& printer);
 
-    // A box of device pixels from the printable area's corner, in mm on the paper.
-    InkBox on_paper(const platform::PixelRect& box) const;
+    // A box of device pixels from the printable area's corner, in mm on the paper; a box of a page
+    // scaled onto the device lies on fractions of its pixels.
+    InkBox on_paper(double x, double y, double width, double height) const;
+    InkBox on_paper(const platform::PixelRect& box) const { return on_paper(box.x, box.y, box.width, box.height); }
 };
 
 } // namespace testing_support
