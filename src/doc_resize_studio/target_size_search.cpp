@@ -1,5 +1,7 @@
 #include "doc_resize_studio/target_size_search.hpp"
 
+#include "util/path_text.hpp"
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -118,7 +120,7 @@ util::Result<SavedFile> save_with_target(const imaging::Image& image, const std:
     if (!written)
         return written.error();
     std::error_code error;
-    const std::uintmax_t bytes = std::filesystem::file_size(path, error);
+    const std::uintmax_t bytes = std::filesystem::file_size(util::path_from_utf8(path), error);
     if (error)
         return util::Error { "Cannot measure the written file: " + error.message() };
     return SavedFile { { chosen.width(), chosen.height() }, bytes, target, format == TargetFormat::Jpeg ? quality : 0 };

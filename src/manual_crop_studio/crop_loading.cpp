@@ -4,6 +4,7 @@
 #include "manual_crop_studio/crop_geometry.hpp"
 #include "imaging/pixel_maps.hpp"
 #include "pdf/document.hpp"
+#include "util/path_text.hpp"
 #include "util/utf8.hpp"
 
 #include <algorithm>
@@ -51,7 +52,7 @@ util::Result<DocumentKind> document_kind(std::string_view path)
 PdfPages render_pdf(const std::string& path, std::optional<std::string_view> password, std::int64_t max_document_pixels)
 {
     PdfPages result;
-    auto document = pdf::Document::open(std::filesystem::path(path), password);
+    auto document = pdf::Document::open(util::path_from_utf8(path), password);
     if (!document) {
         auto failure = pdf::open_failure(document.error());
         if (failure == pdf::OpenFailure::PasswordRequired)

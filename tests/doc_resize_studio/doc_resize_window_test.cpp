@@ -1,4 +1,4 @@
-// The document resizer's window under a real X server: opened from the main window, fed through the
+// The document resizer's window on a real screen: opened from the main window, fed through the
 // dialog double, cropped with real mouse events, and its exports read back with the imaging layer.
 #include "doc_resize_studio/doc_resize_workspace.hpp"
 
@@ -9,11 +9,10 @@
 #include "main/resources.hpp"
 #include "pdf/document.hpp"
 #include "tk/zoom_view.hpp"
+#include "window_icon.hpp"
 
 #include <fstream>
 #include <iterator>
-
-#include <X11/Xlib.h> // last: its macros rewrite names
 
 namespace {
 
@@ -48,32 +47,6 @@ std::vector<std::uint8_t> file_bytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return { std::istreambuf_iterator<char>(in), {} };
-}
-
-// Whether the window manager is given an icon picture for this window (what `wm iconphoto` sets on
-// the wrapper that Tk puts round a top-level window).
-bool has_window_icon(const tk::Widget& window)
-{
-    tk::update();
-    Display* display = XOpenDisplay(nullptr);
-    if (!display)
-        return false;
-    Window inner = std::stoul(tk::call_text({ "winfo", "id", window.path() }), nullptr, 16);
-    Window root = 0, wrapper = 0, *children = nullptr;
-    unsigned count = 0;
-    XQueryTree(display, inner, &root, &wrapper, &children, &count);
-    if (children)
-        XFree(children);
-    Atom type = 0;
-    int format = 0;
-    unsigned long items = 0, after = 0;
-    unsigned char* data = nullptr;
-    const int got = XGetWindowProperty(display, wrapper, XInternAtom(display, "_NET_WM_ICON", False), 0, 4, False,
-        AnyPropertyType, &type, &format, &items, &after, &data);
-    if (data)
-        XFree(data);
-    XCloseDisplay(display);
-    return got == Success && items > 0;
 }
 
 void mouse(const tk::Widget& canvas, const char* event, int x, int y)

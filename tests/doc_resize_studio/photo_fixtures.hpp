@@ -3,6 +3,7 @@
 // noise, which compresses badly so that every quality step and shrink shows in the encoded size.
 #include "imaging/codec.hpp"
 #include "imaging/image.hpp"
+#include "util/path_text.hpp"
 
 #include <cstdint>
 #include <fstream>
@@ -63,7 +64,7 @@ inline void write_bytes(const std::string& path, const std::vector<std::uint8_t>
 
 inline std::vector<std::uint8_t> read_bytes(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(util::path_from_utf8(path), std::ios::binary);
     return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
 }
 

@@ -8,6 +8,7 @@
 #include "imaging/codec.hpp"
 #include "photo_fixtures.hpp"
 #include "tk/variable.hpp"
+#include "util/path_text.hpp"
 
 #include <filesystem>
 
@@ -200,7 +201,7 @@ TEST_F(PhotoSignatureWindow, EachPresetSavesItsPixelsAndDpiAsJpegAndPng)
         choose("Custom", c.preset);
         for (const char* format : { "JPG", "PNG" }) {
             choose("JPG", format);
-            const std::string out = (m_dir.path() / (std::string(c.preset) + "." + format)).string();
+            const std::string out = util::utf8_of(m_dir.path() / util::path_from_utf8(std::string(c.preset) + "." + format));
             dialogs().clear();
             dialogs().answer_file(out);
             dialogs().answer_yes();

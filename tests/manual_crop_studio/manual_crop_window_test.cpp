@@ -1,123 +1,14 @@
-// The manual crop studio in the real main window under Xvfb: opened from the sidebar, fed through the
-// dialog double and the real password prompt, cropped with the toolkit's mouse events, walked through
-// the next-step dialogs, the slider enhancer and the final preview, and handed to the queue, the multi
-// sheet and a real cupsd queue.
-#include "../workspaces/main_window_fixture.hpp"
-
-#include "imaging/codec.hpp"
-#include "imaging/geometry.hpp"
-#include "main/config_store.hpp"
-#include "manual_crop_studio/crop_loading.hpp"
-#include "manual_crop_studio/final_preview_studio.hpp"
-#include "manual_crop_studio/manual_crop_workspace.hpp"
-
-#include <cups/cups.h>
-
-#include <cstdlib>
+// The manual crop studio in the real main window on a real screen: opened from the sidebar, fed
+// through the dialog double and the real password prompt, cropped with the toolkit's mouse events,
+// walked through the next-step dialogs, the slider enhancer and the final preview, and handed to the
+// queue and the multi sheet.
+#include "manual_crop_window_fixture.hpp"
 
 namespace {
 
 using namespace workspace_testing;
+using namespace manual_crop_testing;
 using namespace manual_crop;
-using DialogKind = testing_support::DialogCall::Kind;
-
-const std::string CROP_TITLE = "Kestrolane — Manual Cropping";
-const std::string PREVIEW_TITLE = "Kestrolane — Final Print Preview";
-const std::string ENHANCER_TITLE = "Photo Studio - Enhancer";
-const std::string NEXT_STEP_TITLE = "Workflow Options";
-
-void mouse(const tk::Widget& canvas, const char* event, double x, double y)
-{
-    tk::call({ "event", "generate", canvas.path(), event, "-x", static_cast<int>(x), "-y", static_cast<int>(y) });
-}
-
-// "1366x768": screenshots are kept per screen size.
-std::string screen_name(const tk::Widget& window)
-{
-    return std::to_string(window.screen_width()) + "x" + std::to_string(window.screen_height());
-}
-
-int jobs_on(const char* queue)
-{
-    cups_job_t* jobs = nullptr;
-    int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue, 0, CUPS_WHICHJOBS_ALL);
-    cupsFreeJobs(count, jobs);
-    return count;
-}
-
-// A page area as a box of the page shown, at the studio's render of an A4 page (2474 × 3500).
-imaging::Box page_box(const card_fixtures::PageArea& side, const card_fixtures::PageArea& inner, imaging::Size page)
-{
-    const double x0 = side.left + (side.right - side.left) * inner.left, x1 = side.left + (side.right - side.left) * inner.right;
-    const double y0 = side.top + (side.bottom - side.top) * inner.top, y1 = side.top + (side.bottom - side.top) * inner.bottom;
-    return { static_cast<int>(x0 * page.width) + 2, static_cast<int>(y0 * page.height) + 2, static_cast<int>(x1 * page.width) - 2,
-        static_cast<int>(y1 * page.height) - 2 };
-}
-
-class ManualCropWindow : public MainWindowTest {
-protected:
-    // The studio as the sidebar opens it, found again through its window.
-    tk::Toplevel open_from_sidebar()
-    {
-        press(m_top, "✂ Manual Crop");
-        pump();
-        return window_titled(CROP_TITLE);
-    }
-    // The studio built directly on the main window, so the test can read its state.
-    ManualCropWorkspace* open_studio()
-    {
-        auto* studio = tk::open_window<ManualCropWorkspace>(tk::Widget(m_top), m_master);
-        pump_for(150);
-        return studio;
-    }
-    void load(ManualCropWorkspace* studio, const std::filesystem::path& path)
-    {
-        dialogs().answer_file(path.string());
-        press(studio->window(), "📂 Upload Document");
-        pump();
-    }
-    // A drag over a box of the page with the toolkit's mouse events.
-    void drag(ManualCropWorkspace* studio, imaging::Box box)
-    {
-        const ViewMapping view = studio->mapping();
-        auto cx = [&](double x) { return view.origin_x + x * view.zoom; };
-        auto cy = [&](double y) { return view.origin_y + y * view.zoom; };
-        mouse(studio->canvas(), "<ButtonPress-1>", cx(box.left), cy(box.top));
-        mouse(studio->canvas(), "<B1-Motion>", cx((box.left + box.right) / 2.0), cy((box.top + box.bottom) / 2.0));
-        mouse(studio->canvas(), "<B1-Motion>", cx(box.right), cy(box.bottom));
-        mouse(studio->canvas(), "<ButtonRelease-1>", cx(box.right), cy(box.bottom));
-        pump();
-    }
-    // Waits for the next-step dialog and presses one of its answers.
-    void answer_next_step(const char* button)
-    {
-        pump_for(160);
-        tk::Toplevel dialog = window_titled(NEXT_STEP_TITLE);
-        ASSERT_FALSE(dialog.empty()) << "no next-step dialog";
-        press(dialog, button);
-        pump();
-    }
-    ManualCropWorkspace* loaded_card_studio()
-    {
-        ManualCropWorkspace* studio = open_studio();
-        load(studio, make_card_file(m_dir, "card.pdf", CardFile::Plain));
-        return studio;
-    }
-    imaging::Size page_size(ManualCropWorkspace* studio) { return studio->session().source_size(); }
-    void crop_front_and_back(ManualCropWorkspace* studio)
-    {
-        studio->set_mode(CropMode::Front);
-        drag(studio, page_box(card_fixtures::FRONT_AREA, { 0, 0, 1, 1 }, page_size(studio)));
-        answer_next_step("🟩  Extract Back Side");
-        drag(studio, page_box(card_fixtures::BACK_AREA, { 0, 0, 1, 1 }, page_size(studio)));
-        answer_next_step("🔄  Re-crop This Side");
-        drag(studio, page_box(card_fixtures::BACK_AREA, { 0, 0, 1, 1 }, page_size(studio)));
-        pump_for(160);
-        window_titled(NEXT_STEP_TITLE).destroy(); // gone with its parent's way: no answer
-        pump();
-    }
-    std::vector<DialogCall> messages() const { return message_boxes(const_cast<ManualCropWindow*>(this)->dialogs().calls()); }
-};
 
 TEST_F(ManualCropWindow, TheSidebarOpensItAsAModalWindowThatItsCloseBoxCloses)
 {
@@ -385,32 +276,14 @@ TEST_F(ManualCropWindow, AFullQueueRefusesThePairAndBringsBothWindowsBack)
     EXPECT_EQ(tk::grab_current().path(), studio->window().path()) << "the grab comes back to the studio";
 }
 
-TEST_F(ManualCropWindow, FastSinglePrintOpensTheSingleSheetOnThePairAndItPrintsToCups)
+TEST_F(ManualCropWindow, FastSinglePrintOpensTheSingleSheetOnThePair)
 {
     ManualCropWorkspace* studio = loaded_card_studio();
     crop_front_and_back(studio);
-    studio->final_preview();
-    pump();
-    tk::Toplevel preview = window_titled(PREVIEW_TITLE);
-    ASSERT_FALSE(preview.empty());
-    press(preview, "🖨 Fast Single Print");
-    pump();
-    EXPECT_TRUE(window_titled(CROP_TITLE).empty());
-    tk::Toplevel sheet = window_titled("Kestrolane - Single Quick Print");
+    tk::Toplevel sheet = single_sheet_from_preview(studio);
     ASSERT_FALSE(sheet.empty()) << (dialogs().calls().empty() ? "" : dialogs().calls().back().text);
+    EXPECT_TRUE(window_titled(CROP_TITLE).empty());
     EXPECT_TRUE(m_master->shared_print_queue().empty()) << "a single print does not queue";
-
-    const char* file_queue = std::getenv("KL_CUPS_FILE_QUEUE");
-    if (!std::getenv("CUPS_SERVER") || !file_queue)
-        GTEST_SKIP() << "no test cupsd: run through scripts/test";
-    ASSERT_TRUE(kestrolane::save_config({ { "default_printer", file_queue } }).ok());
-    const int jobs_before = jobs_on(file_queue);
-    dialogs().clear();
-    press(sheet, "🖨️ PRINT NOW");
-    pump();
-    ASSERT_FALSE(messages().empty());
-    EXPECT_EQ(messages()[0].title, "Print Sent") << messages()[0].text;
-    EXPECT_EQ(jobs_on(file_queue), jobs_before + 1);
 }
 
 TEST_F(ManualCropWindow, WithoutTheCropsItNeedsEachActionAsksForThem)

@@ -2,6 +2,7 @@
 // The file names operators' downloads really arrive with, for the tables that open and save through
 // every entry point: Devanagari, characters that mean something to Tcl or a shell, and a folder so
 // deep that its path passes Windows' classic 260-character limit.
+#include "test_system.hpp"
 #include "util/path_text.hpp"
 
 #include <algorithm>
@@ -17,11 +18,14 @@ struct AwkwardName {
     bool deep_folder = false;  // placed in a folder path longer than 260 characters
 };
 
+inline constexpr bool BACKSLASH_SEPARATES = std::filesystem::path::preferred_separator == L'\\';
+
 inline const std::vector<AwkwardName>& awkward_names()
 {
     static const std::vector<AwkwardName> names {
         { "Devanagari", "आधार कार्ड प्रति" },
-        { "Tcl and shell syntax", "[exec calc] $env(HOME) {x} ; & %PATH% \\n ~" },
+        // Windows reads a backslash as a folder separator, never as part of a name.
+        { "Tcl and shell syntax", BACKSLASH_SEPARATES ? "[exec calc] $env(HOME) {x} ; & %PATH% ~" : "[exec calc] $env(HOME) {x} ; & %PATH% \\n ~" },
         { "path over 260 characters", "स्कैन", true },
     };
     return names;
@@ -48,6 +52,13 @@ inline std::filesystem::path awkward_path(const std::filesystem::path& base, con
         std::filesystem::create_directories(folder);
     }
     return folder / util::path_from_utf8(name.stem + extension);
+}
+
+// `path` as files_below names it: relative to `folder`, with '/' between its parts.
+inline std::string name_below(const std::filesystem::path& folder, const std::filesystem::path& path)
+{
+    const std::u8string name = path.lexically_relative(folder).generic_u8string();
+    return std::string(name.begin(), name.end());
 }
 
 } // namespace testing_support

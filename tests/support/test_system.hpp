@@ -3,6 +3,7 @@
 // check their output with (qpdf, pdfinfo, python3), private scratch folders, environment overrides.
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,10 @@ bool make_device_link(const std::string& device, const std::string& path);
 // Whether taking a file's permissions away keeps this process from reading it (not for root on
 // POSIX; on Windows access lists decide, which the file's mode does not change).
 bool modes_lock_files_away();
+
+// Every file below `folder`, however deep (past Windows' classic 260 characters too), as UTF-8 paths
+// relative to it with '/' between their parts.
+std::set<std::string> files_below(const std::filesystem::path& folder);
 
 // Sets an environment variable for this process, or removes it with nullopt.
 void set_environment(const std::string& name, const std::optional<std::string>& value);

@@ -83,3 +83,16 @@ const char* private_folder_base_variable() { return "XDG_RUNTIME_DIR"; }
 std::string from_unix_path(const std::string& unix_path) { return unix_path; }
 
 } // namespace testing_support
+
+namespace testing_support {
+
+std::set<std::string> files_below(const std::filesystem::path& folder)
+{
+    std::set<std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            files.insert(entry.path().lexically_relative(folder).generic_string());
+    return files;
+}
+
+} // namespace testing_support

@@ -2,6 +2,7 @@
 
 #include "platform/win/command_line.hpp"
 #include "platform/win/unicode.hpp"
+#include "util/path_text.hpp"
 
 #include <windows.h>
 
@@ -188,6 +189,40 @@ bool has_special_files() { return false; }
 bool make_named_pipe(const std::string&) { return false; }
 bool make_device_link(const std::string&, const std::string&) { return false; }
 bool modes_lock_files_away() { return false; }
+
+namespace {
+
+// The C runtime's folder listing stops at 260 characters; the system's own, with the \\?\ prefix, does not.
+void collect_files(const std::wstring& folder, const std::string& relative, std::set<std::string>& files)
+{
+    WIN32_FIND_DATAW found {};
+    HANDLE search = FindFirstFileExW((folder + L"\\*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name == L"." || name == L"..")
+            continue;
+        const std::string named = relative + platform::win::narrow(name);
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            files.insert(named);
+        else if (!(found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+            collect_files(folder + L"\\" + name, named + "/", files);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+}
+
+} // namespace
+
+std::set<std::string> files_below(const std::filesystem::path& folder)
+{
+    std::set<std::string> files;
+    std::wstring root = platform::win::wide_path(util::utf8_of(std::filesystem::absolute(folder)));
+    if (root.rfind(L"\\\\?\\", 0) != 0)
+        root = L"\\\\?\\" + root;
+    collect_files(root, "", files);
+    return files;
+}
 
 void set_environment(const std::string& name, const std::optional<std::string>& value)
 {
