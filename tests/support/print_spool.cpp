@@ -1,6 +1,7 @@
 #include "print_spool.hpp"
 
 #include "test_system.hpp"
+#include "util/path_text.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -20,11 +21,9 @@ namespace fs = std::filesystem;
 constexpr double MM_PER_INCH = 25.4;
 constexpr unsigned char DARK_BELOW = 128;
 
-fs::path utf8_path(const std::string& path) { return fs::path(std::u8string(path.begin(), path.end())); }
-
 std::string read_whole(const std::string& path)
 {
-    std::ifstream in(utf8_path(path), std::ios::binary);
+    std::ifstream in(util::path_from_utf8(path), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
@@ -32,7 +31,7 @@ std::vector<std::string> documents_in(const std::string& spool)
 {
     std::vector<std::string> names;
     std::error_code ignored;
-    for (const auto& entry : fs::directory_iterator(utf8_path(from_unix_path(spool)), ignored)) {
+    for (const auto& entry : fs::directory_iterator(util::path_from_utf8(from_unix_path(spool)), ignored)) {
         std::string name = entry.path().filename().string();
         if (name.starts_with("d") && name.ends_with("-001"))
             names.push_back(name);
@@ -155,8 +154,7 @@ std::optional<std::string> SpoolWatch::next(std::chrono::milliseconds bound)
 std::optional<std::vector<InkBox>> ink_boxes(const std::string& unix_document, int dpi)
 {
     // Ghostscript is the Unix one everywhere, and the spooled document's path already is a Unix
-    // one. The page comes back on its standard output: under wine, a Unix program started
-    // straight from a Windows one could not open an output file of its own.
+    // one. The page comes back on its standard output, so that no copy of it is left anywhere.
     ChildRun gs = run_child({ "gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pgmraw", "-r" + std::to_string(dpi),
         "-dFirstPage=1", "-dLastPage=1", "-o", "-", unix_document });
     if (gs.exit_code != 0)
