@@ -9,6 +9,7 @@
 
 namespace util {
 
+// Malformed bytes stay as they are where names are bytes (Linux); on Windows they become U+FFFD.
 std::filesystem::path path_from_utf8(std::string_view text);
 std::string utf8_of(const std::filesystem::path& path);
 

@@ -8,6 +8,7 @@
 #include "pdf/document.hpp"
 #include "tk/dialogs.hpp"
 #include "tk/interpreter.hpp"
+#include "util/path_text.hpp"
 #include "util/utf8.hpp"
 #include "workspaces/abha_split.hpp"
 #include "workspaces/card_extraction.hpp"
@@ -50,7 +51,7 @@ T take(util::Result<T> result)
 // The extension from the name's last dot, in lower case; empty without a dot.
 std::string lower_extension(const std::filesystem::path& path)
 {
-    std::string name = path.filename().string();
+    std::string name = util::utf8_of(path.filename());
     std::size_t dot = name.rfind('.');
     if (dot == std::string::npos)
         return {};
@@ -158,7 +159,7 @@ void AbhaWorkspace::smart_upload_and_process()
     std::optional<std::string> chosen = tk::dialogs().open_file(options, {});
     if (!chosen || chosen->empty())
         return;
-    const std::filesystem::path filepath = *chosen;
+    const std::filesystem::path filepath = util::path_from_utf8(*chosen);
     // A file that gives no card leaves the card shown before, and with it the name of its own file:
     // the label never names one citizen's file over another citizen's card.
     const std::optional<std::filesystem::path> shown_file = m_uploaded_file;
@@ -167,7 +168,7 @@ void AbhaWorkspace::smart_upload_and_process()
     const unsigned shown_card = m_card_number;
     m_uploaded_file = filepath;
     // A name that is not UTF-8 still shows, its bad bytes as U+FFFD.
-    m_file_label.configure({ { "-text", utf8::sanitize(utf8::first(filepath.filename().string(), FILE_LABEL_CHARS)) }, { "-fg", CAPTION_FG } });
+    m_file_label.configure({ { "-text", utf8::sanitize(utf8::first(util::utf8_of(filepath.filename()), FILE_LABEL_CHARS)) }, { "-fg", CAPTION_FG } });
     util::Status loaded;
     try {
         loaded = lower_extension(filepath) == ".pdf" ? load_pdf(filepath) : load_image(filepath);
@@ -224,7 +225,7 @@ util::Status AbhaWorkspace::load_image(const std::filesystem::path& filepath)
     // Upright by the EXIF tag and RGB with any alpha dropped; the decoder bounds the pixel count
     // from the header before it decodes a pixel. The alpha is looked at first: a wholly transparent
     // picture is blank as it shows, whatever colour its hidden pixels hold.
-    auto img = imaging::decode_file(filepath.string(), { .apply_orientation = true, .alpha = imaging::Alpha::Keep });
+    auto img = imaging::decode_file(util::utf8_of(filepath), { .apply_orientation = true, .alpha = imaging::Alpha::Keep });
     if (!img)
         return img.error();
     if (!imaging::holds_ink(*img))

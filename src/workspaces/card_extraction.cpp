@@ -3,6 +3,7 @@
 #include "imaging/enhance.hpp"
 #include "imaging/pixel_maps.hpp"
 #include "print_studio/config_reader.hpp"
+#include "util/path_text.hpp"
 #include "util/utf8.hpp"
 
 #include <algorithm>
@@ -117,7 +118,7 @@ util::Result<imaging::Box> photo_box(const imaging::Image& front, const PhotoSea
 std::string file_label_text(const std::filesystem::path& path)
 {
     // A name that is not UTF-8 still shows, its bad bytes as U+FFFD.
-    return utf8::sanitize(utf8::first(path.filename().string(), FILE_LABEL_LENGTH));
+    return utf8::sanitize(utf8::first(util::utf8_of(path.filename()), FILE_LABEL_LENGTH));
 }
 
 CropBoxes builtin_crop_boxes()

@@ -9,6 +9,7 @@
 #include "tk/lifetime.hpp"
 #include "imaging/pixel_maps.hpp"
 #include "workspaces/id_card_images.hpp"
+#include "util/path_text.hpp"
 #include "workspaces/security_check_dialog.hpp"
 
 #include <exception>
@@ -161,7 +162,7 @@ void CardWorkspace::smart_upload_and_process()
     std::optional<std::string> chosen = tk::dialogs().open_file(options, {});
     if (!chosen || chosen->empty())
         return;
-    std::filesystem::path file = *chosen;
+    std::filesystem::path file = util::path_from_utf8(*chosen);
     if (m_spec.one_card) {
         // A new choice ends the card shown before, whether or not the new file gives one.
         m_uploaded_file = file;

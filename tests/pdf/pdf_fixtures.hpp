@@ -2,6 +2,8 @@
 // Small PDFs written from scratch, and qpdf run on them, for the pdf tests and the render benchmark.
 #include "test_system.hpp"
 
+#include "util/path_text.hpp"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -267,7 +269,7 @@ inline void encrypt(const std::filesystem::path& in, const std::filesystem::path
         arguments.push_back("40");
         break;
     }
-    arguments.insert(arguments.end(), { "--", in.string(), out.string() });
+    arguments.insert(arguments.end(), { "--", util::utf8_of(in), util::utf8_of(out) });
     // qpdf exits with 3 when it only warned.
     int status = run(arguments);
     if (status != 0 && status != 3)

@@ -203,12 +203,10 @@ TEST_F(A4Sheet, TheMainWindowsMultiCardButtonOpensTheSheetOnItsQueue)
     EXPECT_TRUE(dialogs().calls().empty());
 }
 
-TEST_F(A4Sheet, PrinterPreferencesButtonInItsThreeCases)
+TEST_F(A4Sheet, PrinterPreferencesWithoutAPrinterOrForAPdfPrinterOnlySaySo)
 {
     A4PrintPreviewStudio* sheet = open_single(pairs({ true }));
     const tk::Toplevel& win = sheet->window();
-    sheet_support::FakeBrowser browser;
-
     // No printer: a missing file, an absent key, blanks only.
     press(win, "⚙️ Set Print Quality");
     config.write("{}");
@@ -232,28 +230,7 @@ TEST_F(A4Sheet, PrinterPreferencesButtonInItsThreeCases)
         EXPECT_EQ(dialogs().calls()[i].title, "PDF Mode");
         EXPECT_EQ(dialogs().calls()[i].text, "You have selected 'Microsoft Print to PDF'. There are no quality settings for PDF.");
     }
-    EXPECT_TRUE(browser.calls(0).empty()) << "nothing started for those";
-
-    // A real printer: its settings page opens, the name trimmed; two presses, two openings.
-    config.set_printer("  Office Laser  ");
-    press(win, "⚙️ Set Print Quality");
-    press(win, "⚙️ Set Print Quality");
-    EXPECT_EQ(dialogs().calls().size(), 5u);
-    EXPECT_EQ(browser.calls(2), (std::vector<std::string>(2, "http://localhost:631/printers/Office%20Laser\n")));
     EXPECT_TRUE(win.exists());
-}
-
-TEST_F(A4Sheet, PrinterPreferencesThatCannotBeOpenedSayWhy)
-{
-    A4PrintPreviewStudio* sheet = open_single(pairs({ true }));
-    kltest::ScratchFolder nothing("no-programs");
-    kltest::ScopedEnv path("PATH", nothing.path());
-    config.set_printer("Office Laser");
-    press(sheet->window(), "⚙️ Set Print Quality");
-    ASSERT_EQ(dialogs().calls().size(), 1u);
-    EXPECT_EQ(dialogs().calls()[0].title, "Error");
-    EXPECT_EQ(dialogs().calls()[0].text.rfind("Could not open properties: ", 0), 0u) << dialogs().calls()[0].text;
-    EXPECT_TRUE(sheet->window().exists());
 }
 
 TEST_F(A4Sheet, APageThatCannotBeComposedIsReportedAndTheSheetStays)

@@ -3,16 +3,13 @@
 #include "tk_harness.hpp"
 
 #include "print_fixtures.hpp"
-#include "../platform/print_server_support.hpp"
 #include "sheet_test_support.hpp"
 
-#include "platform/printers.hpp"
 #include "print_studio/photo_4x6_print_studio.hpp"
 #include "tk/interpreter.hpp"
 #include "tk/lifetime.hpp"
 
 #include <cstring>
-#include <regex>
 
 using namespace kestrolane;
 using namespace print_fixtures;
@@ -154,11 +151,10 @@ TEST_F(Photo4x6Sheet, AnEmptyListLeavesTheSheetBlank)
     EXPECT_TRUE(canvas_items(sheet->canvas()).empty());
 }
 
-TEST_F(Photo4x6Sheet, SetPrinterTo4x6)
+TEST_F(Photo4x6Sheet, SetPrinterTo4x6WithoutAPrinterAsksForOne)
 {
     Photo4x6PrintStudio* sheet = open();
     const tk::Toplevel& win = sheet->window();
-    sheet_support::FakeBrowser browser;
     press(win, "⚙️ Set Printer to 4x6");
     config.set_printer("   ");
     press(win, "⚙️ Set Printer to 4x6");
@@ -169,57 +165,5 @@ TEST_F(Photo4x6Sheet, SetPrinterTo4x6)
         EXPECT_EQ(call.text, "Please go to '⚙️ Printer Settings' and select a printer first.");
         EXPECT_EQ(call.parent, win.path());
     }
-
-    // Even a PDF printer gets the notice and its settings, once per press.
-    config.set_printer(" Photo PDF Writer ");
-    press(win, "⚙️ Set Printer to 4x6");
-    press(win, "⚙️ Set Printer to 4x6");
-    ASSERT_EQ(dialogs().calls().size(), 4u);
-    for (int i : { 2, 3 }) {
-        EXPECT_EQ(dialogs().calls()[i].kind, DialogCall::Kind::Info);
-        EXPECT_EQ(dialogs().calls()[i].title, "Important");
-        EXPECT_EQ(dialogs().calls()[i].text, "Please make sure to set the 'Document Size' to 4x6 in the printer properties!");
-    }
-    EXPECT_EQ(browser.calls(2), (std::vector<std::string>(2, "http://localhost:631/printers/Photo%20PDF%20Writer\n")));
-
-    // Settings that cannot be shown: the error's own text.
-    kltest::ScratchFolder nothing("no-programs");
-    kltest::ScopedEnv path("PATH", nothing.path());
-    press(win, "⚙️ Set Printer to 4x6");
-    ASSERT_EQ(dialogs().calls().size(), 6u);
-    EXPECT_EQ(dialogs().calls()[5].title, "Error");
-    EXPECT_FALSE(dialogs().calls()[5].text.empty());
-    EXPECT_EQ(dialogs().calls()[5].text.find("Could not open properties"), std::string::npos);
     EXPECT_TRUE(win.exists());
-}
-
-TEST_F(Photo4x6Sheet, PrintsThePageOnAPrinterQueue)
-{
-    REQUIRE_PRINT_SERVER();
-    print_server::PrivateQueue printer;
-    ASSERT_TRUE(printer.added());
-    config.set_printer(printer.name());
-    PrintHost print_host = print_studio_host();
-    print_host.printer_support = true;
-    Photo4x6PrintStudio* sheet = open(one_pair(), print_host);
-    tk::Toplevel win = sheet->window();
-    press(win, "🖨️ PRINT NOW");
-    pump();
-    ASSERT_EQ(dialogs().calls().size(), 1u);
-    EXPECT_EQ(dialogs().calls()[0].title, "Print Sent");
-    EXPECT_EQ(dialogs().calls()[0].text, std::string("Print job sent securely to ") + printer.name() + ".");
-    EXPECT_FALSE(win.exists());
-
-    print_server::Job job = print_server::newest_job(printer.name());
-    ASSERT_GT(job.id, 0);
-    job = print_server::finished_job(printer.name(), job.id);
-    EXPECT_EQ(job.state, IPP_JSTATE_COMPLETED);
-    EXPECT_EQ(job.title, "Kestrolane Secure Print");
-    kltest::ScratchFolder folder("4x6-job");
-    std::string document = folder / "job.pdf";
-    ASSERT_TRUE(print_server::fetch_document(job.id, document));
-    EXPECT_EQ(kltest::pdfinfo_field(document, "Pages"), "1");
-    // The 4 x 6 inch page at its own size on the queue's A4 paper, not stretched over it.
-    std::string images = kltest::run({ "pdfimages", "-list", document }).output;
-    EXPECT_TRUE(std::regex_search(images, std::regex(R"(\s2400\s+3600\s+rgb\s+3\s+8\s+jpeg\s+no\s+\d+\s+0\s+600\s+600\s)"))) << images;
 }

@@ -17,7 +17,7 @@ TEST(PrintStudioModule, LoadsOnceSettlingPrinterSupportAndShreddingLeftovers)
     kltest::ScratchFolder tmp("module-load");
     kltest::ScopedEnv no_support(platform::NO_PRINTER_SUPPORT_ENV, "1");
 
-    kltest::ScopedEnv runtime_dir("XDG_RUNTIME_DIR", tmp.path());
+    kltest::ScopedEnv private_base(testing_support::private_folder_base_variable(), tmp.path());
     auto folder = temp_print_folder();
     ASSERT_TRUE(folder.ok()) << folder.message();
     const char* names[] = { "kestrolane_fw_1766400000.pdf", "kestrolane_other.pdf", "kl_passport_1766400000.pdf", "kestrolane_fw_1.PDF", "notes.pdf" };
@@ -49,7 +49,7 @@ TEST(PrintStudioModule, LoadsWhenNoPrivateFolderCanBeHadAndTouchesNothingThere)
     // Someone's file where our folder belongs: the clean-up is skipped, the sheets can still open.
     std::string planted = tmp / "kestrolane";
     std::ofstream(planted) << "not ours to touch";
-    kltest::ScopedEnv runtime_dir("XDG_RUNTIME_DIR", tmp.path());
+    kltest::ScopedEnv private_base(testing_support::private_folder_base_variable(), tmp.path());
     util::Status loaded = print_studio_module().ensure_loaded();
     EXPECT_TRUE(loaded.ok()) << loaded.message();
     EXPECT_TRUE(print_studio_module().loaded());

@@ -5,6 +5,7 @@
 #include "test_system.hpp"
 #include "util/path_text.hpp"
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -28,6 +29,15 @@ inline const std::vector<AwkwardName>& awkward_names()
         { "path over 260 characters", "स्कैन", true },
     };
     return names;
+}
+
+// The name as one file name of this system: Windows takes a backslash for a folder separator, so
+// there the name carries "_" in its place; all else that Tcl or a shell would read stays.
+inline AwkwardName on_this_system(AwkwardName name)
+{
+    if (util::path_from_utf8(name.stem).has_parent_path())
+        std::replace(name.stem.begin(), name.stem.end(), '\\', '_');
+    return name;
 }
 
 // `<base>/<stem><extension>`, or below twenty nested folders of 17 characters each when the name

@@ -74,4 +74,15 @@ std::set<std::string> files_below(const std::filesystem::path& folder);
 // Sets an environment variable for this process, or removes it with nullopt.
 void set_environment(const std::string& name, const std::optional<std::string>& value);
 
+// The path of the running program, to start it again (a test case alone in a new process).
+std::string this_program();
+
+// The environment variable naming the folder the private print folder is made in (this user's
+// runtime folder on POSIX, the local application data on Windows), for tests that move it.
+const char* private_folder_base_variable();
+
+// A path of the Unix side (the test print server's spool, under wine) as this program opens it:
+// itself on POSIX, wine's drive for the Unix root on Windows.
+std::string from_unix_path(const std::string& unix_path);
+
 } // namespace testing_support

@@ -6,6 +6,7 @@
 
 #include "imaging/codec.hpp"
 #include "imaging/geometry.hpp"
+#include "util/path_text.hpp"
 #include "util/utf8.hpp"
 #include "workspaces/abha_module.hpp"
 
@@ -89,17 +90,17 @@ std::filesystem::path make_abha_file(const pdf_fixtures::TempDir& dir, const std
         break;
     }
     case AbhaFile::SideBySidePng:
-        EXPECT_TRUE(imaging::save_png(picture(1300, 420, { { { 20, 20, 640, 400 }, true }, { { 660, 20, 1280, 400 }, false } }), path).ok());
+        EXPECT_TRUE(imaging::save_png(picture(1300, 420, { { { 20, 20, 640, 400 }, true }, { { 660, 20, 1280, 400 }, false } }), util::utf8_of(path)).ok());
         break;
     case AbhaFile::StackedJpeg:
-        EXPECT_TRUE(imaging::save_jpeg(picture(640, 820, { { { 20, 20, 620, 400 }, true }, { { 20, 420, 620, 800 }, false } }), path,
+        EXPECT_TRUE(imaging::save_jpeg(picture(640, 820, { { { 20, 20, 620, 400 }, true }, { { 20, 420, 620, 800 }, false } }), util::utf8_of(path),
             { .quality = 92, .subsampling = imaging::Subsampling::Chroma444 }).ok());
         break;
     case AbhaFile::TurnedJpeg: {
         // The stacked card stored a quarter turn counter-clockwise, its EXIF tag (6) saying to turn
         // it back clockwise for showing.
         std::filesystem::path upright = dir / ("upright-" + name + ".png");
-        EXPECT_TRUE(imaging::save_png(picture(640, 820, { { { 20, 20, 620, 400 }, true }, { { 20, 420, 620, 800 }, false } }), upright).ok());
+        EXPECT_TRUE(imaging::save_png(picture(640, 820, { { { 20, 20, 620, 400 }, true }, { { 20, 420, 620, 800 }, false } }), util::utf8_of(upright)).ok());
         const char* script = "import sys\nfrom PIL import Image\n"
                              "im=Image.open(sys.argv[1]).convert('RGB').transpose(Image.Transpose.ROTATE_90)\n"
                              "exif=Image.Exif(); exif[274]=6\n"
@@ -108,19 +109,19 @@ std::filesystem::path make_abha_file(const pdf_fixtures::TempDir& dir, const std
         break;
     }
     case AbhaFile::SquarePng:
-        EXPECT_TRUE(imaging::save_png(picture(500, 500, { { { 100, 100, 400, 400 }, true } }), path).ok());
+        EXPECT_TRUE(imaging::save_png(picture(500, 500, { { { 100, 100, 400, 400 }, true } }), util::utf8_of(path)).ok());
         break;
     case AbhaFile::TinyPng:
         // Both sides, each too small to give a 40-pixel photo.
-        EXPECT_TRUE(imaging::save_png(picture(400, 100, { { { 0, 0, 195, 100 }, true }, { { 205, 0, 400, 100 }, false } }), path).ok());
+        EXPECT_TRUE(imaging::save_png(picture(400, 100, { { { 0, 0, 195, 100 }, true }, { { 205, 0, 400, 100 }, false } }), util::utf8_of(path)).ok());
         break;
     case AbhaFile::ThumbnailPng:
         // Both sides, a few dozen pixels each: a preview picture, not the card.
-        EXPECT_TRUE(imaging::save_png(picture(60, 20, { { { 0, 0, 29, 20 }, true }, { { 31, 0, 60, 20 }, false } }), path).ok());
+        EXPECT_TRUE(imaging::save_png(picture(60, 20, { { { 0, 0, 29, 20 }, true }, { { 31, 0, 60, 20 }, false } }), util::utf8_of(path)).ok());
         break;
     case AbhaFile::ClearPng:
         // Wholly transparent, its hidden pixels black: blank as it shows.
-        EXPECT_TRUE(imaging::save_png(imaging::new_image(640, 820, imaging::Mode::RGBA, { 0, 0, 0, 0 }), path).ok());
+        EXPECT_TRUE(imaging::save_png(imaging::new_image(640, 820, imaging::Mode::RGBA, { 0, 0, 0, 0 }), util::utf8_of(path)).ok());
         break;
     case AbhaFile::Locked: {
         pdf_fixtures::Page page = blank_page(260, 380);
@@ -138,7 +139,7 @@ std::filesystem::path make_abha_file(const pdf_fixtures::TempDir& dir, const std
         pdf_fixtures::write_file(path, "Your ABHA number is attached.\n");
         break;
     case AbhaFile::TruncatedPng: {
-        EXPECT_TRUE(imaging::save_png(picture(1300, 420, { { { 20, 20, 640, 400 }, true } }), path).ok());
+        EXPECT_TRUE(imaging::save_png(picture(1300, 420, { { { 20, 20, 640, 400 }, true } }), util::utf8_of(path)).ok());
         std::string bytes = pdf_fixtures::read_file(path);
         pdf_fixtures::write_file(path, bytes.substr(0, bytes.size() / 2));
         break;

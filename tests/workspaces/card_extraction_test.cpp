@@ -2,6 +2,7 @@
 // box, the file label, the text sharpening and the card-box file.
 #include "imaging/geometry.hpp"
 #include "imaging/pixel_maps.hpp"
+#include "util/path_text.hpp"
 #include "workspaces/bal_aadhaar_module.hpp"
 #include "workspaces/card_extraction.hpp"
 #include "workspaces/security_check_dialog.hpp"
@@ -123,15 +124,17 @@ TEST(PhotoBox, NarrowsToTheInkWithAMarginThatNeverLeavesTheRoughBox)
 
 TEST(FileLabel, ShowsTheFirst25CharactersOfTheNameOnly)
 {
-    EXPECT_EQ(kestrolane::file_label_text("/home/op/Downloads/EAadhaar_2024_0123456789_RAVI.pdf"), "EAadhaar_2024_0123456789_");
-    EXPECT_EQ(kestrolane::file_label_text("/x/y/card.pdf"), "card.pdf");
-    EXPECT_EQ(kestrolane::file_label_text("/x/abcdefghijklmnopqrstu.pdf"), "abcdefghijklmnopqrstu.pdf");
+    // Names come from the dialogs as UTF-8 and become paths through the one crossing.
+    auto label = [](const std::string& name) { return kestrolane::file_label_text(util::path_from_utf8(name)); };
+    EXPECT_EQ(label("/home/op/Downloads/EAadhaar_2024_0123456789_RAVI.pdf"), "EAadhaar_2024_0123456789_");
+    EXPECT_EQ(label("/x/y/card.pdf"), "card.pdf");
+    EXPECT_EQ(label("/x/abcdefghijklmnopqrstu.pdf"), "abcdefghijklmnopqrstu.pdf");
     // Characters, not bytes: a Devanagari name is cut after its 25th code point.
     std::string name;
     for (int i = 0; i < 30; ++i)
         name += "क";
-    EXPECT_EQ(kestrolane::file_label_text("/x/" + name + ".pdf"), name.substr(0, 25 * 3));
-    EXPECT_EQ(kestrolane::file_label_text("/x/card\xff.pdf"), "card\xEF\xBF\xBD.pdf");
+    EXPECT_EQ(label("/x/" + name + ".pdf"), name.substr(0, 25 * 3));
+    EXPECT_EQ(label("/x/card\xff.pdf"), "card\xEF\xBF\xBD.pdf");
 }
 
 TEST(TextSharpening, GivesRgbAndFactorOneLeavesTheImageAlone)

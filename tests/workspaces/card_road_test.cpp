@@ -10,9 +10,11 @@
 #include "pdf/document.hpp"
 #include "platform/printers.hpp"
 #include "print_studio/card_strip.hpp"
+#include "print_studio/print_studio_module.hpp"
 #include "../platform/test_helpers.hpp"
 
-#include <cups/cups.h>
+#include "print_spool.hpp"
+#include "test_system.hpp"
 
 #include <cstdlib>
 #include <fstream>
@@ -21,14 +23,6 @@ using namespace workspace_testing;
 using DialogKind = testing_support::DialogCall::Kind;
 
 namespace {
-
-int jobs_on(const char* queue)
-{
-    cups_job_t* jobs = nullptr;
-    int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue, 0, CUPS_WHICHJOBS_ALL);
-    cupsFreeJobs(count, jobs);
-    return count;
-}
 
 // The red, green, blue of a Tk photo's pixel.
 std::string photo_pixel(const std::string& photo, int x, int y)
@@ -108,12 +102,13 @@ TEST_F(CardRoad, OneProtectedCardFromItsPdfToPaperAndToASavedPdf)
     EXPECT_EQ(messages(DialogKind::Info)[0].text, "Document added to Queue! (1/5)");
 
     const char* file_queue = std::getenv("KL_CUPS_FILE_QUEUE");
-    if (!std::getenv("CUPS_SERVER") || !file_queue)
+    auto spool = testing_support::print_spool_folder();
+    if (!spool || !file_queue)
         GTEST_SKIP() << "no test cupsd: run through scripts/test";
 
-    // To the printer: one job on the file queue.
+    // To the printer: one document on the file queue.
     ASSERT_TRUE(kestrolane::save_config({ { "default_printer", file_queue } }).ok());
-    int jobs_before = jobs_on(file_queue);
+    testing_support::SpoolWatch watch(*spool);
     press(m_top, "🖨️ OPEN MULTI-CARD");
     pump();
     tk::Toplevel sheet = window_titled("Kestrolane - Multi-Card Quick Print");
@@ -124,7 +119,8 @@ TEST_F(CardRoad, OneProtectedCardFromItsPdfToPaperAndToASavedPdf)
     pump();
     ASSERT_FALSE(messages(DialogKind::Info).empty()) << (dialogs().calls().empty() ? "" : dialogs().calls().back().text);
     EXPECT_EQ(messages(DialogKind::Info)[0].title, "Print Sent");
-    EXPECT_EQ(jobs_on(file_queue), jobs_before + 1);
+    EXPECT_TRUE(watch.next()) << "nothing reached " << file_queue;
+    EXPECT_TRUE(watch.arrived().empty()) << "one document, no more";
     EXPECT_FALSE(find_by_text(m_top, "🗂️ PRINT QUEUE: 1/5").empty()) << "printing keeps the queue";
 
     // To a saved PDF: a printer whose name says PDF.
@@ -192,10 +188,21 @@ TEST_F(CardRoad, TheChildWorkspaceOpensBothSingleCardSheetsAndIsFreshEachTime)
 
 TEST_F(CardRoad, WithThePrintFolderTakenTheWorkspaceStillWorksAndOnlyAShellPrintSaysWhy)
 {
+    // The print sheets' module settles printer support at its first load in a process: ctest runs
+    // each case in a process of its own; where the whole program runs in one (under wine), this
+    // case runs again alone in a new one.
+    if (kestrolane::print_studio_module().loaded()) {
+        const ::testing::TestInfo* self = ::testing::UnitTest::GetInstance()->current_test_info();
+        testing_support::ChildRun alone = testing_support::run_child(
+            { testing_support::this_program(), std::string("--gtest_filter=") + self->test_suite_name() + "." + self->name() });
+        EXPECT_EQ(alone.exit_code, 0) << alone.output;
+        EXPECT_NE(alone.output.find("[  PASSED  ] 1 test."), std::string::npos) << alone.output;
+        return;
+    }
     // Someone's file where the private print folder belongs, before the print sheets' module loads.
     std::filesystem::path taken = m_dir / "kestrolane";
     std::ofstream(taken) << "someone else's";
-    kltest::ScopedEnv runtime_dir("XDG_RUNTIME_DIR", m_dir.path().string());
+    kltest::ScopedEnv private_base(testing_support::private_folder_base_variable(), m_dir.path().string());
     kltest::ScopedEnv no_support(platform::NO_PRINTER_SUPPORT_ENV, "1");
 
     press(m_top, "👦 Child A Print");

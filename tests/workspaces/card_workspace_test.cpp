@@ -3,6 +3,8 @@
 // actions with their messages.
 #include "workspace_fixture.hpp"
 
+#include "awkward_file_names.hpp"
+
 #include "print_studio/card_strip.hpp"
 #include "workspaces/bal_aadhaar_module.hpp"
 #include "workspaces/uid_module.hpp"
@@ -29,7 +31,7 @@ protected:
     // Chooses `path` in the file dialog of the upload button.
     void upload(const CardWorkspace& workspace, const std::filesystem::path& path)
     {
-        dialogs().answer_file(path.string());
+        dialogs().answer_file(util::utf8_of(path));
         press(workspace.window(), workspace.spec().upload_text);
         pump();
     }
@@ -440,3 +442,44 @@ TEST_F(CardWorkspaceTest, SpareCropBoxHelperReadsTheFileBesideTheProgram)
 }
 
 } // namespace
+
+TEST_F(CardWorkspaceTest, AwkwardFileNamesOpenExactlyThatFileWithNothingInThemEvaluated)
+{
+    // The label's first 25 characters of the name, counted in code points.
+    auto first_25 = [](const std::string& name) {
+        std::size_t end = 0;
+        for (int count = 0; end < name.size() && count < 25; ++count)
+            do
+                ++end;
+            while (end < name.size() && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80);
+        return name.substr(0, end);
+    };
+    for (const kestrolane::CardWorkspaceSpec* spec : { &kestrolane::UID_WORKSPACE, &kestrolane::BAL_AADHAAR_WORKSPACE }) {
+        for (const AwkwardName& name : awkward_names()) {
+            SCOPED_TRACE(std::string(spec->upload_text) + ", " + name.label);
+            const AwkwardName file_name = on_this_system(name);
+            std::filesystem::path path = awkward_path(m_dir.path(), file_name, ".pdf");
+            std::filesystem::path plain = m_dir / "plain.pdf";
+            pdf_fixtures::write_file(plain, card_fixtures::card_pdf(card_fixtures::PERSON_A));
+            pdf_fixtures::encrypt(plain, path, pdf_fixtures::Cipher::Aes256, PASSWORD, "owner");
+            std::filesystem::remove(plain);
+            ASSERT_TRUE(std::filesystem::exists(path));
+
+            CardWorkspace& workspace = spec == &kestrolane::UID_WORKSPACE ? static_cast<CardWorkspace&>(open())
+                                                                           : open<kestrolane::BalAadhaarWorkspace>();
+            dialogs().clear();
+            upload(workspace, path);
+            unlock_with(PASSWORD);
+            EXPECT_TRUE(security_dialog().empty());
+            // Tcl would have failed "[exec calc]" with a message, and put the home folder for "$env(HOME)".
+            EXPECT_TRUE(messages().empty()) << messages().front().text;
+            ASSERT_TRUE(workspace.uploaded_file());
+            EXPECT_EQ(*workspace.uploaded_file(), path);
+            EXPECT_EQ(workspace.file_label().cget("-text"), first_25(file_name.stem + ".pdf"));
+            ASSERT_NE(workspace.img_front_raw(), nullptr);
+            EXPECT_TRUE(shows_person(*workspace.img_front_raw(), card_fixtures::PERSON_A));
+            m_frame.destroy();
+            pump();
+        }
+    }
+}

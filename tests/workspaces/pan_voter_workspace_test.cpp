@@ -144,9 +144,16 @@ TEST_F(IdCardWorkspaceTest, BothTwinsShowTheirLayoutAndDifferOnlyInTheirTitle)
             EXPECT_FALSE(find_by_text(top, text).empty()) << text;
         EXPECT_EQ(find_by_text(top, "✨ HD Photo / Color Fix").cget("-cursor"), "hand2");
         EXPECT_EQ(find_by_text(top, "➕ Add to Queue").cget("-cursor"), "");
-        // The column is at least its requested 250 px, wider when a button asks for more.
+        // The packed children decide the column's width, not its requested 250 px: it is as wide as
+        // its widest child with that child's side margins (fonts differ between systems).
         std::string column = tk::call_text({ "winfo", "parent", find_by_text(top, "No file loaded").path() });
-        EXPECT_GE(tk::call_int({ "winfo", "width", column }), 250);
+        int widest = 0;
+        for (const tk::Widget& child : tk::Widget(column).children()) {
+            std::string padx = tk::call_text({ "dict", "get", tk::call_text({ "pack", "info", child.path() }), "-padx" });
+            int margins = tk::call_int({ "lindex", padx, 0 }) + tk::call_int({ "lindex", padx, "end" });
+            widest = std::max(widest, tk::call_int({ "winfo", "reqwidth", child.path() }) + margins);
+        }
+        EXPECT_EQ(tk::call_int({ "winfo", "width", column }), widest);
         for (const tk::Canvas* canvas : { &workspace.front_canvas(), &workspace.back_canvas() }) {
             EXPECT_EQ(canvas->cget("-width"), "360");
             EXPECT_EQ(canvas->cget("-height"), "225");

@@ -5,71 +5,31 @@
 #include "platform/print_job.hpp"
 #include "platform/printers.hpp"
 #include "platform/shell.hpp"
+#include "print_spool.hpp"
 #include "support.hpp"
+#include "test_system.hpp"
+#include "win/printer_paper.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <thread>
 
 using namespace kltest::win;
+using testing_support::InkBox;
 
 namespace {
 
 constexpr double MM_PER_INCH = 25.4;
 constexpr double CARD_WIDTH_MM = 85.60;
 constexpr double CARD_HEIGHT_MM = 53.98;
+constexpr double PLACEMENT_TOLERANCE_MM = 0.2;
 
 std::optional<std::string> env(const char* name)
 {
     const char* value = std::getenv(name);
     return value && *value ? std::optional<std::string>(value) : std::nullopt;
-}
-
-// The print server's spool folder as a Unix path (the server's files sit beside its socket).
-std::optional<std::string> spool_folder()
-{
-    auto server = env("CUPS_SERVER");
-    if (!server || server->front() != '/')
-        return std::nullopt;
-    return server->substr(0, server->rfind('/')) + "/spool";
-}
-
-// A Unix path as this program reaches it under wine.
-std::string through_wine(std::string unix_path)
-{
-    std::replace(unix_path.begin(), unix_path.end(), '/', '\\');
-    return "Z:" + unix_path;
-}
-
-// The documents the server holds, by name.
-std::vector<std::string> spooled_documents(const std::string& spool)
-{
-    std::vector<std::string> documents;
-    for (const std::string& name : folder_entries(through_wine(spool))) {
-        if (name.starts_with("d") && name.ends_with("-001"))
-            documents.push_back(name);
-    }
-    std::sort(documents.begin(), documents.end());
-    return documents;
-}
-
-// The first document to arrive that was not among `before`, once it is complete.
-std::optional<std::string> new_document(const std::string& spool, const std::vector<std::string>& before)
-{
-    for (int attempt = 0; attempt < 300; ++attempt) {
-        for (const std::string& name : spooled_documents(spool)) {
-            if (std::find(before.begin(), before.end(), name) != before.end())
-                continue;
-            auto content = read_file(through_wine(spool + "/" + name));
-            if (content && content->find("%%EOF") != std::string::npos)
-                return spool + "/" + name;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return std::nullopt;
 }
 
 class SpoolerTest : public testing::Test {
@@ -111,42 +71,9 @@ TEST_F(SpoolerTest, TheDefaultPrinterIsSetAndPutBackAndAnUnknownOneChangesNothin
     EXPECT_FALSE(platform::PrintJob::open("No Such Printer 7").ok());
 }
 
-// The device's paper in PostScript points, to say where a box of device pixels lands on it.
-struct Paper {
-    double to_points_x = 0;
-    double to_points_y = 0;
-    double left = 0;   // the printable area's corner from the paper's left edge
-    double top = 0;    // and from its top edge
-    double height = 0;
-
-    static Paper of(const std::string& printer)
-    {
-        HDC dc = CreateDCW(L"WINSPOOL", widen(printer).c_str(), nullptr, nullptr);
-        Paper paper;
-        if (!dc)
-            return paper;
-        paper.to_points_x = 72.0 / GetDeviceCaps(dc, LOGPIXELSX);
-        paper.to_points_y = 72.0 / GetDeviceCaps(dc, LOGPIXELSY);
-        paper.left = GetDeviceCaps(dc, PHYSICALOFFSETX) * paper.to_points_x;
-        paper.top = GetDeviceCaps(dc, PHYSICALOFFSETY) * paper.to_points_y;
-        paper.height = GetDeviceCaps(dc, PHYSICALHEIGHT) * paper.to_points_y;
-        DeleteDC(dc);
-        return paper;
-    }
-
-    // "left bottom right top" of a device-pixel box, origin at the paper's bottom-left corner.
-    std::string points(const platform::PixelRect& box) const
-    {
-        double x = left + box.x * to_points_x;
-        double y = height - top - (box.y + box.height) * to_points_y;
-        return std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(x + box.width * to_points_x) + " "
-            + std::to_string(y + box.height * to_points_y);
-    }
-};
-
 TEST_F(SpoolerTest, EachPageReachesTheQueueWhereItWasPlaced)
 {
-    auto spool = spool_folder();
+    auto spool = testing_support::print_spool_folder();
     ASSERT_TRUE(spool);
     auto probe = platform::PrintJob::open(m_queue);
     ASSERT_TRUE(probe.ok()) << probe.message();
@@ -154,8 +81,8 @@ TEST_F(SpoolerTest, EachPageReachesTheQueueWhereItWasPlaced)
     ASSERT_GT(area.width, 0);
     ASSERT_GT(area.dpi_x, 0);
     probe->abort();
-    const Paper paper = Paper::of(m_queue);
-    ASSERT_GT(paper.height, 0);
+    auto paper = testing_support::PrinterPaper::of(m_queue);
+    ASSERT_TRUE(paper);
     auto device = [&](double mm, int dpi) { return static_cast<int>(std::lround(mm / MM_PER_INCH * dpi)); };
 
     // The card as the engine makes it, at 600 dpi and black (so that its ink box is the card), at
@@ -177,43 +104,44 @@ TEST_F(SpoolerTest, EachPageReachesTheQueueWhereItWasPlaced)
         const char* name;
         const imaging::Image& page;
         platform::Placement placement;
-        std::string ink; // where its ink must be, in points; all zero for none
+        std::vector<InkBox> ink; // where its ink must be on the paper
     };
     const Case cases[] = {
-        { "card", card, platform::Placement::at(card_box), paper.points(card_box) },
-        { "grey", grey, platform::Placement::stretch(), paper.points({ 0, 0, area.width, area.height }) },
-        { "square", square, platform::Placement::at(square_box),
-            paper.points({ square_box.x + 100, square_box.y + 100, 100, 100 }) },
-        { "clear", clear, platform::Placement::at({ 0, 0, 200, 200 }), "0 0 0 0" },
+        { "card", card, platform::Placement::at(card_box), { paper->on_paper(card_box) } },
+        { "grey", grey, platform::Placement::stretch(), { paper->on_paper({ 0, 0, area.width, area.height }) } },
+        { "square", square, platform::Placement::at(square_box), { paper->on_paper({ square_box.x + 100, square_box.y + 100, 100, 100 }) } },
+        { "clear", clear, platform::Placement::at({ 0, 0, 200, 200 }), {} },
     };
-    std::string expected;
     for (const Case& c : cases) {
-        std::vector<std::string> before = spooled_documents(*spool);
+        SCOPED_TRACE(c.name);
+        testing_support::SpoolWatch watch(*spool);
         auto job = platform::PrintJob::open(m_queue);
         ASSERT_TRUE(job.ok()) << job.message();
         ASSERT_TRUE(job->start(std::string("Kestrolane Secure Print ") + c.name).ok());
-        ASSERT_TRUE(job->draw_page(c.page, c.placement).ok()) << c.name;
-        ASSERT_TRUE(job->end().ok()) << c.name;
+        ASSERT_TRUE(job->draw_page(c.page, c.placement).ok());
+        ASSERT_TRUE(job->end().ok());
         EXPECT_GT(job->job_id(), 0);
 
-        auto document = new_document(*spool, before);
-        ASSERT_TRUE(document) << c.name;
-        auto postscript = read_file(through_wine(*document));
+        auto document = watch.next();
+        ASSERT_TRUE(document);
+        auto postscript = read_file(testing_support::from_unix_path(*document));
         ASSERT_TRUE(postscript);
         EXPECT_TRUE(postscript->starts_with("%!PS")) << postscript->substr(0, 40);
         EXPECT_NE(postscript->find(std::string("%%Title: Kestrolane Secure Print ") + c.name), std::string::npos);
-        expected += std::string(c.name) + " " + *document + " " + c.ink + "\n";
+        auto ink = testing_support::ink_boxes(*document);
+        ASSERT_TRUE(ink) << "Ghostscript could not render " << *document;
+        ASSERT_EQ(ink->size(), c.ink.size());
+        for (std::size_t i = 0; i < ink->size(); ++i)
+            EXPECT_LE(testing_support::largest_edge_distance((*ink)[i], c.ink[i]), PLACEMENT_TOLERANCE_MM)
+                << "wanted " << describe(c.ink[i]) << ", inked " << describe((*ink)[i]);
     }
-    // Measured on the PostScript by the renderer that runs after these tests.
-    if (auto out = env("KL_WIN_PLACEMENT_OUT"))
-        std::ofstream(*out) << expected;
 }
 
 TEST_F(SpoolerTest, AnAbortedJobNeverReachesTheQueue)
 {
-    auto spool = spool_folder();
+    auto spool = testing_support::print_spool_folder();
     ASSERT_TRUE(spool);
-    std::vector<std::string> before = spooled_documents(*spool);
+    testing_support::SpoolWatch watch(*spool);
     {
         auto job = platform::PrintJob::open(m_queue);
         ASSERT_TRUE(job.ok());
@@ -223,7 +151,7 @@ TEST_F(SpoolerTest, AnAbortedJobNeverReachesTheQueue)
         // dropped without end()
     }
     std::this_thread::sleep_for(std::chrono::seconds(2));
-    EXPECT_EQ(spooled_documents(*spool), before);
+    EXPECT_TRUE(watch.arrived().empty());
 }
 
 TEST(WinShell, AFileTheShellCannotPrintIsAnErrorNotASentJob)

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <filesystem>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <stdexcept>
@@ -71,6 +72,16 @@ void set_environment(const std::string& name, const std::optional<std::string>& 
     else
         unsetenv(name.c_str());
 }
+
+std::string this_program()
+{
+    std::error_code ignored;
+    return std::filesystem::read_symlink("/proc/self/exe", ignored).string();
+}
+
+const char* private_folder_base_variable() { return "XDG_RUNTIME_DIR"; }
+
+std::string from_unix_path(const std::string& unix_path) { return unix_path; }
 
 } // namespace testing_support
 

@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -202,6 +204,29 @@ std::set<std::string> files_below(const std::filesystem::path& folder)
 void set_environment(const std::string& name, const std::optional<std::string>& value)
 {
     _putenv_s(name.c_str(), value ? value->c_str() : "");
+}
+
+std::string this_program()
+{
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length < path.size()) {
+            path.resize(length);
+            return platform::win::plain_path(path);
+        }
+        path.resize(path.size() * 2);
+    }
+}
+
+const char* private_folder_base_variable() { return "LOCALAPPDATA"; }
+
+// wine maps the Unix root to drive Z: in every prefix it makes.
+std::string from_unix_path(const std::string& unix_path)
+{
+    std::string path = "Z:" + unix_path;
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
 }
 
 } // namespace testing_support
