@@ -13,6 +13,7 @@ if(WIN32)
     # libcurl.pc does not say that the library is the static one, which its header must know.
     set_property(TARGET PkgConfig::CURL APPEND PROPERTY INTERFACE_COMPILE_DEFINITIONS CURL_STATICLIB)
     pkg_check_modules(MUPDF_THIRD REQUIRED IMPORTED_TARGET freetype2 harfbuzz libopenjp2 libjpeg zlib)
+    pkg_check_modules(PICTOGRAPH_FONTS REQUIRED IMPORTED_TARGET harfbuzz freetype2)
     find_package(nlohmann_json 3.11 REQUIRED)
 
     find_library(MUPDF_LIBRARY mupdf REQUIRED)

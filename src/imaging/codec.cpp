@@ -1,6 +1,6 @@
 #include "imaging/codec.hpp"
 
-#include "imaging/bmp_loader.hpp"
+#include "imaging/bmp_decoder.hpp"
 #include "imaging/file_output.hpp"
 #include "imaging/jpeg_writer.hpp"
 #include "imaging/pixel_maps.hpp"
@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace imaging {
 
@@ -23,7 +24,8 @@ bool starts_with(std::span<const std::uint8_t> bytes, std::string_view magic, st
 }
 
 // The decoder is chosen by the file's first bytes, never by its name, and only these six are used:
-// vips would otherwise hand unknown content to ImageMagick, which reads far more than images.
+// vips would otherwise hand unknown content to ImageMagick, which reads far more than images. BMP
+// goes to our own decoder, the rest to vips' loader for the format.
 Format sniff(std::span<const std::uint8_t> bytes)
 {
     if (starts_with(bytes, "\xFF\xD8\xFF"))
@@ -41,26 +43,6 @@ Format sniff(std::span<const std::uint8_t> bytes)
     return Format::Unknown;
 }
 
-std::uint32_t little_endian(std::span<const std::uint8_t> bytes, std::size_t at, int size)
-{
-    std::uint32_t value = 0;
-    for (int i = size - 1; i >= 0; --i)
-        value = value << 8 | bytes[at + static_cast<std::size_t>(i)];
-    return value;
-}
-
-// BMP goes through ImageMagick, which allocates as soon as it opens: its size is read here first.
-std::uint64_t bmp_pixels(std::span<const std::uint8_t> bytes)
-{
-    std::uint32_t header = little_endian(bytes, 14, 4);
-    if (header == 12)
-        return static_cast<std::uint64_t>(little_endian(bytes, 18, 2)) * little_endian(bytes, 20, 2);
-    auto width = static_cast<std::int32_t>(little_endian(bytes, 18, 4));
-    auto height = static_cast<std::int32_t>(little_endian(bytes, 22, 4));
-    return static_cast<std::uint64_t>(std::abs(static_cast<std::int64_t>(width)))
-        * static_cast<std::uint64_t>(std::abs(static_cast<std::int64_t>(height)));
-}
-
 VImage open_with(Format format, VipsBlob* blob, VipsAccess access)
 {
     auto options = [&](VipsFailOn fail_on = VIPS_FAIL_ON_TRUNCATED) {
@@ -75,7 +57,7 @@ VImage open_with(Format format, VipsBlob* blob, VipsAccess access)
     case Format::Gif: return VImage::gifload_buffer(blob, options());
     case Format::Webp: return VImage::webpload_buffer(blob, options());
     case Format::Tiff: return VImage::tiffload_buffer(blob, options());
-    case Format::Bmp: return detail::load_bmp(blob, options());
+    case Format::Bmp: // our own decoder, never vips
     case Format::Unknown: break;
     }
     throw vips::VError("unknown format");
@@ -96,6 +78,27 @@ VImage to_rgb8(VImage image)
     return image;
 }
 
+VImage flatten_on_white(const VImage& image)
+{
+    return image.flatten(VImage::option()->set("background", std::vector<double> { 255, 255, 255 })).cast(VIPS_FORMAT_UCHAR);
+}
+
+// The alpha option applied to an image our own decoder made, as the vips road below applies it.
+util::Result<Image> apply_alpha(Image image, Alpha alpha)
+{
+    if (image.mode() != Mode::RGBA || alpha == Alpha::Keep)
+        return image;
+    if (alpha == Alpha::Drop)
+        return convert(image, Mode::RGB);
+    if (auto started = detail::ensure_vips(); !started)
+        return started.error();
+    try {
+        return detail::materialise(flatten_on_white(detail::wrap(image)));
+    } catch (const vips::VError&) {
+        return util::Result<Image>::failure(detail::vips_failure("The image could not be processed"));
+    }
+}
+
 struct BlobHolder {
     VipsBlob* blob;
     ~BlobHolder() { vips_area_unref(VIPS_AREA(blob)); }
@@ -110,11 +113,16 @@ util::Result<Image> decode(std::span<const std::uint8_t> bytes, const DecodeOpti
     Format format = sniff(bytes);
     if (format == Format::Unknown)
         return util::Result<Image>::failure("Not an image file we can open (JPEG, PNG, BMP, TIFF, WebP or GIF).");
-    if (format == Format::Bmp)
-        if (util::Status supported = detail::bmp_supported(); !supported)
-            return supported.error();
-    if (format == Format::Bmp && bmp_pixels(bytes) > options.max_pixels)
-        return util::Result<Image>::failure("The image is too large to open.");
+    if (format == Format::Bmp) {
+        auto image = detail::decode_bmp(bytes, options.max_pixels);
+        if (!image)
+            return image;
+        try {
+            return apply_alpha(std::move(image).value(), options.alpha);
+        } catch (const std::bad_alloc&) {
+            return util::Result<Image>::failure("Not enough memory for the image.");
+        }
+    }
     if (auto started = detail::ensure_vips(); !started)
         return started.error();
 
@@ -136,7 +144,7 @@ util::Result<Image> decode(std::span<const std::uint8_t> bytes, const DecodeOpti
         if (image.bands() == 4 && options.alpha == Alpha::Drop)
             image = image.extract_band(0, VImage::option()->set("n", 3));
         else if (image.bands() == 4 && options.alpha == Alpha::CompositeOnWhite)
-            image = image.flatten(VImage::option()->set("background", std::vector<double> { 255, 255, 255 })).cast(VIPS_FORMAT_UCHAR);
+            image = flatten_on_white(image);
         if (image.bands() != 3 && image.bands() != 4)
             return util::Result<Image>::failure("The image has an unsupported colour layout.");
         return detail::materialise(image);

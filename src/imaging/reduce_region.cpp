@@ -8,8 +8,8 @@
 // rings past black and white and is clipped, and clipping before or after the other axis's box
 // average gives other values on text edges. So this file keeps the library's order and arithmetic
 // — shrink vertically by the whole factor (rounded mean of S rows, the last block filled with the
-// last row), Lanczos-3 vertically by the residual (6-bit weights), then a horizontal box shrink and
-// a horizontal Lanczos-3 (12-bit weights). Computing the weights ourselves (Lanczos-3 at 1/64 pixel,
+// last row), Lanczos-3 vertically by the residual (6-bit weights through the library's vector code,
+// 12-bit without it), then a horizontal box shrink and a horizontal Lanczos-3 (12-bit weights). Computing the weights ourselves (Lanczos-3 at 1/64 pixel,
 // the library's search for integers that keep the sum) matched on most rows and columns but not all,
 // and one weight off by one moves a pixel by up to 4 levels, so each zoom reads them from the library
 // (measured_row_weights, measured_column_taps: two small probe images, 5–10 ms, asked for in the areas
@@ -24,11 +24,14 @@
 #include "imaging/parallel.hpp"
 #include "imaging/vips_bridge.hpp"
 
+#include <vips/vector.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 #include <vector>
@@ -39,10 +42,16 @@ namespace {
 
 constexpr double GAP = 2.0;             // the library shrinks by whole factors until this much is left
 constexpr int SUBPIXELS = 64;           // mask positions per pixel
-// Fixed-point weights, as the library has them for 8-bit pixels: the vertical pass in 6 bits, the
-// horizontal one in 12 (measured: its results match with these, and differ with others).
-constexpr int VERTICAL_SHIFT = 6;
-constexpr int HORIZONTAL_SHIFT = 12;
+// Fixed-point weights, as the library has them for 8-bit pixels (measured: its results match with
+// these, and differ with others). Its vertical pass runs through its vector code (orc) where it can,
+// with 6-bit weights; where the library was built without orc (the Windows build) or was started with
+// its vector code turned off (VIPS_NOVECTOR), the vertical pass is plain C with the 12-bit weights its
+// other passes have. The horizontal pass is always plain C.
+constexpr int VECTOR_SHIFT = 6;
+constexpr int PLAIN_SHIFT = 12;
+constexpr int HORIZONTAL_SHIFT = PLAIN_SHIFT;
+
+int library_vertical_shift() { return vips_vector_isenabled() ? VECTOR_SHIFT : PLAIN_SHIFT; }
 constexpr int MIN_SHRINK = 2;
 
 // One axis of the reduction: box shrink by `shrink`, then Lanczos by `residual`.
@@ -133,19 +142,22 @@ REDUCE_CLONES void store_mean(const Sum* sums, const Divider& divider, std::uint
         out[i] = static_cast<std::uint8_t>(static_cast<int>((sums[i] + half) * reciprocal));
 }
 
-// The vertical pass in 16 bits: 6-bit weights whose magnitudes sum to under 128 keep every sum of
-// 8-bit values within ±32767 (checked where the weights are read).
-REDUCE_CLONES void add_weighted_row(const std::uint8_t* in, int weight, std::int16_t* sums, std::size_t count)
+// The vertical pass with 6-bit weights in 16 bits: weights whose magnitudes sum to under 128 keep
+// every sum of 8-bit values within ±32767 (checked where the weights are read); with 12-bit weights
+// in 32 bits, where any weights the probe can show keep it.
+template <class Sum>
+REDUCE_CLONES void add_weighted_row(const std::uint8_t* in, int weight, Sum* sums, std::size_t count)
 {
-    const auto w = static_cast<std::int16_t>(weight);
+    const auto w = static_cast<Sum>(weight);
     for (std::size_t i = 0; i < count; ++i)
-        sums[i] = static_cast<std::int16_t>(sums[i] + w * in[i]);
+        sums[i] = static_cast<Sum>(sums[i] + w * in[i]);
 }
 
-REDUCE_CLONES void store_weighted_row(const std::int16_t* sums, std::uint8_t* out, std::size_t count)
+template <class Sum, int SHIFT>
+REDUCE_CLONES void store_weighted_row(const Sum* sums, std::uint8_t* out, std::size_t count)
 {
     for (std::size_t i = 0; i < count; ++i) {
-        const int value = (sums[i] + (1 << (VERTICAL_SHIFT - 1))) >> VERTICAL_SHIFT;
+        const int value = (sums[i] + (1 << (SHIFT - 1))) >> SHIFT;
         out[i] = static_cast<std::uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value);
     }
 }
@@ -233,83 +245,105 @@ struct RowWeights {
 // through the library's own vertical resize. The flat column's level gives the sum of a row's
 // weights, and each other column, which sees exactly one raised shrunk row, that row's weight: a
 // step of CALIBRATION_RISE / 64 per unit of weight is more than one level, so both are exact. It
-// costs a resize of a (taps + 3) × height grey image, about 5 ms on 20000 rows.
+// costs a resize of a (taps + 3) × height grey image, about 5 ms on 20000 rows. The 12-bit weights of
+// the plain pass are read the same way through a 16-bit probe, as the horizontal ones are
+// (measured_column_taps): the plain pass has the same weights for 8- and 16-bit pixels.
 constexpr int CALIBRATION_BASE = 100;
 constexpr int CALIBRATION_RISE = 127;
 constexpr int MIN_WEIGHT = -CALIBRATION_BASE * 64 / CALIBRATION_RISE;
 constexpr int MAX_WEIGHT = (255 - CALIBRATION_BASE) * 64 / CALIBRATION_RISE;
+constexpr int HORIZONTAL_BASE = 30000; // the 16-bit probes' flat level
 
-int weighted_level(int sum) { return std::clamp((sum + (1 << (VERTICAL_SHIFT - 1))) >> VERTICAL_SHIFT, 0, 255); }
+int weighted_level(int sum) { return std::clamp((sum + (1 << (VECTOR_SHIFT - 1))) >> VECTOR_SHIFT, 0, 255); }
 
-util::Result<std::vector<RowWeights>> measured_row_weights(const Axis& rows, int size_height, int top, int bottom)
+// The vertical probe's levels at output rows [top, top + available), `width` a row, computed as the
+// whole resize computes them; `available` is how many rows the library's result has there.
+template <class T>
+bool vertical_probe_levels(const Axis& rows, int size_height, int top, int bottom, T base, T raised, std::vector<int>& levels, int& available)
+{
+    const int period = rows.points + 2;
+    const int width = period + 1;
+    std::vector<T> probe(static_cast<std::size_t>(width) * rows.source, base);
+    for (int y = 0; y < rows.source; ++y)
+        probe[static_cast<std::size_t>(y) * width + (y / rows.shrink) % period] = raised;
+    vips::VImage in = vips::VImage::new_from_memory(probe.data(), probe.size() * sizeof(T), width, rows.source, 1,
+        sizeof(T) == 1 ? VIPS_FORMAT_UCHAR : VIPS_FORMAT_USHORT);
+    const double vscale = static_cast<double>(size_height) / rows.source;
+    vips::VImage resized = in.resize(1.0, vips::VImage::option()->set("vscale", vscale)->set("kernel", VIPS_KERNEL_LANCZOS3));
+    available = std::min(bottom, resized.height()) - top;
+    if (resized.width() != width || resized.format() != in.format() || available < 1)
+        return false;
+    // The whole resize computes each row on its own (whole_resize_tile_width). Asking for them one
+    // by one costs a library call a row, a third of a zoom step at the lowest zooms, so the part is
+    // asked for at once, and only the rows whose centre lies within rounding of a mask boundary,
+    // where stepping on from the part's first row may pick the other mask, are asked for again
+    // alone. The margin, 1/1000 of a mask step, is far wider than the error of adding up a few
+    // thousand steps; a row read alone is computed just as the whole resize computes it, so a row
+    // taken in needlessly costs one call and nothing else. The rows alone come first: a region
+    // already holding a row gives it again as it was computed instead of computing it anew.
+    std::vector<int> alone;
+    for (int y = top; y < top + available; ++y)
+        if (rows.near_mask_boundary(y))
+            alone.push_back(y);
+    std::vector<T> alone_levels(static_cast<std::size_t>(width) * alone.size());
+    bool read = true;
+    for (std::size_t i = 0; read && i < alone.size(); ++i) {
+        std::vector<T> row(width);
+        VipsRegion* region = vips_region_new(resized.get_image());
+        read = read_area(region, { 0, alone[i], width, 1 }, { 0, alone[i], width, alone[i] + 1 }, row);
+        g_object_unref(region);
+        std::copy(row.begin(), row.end(), alone_levels.begin() + static_cast<std::ptrdiff_t>(i) * width);
+    }
+    std::vector<T> part(static_cast<std::size_t>(width) * available);
+    if (read) {
+        VipsRegion* region = vips_region_new(resized.get_image());
+        read = read_area(region, { 0, top, width, available }, { 0, top, width, top + available }, part);
+        g_object_unref(region);
+    }
+    for (std::size_t i = 0; read && i < alone.size(); ++i)
+        std::copy_n(alone_levels.begin() + static_cast<std::ptrdiff_t>(i) * width, width,
+            part.begin() + static_cast<std::ptrdiff_t>(alone[i] - top) * width);
+    levels.assign(part.begin(), part.end());
+    return read;
+}
+
+util::Result<std::vector<RowWeights>> measured_row_weights(const Axis& rows, int size_height, int top, int bottom, int shift)
 {
     const auto unmeasured = [] { return util::Result<std::vector<RowWeights>>::failure("The resize weights could not be measured."); };
     // One row more on each side than our own reckoning of a row's taps: where the centre falls within
     // a rounding error of a whole row, the library's window may start one row off ours.
     const int period = rows.points + 2;
     const int width = period + 1;
-    Image probe(width, rows.source, Mode::L);
-    for (int y = 0; y < rows.source; ++y) {
-        std::uint8_t* row = probe.row(y);
-        std::fill(row, row + width, static_cast<std::uint8_t>(CALIBRATION_BASE));
-        row[(y / rows.shrink) % period] = CALIBRATION_BASE + CALIBRATION_RISE;
-    }
     if (auto started = ensure_vips(); !started)
         return started.error();
-    std::vector<std::uint8_t> levels;
+    std::vector<int> levels;
     int available = 0;
     try {
-        const double vscale = static_cast<double>(size_height) / rows.source;
-        vips::VImage resized = wrap(probe).resize(1.0,
-            vips::VImage::option()->set("vscale", vscale)->set("kernel", VIPS_KERNEL_LANCZOS3));
-        available = std::min(bottom, resized.height()) - top;
-        if (resized.width() != width || resized.format() != VIPS_FORMAT_UCHAR || available < 1)
+        const bool read = shift == VECTOR_SHIFT
+            ? vertical_probe_levels<std::uint8_t>(rows, size_height, top, bottom, CALIBRATION_BASE, CALIBRATION_BASE + CALIBRATION_RISE, levels, available)
+            : vertical_probe_levels<std::uint16_t>(rows, size_height, top, bottom, HORIZONTAL_BASE, HORIZONTAL_BASE + (1 << PLAIN_SHIFT), levels, available);
+        if (available < 1)
             return unmeasured();
-        // The whole resize computes each row on its own (whole_resize_tile_width). Asking for them one
-        // by one costs a library call a row, a third of a zoom step at the lowest zooms, so the part is
-        // asked for at once, and only the rows whose centre lies within rounding of a mask boundary,
-        // where stepping on from the part's first row may pick the other mask, are asked for again
-        // alone. The margin, 1/1000 of a mask step, is far wider than the error of adding up a few
-        // thousand steps; a row read alone is computed just as the whole resize computes it, so a row
-        // taken in needlessly costs one call and nothing else. The rows alone come first: a region
-        // already holding a row gives it again as it was computed instead of computing it anew.
-        std::vector<int> alone;
-        for (int y = top; y < top + available; ++y)
-            if (rows.near_mask_boundary(y))
-                alone.push_back(y);
-        std::vector<std::uint8_t> alone_levels(static_cast<std::size_t>(width) * alone.size());
-        bool read = true;
-        for (std::size_t i = 0; read && i < alone.size(); ++i) {
-            std::vector<std::uint8_t> row(width);
-            VipsRegion* region = vips_region_new(resized.get_image());
-            read = read_area(region, { 0, alone[i], width, 1 }, { 0, alone[i], width, alone[i] + 1 }, row);
-            g_object_unref(region);
-            std::copy(row.begin(), row.end(), alone_levels.begin() + static_cast<std::ptrdiff_t>(i) * width);
-        }
-        levels.assign(static_cast<std::size_t>(width) * available, 0);
-        if (read) {
-            VipsRegion* region = vips_region_new(resized.get_image());
-            read = read_area(region, { 0, top, width, available }, { 0, top, width, top + available }, levels);
-            g_object_unref(region);
-        }
-        for (std::size_t i = 0; read && i < alone.size(); ++i)
-            std::copy_n(alone_levels.begin() + static_cast<std::ptrdiff_t>(i) * width, width,
-                levels.begin() + static_cast<std::ptrdiff_t>(alone[i] - top) * width);
         if (!read)
             return util::Result<std::vector<RowWeights>>::failure(vips_failure("The resize weights could not be measured"));
     } catch (const vips::VError&) {
         return util::Result<std::vector<RowWeights>>::failure(vips_failure("The resize weights could not be measured"));
     }
+    // 16-bit sums hold 6-bit weights whose magnitudes sum to under 128 (add_weighted_row); 32-bit ones
+    // any 12-bit weights a 16-bit probe can show.
+    const int max_magnitude = shift == VECTOR_SHIFT ? 127 : std::numeric_limits<std::int32_t>::max() / 255;
     std::vector<RowWeights> out(bottom - top);
     for (int y = top; y < bottom; ++y) {
         // A library result shorter than asked is padded with its last row.
         const int shown = std::min(y, top + available - 1);
-        const std::uint8_t* level = levels.data() + static_cast<std::size_t>(shown - top) * width;
+        const int* level = levels.data() + static_cast<std::size_t>(shown - top) * width;
         int total = 48;
-        while (total <= 80 && weighted_level(CALIBRATION_BASE * total) != level[period])
-            ++total;
-        if (total > 80)
-            return unmeasured();
+        if (shift == VECTOR_SHIFT) {
+            while (total <= 80 && weighted_level(CALIBRATION_BASE * total) != level[period])
+                ++total;
+            if (total > 80)
+                return unmeasured();
+        }
         int mask = 0;
         const int tap = rows.first_tap(shown, &mask);
         RowWeights& row = out[y - top];
@@ -318,17 +352,37 @@ util::Result<std::vector<RowWeights>> measured_row_weights(const Axis& rows, int
         int magnitude = 0;
         for (int k = row.first; k <= last; ++k) {
             int w = MIN_WEIGHT;
-            while (w <= MAX_WEIGHT && weighted_level(CALIBRATION_BASE * total + CALIBRATION_RISE * w) != level[k % period])
-                ++w;
-            if (w > MAX_WEIGHT)
-                return unmeasured();
+            if (shift == VECTOR_SHIFT) {
+                while (w <= MAX_WEIGHT && weighted_level(CALIBRATION_BASE * total + CALIBRATION_RISE * w) != level[k % period])
+                    ++w;
+                if (w > MAX_WEIGHT)
+                    return unmeasured();
+            } else {
+                w = level[k % period] - level[period]; // a raised row adds exactly its weight
+            }
             row.weights.push_back(w);
             magnitude += std::abs(w);
         }
-        if (magnitude >= 128)
+        if (magnitude > max_magnitude)
             return util::Result<std::vector<RowWeights>>::failure("The resize weights are out of range.");
     }
     return out;
+}
+
+// Output rows [first, last) of the vertical Lanczos pass into `down`, from the shrunk rows that
+// start at shrunk row `row_first`, `row_bytes` a row.
+template <class Sum, int SHIFT>
+void vertical_rows(const std::vector<RowWeights>& row_weights, const std::uint8_t* shrunk, int row_first, std::size_t row_bytes,
+    std::uint8_t* down, int first, int last)
+{
+    std::vector<Sum> sums(row_bytes);
+    for (int y = first; y < last; ++y) {
+        const RowWeights& weights = row_weights[y];
+        std::fill(sums.begin(), sums.end(), Sum { 0 });
+        for (std::size_t i = 0; i < weights.weights.size(); ++i)
+            add_weighted_row(shrunk + row_bytes * (weights.first + i - row_first), weights.weights[i], sums.data(), row_bytes);
+        store_weighted_row<Sum, SHIFT>(sums.data(), down + row_bytes * y, row_bytes);
+    }
 }
 
 // Each output column's taps, those beyond an edge folded into the edge column's weight; `first` is
@@ -390,8 +444,6 @@ struct HorizontalPass {
 // exactly (a raised block of 4096 adds exactly its weight), where our own search for them differs in
 // a few columns (2 levels seen). Row r < period of the probe is raised at the shrunk columns k with
 // k mod period == r; the last row stays flat.
-constexpr int HORIZONTAL_BASE = 30000;
-
 util::Result<std::vector<ColumnTaps>> measured_column_taps(const Axis& columns, int size_width, int left, int right, int tile_width)
 {
     const auto unmeasured = [] { return util::Result<std::vector<ColumnTaps>>::failure("The resize weights could not be measured."); };
@@ -476,20 +528,17 @@ util::Result<Image> reduce_region(const Image& image, Size size, Box region)
         });
 
         // 2. Vertical Lanczos to the region's rows, with the library's own weights.
-        auto row_weights = measured_row_weights(rows, size.height, region.top, region.bottom);
+        const int vertical_shift = library_vertical_shift();
+        auto row_weights = measured_row_weights(rows, size.height, region.top, region.bottom, vertical_shift);
         if (!row_weights.ok())
             return row_weights.error();
         const int out_rows = region.height();
         auto down = std::make_unique_for_overwrite<std::uint8_t[]>(span_bytes * out_rows);
         parallel_rows(out_rows, span_bytes * out_rows * rows.points, [&](int first, int last) {
-            std::vector<std::int16_t> sums(span_bytes);
-            for (int y = first; y < last; ++y) {
-                const RowWeights& weights = row_weights.value()[y];
-                std::fill(sums.begin(), sums.end(), std::int16_t { 0 });
-                for (std::size_t i = 0; i < weights.weights.size(); ++i)
-                    add_weighted_row(shrunk.get() + span_bytes * (weights.first + i - row_first), weights.weights[i], sums.data(), span_bytes);
-                store_weighted_row(sums.data(), down.get() + span_bytes * y, span_bytes);
-            }
+            if (vertical_shift == VECTOR_SHIFT)
+                vertical_rows<std::int16_t, VECTOR_SHIFT>(row_weights.value(), shrunk.get(), row_first, span_bytes, down.get(), first, last);
+            else
+                vertical_rows<std::int32_t, PLAIN_SHIFT>(row_weights.value(), shrunk.get(), row_first, span_bytes, down.get(), first, last);
         });
         shrunk.reset();
 

@@ -1,6 +1,7 @@
 #include "tk/widget.hpp"
 
 #include "tk/interpreter.hpp"
+#include "tk/label_text_image.hpp"
 
 #include <atomic>
 
@@ -46,6 +47,8 @@ Widget create(std::string_view command, const Widget& parent, const Options& opt
     // Callables are registered once the widget exists, so that they die with it.
     if (!callbacks.empty())
         widget.configure(callbacks);
+    if (command == "label" || command == "button" || command == "checkbutton" || command == "radiobutton")
+        follow_label_text(widget, plain, true);
     return widget;
 }
 
@@ -71,6 +74,7 @@ void Widget::configure(const Options& options) const
     for (Word& word : option_words(options, m_path))
         words.push_back(std::move(word));
     tk::call(words);
+    follow_label_text(*this, options, false);
 }
 
 std::string Widget::cget(std::string_view option) const { return call_text({ "cget", option }); }

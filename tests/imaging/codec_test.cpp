@@ -1,8 +1,10 @@
 #include "imaging/codec.hpp"
 #include "imaging/geometry.hpp"
 #include "imaging/pixel_maps.hpp"
+#include "bmp_writer.hpp"
 #include "imaging_fixtures.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -96,29 +98,60 @@ Bytes grey_png(std::uint32_t width, std::uint32_t height, bool rows)
     return png;
 }
 
-// A 3 × 2 24-bit BMP, stored bottom-up as the format does by default.
-Bytes small_bmp()
+// `image` (RGB, at most 256 colours) as a GIF, written here: libvips saves GIF only where it was built
+// with cgif, which the Windows build is not. The palette holds the colours exactly; every pixel is a
+// 9-bit literal code, with a clear code well before the code table would need wider codes.
+Bytes gif_of(const Image& image)
 {
-    Bytes bmp(54 + 2 * 12, 0);
-    auto le32 = [&](std::size_t at, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            bmp[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    std::vector<Color> palette;
+    std::vector<std::uint8_t> indices;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const Color c = *read_pixel(image, x, y);
+            auto found = std::find_if(palette.begin(), palette.end(), [&](Color p) { return p.r == c.r && p.g == c.g && p.b == c.b; });
+            if (found == palette.end())
+                found = palette.insert(palette.end(), c);
+            indices.push_back(static_cast<std::uint8_t>(found - palette.begin()));
+        }
+    palette.resize(256, Color { 0, 0, 0, 255 });
+    auto le16 = [](Bytes& out, int v) { out.insert(out.end(), { static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8) }); };
+    Bytes gif = { 'G', 'I', 'F', '8', '9', 'a' };
+    le16(gif, image.width());
+    le16(gif, image.height());
+    gif.insert(gif.end(), { 0xF7, 0, 0 }); // a global table of 256 colours
+    for (const Color& c : palette)
+        gif.insert(gif.end(), { c.r, c.g, c.b });
+    gif.push_back(',');
+    le16(gif, 0);
+    le16(gif, 0);
+    le16(gif, image.width());
+    le16(gif, image.height());
+    gif.push_back(0);
+    constexpr int CLEAR = 256, END = 257, CODES_BETWEEN_CLEARS = 200;
+    Bytes packed;
+    std::uint32_t bits = 0;
+    int count = 0;
+    auto put = [&](int code) {
+        bits |= static_cast<std::uint32_t>(code) << count;
+        for (count += 9; count >= 8; count -= 8, bits >>= 8)
+            packed.push_back(static_cast<std::uint8_t>(bits));
     };
-    bmp[0] = 'B';
-    bmp[1] = 'M';
-    le32(2, static_cast<std::uint32_t>(bmp.size()));
-    le32(10, 54);
-    le32(14, 40);
-    le32(18, 3);
-    le32(22, 2);
-    bmp[26] = 1;
-    bmp[28] = 24;
-    // Bottom row first: (blue, green, red) triples. Top row red, green, blue; bottom row white.
-    for (int x = 0; x < 3; ++x)
-        bmp[54 + 3 * x] = bmp[54 + 3 * x + 1] = bmp[54 + 3 * x + 2] = 255;
-    const std::uint8_t top[9] = { 0, 0, 255, 0, 255, 0, 255, 0, 0 };
-    std::memcpy(&bmp[54 + 12], top, 9);
-    return bmp;
+    for (std::size_t i = 0; i < indices.size(); ++i) {
+        if (i % CODES_BETWEEN_CLEARS == 0)
+            put(CLEAR);
+        put(indices[i]);
+    }
+    put(END);
+    if (count > 0)
+        packed.push_back(static_cast<std::uint8_t>(bits));
+    gif.push_back(8); // the smallest code size: 8 bits, so codes start at 9
+    for (std::size_t at = 0; at < packed.size(); at += 255) {
+        const std::size_t length = std::min<std::size_t>(255, packed.size() - at);
+        gif.push_back(static_cast<std::uint8_t>(length));
+        gif.insert(gif.end(), packed.begin() + static_cast<std::ptrdiff_t>(at), packed.begin() + static_cast<std::ptrdiff_t>(at + length));
+    }
+    gif.insert(gif.end(), { 0, ';' });
+    return gif;
 }
 
 TEST(Decode, ChoosesTheDecoderByContentNotName)
@@ -135,7 +168,8 @@ TEST(Decode, ChoosesTheDecoderByContentNotName)
         { "jpeg.png", vips_save(v, ".jpg"), 30 },
         { "tiff.png", vips_save(v, ".tif"), 0 },
         { "webp.bmp", vips_save(v, ".webp[lossless]"), 0 },
-        { "gif.png", vips_save(v, ".gif"), 20 },
+        { "gif.png", gif_of(source), 0 },
+        { "bmp.jpg", testing_support::bmp::encode({ .bits = 24 }, source), 0 },
     };
     for (const auto& c : cases) {
         std::string path = output_dir() + "/" + c.name;
@@ -147,11 +181,6 @@ TEST(Decode, ChoosesTheDecoderByContentNotName)
         EXPECT_TRUE(near(*read_pixel(*decoded, 2, 2), kRed, c.tolerance)) << c.name;
         EXPECT_TRUE(near(*read_pixel(*decoded, 13, 9), kWhite, c.tolerance)) << c.name;
     }
-    auto bmp = decode(small_bmp());
-    ASSERT_TRUE(bmp.ok()) << bmp.message();
-    EXPECT_EQ(*read_pixel(*bmp, 0, 0), (Color { 255, 0, 0, 255 }));
-    EXPECT_EQ(*read_pixel(*bmp, 2, 0), (Color { 0, 0, 255, 255 }));
-    EXPECT_EQ(*read_pixel(*bmp, 1, 1), kWhite);
 }
 
 TEST(Decode, ConvertsEveryModeToEightBitRgb)
@@ -294,7 +323,7 @@ TEST(Decode, BadInputsGiveErrors)
         { "text.png", Bytes { 'h', 'e', 'l', 'l', 'o', '\n' } },
         { "huge-header.png", grey_png(20000, 20000, false) },
         { "bomb.png", grey_png(11000, 11000, true) }, // 121 megapixels in a few kilobytes
-        { "wide.bmp", [] { Bytes b = small_bmp(); b[21] = 0x7F; return b; }() },
+        { "truncated.bmp", [&] { Bytes b = testing_support::bmp::encode({ .bits = 24 }, photo); b.resize(b.size() / 2); return b; }() },
     };
     for (const auto& c : cases) {
         std::string path = dir + "/bad-" + c.name;

@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 #include <string>
+#include <vips/vips.h>
+#include <vips/vector.h>
 
 using namespace imaging;
 
@@ -59,6 +61,24 @@ int largest_difference(const Image& a, const Image& b)
     return largest;
 }
 
+// Runs `check` in each way the library runs its vertical pass here: as it started (through its
+// vector code, where it was built with it: 6-bit weights) and with its vector code off (12-bit
+// weights), as a library built without it runs; each time both the whole resize and our part.
+template <class Check>
+void in_each_vertical_mode(Check check)
+{
+    ASSERT_EQ(VIPS_INIT("imaging_tests"), 0);
+    const bool started = vips_vector_isenabled();
+    for (bool vector : { true, false }) {
+        if (vector && !started)
+            continue;
+        SCOPED_TRACE(vector ? "the library's vector code" : "the library's plain code");
+        vips_vector_set_enabled(vector);
+        check();
+    }
+    vips_vector_set_enabled(started);
+}
+
 TEST(ReduceRegion, MatchesTheWholeResizeCroppedWithinOneLevel)
 {
     struct Case {
@@ -79,29 +99,31 @@ TEST(ReduceRegion, MatchesTheWholeResizeCroppedWithinOneLevel)
         { "4 times and a little: rows centred on a mask boundary", { 2411, 3203 }, Mode::RGB, 4.0 },
         { "7.7 times, a row whose centre falls on a whole row", { 2411, 3203 }, Mode::RGB, 7.7 },
     };
-    for (const Case& c : cases) {
-        const Image image = document_like(c.image.width, c.image.height, c.mode);
-        const Size size { std::max(1, static_cast<int>(c.image.width / c.factor)), std::max(1, static_cast<int>(c.image.height / c.factor)) };
-        ASSERT_TRUE(detail::reduce_region_serves(c.image, size, Resample::Lanczos)) << c.why;
-        auto whole = resize(image, size.width, size.height, Resample::Lanczos);
-        ASSERT_TRUE(whole.ok()) << c.why;
-        const Box regions[] = {
-            { 0, 0, size.width, size.height },
-            { size.width / 3, size.height / 4, size.width / 3 + 37, size.height / 4 + 29 },
-            { size.width - 23, size.height - 17, size.width, size.height },
-            { 0, size.height / 2, 1, size.height / 2 + 1 },
-        };
-        for (const Box& region : regions) {
-            const std::string where = std::string(c.why) + " region " + std::to_string(region.left) + "," + std::to_string(region.top);
-            auto part = detail::reduce_region(image, size, region);
-            ASSERT_TRUE(part.ok()) << where;
-            auto expected = crop(*whole, region);
-            ASSERT_TRUE(expected.ok());
-            ASSERT_EQ(part->width(), expected->width()) << where;
-            ASSERT_EQ(part->height(), expected->height()) << where;
-            EXPECT_LE(largest_difference(*part, *expected), 1) << where;
+    in_each_vertical_mode([&] {
+        for (const Case& c : cases) {
+            const Image image = document_like(c.image.width, c.image.height, c.mode);
+            const Size size { std::max(1, static_cast<int>(c.image.width / c.factor)), std::max(1, static_cast<int>(c.image.height / c.factor)) };
+            ASSERT_TRUE(detail::reduce_region_serves(c.image, size, Resample::Lanczos)) << c.why;
+            auto whole = resize(image, size.width, size.height, Resample::Lanczos);
+            ASSERT_TRUE(whole.ok()) << c.why;
+            const Box regions[] = {
+                { 0, 0, size.width, size.height },
+                { size.width / 3, size.height / 4, size.width / 3 + 37, size.height / 4 + 29 },
+                { size.width - 23, size.height - 17, size.width, size.height },
+                { 0, size.height / 2, 1, size.height / 2 + 1 },
+            };
+            for (const Box& region : regions) {
+                const std::string where = std::string(c.why) + " region " + std::to_string(region.left) + "," + std::to_string(region.top);
+                auto part = detail::reduce_region(image, size, region);
+                ASSERT_TRUE(part.ok()) << where << ": " << part.message();
+                auto expected = crop(*whole, region);
+                ASSERT_TRUE(expected.ok());
+                ASSERT_EQ(part->width(), expected->width()) << where;
+                ASSERT_EQ(part->height(), expected->height()) << where;
+                EXPECT_LE(largest_difference(*part, *expected), 1) << where;
+            }
         }
-    }
+    });
 }
 
 // The library steps each output column's centre on from the left edge of the tile it computes, by
@@ -127,15 +149,17 @@ TEST(ReduceRegion, ColumnsCentredOnAMaskBoundaryTakeTheWholeResizesMask)
     };
     ASSERT_TRUE(detail::reduce_region_serves(IMAGE, SIZE, Resample::Lanczos));
     const Image image = random_blocks(IMAGE.width, IMAGE.height, 6, 16);
-    auto whole = resize(image, SIZE.width, SIZE.height, Resample::Lanczos);
-    ASSERT_TRUE(whole.ok());
-    for (const Case& c : cases) {
-        auto part = detail::reduce_region(image, SIZE, c.region);
-        ASSERT_TRUE(part.ok()) << c.why;
-        auto expected = crop(*whole, c.region);
-        ASSERT_TRUE(expected.ok()) << c.why;
-        EXPECT_LE(largest_difference(*part, *expected), 1) << c.why;
-    }
+    in_each_vertical_mode([&] {
+        auto whole = resize(image, SIZE.width, SIZE.height, Resample::Lanczos);
+        ASSERT_TRUE(whole.ok());
+        for (const Case& c : cases) {
+            auto part = detail::reduce_region(image, SIZE, c.region);
+            ASSERT_TRUE(part.ok()) << c.why << ": " << part.message();
+            auto expected = crop(*whole, c.region);
+            ASSERT_TRUE(expected.ok()) << c.why;
+            EXPECT_LE(largest_difference(*part, *expected), 1) << c.why;
+        }
+    });
 }
 
 } // namespace

@@ -9,7 +9,8 @@
 
 namespace testing_support {
 
-// <test output>/<group>/<suite>.<test>, created.
+// <test output>/<group>/<suite>.<test>, created, as an absolute path: on Windows the build folder is
+// named from the root of the current drive, and a tool the test hands the path to needs the drive.
 inline std::filesystem::path test_output_folder(std::string_view group)
 {
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -19,7 +20,7 @@ inline std::filesystem::path test_output_folder(std::string_view group)
             c = '_'; // parameterised tests carry a slash
     auto folder = std::filesystem::path(KL_TEST_OUTPUT_DIR) / group / name;
     std::filesystem::create_directories(folder);
-    return folder;
+    return std::filesystem::absolute(folder);
 }
 
 } // namespace testing_support

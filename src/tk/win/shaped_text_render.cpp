@@ -6,13 +6,14 @@
 #include "tk/shaped_text.hpp"
 
 #include "imaging/color.hpp"
+#include "tk/pictographs.hpp"
+#include "tk/win/gdi_text.hpp"
+#include "tk/window_system.hpp"
 
 #include <windows.h>
-#include <usp10.h>
 
 #include <algorithm>
 #include <cmath>
-#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,84 +30,12 @@ std::optional<imaging::Color> color_of(const std::string& text)
     return color.ok() ? std::optional(color.value()) : std::nullopt;
 }
 
-std::wstring wide_of(std::string_view text)
-{
-    if (text.empty())
-        return {};
-    int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(std::max(0, length)), L'\0');
-    if (length > 0)
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
-    return wide;
-}
-
-// GDI objects freed in the reverse order of their making, whatever way the drawing ends.
-struct Gdi {
-    HDC dc = CreateCompatibleDC(nullptr);
-    HFONT font = nullptr;
-    HBITMAP bitmap = nullptr;
-    ~Gdi()
-    {
-        if (dc)
-            DeleteDC(dc);
-        if (bitmap)
-            DeleteObject(bitmap);
-        if (font)
-            DeleteObject(font);
-    }
-};
-
-// One line of text shaped with the font selected into `dc` and the fallbacks Uniscribe picks.
-class ShapedLine {
-public:
-    ShapedLine(HDC dc, std::wstring_view text)
-    {
-        if (text.empty())
-            return;
-        const int length = static_cast<int>(text.size());
-        ScriptStringAnalyse(dc, text.data(), length, length * 3 / 2 + 16, -1, SSA_GLYPHS | SSA_FALLBACK | SSA_LINK, 0,
-            nullptr, nullptr, nullptr, nullptr, nullptr, &m_analysis);
-    }
-    ~ShapedLine()
-    {
-        if (m_analysis)
-            ScriptStringFree(&m_analysis);
-    }
-    ShapedLine(const ShapedLine&) = delete;
-    ShapedLine& operator=(const ShapedLine&) = delete;
-
-    SIZE size() const
-    {
-        const SIZE* size = m_analysis ? ScriptString_pSize(m_analysis) : nullptr;
-        return size ? *size : SIZE { 0, 0 };
-    }
-    // Where the line may be broken between characters: a character stop before each position.
-    std::vector<bool> character_stops(std::size_t length) const
-    {
-        std::vector<bool> stops(length, true);
-        const SCRIPT_LOGATTR* attributes = m_analysis ? ScriptString_pLogAttr(m_analysis) : nullptr;
-        if (attributes)
-            for (std::size_t i = 0; i < length; ++i)
-                stops[i] = attributes[i].fCharStop;
-        return stops;
-    }
-    // Draws into the device context the line was shaped for, in its text colour.
-    void draw(int x, int y) const
-    {
-        if (m_analysis)
-            ScriptStringOut(m_analysis, x, y, 0, nullptr, 0, 0, FALSE);
-    }
-
-private:
-    SCRIPT_STRING_ANALYSIS m_analysis = nullptr;
-};
-
-int line_width(HDC dc, std::wstring_view text) { return static_cast<int>(ShapedLine(dc, text).size().cx); }
+int line_width(HDC dc, std::wstring_view text) { return static_cast<int>(gdi::ShapedLine(dc, text).size().cx); }
 
 // The longest start of `word` (at least one character) that fits `width`, cut at a character stop.
 std::size_t fitting_start(HDC dc, std::wstring_view word, int width)
 {
-    const std::vector<bool> stops = ShapedLine(dc, word).character_stops(word.size());
+    const std::vector<bool> stops = gdi::ShapedLine(dc, word).character_stops(word.size());
     std::size_t fits = 0;
     for (std::size_t cut = 1; cut < word.size(); ++cut) {
         if (!stops[cut])
@@ -166,25 +95,31 @@ std::vector<std::wstring> lines_of(HDC dc, const std::wstring& text, int wrap_wi
 
 imaging::Image render_text(std::string_view text, const TextStyle& style)
 {
-    Gdi gdi;
-    if (!gdi.dc)
-        throw std::bad_alloc();
-    const std::wstring family = wide_of(style.family);
-    // A negative height asks for the em size in pixels, as Pango's absolute size does.
-    gdi.font = CreateFontW(-static_cast<int>(std::lround(style.size * PIXELS_PER_POINT)), 0, 0, 0,
-        style.bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-        CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, DEFAULT_PITCH, family.c_str());
-    if (gdi.font)
-        SelectObject(gdi.dc, gdi.font);
+    // A line with pictographs on a background (the notice that runs along the top) is drawn as the
+    // labels draw theirs: GDI alone would draw boxes for them.
+    const std::optional<imaging::Color> background = color_of(style.background);
+    const imaging::Color ink = color_of(style.colour).value_or(imaging::kBlack);
+    if (style.wrap_width == 0 && background && needs_text_image(text)) {
+        window_system::LabelLook look;
+        look.family = style.family;
+        look.pixels = static_cast<int>(std::lround(style.size * PIXELS_PER_POINT));
+        look.bold = style.bold;
+        look.foreground = ink;
+        look.background = *background;
+        if (std::optional<imaging::Image> image = window_system::label_image(text, look))
+            return std::move(*image);
+    }
 
-    const std::wstring wide = wide_of(text);
-    std::vector<std::wstring> lines = lines_of(gdi.dc, wide, style.wrap_width);
+    gdi::Canvas canvas;
+    canvas.select_font(style.family, static_cast<int>(std::lround(style.size * PIXELS_PER_POINT)), style.bold);
+    const std::wstring wide = gdi::wide_of(text);
+    std::vector<std::wstring> lines = lines_of(canvas.dc, wide, style.wrap_width);
     TEXTMETRICW metrics {};
-    GetTextMetricsW(gdi.dc, &metrics);
+    GetTextMetricsW(canvas.dc, &metrics);
     // Every line is as high as the tallest one, whose fallback font may stand higher than the font named.
     int line_height = static_cast<int>(metrics.tmHeight), widest = 0;
     for (const std::wstring& line : lines) {
-        const SIZE size = ShapedLine(gdi.dc, line).size();
+        const SIZE size = gdi::ShapedLine(canvas.dc, line).size();
         line_height = std::max(line_height, static_cast<int>(size.cy));
         widest = std::max(widest, static_cast<int>(size.cx));
     }
@@ -193,22 +128,9 @@ imaging::Image render_text(std::string_view text, const TextStyle& style)
 
     // White on black gives the coverage of every pixel; the colours are laid on afterwards, so the
     // edges of the glyphs blend with the background (or become alpha where there is none).
-    BITMAPINFO info {};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height; // top row first
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    gdi.bitmap = CreateDIBSection(gdi.dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (!gdi.bitmap || !bits)
-        throw std::bad_alloc();
-    SelectObject(gdi.dc, gdi.bitmap);
-    SetBkMode(gdi.dc, TRANSPARENT);
-    SetTextColor(gdi.dc, RGB(255, 255, 255));
+    canvas.make_bitmap(width, height);
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        const ShapedLine line(gdi.dc, lines[i]);
+        const gdi::ShapedLine line(canvas.dc, lines[i]);
         const int x = style.centred ? std::max(0, (width - static_cast<int>(line.size().cx)) / 2) : 0;
         line.draw(x, static_cast<int>(i) * line_height);
     }
@@ -216,17 +138,13 @@ imaging::Image render_text(std::string_view text, const TextStyle& style)
 
     // On a background the text is opaque and goes to Tk as RGB: Tk tracks partly transparent photos
     // as regions of runs, which is slow for antialiased text.
-    const std::optional<imaging::Color> background = color_of(style.background);
-    const imaging::Color ink = color_of(style.colour).value_or(imaging::kBlack);
     const bool opaque = background.has_value();
     imaging::Image image(width, height, opaque ? imaging::Mode::RGB : imaging::Mode::RGBA);
     const int channels = image.channels();
-    const auto* source = static_cast<const std::uint8_t*>(bits);
     for (int y = 0; y < height; ++y) {
-        const std::uint8_t* in = source + static_cast<std::size_t>(y) * width * 4;
         std::uint8_t* out = image.row(y);
-        for (int x = 0; x < width; ++x, in += 4, out += channels) {
-            const unsigned cover = std::max({ in[0], in[1], in[2] });
+        for (int x = 0; x < width; ++x, out += channels) {
+            const unsigned cover = canvas.coverage(width, x, y);
             if (opaque) {
                 auto blend = [cover](unsigned under, unsigned over) {
                     return static_cast<std::uint8_t>((under * (255 - cover) + over * cover + 127) / 255);

@@ -30,6 +30,10 @@ void tolerate_vanished_windows()
     Tk_CreateErrorHandler(Tk_Display(Tk_MainWindow(interp())), BadWindow, X_GetProperty, -1, ignore_x_error, nullptr);
 }
 
+// Tk draws every label's text here: through Xft and fontconfig, pictographs included.
+bool draws_label_images() { return false; }
+std::optional<imaging::Image> label_image(std::string_view, const LabelLook&) { return std::nullopt; }
+
 } // namespace window_system
 
 // The windows name the families of the counters' Windows desktops; here they become the installed,

@@ -8,14 +8,33 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <stdexcept>
 
 namespace testing_support {
 namespace {
 
-// Under wine the tools are the Linux ones, started by their Unix path; they read Unix paths too, so
-// an argument naming a Windows drive is handed over in wine's Unix form.
+bool start(const std::vector<std::string>& argv, HANDLE output, HANDLE errors, DWORD flags, PROCESS_INFORMATION& process)
+{
+    std::wstring line = platform::win::widen(platform::win::command_line(argv));
+    STARTUPINFOW startup {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = output;
+    startup.hStdError = errors;
+    return CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr, &startup, &process);
+}
+
+// Under wine the tools are the Linux ones, and wine starts a Linux program without a handle to wait
+// on or to ask its exit status of; it ends a pipe as soon as this side's handles are closed, however
+// long the program goes on writing into it. So a Linux tool is run by /bin/sh, which sends the tool's
+// output into a file and, once the tool has ended, leaves its exit status in another (written whole,
+// then renamed), which this side waits for. The arguments go to the shell as positional parameters:
+// its script is fixed and nothing of them is read as shell text. An argument naming a Windows drive
+// is handed over in wine's Unix form, which the tool can open.
 using UnixName = char* (*)(const wchar_t*);
 
 UnixName wine_unix_name()
@@ -30,52 +49,90 @@ bool names_a_drive(const std::string& argument)
         && (argument[2] == '\\' || argument[2] == '/');
 }
 
-std::vector<std::string> for_unix_tool(std::vector<std::string> argv, UnixName unix_name)
+std::optional<std::string> unix_form(const std::string& windows_name, UnixName unix_name)
 {
-    argv[0] = "/usr/bin/" + argv[0];
-    for (std::size_t i = 1; i < argv.size(); ++i) {
-        if (!names_a_drive(argv[i]))
-            continue;
-        if (char* name = unix_name(platform::win::widen(argv[i]).c_str())) {
-            argv[i] = name;
-            HeapFree(GetProcessHeap(), 0, name);
+    char* name = unix_name(platform::win::widen(windows_name).c_str());
+    if (!name)
+        return std::nullopt;
+    std::string unix(name);
+    HeapFree(GetProcessHeap(), 0, name);
+    return unix;
+}
+
+constexpr const char* UNIX_SHELL = "/bin/sh";
+// A tool that is not there reports -1, as one that cannot be started does on POSIX.
+constexpr const char* RUN_AND_REPORT = "folder=$1; shift; "
+                                       "if [ -x \"$1\" ]; then \"$@\" </dev/null >\"$folder/output\" 2>/dev/null; status=$?; "
+                                       "else status=-1; fi; "
+                                       "echo $status >\"$folder/status.part\" && mv \"$folder/status.part\" \"$folder/status\"";
+// Longer than any tool a test runs takes, so that a tool that hangs fails its test instead.
+constexpr DWORD UNIX_TOOL_TIME_LIMIT_MS = 120000;
+constexpr DWORD UNIX_TOOL_POLL_MS = 5;
+
+std::string read_whole(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+ChildRun run_unix_child(const std::vector<std::string>& argv, UnixName unix_name)
+{
+    std::error_code ignored;
+    const std::filesystem::path folder = make_private_folder(std::filesystem::temp_directory_path(), "kl-tool-");
+    struct Removed {
+        const std::filesystem::path& folder;
+        ~Removed()
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder, ignored);
         }
-    }
-    return argv;
-}
-
-bool start(const std::vector<std::string>& argv, HANDLE output, PROCESS_INFORMATION& process)
-{
-    std::wstring line = platform::win::widen(platform::win::command_line(argv));
-    STARTUPINFOW startup {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = output;
-    SECURITY_ATTRIBUTES inherit { sizeof inherit, nullptr, TRUE };
-    startup.hStdError = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
-    bool started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr,
-        &startup, &process);
-    CloseHandle(startup.hStdError);
-    return started;
-}
-
-} // namespace
-
-ChildRun run_child(const std::vector<std::string>& argv)
-{
-    if (argv.empty())
+    } removed { folder };
+    const std::optional<std::string> unix_folder = unix_form(folder.string(), unix_name);
+    if (!unix_folder)
         return {};
+    std::vector<std::string> line { UNIX_SHELL, "-c", RUN_AND_REPORT, "sh", *unix_folder };
+    line.push_back(argv[0].starts_with('/') ? argv[0] : "/usr/bin/" + argv[0]);
+    for (std::size_t i = 1; i < argv.size(); ++i)
+        line.push_back(names_a_drive(argv[i]) ? unix_form(argv[i], unix_name).value_or(argv[i]) : argv[i]);
+
+    PROCESS_INFORMATION process {};
+    if (!start(line, nullptr, nullptr, 0, process))
+        return {};
+    // None come back for a Linux program today; should a later wine give them, they are not needed.
+    if (process.hThread)
+        CloseHandle(process.hThread);
+    if (process.hProcess)
+        CloseHandle(process.hProcess);
+
+    const std::filesystem::path status = folder / "status";
+    const ULONGLONG deadline = GetTickCount64() + UNIX_TOOL_TIME_LIMIT_MS;
+    while (!std::filesystem::exists(status, ignored)) {
+        if (GetTickCount64() > deadline)
+            return {};
+        Sleep(UNIX_TOOL_POLL_MS);
+    }
+    ChildRun result;
+    result.output = read_whole(folder / "output");
+    const std::string reported = read_whole(status);
+    char* end = nullptr;
+    const long code = std::strtol(reported.c_str(), &end, 10);
+    if (end != reported.c_str() && *end == '\n')
+        result.exit_code = static_cast<int>(code);
+    return result;
+}
+
+ChildRun run_windows_child(const std::vector<std::string>& argv, DWORD& error)
+{
     SECURITY_ATTRIBUTES inherit { sizeof inherit, nullptr, TRUE };
     HANDLE read_end = nullptr, write_end = nullptr;
     if (!CreatePipe(&read_end, &write_end, &inherit, 0))
         return {};
     SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
+    HANDLE discard = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
     PROCESS_INFORMATION process {};
-    bool started = start(argv, write_end, process);
-    if (!started && GetLastError() == ERROR_FILE_NOT_FOUND && argv[0].find_first_of("/\\") == std::string::npos)
-        if (UnixName unix_name = wine_unix_name())
-            started = start(for_unix_tool(argv, unix_name), write_end, process);
+    const bool started = start(argv, write_end, discard, CREATE_NO_WINDOW, process);
+    error = started ? ERROR_SUCCESS : GetLastError();
+    CloseHandle(discard);
     CloseHandle(write_end);
     ChildRun result;
     if (started) {
@@ -91,6 +148,24 @@ ChildRun run_child(const std::vector<std::string>& argv)
         CloseHandle(process.hProcess);
     }
     CloseHandle(read_end);
+    return result;
+}
+
+} // namespace
+
+ChildRun run_child(const std::vector<std::string>& argv)
+{
+    if (argv.empty())
+        return {};
+    // Under wine a Unix path names a Linux tool, and a bare name not found as a Windows program is
+    // looked for as one; on Windows the tools are Windows builds on the program search path.
+    UnixName unix_name = wine_unix_name();
+    if (unix_name && argv[0].starts_with('/'))
+        return run_unix_child(argv, unix_name);
+    DWORD error = ERROR_SUCCESS;
+    ChildRun result = run_windows_child(argv, error);
+    if (error == ERROR_FILE_NOT_FOUND && unix_name && argv[0].find_first_of("/\\") == std::string::npos)
+        return run_unix_child(argv, unix_name);
     return result;
 }
 
