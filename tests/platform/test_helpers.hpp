@@ -29,7 +29,9 @@ class ScratchFolder {
 public:
     explicit ScratchFolder(const std::string& name)
     {
-        std::filesystem::path base = KL_TEST_OUTPUT_DIR;
+        // Absolute, so that on Windows it names its drive and a Linux tool under wine is handed it
+        // in its Unix form.
+        std::filesystem::path base = std::filesystem::absolute(KL_TEST_OUTPUT_DIR);
         std::filesystem::create_directories(base);
         m_path = testing_support::make_private_folder(base, name + ".").string();
     }
