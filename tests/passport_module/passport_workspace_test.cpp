@@ -256,6 +256,7 @@ TEST_F(PassportTest, TheLauncherBuildsTheWorkspaceInTheWorkspaceFrame)
     EXPECT_EQ(tools.passport.module, "passport_module");
     ASSERT_TRUE(tools.passport.ensure_loaded().ok());
     sheet_support::FakeOwner owner(host().as<tk::Toplevel>());
+    const std::size_t before = tk::kept_object_count();
     tools.passport.open(WorkspaceContext { frame, owner.root(), owner.queue, [&owner] { owner.update_queue_ui(); }, owner });
     pump();
     std::vector<tk::Widget> children = frame.children();
@@ -263,11 +264,12 @@ TEST_F(PassportTest, TheLauncherBuildsTheWorkspaceInTheWorkspaceFrame)
     EXPECT_TRUE(find_by_text(children[0], "📸 Smart Passport Photo Studio"));
     EXPECT_TRUE(find_by_text(children[0], PASSPORT_PRINT_TEXT));
     EXPECT_EQ(owner.redraws, 0);
-    // Emptying the workspace frame ends the workspace with its widgets.
-    std::size_t kept = tk::kept_object_count();
+    // Emptying the workspace frame ends the workspace with its widgets, and whatever they keep (on
+    // Windows the pictograph labels keep their images).
+    EXPECT_GT(tk::kept_object_count(), before);
     children[0].destroy();
     pump();
-    EXPECT_EQ(tk::kept_object_count(), kept - 1);
+    EXPECT_EQ(tk::kept_object_count(), before);
 }
 
 TEST_F(PassportTest, Screenshot)

@@ -56,7 +56,12 @@ inline std::string number(double value)
 
 inline std::string box_array(const Box& box)
 {
-    return "[" + number(box.x0) + " " + number(box.y0) + " " + number(box.x1) + " " + number(box.y1) + "]";
+    // Appended in turn: gcc 12 at -O3 (the Windows build) warns of a false overlap in "[" + text.
+    std::string array = "[";
+    for (double value : { box.x0, box.y0, box.x1, box.y1 })
+        array += number(value) + " ";
+    array.back() = ']';
+    return array;
 }
 
 inline std::string fill_operators(const Fill& fill, double dx = 0, double dy = 0)
@@ -189,7 +194,8 @@ inline std::string without_page_object(std::string pdf)
         throw std::logic_error("no page tree");
     at += 7;
     std::size_t digits = pdf.find(' ', at);
-    const std::string header = "\n" + pdf.substr(at, digits - at) + " 0 obj\n";
+    std::string header = "\n"; // appended in turn, as in box_array
+    header += pdf.substr(at, digits - at) + " 0 obj\n";
     std::size_t body = pdf.find(header);
     if (body == std::string::npos)
         throw std::logic_error("the first page's object is not in the file");

@@ -26,9 +26,10 @@ Image stepwise_reference(const Image& original, const FaceSettings& s)
     if (auto stretched = imaging::autocontrast(img, 0.5))
         img = std::move(stretched).value();
     auto curve = gamma_table(s.shadow);
-    std::vector<std::uint8_t> table;
-    for (int copy = 0; copy < 3; ++copy)
-        table.insert(table.end(), curve.begin(), curve.end());
+    // The curve once per band (filled by index: gcc 12 at -O3 takes repeated inserts for an overflow).
+    std::vector<std::uint8_t> table(curve.size() * 3);
+    for (std::size_t i = 0; i < table.size(); ++i)
+        table[i] = curve[i % curve.size()];
     img = std::move(imaging::apply_lut(img, table)).value();
     img = imaging::enhance_contrast(img, s.contrast);
     img = imaging::enhance_color(img, s.color);
