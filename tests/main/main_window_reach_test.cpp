@@ -24,6 +24,7 @@
 #include "print_studio/photo_4x6_print_studio.hpp"
 #include "tk/interpreter.hpp"
 #include "tk/lifetime.hpp"
+#include "util/path_text.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -201,7 +202,7 @@ protected:
         if (const char* before = std::getenv("APPDATA"))
             m_appdata_before = before;
         m_appdata = make_private_folder(std::filesystem::temp_directory_path(), "kl-reach-");
-        set_environment("APPDATA", m_appdata.string());
+        set_environment("APPDATA", util::utf8_of(m_appdata));
         ASSERT_TRUE(kestrolane::prepare_config_store().ok());
     }
     void TearDown() override
