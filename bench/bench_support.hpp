@@ -1,6 +1,8 @@
 #pragma once
 // What every benchmark needs: a measured case in a child process of its own (so its peak memory is
-// its own), and the output of a reference script run with an argument vector.
+// its own), medians of repeated runs, and the output of a reference script run with an argument vector.
+#include <algorithm>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <sys/resource.h>
@@ -10,6 +12,25 @@
 #include <vector>
 
 namespace bench {
+
+// The middle value (the upper one of an even count), or -1 when nothing was measured.
+inline double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? -1 : values[values.size() / 2];
+}
+
+// The median time of `repeats` runs of `operation`, in milliseconds.
+inline double median_ms(int repeats, const std::function<void()>& operation)
+{
+    std::vector<double> times;
+    for (int i = 0; i < repeats; ++i) {
+        auto start = std::chrono::steady_clock::now();
+        operation();
+        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    return median(std::move(times));
+}
 
 // Runs `body` in a child process and returns what it measured, with the child's peak memory in
 // `peak_kib`; a default Figure when the child failed. Figure must be trivially copyable.

@@ -29,18 +29,6 @@ struct Figure {
     long peak_kib = 0;
 };
 
-double median_ms(int repeats, const std::function<void()>& operation)
-{
-    std::vector<double> times;
-    for (int i = 0; i < repeats; ++i) {
-        auto start = std::chrono::steady_clock::now();
-        operation();
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
 // A photo-like gradient with noise, so that no decoder meets long runs of one value.
 Image make_photo()
 {
@@ -117,13 +105,13 @@ int main(int argc, char** argv)
             bmp::Bytes bytes = make_file();
             if (!decode(bytes).ok())
                 return Figure {};
-            return Figure { median_ms(repeats, [&] { (void)decode(bytes); }) };
+            return Figure { bench::median_ms(repeats, [&] { (void)decode(bytes); }) };
         });
         Figure theirs = bench::in_child<Figure>([&] {
             bmp::Bytes bytes = make_file();
             try {
                 magick_decode(bytes); // warm-up: ImageMagick's start-up
-                return Figure { median_ms(repeats, [&] { magick_decode(bytes); }) };
+                return Figure { bench::median_ms(repeats, [&] { magick_decode(bytes); }) };
             } catch (const vips::VError&) {
                 return Figure {}; // a vips built without ImageMagick: no reference figure
             }

@@ -5,6 +5,7 @@
 //          multi-card sheet's "🖨️ PRINT NOW" (a printer named "... PDF" is configured).
 // Needs DISPLAY (tests/support/test-services start gives one).
 // Usage: card_road_bench [repeats]
+#include "bench_support.hpp"
 #include "../tests/workspaces/card_pdf_fixtures.hpp"
 
 #include "print_studio/a4_print_preview_studio.hpp"
@@ -87,12 +88,6 @@ void invoke(const tk::Widget& top, std::string_view text)
     button.call({ "invoke" });
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? -1 : values[values.size() / 2];
-}
-
 double since(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -163,8 +158,8 @@ int main(int argc, char** argv)
     getrusage(RUSAGE_SELF, &usage);
     std::printf("A4 card PDF (AES-256), page rendered at scale 4 to 2382 x 3368; median of %d rounds\n\n", repeats);
     std::printf("%-52s %9s   %s\n", "case", "ms", "goal");
-    std::printf("%-52s %9.1f   %s\n", "chosen file -> password -> both previews shown", median(open_times), "< 250 ms");
-    std::printf("%-52s %9.1f   %s\n", "5 x Add to Print Queue -> multi sheet -> PDF saved", median(queue_times), "< 1500 ms");
+    std::printf("%-52s %9.1f   %s\n", "chosen file -> password -> both previews shown", bench::median(open_times), "< 250 ms");
+    std::printf("%-52s %9.1f   %s\n", "5 x Add to Print Queue -> multi sheet -> PDF saved", bench::median(queue_times), "< 1500 ms");
     std::printf("\npeak RSS %.0f MiB\n", usage.ru_maxrss / 1024.0);
     return 0;
 }

@@ -45,12 +45,6 @@ double since(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? -1 : values[values.size() / 2];
-}
-
 double largest(const std::vector<double>& values) { return values.empty() ? -1 : *std::max_element(values.begin(), values.end()); }
 
 // A page of dark text lines on white, so the resampler meets edges as on a scanned document.
@@ -160,7 +154,7 @@ A4Figures a4_at_400(const std::string& page_path, int repeats)
         steps.push_back(timed_press(win, "−"));
         steps.push_back(timed_press(win, "+"));
     }
-    figures.zoom_median = median(steps);
+    figures.zoom_median = bench::median(steps);
     figures.zoom_max = largest(steps);
 
     invoke(win, "✂\nCROP");
@@ -178,7 +172,7 @@ A4Figures a4_at_400(const std::string& page_path, int repeats)
         motions.push_back(since(start));
     }
     figures.resamples_in_drag = studio->view().resample_count() - before;
-    figures.motion_median = median(motions);
+    figures.motion_median = bench::median(motions);
     figures.motion_max = largest(motions);
     return figures;
 }
@@ -223,7 +217,7 @@ LargeFigures large_image_zoomed(const std::string& page_path)
     for (int i = 0; i < PLUS_PRESSES; ++i)
         steps.push_back(timed_press(win, "+"));
     figures.zoom_peak_kib = peak_kib_now();
-    figures.step_median = median(steps);
+    figures.step_median = bench::median(steps);
     figures.step_max = largest(steps);
     std::copy(steps.begin(), steps.end(), figures.steps);
     figures.last_zoom = studio->zoom();

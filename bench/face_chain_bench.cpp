@@ -50,18 +50,6 @@ Image render(const Image& photo, const FaceSettings& settings)
     return result;
 }
 
-double median_ms(int repeats, const std::function<void()>& operation)
-{
-    std::vector<double> times;
-    for (int i = 0; i < repeats; ++i) {
-        auto start = std::chrono::steady_clock::now();
-        operation();
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
 bool write_raw(const std::string& path, const Image& image)
 {
     FILE* f = std::fopen(path.c_str(), "wb");
@@ -147,7 +135,7 @@ int main(int argc, char** argv)
         for (Named n : { Named { "initial", kestrolane::FACE_INITIAL_SETTINGS }, Named { "1-click preset", kestrolane::FACE_MAGIC_FIX_SETTINGS },
                  Named { "smooth 1.0", { 1.0, 1.1, 1.2, 1.5, 1.0 } }, Named { "preset, sharp 0", { 1.45, 1.15, 1.3, 0.0, 0.15 } } }) {
             render(photo, n.settings); // warm-up: the resampler's start, page faults
-            double ours = median_ms(repeats, [&] { render(photo, n.settings); });
+            double ours = bench::median_ms(repeats, [&] { render(photo, n.settings); });
             double theirs = pillow_ms(in_raw, out_raw, photo, n.settings, repeats);
             Agreement agreement;
             Image pillow_result(c.width, c.height, Mode::RGB);

@@ -101,19 +101,6 @@ struct Figure {
     long peak_kib = 0;
 };
 
-
-double median_ms(int repeats, const std::function<void()>& operation)
-{
-    std::vector<double> times;
-    for (int i = 0; i < repeats; ++i) {
-        auto start = std::chrono::steady_clock::now();
-        operation();
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
 // Pillow's figure for one operation, from the reference script run with an argument vector.
 Figure pillow(const std::string& operation, const std::string& raw, int width, int height, int repeats)
 {
@@ -169,7 +156,7 @@ int main(int argc, char** argv)
         Figure ours = bench::in_child<Figure>([&] {
             Image page = read_raw(page_raw, kPageWidth, kPageHeight);
             run(page); // warm-up: libraries, thread pool
-            return Figure { median_ms(repeats, [&] { run(page); }) };
+            return Figure { bench::median_ms(repeats, [&] { run(page); }) };
         });
         report(name, ours, pillow(operation, page_raw, kPageWidth, kPageHeight, repeats), goal);
     };
@@ -187,7 +174,7 @@ int main(int argc, char** argv)
     Figure face = bench::in_child<Figure>([&] {
         Image photo = read_raw(face_raw, kFaceWidth, kFaceHeight);
         run_face_chain(photo);
-        return Figure { median_ms(std::max(repeats, 20), [&] { run_face_chain(photo); }) };
+        return Figure { bench::median_ms(std::max(repeats, 20), [&] { run_face_chain(photo); }) };
     });
     report("face chain on 480x540", face, pillow("face", face_raw, kFaceWidth, kFaceHeight, std::max(repeats, 20)), "<= 10 ms, >= 3x Pillow");
     std::printf("\npage itself: %.0f MiB, so the PDF peak goal is %.0f MiB\n", page_mib, 3 * page_mib);

@@ -1,5 +1,6 @@
 // Renders an AES-256 encrypted A4 page at the scales the tools use and prints the median time and the peak
 // memory, beside poppler's pdftoppm on the same page at the same resolution as a reference.
+#include "bench_support.hpp"
 #include "../tests/pdf/pdf_fixtures.hpp"
 #include "pdf/document.hpp"
 
@@ -52,12 +53,6 @@ Page a4_document_page()
 double elapsed_ms(Clock::time_point since)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 // Peak resident memory of this process since the last reset_peak_rss(), in MB.
@@ -129,8 +124,8 @@ int main()
         std::snprintf(label, sizeof label, "render scale %g", scale);
         char size[32];
         std::snprintf(size, sizeof size, "%dx%d", width, height);
-        std::printf("%-16s %10s %10.1f %14.1f %12ld %13.1f %12ld\n", label, size, median(renders), median(totals),
-            our_peak, median(theirs), their_peak);
+        std::printf("%-16s %10s %10.1f %14.1f %12ld %13.1f %12ld\n", label, size, bench::median(renders), bench::median(totals),
+            our_peak, bench::median(theirs), their_peak);
     }
     std::printf("(render: into a new RGB image, page faults of its fresh memory included; open: with the AES-256\n"
                 " password; pdftoppm: a process that opens, renders and writes a PPM file.\n"

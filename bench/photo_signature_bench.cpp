@@ -5,6 +5,7 @@
 //   save:  "RESIZE & SAVE" with the passport preset and a 50 KB JPEG target, to the file written.
 // Needs DISPLAY (tests/support/test-services start gives one).
 // Usage: photo_signature_bench [repeats]
+#include "bench_support.hpp"
 #include "../tests/doc_resize_studio/photo_fixtures.hpp"
 
 #include "doc_resize_studio/photo_signature_resize.hpp"
@@ -25,12 +26,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double ms_since(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
 
 class BenchDialogs final : public tk::Dialogs {
 public:
@@ -159,9 +154,9 @@ int main(int argc, char** argv)
         tk::update();
     }
     std::printf("photo_signature_bench: 4000 x 3000 JPEG, EXIF orientation 6, %d rounds (median)\n", repeats);
-    std::printf("  open -> shown        %7.1f ms   (goal <= 300; of which decoding upright %.1f)\n", median(open_ms), median(decode_ms));
-    std::printf("  corner drag motion   %7.2f ms   (goal <= 10; worst %.2f)\n", median(drag_ms), *std::max_element(drag_ms.begin(), drag_ms.end()));
-    std::printf("  save, 50 KB target   %7.1f ms   (goal <= 400)  wrote %ju bytes, box \"%s\"\n", median(save_ms), written, dialogs->last_title.c_str());
+    std::printf("  open -> shown        %7.1f ms   (goal <= 300; of which decoding upright %.1f)\n", bench::median(open_ms), bench::median(decode_ms));
+    std::printf("  corner drag motion   %7.2f ms   (goal <= 10; worst %.2f)\n", bench::median(drag_ms), *std::max_element(drag_ms.begin(), drag_ms.end()));
+    std::printf("  save, 50 KB target   %7.1f ms   (goal <= 400)  wrote %ju bytes, box \"%s\"\n", bench::median(save_ms), written, dialogs->last_title.c_str());
     std::filesystem::remove_all(dir);
     return 0;
 }

@@ -62,13 +62,6 @@ struct Figure {
     long peak_kib = 0;
 };
 
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? -1 : values[values.size() / 2];
-}
-
 // Answers every message with OK and every save dialog with one path, as the operator would.
 class BenchDialogs final : public tk::Dialogs {
 public:
@@ -142,7 +135,7 @@ Figure press_print_now(int pairs, const std::string& printer, bool printer_suppo
                 compose_times.clear();
             }
         }
-        return Figure { median(times), median(compose_times) };
+        return Figure { bench::median(times), bench::median(compose_times) };
     });
 }
 

@@ -9,7 +9,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 namespace platform {
@@ -177,14 +176,6 @@ util::Status shred_file(const std::string& path)
     if (unlinkat(dir.get(), name.c_str(), 0) != 0)
         return errno_error("Cannot delete " + path);
     return {};
-}
-
-void schedule_shredding(std::string path, std::chrono::milliseconds delay)
-{
-    std::thread([path = std::move(path), delay] {
-        std::this_thread::sleep_for(delay);
-        (void)shred_file(path);
-    }).detach();
 }
 
 } // namespace platform

@@ -6,7 +6,6 @@
 #include "platform/win/unicode.hpp"
 
 #include <algorithm>
-#include <thread>
 
 namespace platform {
 
@@ -190,14 +189,6 @@ util::Status shred_file(const std::string& path)
     if (!SetFileInformationByHandle(handle.get(), FileDispositionInfo, &disposition, sizeof disposition))
         return win::system_error("Cannot delete " + path, GetLastError());
     return {};
-}
-
-void schedule_shredding(std::string path, std::chrono::milliseconds delay)
-{
-    std::thread([path = std::move(path), delay] {
-        std::this_thread::sleep_for(delay);
-        (void)shred_file(path);
-    }).detach();
 }
 
 } // namespace platform

@@ -322,9 +322,7 @@ std::unique_ptr<BackgroundChild> start_unix_child(const std::vector<std::string>
             if (value)
                 line.push_back(name + "=" + *value);
     }
-    line.push_back(argv[0].starts_with('/') ? argv[0] : "/usr/bin/" + argv[0]);
-    for (std::size_t i = 1; i < argv.size(); ++i)
-        line.push_back(names_a_drive(argv[i]) ? unix_form(argv[i], unix_name).value_or(argv[i]) : argv[i]);
+    append_unix_command(line, argv, unix_name);
 
     std::wstring command = platform::win::widen(platform::win::command_line(line));
     STARTUPINFOW startup {};

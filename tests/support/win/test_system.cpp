@@ -68,9 +68,7 @@ ChildRun run_unix_child(const std::vector<std::string>& argv, UnixName unix_name
     if (!unix_folder)
         return {};
     std::vector<std::string> line { UNIX_SHELL, "-c", RUN_AND_REPORT, "sh", *unix_folder };
-    line.push_back(argv[0].starts_with('/') ? argv[0] : "/usr/bin/" + argv[0]);
-    for (std::size_t i = 1; i < argv.size(); ++i)
-        line.push_back(names_a_drive(argv[i]) ? unix_form(argv[i], unix_name).value_or(argv[i]) : argv[i]);
+    append_unix_command(line, argv, unix_name);
 
     PROCESS_INFORMATION process {};
     if (!start(line, nullptr, nullptr, 0, process))

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace testing_support {
 
@@ -36,6 +37,15 @@ inline std::optional<std::string> unix_form(const std::string& windows_name, Uni
     std::string unix(name);
     HeapFree(GetProcessHeap(), 0, name);
     return unix;
+}
+
+// Appends the tool of `argv` (a bare name is looked for in /usr/bin) and its arguments to `line` as a
+// Linux program takes them: an argument that names a path on a drive in its Unix form.
+inline void append_unix_command(std::vector<std::string>& line, const std::vector<std::string>& argv, UnixName unix_name)
+{
+    line.push_back(argv[0].starts_with('/') ? argv[0] : "/usr/bin/" + argv[0]);
+    for (std::size_t i = 1; i < argv.size(); ++i)
+        line.push_back(names_a_drive(argv[i]) ? unix_form(argv[i], unix_name).value_or(argv[i]) : argv[i]);
 }
 
 } // namespace testing_support
