@@ -9,27 +9,12 @@
 #include "tk/file_drop.hpp"
 #include "tk/interpreter.hpp"
 #include "tk/lifetime.hpp"
-#include "tk_harness.hpp"
+#include "without_drop_extension.hpp"
 
 namespace {
 
 using namespace testing_support;
 using manual_crop::ManualCropWorkspace;
-
-class WithoutDropExtension : public TkTest {
-protected:
-    void SetUp() override
-    {
-        TkTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        if (!tk::call_text({ "package", "provide", "tkdnd" }).empty())
-            GTEST_SKIP() << "the extension is already loaded in this process";
-        // As on a machine without the package: nothing on the path, nothing remembered.
-        tk::call({ "set", "::auto_path", "" });
-        tk::call({ "package", "forget", "tkdnd" });
-    }
-};
 
 TEST_F(WithoutDropExtension, TheCropWindowOpensSilentlyAndLoadsByItsButton)
 {
