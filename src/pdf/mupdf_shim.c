@@ -467,6 +467,12 @@ int kl_pdf_render(kl_pdf *pdf, int index, int width, int height, long time_limit
     return KL_PDF_OK;
 }
 
+void kl_pdf_drop_cached(kl_pdf *pdf)
+{
+    if (pdf && pdf->ctx)
+        fz_empty_store(pdf->ctx);
+}
+
 void kl_pdf_close(kl_pdf *pdf)
 {
     if (!pdf)
