@@ -91,6 +91,7 @@ public:
     std::string status() const;
     const tk::Canvas& canvas() const { return m_canvas; }
     const tk::Combobox& page_selector() const { return m_pagesel; }
+    const tk::Label& result_label(CropMode mode) const { return m_result_labels[static_cast<std::size_t>(mode)]; }
     int resample_count() const { return m_view.resample_count(); }
     imaging::Size canvas_size() const;
 
