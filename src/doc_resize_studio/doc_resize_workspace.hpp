@@ -4,6 +4,7 @@
 // its edits live in a DocumentSession; this class shows them and turns the operator's actions into calls.
 #include "doc_resize_studio/doc_export.hpp"
 #include "doc_resize_studio/doc_session.hpp"
+#include "print_studio/card_pair.hpp"
 #include "tk/callbacks.hpp"
 #include "tk/canvas.hpp"
 #include "tk/photo.hpp"
