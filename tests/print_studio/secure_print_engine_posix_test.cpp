@@ -4,6 +4,7 @@
 #include "engine_fixture.hpp"
 
 #include "../platform/print_server_support.hpp"
+#include "print_studio/print_studio_module.hpp"
 
 #include <filesystem>
 #include <fstream>
@@ -67,6 +68,36 @@ TEST_F(EngineOnCups, APrinterJobArrivesWithItsNameAndOnePageWhileThePrinterIsThe
     EXPECT_EQ(kltest::pdfinfo_field(document, "Pages"), "1");
     std::string images = kltest::run({ "pdfimages", "-list", document }).output;
     EXPECT_TRUE(std::regex_search(images, std::regex(R"(\s4960\s+7016\s+rgb\s.*jpeg)"))) << images;
+}
+
+TEST_F(EngineOnCups, ASheetOpenedWhileThePrintServerWasDownPrintsOnTheConfiguredQueueOnceItIsBack)
+{
+    REQUIRE_PRINT_SERVER();
+    const char* queue = configure_private_printer();
+    ASSERT_NE(queue, nullptr);
+    const char* other = print_server::env("KL_CUPS_FILE_QUEUE");
+    ASSERT_TRUE(platform::set_default_printer(other).ok());
+    const int other_jobs_before = print_server::newest_job(other).id;
+    {
+        // The server is down while the module loads and the sheet opens: the client library reads
+        // the server's address anew once told to forget the one it has.
+        kltest::ScopedEnv down("CUPS_SERVER", scratch / "no-server.sock");
+        cupsSetServer(nullptr);
+        ASSERT_FALSE(platform::printer_support());
+        ASSERT_TRUE(print_studio_module().ensure_loaded().ok());
+        open_plain_sheet();
+    }
+    cupsSetServer(nullptr);
+    ASSERT_TRUE(platform::printer_support()) << "the server is back";
+    print_small_page(print_studio_host());
+
+    ASSERT_EQ(boxes->shown.size(), 1u);
+    EXPECT_EQ(boxes->shown[0].title, "Print Sent");
+    EXPECT_EQ(boxes->shown[0].text, std::string("Print job sent securely to ") + queue + ".");
+    print_server::Job job = print_server::newest_job(queue);
+    ASSERT_GT(job.id, 0) << "the job is on the queue the message names";
+    EXPECT_EQ(job.title, "Kestrolane Secure Print");
+    EXPECT_EQ(print_server::newest_job(other).id, other_jobs_before) << "nothing went to the user's default";
 }
 
 TEST_F(EngineOnCups, AUserWithoutADefaultPrinterHasNoneAfterAnyJob)
