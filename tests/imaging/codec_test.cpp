@@ -347,6 +347,57 @@ TEST(Decode, BadInputsGiveErrors)
     EXPECT_LT(grey_png(11000, 11000, true).size(), 64u * 1024);
 }
 
+TEST(Decode, AFileCutShortIsRefusedOnEveryRun)
+{
+    // A photo-like picture (noise on gradients) large enough that the library works on it with all its
+    // threads; each cut file is opened twenty times and must be refused twenty times, never shown with
+    // its missing rows black.
+    Image photo(1600, 1200, Mode::RGB);
+    std::uint32_t seed = 1;
+    for (int y = 0; y < photo.height(); ++y)
+        for (int x = 0; x < photo.width(); ++x) {
+            seed = seed * 1103515245u + 12345u;
+            const int noise = static_cast<int>((seed >> 16) % 24);
+            std::uint8_t* p = photo.pixel(x, y);
+            p[0] = static_cast<std::uint8_t>(x * 200 / photo.width() + noise);
+            p[1] = static_cast<std::uint8_t>(y * 200 / photo.height() + noise);
+            p[2] = static_cast<std::uint8_t>(60 + (x + y) * 100 / (photo.width() + photo.height()) + noise);
+        }
+    const Bytes jpeg = *encode_jpeg(photo, { .quality = 90 });
+    const Bytes png = *encode_png(photo);
+    const Bytes jpeg_end = { 0xFF, 0xD9 };
+    Bytes png_end;
+    put_chunk(png_end, "IEND", {});
+    struct Cut {
+        const char* name;
+        const Bytes* file;
+        double kept; // the fraction of the file kept
+        const Bytes* end; // what the cut file ends with after that: the format's end marker, or nothing
+    };
+    const Cut cuts[] = {
+        { "90-with-end.jpg", &jpeg, 0.90, &jpeg_end }, { "95.jpg", &jpeg, 0.95, nullptr }, { "97.jpg", &jpeg, 0.97, nullptr },
+        { "98.jpg", &jpeg, 0.98, nullptr }, { "99.jpg", &jpeg, 0.99, nullptr }, { "99.5.jpg", &jpeg, 0.995, nullptr },
+        { "90-with-end.png", &png, 0.90, &png_end }, { "95.png", &png, 0.95, nullptr }, { "97.png", &png, 0.97, nullptr },
+        { "98.png", &png, 0.98, nullptr }, { "99.png", &png, 0.99, nullptr }, { "99.5.png", &png, 0.995, nullptr },
+    };
+    ASSERT_TRUE(decode(jpeg).ok() && decode(png).ok());
+    for (const Cut& cut : cuts) {
+        Bytes bytes(cut.file->begin(), cut.file->begin() + static_cast<long>(static_cast<double>(cut.file->size()) * cut.kept));
+        if (cut.end)
+            bytes.insert(bytes.end(), cut.end->begin(), cut.end->end());
+        const std::string path = output_dir() + "/cut-" + cut.name;
+        write_file(path, bytes);
+        int refused = 0;
+        for (int run = 0; run < 20; ++run) {
+            auto decoded = run % 2 ? decode_file(path) : decode(bytes);
+            refused += decoded.ok() ? 0 : 1;
+            if (!decoded.ok())
+                EXPECT_EQ(decoded.message().rfind("The image file is damaged or incomplete", 0), 0u) << cut.name << ": " << decoded.message();
+        }
+        EXPECT_EQ(refused, 20) << cut.name;
+    }
+}
+
 TEST(Save, ReplacesTheFileOnlyWhenComplete)
 {
     std::string dir = output_dir() + "/save";
