@@ -29,6 +29,7 @@ struct kl_pdf {
      * warning, not a failure, so a render compares these before and after. */
     unsigned errors_reported;
     unsigned warnings_reported;
+    unsigned data_losses_reported; /* warnings that say a stream's data ran short or was corrupt */
     char first_error[160];
     size_t memory_used;
     size_t memory_limit;
@@ -89,11 +90,47 @@ static void count_error(void *user, const char *message)
         snprintf(pdf->first_error, sizeof pdf->first_error, "%s", message ? message : "");
 }
 
+/* MuPDF reads around an image whose data runs short or is corrupt with a warning, and pads what is
+ * missing: an image holding half its JPEG or Flate data draws as a grey or black box. Warnings of this
+ * kind mean the page lost part of what it draws, whether or not the file was repaired. Warnings about
+ * fonts, colour spaces or odd syntax, which good files give, are not among them, nor is a filter's own
+ * "premature end", which an empty stream gives too (good files hold empty Flate streams). */
+static const char *const DATA_LOSS_WARNINGS[] = {
+    "padding truncated image",    /* an image stream shorter than its size needs */
+    "premature end of file in jpeg",
+    "jpeg error",
+    "truncated image",
+    "truncated packed image",
+    "truncated jbig2",
+    "read error; treating as end of file",
+    "ignoring zlib error",
+    "invalid code in 2d faxd",
+    "missing pixel data",
+    "image components are missing data",
+    "cannot decode jbig2 image",
+    "cannot complete jbig2 image",
+    "Failed to decode JPX image",
+};
+
+static int is_data_loss(const char *message)
+{
+    if (!message)
+        return 0;
+    for (size_t i = 0; i < sizeof DATA_LOSS_WARNINGS / sizeof DATA_LOSS_WARNINGS[0]; ++i)
+        if (strstr(message, DATA_LOSS_WARNINGS[i]))
+            return 1;
+    return 0;
+}
+
 static void count_warning(void *user, const char *message)
 {
     struct kl_pdf *pdf = user;
-    (void)message;
     pdf->warnings_reported++;
+    if (is_data_loss(message)) {
+        pdf->data_losses_reported++;
+        if (!pdf->first_error[0])
+            snprintf(pdf->first_error, sizeof pdf->first_error, "%s", message);
+    }
 }
 
 static void set_message(char *message, size_t message_size, const char *text)
@@ -407,8 +444,12 @@ int kl_pdf_render(kl_pdf *pdf, int index, int width, int height, long time_limit
         set_message(message, message_size, "cannot start the render's time limit");
         return KL_PDF_FAILED;
     }
+    /* MuPDF holds back a warning that repeats the one before it: flushed, every warning of this render
+     * reaches the count, even one the last render ended with. */
+    fz_flush_warnings(ctx);
     unsigned errors_before = pdf->errors_reported;
     unsigned warnings_before = pdf->warnings_reported;
+    unsigned losses_before = pdf->data_losses_reported;
     pdf->first_error[0] = 0;
     int page_is_object = 1;
     int status = KL_PDF_OK;
@@ -454,8 +495,12 @@ int kl_pdf_render(kl_pdf *pdf, int index, int width, int height, long time_limit
     /* Warnings alone are common in good files (fonts, odd but harmless syntax); in a file that had to be
      * repaired they mean the page met the damage. */
     int warned = pdf->warnings_reported != warnings_before && kl_pdf_was_repaired(pdf);
+    int lost_data = pdf->data_losses_reported != losses_before;
     if (!page_is_object || cookie.errors > 0 || cookie.incomplete > 0 || pdf->errors_reported != errors_before
-        || warned) {
+        || warned || lost_data) {
+        /* A damaged image may sit decoded in the store: dropped, so that drawing the page again meets the
+         * damage again instead of drawing it silently. */
+        fz_empty_store(ctx);
         if (!page_is_object)
             set_message(message, message_size, "the page object is missing");
         else if (pdf->first_error[0])

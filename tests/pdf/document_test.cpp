@@ -1,3 +1,4 @@
+#include "imaging/codec.hpp"
 #include "imaging/pixel_maps.hpp"
 #include "pdf/document.hpp"
 #include "pdf/mupdf_shim.h"
@@ -311,7 +312,7 @@ TEST_F(DocumentTest, RendererMemoryIsBounded)
 {
     Page page;
     page.media_box = { 0, 0, 200, 100 };
-    page.pictures.push_back({ { 0, 0, 100, 100 }, 5000, 5000, std::vector<std::uint8_t>(30, 200) });
+    page.pictures.push_back({ { 0, 0, 100, 100 }, 5000, 5000, {}, "/FlateDecode", deflated(std::string(5000 * 5000 * 3, '\xc8')) });
     std::string bytes = build_pdf({ page });
     std::span data(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
 
@@ -546,6 +547,153 @@ TEST(ErrorKinds, AreReadOnlyFromTheLayerThatMadeThem)
     auto missing = pdf::Document::open(dir / "no-such-folder" / "card.pdf");
     ASSERT_FALSE(missing.ok());
     EXPECT_EQ(pdf::open_failure(missing.error()), OpenFailure::Unreadable);
+}
+
+} // namespace
+
+namespace {
+
+using namespace pdf_fixtures;
+
+// A page whose picture, 320 x 240 pixels of photo, fills its upper half; `filter` and `data` are what its
+// image stream holds.
+std::string picture_page(const std::string& filter, const std::string& data)
+{
+    Page page;
+    page.media_box = { 0, 0, 320, 480 };
+    page.pictures.push_back({ { 0, 240, 320, 480 }, 320, 240, {}, filter, data });
+    if (filter.empty())
+        page.pictures.back().rgb.assign(data.begin(), data.end());
+    return build_pdf({ page });
+}
+
+std::string photo_jpeg()
+{
+    const std::vector<std::uint8_t> rgb = photo_pixels(320, 240);
+    imaging::Image image(320, 240, imaging::Mode::RGB);
+    std::copy(rgb.begin(), rgb.end(), image.data());
+    auto jpeg = imaging::encode_jpeg(image, { .quality = 90 });
+    if (!jpeg)
+        throw std::runtime_error(jpeg.message());
+    return std::string(jpeg->begin(), jpeg->end());
+}
+
+// An image that could not be decoded in full, in a file whose every table is right, is damaged content: the
+// renderer would otherwise pad it grey or black and the page would pass for a card.
+TEST(DamagedImage, AnImageDecodedOnlyInPartMakesThePageDamaged)
+{
+    const std::string jpeg = photo_jpeg();
+    const std::vector<std::uint8_t> rgb = photo_pixels(320, 240);
+    const std::string raw(rgb.begin(), rgb.end());
+    const std::string flate = deflated(raw);
+    ASSERT_GT(jpeg.size(), 10'000u);
+    struct Case {
+        const char* what;
+        std::string pdf;
+        bool damaged;
+    };
+    const Case cases[] = {
+        { "a whole JPEG", picture_page("/DCTDecode", jpeg), false },
+        { "whole Flate data", picture_page("/FlateDecode", flate), false },
+        { "whole raw pixels", picture_page("", raw), false },
+        { "the first half of a JPEG", picture_page("/DCTDecode", jpeg.substr(0, jpeg.size() / 2)), true },
+        { "a JPEG missing its last 2 %", picture_page("/DCTDecode", jpeg.substr(0, jpeg.size() * 98 / 100)), true },
+        { "the first half of its Flate data", picture_page("/FlateDecode", flate.substr(0, flate.size() / 2)), true },
+        { "Flate data garbled in its middle", picture_page("/FlateDecode",
+            flate.substr(0, flate.size() / 2) + std::string(64, '\x5a') + flate.substr(flate.size() / 2 + 64)), true },
+        { "a tenth of its raw pixels", picture_page("", raw.substr(0, raw.size() / 10)), true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto document = pdf::Document::open(std::span(reinterpret_cast<const std::uint8_t*>(c.pdf.data()), c.pdf.size()));
+        ASSERT_TRUE(document.ok()) << document.message();
+        EXPECT_FALSE(document->was_repaired());
+        // Twice: a damaged image the renderer kept decoded is refused again, not drawn from its store.
+        for (int round = 0; round < 2; ++round) {
+            auto image = document->render(0, 1.0);
+            if (!c.damaged) {
+                ASSERT_TRUE(image.ok()) << image.message();
+                // The picture's own colours at its centre, not a padded fill.
+                const std::uint8_t* centre = image->pixel(160, 120);
+                const std::uint8_t* source = &rgb[(120 * 320 + 160) * 3];
+                for (int channel = 0; channel < 3; ++channel)
+                    EXPECT_NEAR(centre[channel], source[channel], 40) << channel;
+                continue;
+            }
+            ASSERT_FALSE(image.ok()) << "round " << round;
+            EXPECT_EQ(pdf::render_failure(image.error()), pdf::RenderFailure::DamagedContent) << image.message();
+            EXPECT_TRUE(image.message().starts_with("The file is damaged or incomplete: page 1 could not be read ("))
+                << image.message();
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+using namespace pdf_fixtures;
+
+// A page of text in the standard fonts with a photo, as PostScript for Ghostscript to make a PDF of.
+std::string postscript_page()
+{
+    std::string ps = "%!PS-Adobe-3.0\n<< /PageSize [595 842] >> setpagedevice\n";
+    const char* fonts[] = { "/Times-Roman", "/Helvetica-Bold", "/Courier", "/Symbol" };
+    int y = 780;
+    for (const char* font : fonts) {
+        ps += std::string(font) + " findfont 18 scalefont setfont 40 " + std::to_string(y) + " moveto (Name: ASHA DEVI 1234 5678) show\n";
+        y -= 30;
+    }
+    ps += "gsave 300 400 translate 160 200 scale 32 40 8 [32 0 0 -40 0 40] {<";
+    for (int i = 0; i < 32 * 40; ++i) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "%02x%02x%02x", (i * 7) % 256, (i / 32 * 5) % 256, 200 - i % 100);
+        ps += hex;
+    }
+    ps += ">} false 3 colorimage grestore showpage\n";
+    return ps;
+}
+
+// Good files made by other programs open and draw without a complaint: the warnings such files give
+// (fonts, colour spaces, odd but harmless syntax) never refuse a page.
+TEST(GoodDocuments, FilesMadeByOtherProgramsRenderWhole)
+{
+    TempDir dir;
+    std::vector<std::filesystem::path> files;
+    for (const char* folder : { "/usr/share/cups/data", "/usr/share/doc/libtasn1-doc", "/usr/share/doc/shared-mime-info" }) {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+            if (entry.path().extension() == ".pdf")
+                files.push_back(entry.path());
+    }
+    // Ghostscript's own PDFs, from PostScript and from one of the files above.
+    write_file(dir / "page.ps", postscript_page());
+    if (run({ "ps2pdf", util::utf8_of(dir / "page.ps"), util::utf8_of(dir / "ps2pdf.pdf") }) == 0)
+        files.push_back(dir / "ps2pdf.pdf");
+    std::vector<std::filesystem::path> rewritten;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        // qpdf's rewrites: object and cross-reference streams, and every stream deflated again.
+        const std::filesystem::path out = dir / ("qpdf-" + std::to_string(i) + ".pdf");
+        int status = run({ "qpdf", "--object-streams=generate", "--recompress-flate", "--compression-level=9",
+            util::utf8_of(files[i]), util::utf8_of(out) });
+        if (status == 0 || status == 3)
+            rewritten.push_back(out);
+    }
+    if (!files.empty() && run({ "gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite",
+                              "-sOutputFile=" + util::utf8_of(dir / "gs.pdf"), util::utf8_of(files.front()) }) == 0)
+        rewritten.push_back(dir / "gs.pdf");
+    files.insert(files.end(), rewritten.begin(), rewritten.end());
+    if (files.empty())
+        GTEST_SKIP() << "no PDFs of other programs on this system";
+    for (const auto& file : files) {
+        SCOPED_TRACE(util::utf8_of(file));
+        auto document = pdf::Document::open(file);
+        ASSERT_TRUE(document.ok()) << document.message();
+        for (int page = 0; page < std::min(document->page_count(), 4); ++page) {
+            auto image = document->render(page, 1.5);
+            ASSERT_TRUE(image.ok()) << "page " << page + 1 << ": " << image.message();
+        }
+    }
 }
 
 } // namespace
