@@ -501,8 +501,8 @@ TEST(DamagedDocument, APageDrawnFromDamagedContentIsRefusedByItsKind)
 
 TEST(RenderTime, ARenderPastItsTimeLimitIsStoppedAndSaysSo)
 {
-    // About 39 MB of drawing from about 80 KB of file: over a second of work unbounded here.
-    const std::string pdf = inflating_pdf(3'000'000);
+    // About 26 MB of drawing (within what a page may hold) from about 60 KB of file: over a second of work unbounded here.
+    const std::string pdf = inflating_pdf(2'000'000);
     ASSERT_LT(pdf.size(), 200'000u);
     auto document = pdf::Document::open(std::span(reinterpret_cast<const std::uint8_t*>(pdf.data()), pdf.size()),
         std::nullopt, pdf::Limits { .max_render_time = std::chrono::milliseconds(100) });
@@ -694,6 +694,98 @@ TEST(GoodDocuments, FilesMadeByOtherProgramsRenderWhole)
             ASSERT_TRUE(image.ok()) << "page " << page + 1 << ": " << image.message();
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+using namespace pdf_fixtures;
+
+constexpr std::size_t MIB = std::size_t { 1 } << 20;
+
+std::string repeated_to(const std::string& piece, std::size_t size)
+{
+    std::string out;
+    out.reserve(size + piece.size());
+    while (out.size() < size)
+        out += piece;
+    return out;
+}
+
+// Small files whose page would have the renderer parse gigabytes: refused before drawing, as a page too
+// large to render, whatever kind of stream holds the bulk.
+TEST(ContentBombs, APageThatInflatesPastWhatAPageHoldsIsRefusedBeforeDrawing)
+{
+    const std::string spaces = repeated_deflate(std::string(MIB, ' '), 4096);                     // 4 GiB
+    const std::string comment = repeated_deflate("%" + std::string(MIB - 2, 'x') + "\n", 1024);     // 1 GiB
+    const std::string operators = repeated_deflate(repeated_to("0 0 m\n", MIB), 1024);             // 1 GiB
+    const std::string small = deflated("0 0 1 rg 10 10 100 100 re f\n/Fx Do\n");
+    auto form = [](const std::string& packed) {
+        return "<< /Type /XObject /Subtype /Form /BBox [0 0 595 842] /Length " + std::to_string(packed.size())
+            + " /Filter /FlateDecode >>\nstream\n" + packed + "\nendstream";
+    };
+    struct Case {
+        const char* what;
+        std::string pdf;
+    };
+    const Case cases[] = {
+        { "4 GiB of white space", page_with_packed_content(spaces) },
+        { "a 1 GiB comment", page_with_packed_content(comment) },
+        { "1 GiB of operators", page_with_packed_content(operators) },
+        { "a form of 1 GiB of white space", page_with_packed_content(small, "/XObject << /Fx 5 0 R >>", { form(repeated_deflate(std::string(MIB, ' '), 1024)) }) },
+        { "content spread over many forms", page_with_packed_content(deflated("/F1 Do /F2 Do /F3 Do /F4 Do /F5 Do\n"),
+            "/XObject << /F1 5 0 R /F2 6 0 R /F3 7 0 R /F4 8 0 R /F5 9 0 R >>",
+            std::vector<std::string>(5, form(repeated_deflate(std::string(MIB, '\n'), 8)))) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_LT(c.pdf.size(), 6 * MIB);
+        auto document = pdf::Document::open(std::span(reinterpret_cast<const std::uint8_t*>(c.pdf.data()), c.pdf.size()));
+        ASSERT_TRUE(document.ok()) << document.message();
+        auto image = document->render(0, 1.0);
+        ASSERT_FALSE(image.ok());
+        EXPECT_EQ(pdf::render_failure(image.error()), pdf::RenderFailure::TooMuchContent) << image.message();
+        EXPECT_TRUE(image.message().starts_with("The page is too large to render: page 1 draws from more content"))
+            << image.message();
+    }
+    // A page with as much content as a heavy real one (4 MiB) and the same form drawn five times draws.
+    const std::string heavy = page_with_packed_content(deflated(repeated_to("0 0 1 rg 10 10 100 100 re f\n", 4 * MIB)
+                                                           + "/F1 Do /F1 Do /F1 Do /F1 Do /F1 Do\n"),
+        "/XObject << /F1 5 0 R >>", { form(deflated("1 0 0 rg 200 200 50 50 re f\n")) });
+    auto document = pdf::Document::open(std::span(reinterpret_cast<const std::uint8_t*>(heavy.data()), heavy.size()));
+    ASSERT_TRUE(document.ok()) << document.message();
+    auto image = document->render(0, 1.0);
+    ASSERT_TRUE(image.ok()) << image.message();
+    EXPECT_EQ(colour_at(*image, 225, 842 - 225), RED);
+}
+
+} // namespace
+
+namespace {
+
+using namespace pdf_fixtures;
+
+// An object larger than the document's memory allowance (here a 48 MB string in a graphics state the page
+// sets) ends the render with a memory error at once; within a larger allowance the same page draws.
+TEST(ContentBombs, AnObjectPastTheDocumentsMemoryIsRefused)
+{
+    TempDir dir;
+    const std::string pdf = page_with_packed_content(deflated("/GS0 gs 1 0 0 rg 10 10 50 50 re f\n"), "/ExtGState << /GS0 5 0 R >>",
+        { "<< /Type /ExtGState /CA 1 /Note (" + std::string(48 << 20, 'a') + ") >>" });
+    write_file(dir / "big-string.pdf", pdf);
+    auto tight = pdf::Document::open(dir / "big-string.pdf", std::nullopt, pdf::Limits { .max_library_memory = 32 << 20 });
+    ASSERT_TRUE(tight.ok()) << tight.message();
+    auto refused = tight->render(0, 1.0);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(pdf::render_failure(refused.error()), pdf::RenderFailure::OutOfMemory) << refused.message();
+    EXPECT_EQ(refused.message(), "Not enough memory to render the page.");
+
+    auto roomy = pdf::Document::open(dir / "big-string.pdf");
+    ASSERT_TRUE(roomy.ok()) << roomy.message();
+    auto image = roomy->render(0, 1.0);
+    ASSERT_TRUE(image.ok()) << image.message();
+    EXPECT_EQ(colour_at(*image, 30, 842 - 30), RED);
 }
 
 } // namespace

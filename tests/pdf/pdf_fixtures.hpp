@@ -265,6 +265,54 @@ inline std::vector<std::uint8_t> photo_pixels(int width, int height)
     return rgb;
 }
 
+// A zlib stream that inflates to `unit` repeated `repeats` times, made without deflating the whole: each
+// unit is flushed fully, so every copy after the first deflates to the same bytes. A gigabyte of white space
+// takes a megabyte of file and no time to make.
+inline std::string repeated_deflate(const std::string& unit, std::size_t repeats)
+{
+    z_stream zs {};
+    if (deflateInit(&zs, Z_BEST_COMPRESSION) != Z_OK)
+        throw std::runtime_error("cannot start deflating");
+    auto deflate_unit = [&zs, &unit](int flush) {
+        std::string out(compressBound(static_cast<uLong>(unit.size())) + 64, '\0');
+        zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(flush == Z_FINISH ? "" : unit.data()));
+        zs.avail_in = flush == Z_FINISH ? 0 : static_cast<uInt>(unit.size());
+        zs.next_out = reinterpret_cast<Bytef*>(out.data());
+        zs.avail_out = static_cast<uInt>(out.size());
+        deflate(&zs, flush);
+        out.resize(out.size() - zs.avail_out);
+        return out;
+    };
+    std::string first = deflate_unit(Z_FULL_FLUSH);
+    std::string again = repeats > 1 ? deflate_unit(Z_FULL_FLUSH) : std::string();
+    std::string last = repeats > 2 ? deflate_unit(Z_FULL_FLUSH) : std::string();
+    if (repeats > 2 && last != again)
+        throw std::logic_error("a fully flushed unit deflated differently");
+    std::string stream = first;
+    for (std::size_t i = 1; i < repeats; ++i)
+        stream += again;
+    // The end marker; its checksum is zlib's of the three units deflated, which the reader meets only
+    // after inflating everything.
+    stream += deflate_unit(Z_FINISH);
+    deflateEnd(&zs);
+    return stream;
+}
+
+// A one-page PDF whose content stream is `packed`, a /FlateDecode stream, and whose resources hold
+// `resources` (a dictionary's inside).
+inline std::string page_with_packed_content(const std::string& packed, const std::string& resources = "",
+    const std::vector<std::string>& more_objects = {})
+{
+    std::vector<std::string> objects {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << " + resources + " >> /Contents 4 0 R >>",
+        "<< /Length " + std::to_string(packed.size()) + " /Filter /FlateDecode >>\nstream\n" + packed + "\nendstream",
+    };
+    objects.insert(objects.end(), more_objects.begin(), more_objects.end()); // numbered 5, 6, …
+    return with_cross_references("%PDF-1.7\n", objects);
+}
+
 inline void write_file(const std::filesystem::path& path, const std::string& bytes)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -322,8 +322,8 @@ TEST_F(DamagedCardFileOnce, APageThatTakesTooLongToDrawIsStoppedAndReported)
     ASSERT_TRUE(messages().empty()) << messages().front().text;
     const kestrolane::CardPair shown = shown_card(workspace);
 
-    // About 39 MB of drawing from about 80 KB of file: over a second unbounded.
-    upload(workspace, write_card_pdf(m_dir, "slow.pdf", pdf_fixtures::inflating_pdf(3'000'000), false));
+    // About 26 MB of drawing (within what a page may hold) from about 60 KB of file: over a second unbounded.
+    upload(workspace, write_card_pdf(m_dir, "slow.pdf", pdf_fixtures::inflating_pdf(2'000'000), false));
     expect_messages(messages(), { { DialogKind::Error, "Error",
         "Failed to extract document:\nThe document takes too long to render (page 1 was stopped after 0.1 seconds)." } });
     ASSERT_NE(workspace.img_front_raw(), nullptr);
