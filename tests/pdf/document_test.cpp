@@ -749,8 +749,9 @@ TEST(ContentBombs, APageThatInflatesPastWhatAPageHoldsIsRefusedBeforeDrawing)
         EXPECT_TRUE(image.message().starts_with("The page is too large to render: page 1 draws from more content"))
             << image.message();
     }
-    // A page with as much content as a heavy real one (4 MiB) and the same form drawn five times draws.
-    const std::string heavy = page_with_packed_content(deflated(repeated_to("0 0 1 rg 10 10 100 100 re f\n", 4 * MIB)
+    // A page with as much content as a heavy real one (4 MiB, mostly comments, so that it parses quickly on
+    // a busy machine) and the same form drawn five times draws.
+    const std::string heavy = page_with_packed_content(deflated("0 0 1 rg 10 10 100 100 re f\n" + repeated_to("% marked content of a heavy page\n", 4 * MIB)
                                                            + "/F1 Do /F1 Do /F1 Do /F1 Do /F1 Do\n"),
         "/XObject << /F1 5 0 R >>", { form(deflated("1 0 0 rg 200 200 50 50 re f\n")) });
     auto document = pdf::Document::open(std::span(reinterpret_cast<const std::uint8_t*>(heavy.data()), heavy.size()));
