@@ -71,6 +71,10 @@ void kl_pdf_drop_cached(kl_pdf *doc);
 
 void kl_pdf_close(kl_pdf *doc);
 
+/* How many times this process has run the AES-256 password hash, which is slow by design: for the tests
+ * and benchmarks that count what opening a protected card costs. */
+unsigned long kl_pdf_password_hash_runs(void);
+
 #ifdef __cplusplus
 }
 #endif
