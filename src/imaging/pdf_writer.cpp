@@ -3,6 +3,7 @@
 #include "imaging/file_output.hpp"
 #include "imaging/jpeg_writer.hpp"
 #include "imaging/pixel_maps.hpp"
+#include "platform/local_time.hpp"
 #include "util/utf8.hpp"
 
 #include <array>
@@ -57,12 +58,10 @@ std::string text_string(const std::string& text)
 std::string pdf_date(std::chrono::system_clock::time_point when)
 {
     std::time_t seconds = std::chrono::system_clock::to_time_t(when);
-    std::tm local {};
-    localtime_r(&seconds, &local);
+    std::tm local = platform::local_time(seconds);
     // The offset from UTC without tm_gmtoff, which not every C library has: the UTC time read as a
     // local time (with the same daylight-saving flag) lies exactly that offset before the moment.
-    std::tm utc {};
-    gmtime_r(&seconds, &utc);
+    std::tm utc = platform::utc_time(seconds);
     utc.tm_isdst = local.tm_isdst;
     long offset = static_cast<long>(seconds - std::mktime(&utc));
     char text[96];

@@ -100,7 +100,6 @@ void ManualCropWorkspace::build()
     tk::ScrollColumn controls(left, PANEL);
     controls.pack({ { "-fill", "both" }, { "-expand", 1 } });
     build_left(controls.content());
-    controls.follow_wheel();
     build_canvas(viewport);
     build_right(results);
 

@@ -176,7 +176,6 @@ void PassportWorkspace::setup_ui()
                                    { "-fg", "white" }, { "-bg", GREEN }, { "-relief", "flat" } })
         .grid({ { "-row", 3 }, { "-column", 0 }, { "-columnspan", 2 }, { "-pady", 5 }, { "-ipadx", 10 } });
 
-    column.follow_wheel();
 
     tk::Frame right_panel(body, { { "-bg", BODY_BG } });
     right_panel.pack({ { "-side", "right" }, { "-fill", "both" }, { "-expand", 1 } });

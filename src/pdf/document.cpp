@@ -86,7 +86,7 @@ std::optional<OpenFailure> open_failure(const util::Error& error)
 std::optional<RenderFailure> render_failure(const util::Error& error)
 {
     auto code = error.code_in(util::ErrorDomain::PdfRender);
-    if (!code || *code < static_cast<int>(RenderFailure::DamagedContent) || *code > static_cast<int>(RenderFailure::Other))
+    if (!code || *code < static_cast<int>(RenderFailure::DamagedContent) || *code > static_cast<int>(RenderFailure::TooMuchContent))
         return std::nullopt;
     return static_cast<RenderFailure>(*code);
 }
@@ -260,6 +260,9 @@ util::Result<imaging::Image> Document::render(int index, double scale)
                 + " was stopped after " + seconds_text(m_limits.max_render_time) + ").");
     case KL_PDF_DAMAGED_CONTENT:
         return damaged_page(index, message);
+    case KL_PDF_TOO_MUCH_CONTENT:
+        return render_error(RenderFailure::TooMuchContent, "The page is too large to render: " + page_name(index)
+                + " draws from more content than a document page holds (" + message.data() + ").");
     default:
         return render_error(RenderFailure::Other, std::string("The page could not be rendered: ") + message.data() + ".");
     }

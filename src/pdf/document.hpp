@@ -43,6 +43,9 @@ enum class RenderFailure : int {
     TooLarge,    // the bitmap would pass Limits::max_render_pixels
     OutOfMemory,
     Other,       // a closed document, a page that does not exist, a bad scale
+    // "The page is too large to render": it draws from more content than any real page holds (a
+    // stream that inflates to gigabytes of white space, comments or operators), refused before drawing.
+    TooMuchContent,
 };
 
 // The render failure carried by an error of Document::page_size or Document::render; nothing for any
@@ -53,7 +56,10 @@ std::optional<RenderFailure> render_failure(const util::Error& error);
 struct Limits {
     std::int64_t max_render_pixels = 120'000'000; // an A4 page at scale 10 is 50 MP
     int max_pages = 10'000;
-    std::size_t max_library_memory = std::size_t { 1 } << 30; // the renderer's own allocations, per document
+    // The renderer's own allocations, per document: what the largest page the tools draw needs (an A4 page
+    // at scale 10 whose photo covers it: the photo decoded and stretched, about 150 MB and 104 MB for a
+    // 600 dpi scan) with a margin. A small file that asks for more is refused, not given a gigabyte.
+    std::size_t max_library_memory = std::size_t { 384 } << 20;
     // How long drawing one page may take before it is stopped (RenderFailure::TooSlow). A card page at
     // scale 10 takes about 0.2 s; a content stream that inflates to a gigabyte takes many seconds.
     std::chrono::milliseconds max_render_time { 5'000 };
