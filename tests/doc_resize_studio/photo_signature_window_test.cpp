@@ -388,7 +388,7 @@ TEST_F(DocExportTargetFromMainWindow, AReachableTargetIsMetAndAnUnreachableOneWa
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].kind, DialogCall::Kind::Warning);
     EXPECT_EQ(boxes[0].title, "Target Size Not Met");
-    EXPECT_NE(boxes[0].text.find("80 × 80px"), std::string::npos) << boxes[0].text;
+    EXPECT_NE(boxes[0].text.find("107 × 80px"), std::string::npos) << boxes[0].text << ": the page's proportions, its smaller side at 80";
     EXPECT_TRUE(std::filesystem::exists(missed));
 }
 
