@@ -13,6 +13,7 @@
 #include <new>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 
 namespace pdf {
@@ -48,6 +49,12 @@ util::Error damaged_page(int index, const Message& message)
 {
     return render_error(RenderFailure::DamagedContent, "The file is damaged or incomplete: " + page_name(index)
             + " could not be read (" + message.data() + ").");
+}
+
+util::Error too_much_content(int index, const Message& message)
+{
+    return render_error(RenderFailure::TooMuchContent, "The page is too large to render: " + page_name(index)
+            + " draws from more content than a document page holds (" + message.data() + ").");
 }
 
 // Opens the file ourselves so that a missing file, a folder or a permission problem is told apart from
@@ -282,6 +289,8 @@ util::Result<PageSize> Document::page_size(int index)
     int status = kl_pdf_page_size(m_handle, index, &width, &height, message.data(), message.size());
     if (status == KL_PDF_OUT_OF_MEMORY)
         return render_error(RenderFailure::OutOfMemory, "Not enough memory to read the page.");
+    if (status == KL_PDF_TOO_MUCH_CONTENT)
+        return too_much_content(index, message);
     if (status != KL_PDF_OK)
         return damaged_page(index, message);
     return PageSize { width, height };
@@ -311,7 +320,9 @@ util::Result<imaging::Image> Document::render(int index, double scale)
     }
     Message message {};
     const long time_limit_ms = static_cast<long>(std::max<std::chrono::milliseconds::rep>(1, m_limits.max_render_time.count()));
-    int status = kl_pdf_render(m_handle, index, image.width(), image.height(), time_limit_ms, image.data(),
+    // Up to 8 bands at once: beyond that the bands' seams and the memory bus cost more than they give.
+    const int threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    int status = kl_pdf_render(m_handle, index, image.width(), image.height(), threads, time_limit_ms, image.data(),
         message.data(), message.size());
     switch (status) {
     case KL_PDF_OK:
@@ -324,8 +335,7 @@ util::Result<imaging::Image> Document::render(int index, double scale)
     case KL_PDF_DAMAGED_CONTENT:
         return damaged_page(index, message);
     case KL_PDF_TOO_MUCH_CONTENT:
-        return render_error(RenderFailure::TooMuchContent, "The page is too large to render: " + page_name(index)
-                + " draws from more content than a document page holds (" + message.data() + ").");
+        return too_much_content(index, message);
     default:
         return render_error(RenderFailure::Other, std::string("The page could not be rendered: ") + message.data() + ".");
     }

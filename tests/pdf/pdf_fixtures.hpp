@@ -313,6 +313,40 @@ inline std::string page_with_packed_content(const std::string& packed, const std
     return with_cross_references("%PDF-1.7\n", objects);
 }
 
+// PostScript for an A4 page like a downloaded identity card: a colour band, many lines of text in three
+// fonts, the card number large, a 240 x 300 photo and a QR-like grid.
+inline std::string card_like_postscript()
+{
+    std::string ps = "%!PS-Adobe-3.0\n<< /PageSize [595 842] >> setpagedevice\n"
+                     "0.1 0.3 0.6 setrgbcolor 0 780 595 62 rectfill\n"
+                     "1 1 1 setrgbcolor /Helvetica-Bold findfont 20 scalefont setfont 40 800 moveto (GOVERNMENT OF INDIA) show\n"
+                     "0 0 0 setrgbcolor /Helvetica findfont 9 scalefont setfont\n";
+    for (int line = 0; line < 34; ++line)
+        ps += "40 " + std::to_string(760 - line * 11) + " moveto (Line " + std::to_string(line + 1)
+            + ": Name, address, date of birth 01/01/1990, enrolment number 1234/56789/01234) show\n";
+    ps += "/Times-Roman findfont 11 scalefont setfont 200 300 moveto (Address: 12 Gandhi Road, Pune 411001) show\n"
+          "/Courier findfont 10 scalefont setfont 200 285 moveto (VID: 9123 4567 8901 2345) show\n"
+          "0.8 0 0 setrgbcolor /Helvetica-Bold findfont 28 scalefont setfont 200 330 moveto (1234 5678 9012) show\n";
+    ps += "gsave 60 140 translate 120 150 scale 240 300 8 [240 0 0 -300 0 300] currentfile /ASCIIHexDecode filter false 3 colorimage\n";
+    const std::vector<std::uint8_t> photo = photo_pixels(240, 300);
+    static const char DIGITS[] = "0123456789abcdef";
+    for (std::size_t i = 0; i < photo.size(); ++i) {
+        ps += DIGITS[photo[i] >> 4];
+        ps += DIGITS[photo[i] & 15];
+        if (i % 40 == 39)
+            ps += '\n';
+    }
+    ps += ">\ngrestore 0 0 0 setrgbcolor\n";
+    unsigned seed = 12345;
+    for (int row = 0; row < 41; ++row)
+        for (int column = 0; column < 41; ++column) {
+            seed = seed * 1103515245u + 12345u;
+            if ((seed >> 16) & 1)
+                ps += std::to_string(420 + column * 3) + " " + std::to_string(140 + row * 3) + " 3 3 rectfill\n";
+        }
+    return ps + "showpage\n";
+}
+
 inline void write_file(const std::filesystem::path& path, const std::string& bytes)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -363,6 +397,15 @@ inline void encrypt(const std::filesystem::path& in, const std::filesystem::path
     int status = run(arguments);
     if (status != 0 && status != 3)
         throw std::runtime_error("qpdf failed to encrypt " + in.string());
+}
+
+// The card-like page made into a PDF by Ghostscript (its fonts embedded, its photo a JPEG) at `out`;
+// false when Ghostscript is not there or failed.
+inline bool make_card_like_pdf(const std::filesystem::path& folder, const std::filesystem::path& out)
+{
+    write_file(folder / "card-like.ps", card_like_postscript());
+    return run({ "gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite", "-dEmbedAllFonts=true",
+               "-sOutputFile=" + util::utf8_of(out), util::utf8_of(folder / "card-like.ps") }) == 0;
 }
 
 // A private folder, created exclusively, removed with everything in it.
