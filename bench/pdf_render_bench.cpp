@@ -72,45 +72,6 @@ std::string repeated_to(const std::string& piece, std::size_t size)
     return out;
 }
 
-// A page whose graphics state (object 5) sits deflated in an object stream, as small files hold their objects,
-// with a cross-reference stream.
-std::string page_with_packed_object(const std::string& content, const std::string& object)
-{
-    std::string out = "%PDF-1.7\n";
-    std::vector<std::size_t> offsets(8, 0);
-    auto add = [&out, &offsets](int number, const std::string& body) {
-        offsets[number] = out.size();
-        out += std::to_string(number) + " 0 obj\n" + body + "\nendobj\n";
-    };
-    add(1, "<< /Type /Catalog /Pages 2 0 R >>");
-    add(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    add(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /ExtGState << /GS0 5 0 R >> >> /Contents 4 0 R >>");
-    add(4, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
-    const std::string header = "5 0 ";
-    const std::string packed = deflated(header + object);
-    add(6, "<< /Type /ObjStm /N 1 /First " + std::to_string(header.size()) + " /Length " + std::to_string(packed.size())
-            + " /Filter /FlateDecode >>\nstream\n" + packed + "\nendstream");
-    const std::size_t xref = out.size();
-    std::string rows;
-    auto row = [&rows](int type, std::size_t field, int generation) {
-        rows += static_cast<char>(type);
-        for (int shift = 24; shift >= 0; shift -= 8)
-            rows += static_cast<char>((field >> shift) & 0xff);
-        rows += static_cast<char>((generation >> 8) & 0xff);
-        rows += static_cast<char>(generation & 0xff);
-    };
-    row(0, 0, 65535);
-    for (int number = 1; number <= 7; ++number) {
-        if (number == 5)
-            row(2, 6, 0);
-        else
-            row(1, number == 7 ? xref : offsets[number], 0);
-    }
-    out += "7 0 obj\n<< /Type /XRef /Size 8 /W [1 4 2] /Root 1 0 R /Length " + std::to_string(rows.size()) + " >>\nstream\n"
-        + rows + "\nendstream\nendobj\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-    return out;
-}
-
 struct Peak {
     double ms = -1;
     long peak_kib = 0;
@@ -196,8 +157,7 @@ int main()
     }
     // A 500 MB string in an object stream of a half-megabyte file, in a graphics state the page sets. Made and
     // let go before the children start, so that their peaks are their own.
-    write_file(dir / "big-string.pdf", page_with_packed_object("/GS0 gs 0 0 1 rg 10 10 50 50 re f\n",
-        "<< /Type /ExtGState /Note (" + std::string(500 * MIB, 'a') + ") >>"));
+    write_file(dir / "big-string.pdf", page_with_packed_object("/GS0 gs 0 0 1 rg 10 10 50 50 re f\n", huge_string_state(500)));
     malloc_trim(0);
     for (std::size_t bound : { pdf::Limits {}.max_library_memory }) {
         Peak figure = bench::in_child<Peak>([&dir, bound] {

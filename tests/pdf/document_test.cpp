@@ -737,6 +737,9 @@ TEST(ContentBombs, APageThatInflatesPastWhatAPageHoldsIsRefusedBeforeDrawing)
         { "content spread over many forms", page_with_packed_content(deflated("/F1 Do /F2 Do /F3 Do /F4 Do /F5 Do\n"),
             "/XObject << /F1 5 0 R /F2 6 0 R /F3 7 0 R /F4 8 0 R /F5 9 0 R >>",
             std::vector<std::string>(5, form(repeated_deflate(std::string(MIB, '\n'), 8)))) },
+        // A graphics state holding a 500 MB string, deflated in an object stream of half a megabyte: the
+        // renderer would parse it out a character at a time, and MuPDF reads graphics states at page load.
+        { "an object stream inflating to 500 MB", page_with_packed_object("/GS0 gs 0 0 1 rg 10 10 50 50 re f\n", huge_string_state(500)) },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
