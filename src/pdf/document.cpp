@@ -274,6 +274,12 @@ util::Status Document::check_page(int index) const
     return {};
 }
 
+void Document::drop_cached()
+{
+    if (m_handle)
+        kl_pdf_drop_cached(m_handle);
+}
+
 bool Document::was_repaired()
 {
     return m_handle && kl_pdf_was_repaired(m_handle);

@@ -112,6 +112,10 @@ public:
     // damaged or undecryptable content is DamagedContent, not the part of it that could be drawn. A page
     // with nothing on it renders as white; whether a cut-out holds ink is imaging::holds_ink's to say.
     util::Result<imaging::Image> render(int index, double scale);
+    // Lets go of what the renderer keeps from drawing earlier pages (decoded images, glyphs: up to a
+    // quarter of Limits::max_library_memory). A document kept open while an operator pages through it
+    // would otherwise hold the pictures of every page shown; drawing again decodes them again.
+    void drop_cached();
     // Releases the document; later calls fail. The destructor does it too.
     void close();
 

@@ -1111,6 +1111,12 @@ int kl_pdf_render(kl_pdf *pdf, int index, int width, int height, int threads, lo
     return KL_PDF_OK;
 }
 
+void kl_pdf_drop_cached(kl_pdf *pdf)
+{
+    if (pdf && pdf->ctx)
+        fz_empty_store(pdf->ctx);
+}
+
 void kl_pdf_close(kl_pdf *pdf)
 {
     if (!pdf)

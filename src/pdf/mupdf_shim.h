@@ -68,6 +68,9 @@ int kl_pdf_was_repaired(kl_pdf *doc);
 int kl_pdf_render(kl_pdf *doc, int index, int width, int height, int threads, long time_limit_ms,
                   unsigned char *rgb, char *message, size_t message_size);
 
+/* Drops what the renderer keeps between pages (decoded images, glyphs) and nobody else holds. */
+void kl_pdf_drop_cached(kl_pdf *doc);
+
 void kl_pdf_close(kl_pdf *doc);
 
 /* How many times this process has run the AES-256 password hash, which is slow by design: for the tests
