@@ -2,6 +2,7 @@
 
 #include "pdf/mupdf_shim.h"
 #include "platform/files.hpp"
+#include "util/path_text.hpp"
 
 #include <algorithm>
 #include <array>
@@ -62,7 +63,7 @@ util::Error too_much_content(int index, const Message& message)
 util::Result<FILE*> open_regular_file(const std::filesystem::path& path)
 {
     // Opened without blocking, so a named pipe chosen by mistake is refused at once, not waited on.
-    platform::ReadableFile opened = platform::open_for_reading(path.string());
+    platform::ReadableFile opened = platform::open_for_reading(util::utf8_of(path));
     if (opened.fault == platform::ReadFault::Folder || opened.fault == platform::ReadFault::NotRegular)
         return open_error(OpenFailure::Unreadable, "Cannot read the file: it is not a regular file.");
     if (!opened)
