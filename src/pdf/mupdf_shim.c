@@ -34,6 +34,9 @@ struct kl_pdf {
     char first_error[160];
     size_t memory_used;
     size_t memory_limit;
+    /* The answer for the empty password of an AES-256 document, which MuPDF asks for at open and again
+     * whenever it is asked whether a password is needed: -1 until worked out once. */
+    int empty_password_answer;
 };
 
 static void *counted_malloc(void *user, size_t size)
@@ -162,6 +165,8 @@ static struct kl_pdf *new_handle(size_t memory_limit, char *message, size_t mess
         set_message(message, message_size, "out of memory");
         return NULL;
     }
+    pdf->empty_password_answer = -1;
+    fz_set_user_context(pdf->ctx, pdf);
     fz_set_warning_callback(pdf->ctx, count_warning, pdf);
     fz_set_error_callback(pdf->ctx, count_error, pdf);
     return pdf;
@@ -239,6 +244,136 @@ int kl_pdf_open_memory(const unsigned char *data, size_t size, size_t memory_lim
         return status;
     }
     return open_stream(pdf, stream, out, message, message_size);
+}
+
+/* AES-256 passwords (revision 6). Each try of a password costs one run of the deliberately slow hardened
+ * hash (a few milliseconds), and MuPDF's own check runs it twice a try for each of the user and the owner
+ * key, for the empty password at open and again for every question whether a password is needed: 22 runs
+ * for a card opened with its password. Its checks are routed here instead (the link step wraps
+ * pdf_authenticate_password, see CMakeLists.txt): a try computes the validation hash of the user key,
+ * then of the owner key only when the user's does not match, and the file key only for the one that
+ * matched; the empty password's answer is kept. A card is then 3 runs: the empty password once, its
+ * password's validation and its key. The empty password is tried as the user password only: an empty
+ * owner password with a non-empty user password would make the user password meaningless. */
+int __real_pdf_authenticate_password(fz_context *ctx, pdf_document *doc, const char *password);
+int __wrap_pdf_authenticate_password(fz_context *ctx, pdf_document *doc, const char *password);
+
+static unsigned long hash_runs;
+
+unsigned long kl_pdf_password_hash_runs(void)
+{
+    return __atomic_load_n(&hash_runs, __ATOMIC_RELAXED);
+}
+
+enum { R6_SALT_AT = 32, R6_KEY_SALT_AT = 40, R6_KEY_LENGTH = 32, R6_HASH_LENGTH = 48, R6_PASSWORD_MOST = 127 };
+
+/* ISO 32000-2 algorithm 2.B: the hash of `password` with an 8-byte `salt` and, for the owner key, the
+ * 48-byte user key `user_key`. */
+static void hardened_hash(const unsigned char *password, size_t length, const unsigned char *salt,
+                          const unsigned char *user_key, unsigned char out[32])
+{
+    unsigned char block[64 * (R6_PASSWORD_MOST + 64 + R6_HASH_LENGTH)];
+    unsigned char hash[64];
+    size_t hash_length = 32;
+    __atomic_add_fetch(&hash_runs, 1, __ATOMIC_RELAXED);
+    fz_sha256 sha256;
+    fz_sha256_init(&sha256);
+    fz_sha256_update(&sha256, password, length);
+    fz_sha256_update(&sha256, salt, 8);
+    if (user_key)
+        fz_sha256_update(&sha256, user_key, R6_HASH_LENGTH);
+    fz_sha256_final(&sha256, hash);
+    for (int round = 0;; ++round) {
+        size_t piece = length + hash_length + (user_key ? R6_HASH_LENGTH : 0);
+        unsigned char *at = block;
+        memcpy(at, password, length);
+        memcpy(at + length, hash, hash_length);
+        if (user_key)
+            memcpy(at + length + hash_length, user_key, R6_HASH_LENGTH);
+        for (int copy = 1; copy < 64; ++copy)
+            memcpy(block + copy * piece, block, piece);
+        fz_aes aes;
+        unsigned char iv[16];
+        memcpy(iv, hash + 16, 16);
+        fz_aes_setkey_enc(&aes, hash, 128);
+        fz_aes_crypt_cbc(&aes, FZ_AES_ENCRYPT, 64 * piece, iv, block, block);
+        unsigned sum = 0;
+        for (int i = 0; i < 16; ++i)
+            sum += block[i];
+        switch (sum % 3) {
+        case 0: {
+            fz_sha256 next;
+            fz_sha256_init(&next);
+            fz_sha256_update(&next, block, 64 * piece);
+            fz_sha256_final(&next, hash);
+            hash_length = 32;
+            break;
+        }
+        case 1: {
+            fz_sha384 next;
+            fz_sha384_init(&next);
+            fz_sha384_update(&next, block, 64 * piece);
+            fz_sha384_final(&next, hash);
+            hash_length = 48;
+            break;
+        }
+        default: {
+            fz_sha512 next;
+            fz_sha512_init(&next);
+            fz_sha512_update(&next, block, 64 * piece);
+            fz_sha512_final(&next, hash);
+            hash_length = 64;
+            break;
+        }
+        }
+        if (round >= 63 && block[64 * piece - 1] <= round + 1 - 32)
+            break;
+    }
+    memcpy(out, hash, 32);
+}
+
+/* 1 when `password` opens the document as `which` (0 user, 1 owner); its file key is then set. */
+static int try_r6_key(fz_context *ctx, pdf_crypt *crypt, const unsigned char *password, size_t length, int owner)
+{
+    const unsigned char *user = pdf_crypt_user_password(ctx, crypt);
+    const unsigned char *key_record = owner ? pdf_crypt_owner_password(ctx, crypt) : user;
+    const unsigned char *user_key = owner ? user : NULL;
+    unsigned char hash[32];
+    hardened_hash(password, length, key_record + R6_SALT_AT, user_key, hash);
+    if (memcmp(hash, key_record, 32) != 0)
+        return 0;
+    hardened_hash(password, length, key_record + R6_KEY_SALT_AT, user_key, hash);
+    fz_aes aes;
+    unsigned char iv[16] = { 0 };
+    if (fz_aes_setkey_dec(&aes, hash, 256))
+        return 0;
+    fz_aes_crypt_cbc(&aes, FZ_AES_DECRYPT, R6_KEY_LENGTH, iv,
+                     owner ? pdf_crypt_owner_encryption(ctx, crypt) : pdf_crypt_user_encryption(ctx, crypt),
+                     pdf_crypt_key(ctx, crypt));
+    return 1;
+}
+
+int __wrap_pdf_authenticate_password(fz_context *ctx, pdf_document *doc, const char *password)
+{
+    struct kl_pdf *pdf = fz_user_context(ctx);
+    if (!pdf || !doc || !doc->crypt || pdf_crypt_revision(ctx, doc->crypt) != 6)
+        return __real_pdf_authenticate_password(ctx, doc, password);
+    if (!password)
+        password = "";
+    size_t length = strlen(password);
+    if (length > R6_PASSWORD_MOST)
+        length = R6_PASSWORD_MOST;
+    const unsigned char *bytes = (const unsigned char *)password;
+    if (length == 0) {
+        if (pdf->empty_password_answer < 0)
+            pdf->empty_password_answer = try_r6_key(ctx, doc->crypt, bytes, 0, 0) ? 2 : 0;
+        return pdf->empty_password_answer;
+    }
+    if (try_r6_key(ctx, doc->crypt, bytes, length, 0))
+        return 2;
+    if (try_r6_key(ctx, doc->crypt, bytes, length, 1))
+        return 4;
+    return 0;
 }
 
 int kl_pdf_is_locked(const kl_pdf *doc)
@@ -705,6 +840,12 @@ int kl_pdf_render(kl_pdf *pdf, int index, int width, int height, long time_limit
         return KL_PDF_DAMAGED_CONTENT;
     }
     return KL_PDF_OK;
+}
+
+void kl_pdf_drop_cached(kl_pdf *pdf)
+{
+    if (pdf && pdf->ctx)
+        fz_empty_store(pdf->ctx);
 }
 
 void kl_pdf_close(kl_pdf *pdf)

@@ -66,7 +66,14 @@ int kl_pdf_was_repaired(kl_pdf *doc);
 int kl_pdf_render(kl_pdf *doc, int index, int width, int height, long time_limit_ms, unsigned char *rgb,
                   char *message, size_t message_size);
 
+/* Drops what the renderer keeps between pages (decoded images, glyphs) and nobody else holds. */
+void kl_pdf_drop_cached(kl_pdf *doc);
+
 void kl_pdf_close(kl_pdf *doc);
+
+/* How many times this process has run the AES-256 password hash, which is slow by design: for the tests
+ * and benchmarks that count what opening a protected card costs. */
+unsigned long kl_pdf_password_hash_runs(void);
 
 #ifdef __cplusplus
 }

@@ -76,7 +76,10 @@ TEST_F(EngineOnCups, ASheetOpenedWhileThePrintServerWasDownPrintsOnTheConfigured
     REQUIRE_PRINT_SERVER();
     const char* queue = configure_private_printer();
     ASSERT_NE(queue, nullptr);
-    const char* other = print_server::env("KL_CUPS_FILE_QUEUE");
+    // The user's default is a queue of this test's own: other tests print on the shared ones meanwhile.
+    print_server::PrivateQueue other_queue;
+    ASSERT_TRUE(other_queue.added());
+    const char* other = other_queue.name();
     ASSERT_TRUE(platform::set_default_printer(other).ok());
     const int other_jobs_before = print_server::newest_job(other).id;
     {
