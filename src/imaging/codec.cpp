@@ -1,4 +1,5 @@
 #include "imaging/codec.hpp"
+#include "imaging/orient.hpp"
 
 #include "imaging/bmp_decoder.hpp"
 #include "imaging/file_output.hpp"
@@ -135,11 +136,9 @@ util::Result<Image> decode(std::span<const std::uint8_t> bytes, const DecodeOpti
         if (pixels > options.max_pixels)
             return util::Result<Image>::failure("The image is too large to open (" + std::to_string(image.width()) + " × "
                 + std::to_string(image.height()) + " pixels).");
-        int orientation = orientation_of(image);
-        if (options.apply_orientation && orientation >= 2 && orientation <= 8) {
-            // Turning needs the pixels in any order, so the file is opened again for random access.
-            image = open_with(format, holder.blob, VIPS_ACCESS_RANDOM).autorot();
-        }
+        // The pixels are decoded in order and turned in memory afterwards (imaging/orient.hpp).
+        const int orientation = orientation_of(image);
+        const bool turn = options.apply_orientation && orientation >= 2 && orientation <= 8;
         image = to_rgb8(image);
         if (image.bands() == 4 && options.alpha == Alpha::Drop)
             image = image.extract_band(0, VImage::option()->set("n", 3));
@@ -147,7 +146,14 @@ util::Result<Image> decode(std::span<const std::uint8_t> bytes, const DecodeOpti
             image = flatten_on_white(image);
         if (image.bands() != 3 && image.bands() != 4)
             return util::Result<Image>::failure("The image has an unsupported colour layout.");
-        return detail::materialise(image);
+        util::Result<Image> decoded = detail::materialise(image);
+        if (!decoded || !turn)
+            return decoded;
+        try {
+            return orient(*decoded, orientation);
+        } catch (const std::bad_alloc&) {
+            return util::Result<Image>::failure("Not enough memory for the image.");
+        }
     } catch (const vips::VError&) {
         return util::Result<Image>::failure(detail::vips_failure("The image file is damaged or not supported"));
     }
