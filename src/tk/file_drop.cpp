@@ -52,6 +52,28 @@ long next_code_point(std::string_view text, std::size_t& i)
 // "file://" from each word: "file://localhost/a.png" becomes "localhost/a.png" and a comment line a
 // row of bogus names. Its reading is replaced by uri_list_names for that type; any other type still
 // goes through its own. Where the extension has no such step (not X11), nothing changes.
+constexpr const char* READ = "::kl::read_uri_list";
+
+// READ data: the names uri_list_names finds in `data`, as a Tcl list. A plain command of the
+// interpreter for its whole life, as the extension's own reading was.
+int read_uri_list(ClientData, Tcl_Interp* interpreter, int objc, Tcl_Obj* const objv[])
+{
+    if (objc != 2) {
+        Tcl_WrongNumArgs(interpreter, 1, objv, "data");
+        return TCL_ERROR;
+    }
+    try {
+        Tcl_Obj* list = Tcl_NewListObj(0, nullptr);
+        for (const std::string& name : uri_list_names(from_tcl(objv[1]), Tcl_GetHostName()))
+            Tcl_ListObjAppendElement(interpreter, list, Tcl_NewStringObj(name.data(), static_cast<int>(name.size())));
+        Tcl_SetObjResult(interpreter, list);
+        return TCL_OK;
+    } catch (const std::exception& error) {
+        Tcl_SetObjResult(interpreter, Tcl_NewStringObj(error.what(), -1));
+        return TCL_ERROR;
+    }
+}
+
 void read_uri_lists_ourselves()
 {
     constexpr const char* OWN = "::tkdnd::xdnd::_normalise_data";
@@ -60,18 +82,10 @@ void read_uri_lists_ourselves()
         return;
     call({ "namespace", "eval", "::kl", "" });
     call({ "rename", OWN, THEIRS });
-    // Our reading hands its names back through a variable, as the drop commands below do; the script
-    // around it holds only our command's name and constant words.
-    const std::string read = register_command(ArgsCommand([](const std::vector<std::string>& args) {
-        Words list;
-        if (!args.empty())
-            for (std::string& name : uri_list_names(args.front(), call_text({ "info", "hostname" })))
-                list.emplace_back(name);
-        call({ "set", "::kl::uri_names", Word(list) });
-    }), "");
+    Tcl_CreateObjCommand(interp(), READ, read_uri_list, nullptr, nullptr);
     call({ "proc", OWN, Word { "type", "data" },
-        "if {[string match text/uri-list* $type]} { " + Word(Words { read }).text() + " $data; return $::kl::uri_names }\n"
-        "return [" + std::string(THEIRS) + " $type $data]" });
+        std::string("if {[string match text/uri-list* $type]} { return [") + READ + " $data] }\n"
+        "return [" + THEIRS + " $type $data]" });
 }
 
 bool is_x11()
