@@ -243,12 +243,19 @@ void DocResizeWorkspace::load_file(const std::string& path)
 
 void DocResizeWorkspace::page_changed()
 {
-    if (!m_session.loaded())
+    const int chosen = m_page_combo.current();
+    if (!m_session.loaded() || !m_session.has_page(chosen))
         return;
-    if (std::optional<std::string> status = m_session.select_page(m_page_combo.current())) {
-        m_crop_enabled = false;
-        (void)refresh(*status); // a DPI field without a number ends the action silently
+    util::Result<std::string> status = m_session.select_page(chosen);
+    if (!status) {
+        // The current page stays, edits and all, and so does the selector's word for it.
+        m_page_combo.set_current(m_session.page_index());
+        tk::dialogs().show_error("Cannot Show Page",
+            "Page " + std::to_string(chosen + 1) + " of the document could not be shown.\n\n" + status.message(), win);
+        return;
     }
+    m_crop_enabled = false;
+    (void)refresh(*status); // a DPI field without a number ends the action silently
 }
 
 void DocResizeWorkspace::reset_current()
