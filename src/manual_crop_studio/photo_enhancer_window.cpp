@@ -26,7 +26,15 @@ std::jthread start_thread(std::function<void()> work) { return std::jthread(std:
 
 PhotoEnhancer::PhotoEnhancer(const tk::Widget& parent, const imaging::Image& photo, Callback callback, Process process,
     StartWorker start_worker)
+    : PhotoEnhancer(parent, photo, {}, [callback = std::move(callback)](imaging::Image enhanced, std::vector<FittedView>) { callback(std::move(enhanced)); },
+        std::move(process), std::move(start_worker))
+{
+}
+
+PhotoEnhancer::PhotoEnhancer(const tk::Widget& parent, const imaging::Image& photo, std::vector<imaging::Size> view_boxes, ViewsCallback callback,
+    Process process, StartWorker start_worker)
     : m_win(parent, { { "-bg", BG } })
+    , m_view_boxes(std::move(view_boxes))
     , m_callback(std::move(callback))
     , m_process(std::move(process))
     , m_start_worker(start_worker ? std::move(start_worker) : StartWorker(start_thread))
@@ -184,12 +192,19 @@ void PhotoEnhancer::apply()
         return;
     set_working(true);
     const PhotoSettings snapshot = settings();
-    std::promise<util::Result<imaging::Image>> promise;
+    std::promise<util::Result<Outcome>> promise;
     m_result = promise.get_future();
-    // The worker holds the photo, the factors and the promise: nothing of the window.
-    auto work = [source = m_src, snapshot, process = m_process, promise = std::make_shared<decltype(promise)>(std::move(promise))] {
+    // The worker holds the photo, the factors, the boxes and the promise: nothing of the window.
+    auto work = [source = m_src, snapshot, boxes = m_view_boxes, process = m_process, promise = std::make_shared<decltype(promise)>(std::move(promise))] {
         try {
-            promise->set_value(process(*source, snapshot));
+            util::Result<imaging::Image> processed = process(*source, snapshot);
+            if (!processed) {
+                promise->set_value(processed.error());
+                return;
+            }
+            Outcome outcome { std::move(processed).value(), {} };
+            outcome.views = fitted_views(outcome.photo, boxes);
+            promise->set_value(std::move(outcome));
         } catch (...) {
             promise->set_value(util::Error { "Cannot enhance the photo" });
         }
@@ -218,15 +233,18 @@ void PhotoEnhancer::poll_result()
         m_poll_job = m_win.after(ENHANCER_POLL_MS, [this] { poll_result(); });
         return;
     }
-    util::Result<imaging::Image> result = m_result.get();
+    util::Result<Outcome> result = m_result.get();
     set_working(false);
     if (!result) {
         tk::dialogs().show_error("Error", PROCESS_FAILED_TEXT, m_win);
         return;
     }
     // The window closes even when the owner's callback fails.
-    Callback callback = m_callback;
-    tk::guarded([&] { callback(std::move(result).value()); });
+    ViewsCallback callback = m_callback;
+    tk::guarded([&] {
+        Outcome outcome = std::move(result).value();
+        callback(std::move(outcome.photo), std::move(outcome.views));
+    });
     safe_close();
 }
 

@@ -3,6 +3,7 @@
 #include "imaging/color.hpp"
 #include "imaging/enhance.hpp"
 #include "imaging/pixel_maps.hpp"
+#include "imaging/vector_clones.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -188,10 +189,7 @@ std::uint8_t to_level(std::int32_t sum) { return static_cast<std::uint8_t>(std::
 // library's resampler, whose set-up alone costs more on a face photo than the whole reduction, and
 // the preview is redrawn on every slider movement.
 // Integer multiply-adds only: built for AVX2 too (picked at load time), the same result bit for bit.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && defined(__ELF__)
-__attribute__((target_clones("avx2", "default")))
-#endif
-Image reduce_lanczos(const Image& image, imaging::Size size)
+KL_AVX2_CLONES Image reduce_lanczos(const Image& image, imaging::Size size)
 {
     auto rows = lanczos_taps(image.height(), size.height);
     auto columns = lanczos_taps(image.width(), size.width);

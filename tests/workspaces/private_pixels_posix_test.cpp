@@ -144,8 +144,10 @@ TEST_F(PrivatePixels, TheDocumentResizerOpensTheSidewaysPhotoUprightWithoutATemp
 {
     auto pages = doc_resize::load_document_pages(m_photo.string());
     ASSERT_TRUE(pages.ok()) << pages.message();
-    ASSERT_EQ(pages->size(), 1u);
-    const imaging::Image& page = pages->front();
+    ASSERT_EQ(pages->page_count(), 1);
+    auto shown = doc_resize::document_page(*pages, 0);
+    ASSERT_TRUE(shown.ok()) << shown.message();
+    const imaging::Image& page = **shown;
     EXPECT_EQ(page.width(), UPRIGHT_W);
     EXPECT_EQ(page.height(), UPRIGHT_H);
     EXPECT_TRUE(near(*imaging::read_pixel(page, 1300, 2000), PERSON));
