@@ -1,10 +1,11 @@
 // The manual crop studio's speed and memory on this machine, each case in a child process of its own
-// (run under a display): a drag motion on a fitted A4 page, a zoom step at 400 %, the peak memory of
-// the window with a 10-page document, the slider enhancer's preview redraw from its 1100-px copy, and
-// Apply on a 12-megapixel photo as the operator waits for it: from the press of "✓ APPLY SETTINGS"
-// through the worker, the 60-ms polls and the hand-off (the studio's result previews redrawn, the
-// enhancer gone), then on to the final preview on the screen, which the studio opens 100 ms later.
-// The full-size chain alone is timed too, to show what of the wait is the chain.
+// (run under a display): a drag motion on a fitted A4 page, a zoom step at 400 %, the open of a 1-,
+// 100- and 200-page document to its first page shown with the peak memory, the slider enhancer's
+// preview redraw from its 1100-px copy, and Apply on a 12-megapixel photo as the operator waits for
+// it: from the press of "✓ APPLY SETTINGS" through the worker, the 60-ms polls and the hand-off (the
+// studio's result previews redrawn, the enhancer gone), then on to the final preview on the screen,
+// which the studio opens 100 ms later. The full-size chain alone is timed too, to show what of the
+// wait is the chain.
 //
 // Usage: manual_crop_bench [--preview]   (under a display; prints its goals and the core count)
 #include "../tests/pdf/pdf_fixtures.hpp"
@@ -88,7 +89,7 @@ tk::Widget main_window()
     return host;
 }
 
-// The studio on the screen with the PDF at `path` loaded and fitted.
+// The studio on the screen with the PDF at `path` loaded and fitted; nothing loaded for an empty path.
 manual_crop::ManualCropWorkspace* studio_with(const std::string& path)
 {
     tk::Widget host = main_window();
@@ -97,6 +98,8 @@ manual_crop::ManualCropWorkspace* studio_with(const std::string& path)
     auto* studio = tk::open_window<manual_crop::ManualCropWorkspace>(host, nullptr);
     for (int i = 0; i < 20; ++i)
         tk::update();
+    if (path.empty())
+        return studio;
     studio->load(path);
     tk::update();
     studio->fit();
@@ -210,7 +213,6 @@ int main(int argc, char** argv)
         util::worker_count());
     pdf_fixtures::TempDir dir;
     const std::string one_page = write_pdf(dir, 1);
-    const std::string ten_pages = write_pdf(dir, 10);
 
     if (!preview_only) {
         Figure drag = bench::in_child<Figure>([&] {
@@ -252,16 +254,37 @@ int main(int argc, char** argv)
         });
         print("zoom step into 400 % on a 2475 x 3500 page", zoom, "<= 60 ms");
 
-        Figure memory = bench::in_child<Figure>([&] {
-            const auto start = Clock::now();
-            auto* studio = studio_with(ten_pages);
-            Figure figure;
-            figure.median_ms = ms_since(start);
-            figure.resamples = studio ? static_cast<int>(studio->session().pages().size()) : 0;
-            return figure;
-        });
-        std::printf("%-58s %7.1f MB peak, %d pages, load %.0f ms  (goal <= 400 MB)\n", "window with a 10-page A4 document", memory.peak_kib / 1024.0,
-            memory.resamples, memory.median_ms);
+        // A page is drawn when it is shown: the open of a long document waits for its first page only,
+        // and holds as much memory. Each file is written by a child, so that the parent's heap,
+        // inherited by every measured child, stays small.
+        std::printf("open a PDF -> first page shown (goal <= 300 ms, peak <= 200 MB, flat in the page count; %u cores)\n",
+            std::thread::hardware_concurrency());
+        for (int count : { 1, 100, 200 }) {
+            const std::string path = (dir / ("doc" + std::to_string(count) + ".pdf")).string();
+            bench::in_child<Figure>([&] {
+                write_pdf(dir, count);
+                return Figure {};
+            });
+            std::vector<double> times;
+            Figure memory;
+            for (int run = 0; run < 5; ++run) {
+                memory = bench::in_child<Figure>([&] {
+                    auto* studio = studio_with("");
+                    if (!studio)
+                        return Figure {};
+                    const auto start = Clock::now();
+                    studio->load(path);
+                    tk::update_idletasks();
+                    Figure figure;
+                    figure.median_ms = ms_since(start);
+                    figure.resamples = studio->session().page_count();
+                    return figure;
+                });
+                times.push_back(memory.median_ms);
+            }
+            std::printf("%-58s %7.0f ms, %7.1f MB peak, %d pages\n", ("  window with a " + std::to_string(count) + "-page A4 document").c_str(),
+                bench::median(times), memory.peak_kib / 1024.0, memory.resamples);
+        }
     }
 
     Figure preview = bench::in_child<Figure>([&] {

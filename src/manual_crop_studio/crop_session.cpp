@@ -1,8 +1,8 @@
 #include "manual_crop_studio/crop_session.hpp"
 
 #include "manual_crop_studio/crop_geometry.hpp"
+#include "manual_crop_studio/crop_loading.hpp"
 #include "manual_crop_studio/crop_palette.hpp"
-#include "imaging/pixel_maps.hpp"
 #include "imaging/pixel_maps.hpp"
 
 #include <algorithm>
@@ -58,22 +58,31 @@ const char* mode_colour(CropMode mode)
 
 std::string mode_status(CropMode mode) { return "Mode: " + mode_caps(mode) + " — Please select the area on the document."; }
 
-std::string CropSession::install(std::string path, std::vector<imaging::Image> pages)
+util::Result<std::string> CropSession::install(std::string path, pdf::PageCache pages)
 {
+    auto first = pages.page(0);
+    if (!first)
+        return util::Error { render_failure_detail(0, first.error()) };
+    // The old document goes before anything else is drawn from the new one.
+    m_source = std::move(first).value();
     m_pages = std::move(pages);
     m_path = std::move(path);
     m_index = 0;
     clear_all();
-    return "Loaded successfully • " + std::to_string(m_pages.size()) + " page(s) ready.";
+    return "Loaded successfully • " + std::to_string(m_pages->page_count()) + " page(s) ready.";
 }
 
-bool CropSession::select_page(int index)
+util::Status CropSession::select_page(int index)
 {
-    if (index < 0 || index >= static_cast<int>(m_pages.size()))
-        return false;
+    if (!has_page(index))
+        return util::Error { "Page " + std::to_string(index + 1) + " does not exist." };
+    auto page = m_pages->page(index);
+    if (!page)
+        return util::Error { render_failure_detail(index, page.error()) };
+    m_source = std::move(page).value();
     m_index = index;
     clear_all();
-    return true;
+    return {};
 }
 
 imaging::Size CropSession::source_size() const

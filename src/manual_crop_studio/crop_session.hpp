@@ -1,14 +1,16 @@
 #pragma once
-// The manual crop studio's state under its window: the document's pages, the page shown, the crop
-// mode and the three crops (front, back, photo) with their boxes. Every crop is cut from the page
-// shown, so a page change drops them all. Operations return the status line's text; the window only
+// The manual crop studio's state under its window: the document's pages (drawn when shown), the page
+// shown, the crop mode and the three crops (front, back, photo) with their boxes. Every crop is cut
+// from the page shown, so a page change drops them all. Operations return the status line's text; the window only
 // shows it.
 #include "imaging/geometry.hpp"
 #include "imaging/image.hpp"
+#include "pdf/page_cache.hpp"
 #include "print_studio/card_pair.hpp"
 #include "util/result.hpp"
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,17 +57,23 @@ std::vector<FittedView> fitted_views(const imaging::Image& photo, const std::vec
 class CropSession {
 public:
     // Takes the pages of a newly loaded document (at least one), shows the first and drops the crops.
-    // Returns "Loaded successfully • N page(s) ready."
-    std::string install(std::string path, std::vector<imaging::Image> pages);
-    // Shows page `index` and drops the crops; false (nothing changes) when there is no such page.
-    bool select_page(int index);
+    // Returns "Loaded successfully • N page(s) ready."; when the first page cannot be drawn, its
+    // render error's detail, and the document shown before stays.
+    util::Result<std::string> install(std::string path, pdf::PageCache pages);
+    // Whether the document has a page `index`.
+    bool has_page(int index) const { return index >= 0 && index < page_count(); }
+    // Shows page `index` (drawn now when it is not kept) and drops the crops. A page that cannot be
+    // drawn fails with its render error's detail, and the page shown stays, crops and all.
+    util::Status select_page(int index);
 
-    bool loaded() const { return !m_pages.empty(); }
-    const std::vector<imaging::Image>& pages() const { return m_pages; }
+    bool loaded() const { return m_source != nullptr; }
+    int page_count() const { return m_pages ? m_pages->page_count() : 0; }
     const std::optional<std::string>& path() const { return m_path; }
     int page_index() const { return m_index; }
-    const imaging::Image* source() const { return loaded() ? &m_pages[static_cast<std::size_t>(m_index)] : nullptr; }
+    const imaging::Image* source() const { return m_source.get(); }
     imaging::Size source_size() const;
+    // The document's pages as drawn so far, for tests and benchmarks; none before a load.
+    const pdf::PageCache* page_cache() const { return m_pages ? &*m_pages : nullptr; }
 
     CropMode mode() const { return m_mode; }
     void set_mode(CropMode mode) { m_mode = mode; }
@@ -96,7 +104,8 @@ public:
     const std::vector<std::pair<CropMode, imaging::Box>>& boxes() const { return m_boxes; }
 
 private:
-    std::vector<imaging::Image> m_pages;
+    std::optional<pdf::PageCache> m_pages;
+    std::shared_ptr<const imaging::Image> m_source; // the page shown, held while it is shown
     std::optional<std::string> m_path;
     int m_index = 0;
     CropMode m_mode = CropMode::Front;

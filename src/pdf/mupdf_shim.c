@@ -25,13 +25,18 @@ struct kl_pdf {
     FILE *file;
     int unlocked;
     int page_tree_broken;
+    int content_exceeded; /* set by the last render's look at the page's streams */
     /* What MuPDF reported while it worked: a damaged file is repaired or read around with an error or a
      * warning, not a failure, so a render compares these before and after. */
     unsigned errors_reported;
     unsigned warnings_reported;
+    unsigned data_losses_reported; /* warnings that say a stream's data ran short or was corrupt */
     char first_error[160];
     size_t memory_used;
     size_t memory_limit;
+    /* The answer for the empty password of an AES-256 document, which MuPDF asks for at open and again
+     * whenever it is asked whether a password is needed: -1 until worked out once. */
+    int empty_password_answer;
 };
 
 static void *counted_malloc(void *user, size_t size)
@@ -89,11 +94,47 @@ static void count_error(void *user, const char *message)
         snprintf(pdf->first_error, sizeof pdf->first_error, "%s", message ? message : "");
 }
 
+/* MuPDF reads around an image whose data runs short or is corrupt with a warning, and pads what is
+ * missing: an image holding half its JPEG or Flate data draws as a grey or black box. Warnings of this
+ * kind mean the page lost part of what it draws, whether or not the file was repaired. Warnings about
+ * fonts, colour spaces or odd syntax, which good files give, are not among them, nor is a filter's own
+ * "premature end", which an empty stream gives too (good files hold empty Flate streams). */
+static const char *const DATA_LOSS_WARNINGS[] = {
+    "padding truncated image",    /* an image stream shorter than its size needs */
+    "premature end of file in jpeg",
+    "jpeg error",
+    "truncated image",
+    "truncated packed image",
+    "truncated jbig2",
+    "read error; treating as end of file",
+    "ignoring zlib error",
+    "invalid code in 2d faxd",
+    "missing pixel data",
+    "image components are missing data",
+    "cannot decode jbig2 image",
+    "cannot complete jbig2 image",
+    "Failed to decode JPX image",
+};
+
+static int is_data_loss(const char *message)
+{
+    if (!message)
+        return 0;
+    for (size_t i = 0; i < sizeof DATA_LOSS_WARNINGS / sizeof DATA_LOSS_WARNINGS[0]; ++i)
+        if (strstr(message, DATA_LOSS_WARNINGS[i]))
+            return 1;
+    return 0;
+}
+
 static void count_warning(void *user, const char *message)
 {
     struct kl_pdf *pdf = user;
-    (void)message;
     pdf->warnings_reported++;
+    if (is_data_loss(message)) {
+        pdf->data_losses_reported++;
+        if (!pdf->first_error[0])
+            snprintf(pdf->first_error, sizeof pdf->first_error, "%s", message);
+    }
 }
 
 static void set_message(char *message, size_t message_size, const char *text)
@@ -124,6 +165,8 @@ static struct kl_pdf *new_handle(size_t memory_limit, char *message, size_t mess
         set_message(message, message_size, "out of memory");
         return NULL;
     }
+    pdf->empty_password_answer = -1;
+    fz_set_user_context(pdf->ctx, pdf);
     fz_set_warning_callback(pdf->ctx, count_warning, pdf);
     fz_set_error_callback(pdf->ctx, count_error, pdf);
     return pdf;
@@ -201,6 +244,136 @@ int kl_pdf_open_memory(const unsigned char *data, size_t size, size_t memory_lim
         return status;
     }
     return open_stream(pdf, stream, out, message, message_size);
+}
+
+/* AES-256 passwords (revision 6). Each try of a password costs one run of the deliberately slow hardened
+ * hash (a few milliseconds), and MuPDF's own check runs it twice a try for each of the user and the owner
+ * key, for the empty password at open and again for every question whether a password is needed: 22 runs
+ * for a card opened with its password. Its checks are routed here instead (the link step wraps
+ * pdf_authenticate_password, see CMakeLists.txt): a try computes the validation hash of the user key,
+ * then of the owner key only when the user's does not match, and the file key only for the one that
+ * matched; the empty password's answer is kept. A card is then 3 runs: the empty password once, its
+ * password's validation and its key. The empty password is tried as the user password only: an empty
+ * owner password with a non-empty user password would make the user password meaningless. */
+int __real_pdf_authenticate_password(fz_context *ctx, pdf_document *doc, const char *password);
+int __wrap_pdf_authenticate_password(fz_context *ctx, pdf_document *doc, const char *password);
+
+static unsigned long hash_runs;
+
+unsigned long kl_pdf_password_hash_runs(void)
+{
+    return __atomic_load_n(&hash_runs, __ATOMIC_RELAXED);
+}
+
+enum { R6_SALT_AT = 32, R6_KEY_SALT_AT = 40, R6_KEY_LENGTH = 32, R6_HASH_LENGTH = 48, R6_PASSWORD_MOST = 127 };
+
+/* ISO 32000-2 algorithm 2.B: the hash of `password` with an 8-byte `salt` and, for the owner key, the
+ * 48-byte user key `user_key`. */
+static void hardened_hash(const unsigned char *password, size_t length, const unsigned char *salt,
+                          const unsigned char *user_key, unsigned char out[32])
+{
+    unsigned char block[64 * (R6_PASSWORD_MOST + 64 + R6_HASH_LENGTH)];
+    unsigned char hash[64];
+    size_t hash_length = 32;
+    __atomic_add_fetch(&hash_runs, 1, __ATOMIC_RELAXED);
+    fz_sha256 sha256;
+    fz_sha256_init(&sha256);
+    fz_sha256_update(&sha256, password, length);
+    fz_sha256_update(&sha256, salt, 8);
+    if (user_key)
+        fz_sha256_update(&sha256, user_key, R6_HASH_LENGTH);
+    fz_sha256_final(&sha256, hash);
+    for (int round = 0;; ++round) {
+        size_t piece = length + hash_length + (user_key ? R6_HASH_LENGTH : 0);
+        unsigned char *at = block;
+        memcpy(at, password, length);
+        memcpy(at + length, hash, hash_length);
+        if (user_key)
+            memcpy(at + length + hash_length, user_key, R6_HASH_LENGTH);
+        for (int copy = 1; copy < 64; ++copy)
+            memcpy(block + copy * piece, block, piece);
+        fz_aes aes;
+        unsigned char iv[16];
+        memcpy(iv, hash + 16, 16);
+        fz_aes_setkey_enc(&aes, hash, 128);
+        fz_aes_crypt_cbc(&aes, FZ_AES_ENCRYPT, 64 * piece, iv, block, block);
+        unsigned sum = 0;
+        for (int i = 0; i < 16; ++i)
+            sum += block[i];
+        switch (sum % 3) {
+        case 0: {
+            fz_sha256 next;
+            fz_sha256_init(&next);
+            fz_sha256_update(&next, block, 64 * piece);
+            fz_sha256_final(&next, hash);
+            hash_length = 32;
+            break;
+        }
+        case 1: {
+            fz_sha384 next;
+            fz_sha384_init(&next);
+            fz_sha384_update(&next, block, 64 * piece);
+            fz_sha384_final(&next, hash);
+            hash_length = 48;
+            break;
+        }
+        default: {
+            fz_sha512 next;
+            fz_sha512_init(&next);
+            fz_sha512_update(&next, block, 64 * piece);
+            fz_sha512_final(&next, hash);
+            hash_length = 64;
+            break;
+        }
+        }
+        if (round >= 63 && block[64 * piece - 1] <= round + 1 - 32)
+            break;
+    }
+    memcpy(out, hash, 32);
+}
+
+/* 1 when `password` opens the document as `which` (0 user, 1 owner); its file key is then set. */
+static int try_r6_key(fz_context *ctx, pdf_crypt *crypt, const unsigned char *password, size_t length, int owner)
+{
+    const unsigned char *user = pdf_crypt_user_password(ctx, crypt);
+    const unsigned char *key_record = owner ? pdf_crypt_owner_password(ctx, crypt) : user;
+    const unsigned char *user_key = owner ? user : NULL;
+    unsigned char hash[32];
+    hardened_hash(password, length, key_record + R6_SALT_AT, user_key, hash);
+    if (memcmp(hash, key_record, 32) != 0)
+        return 0;
+    hardened_hash(password, length, key_record + R6_KEY_SALT_AT, user_key, hash);
+    fz_aes aes;
+    unsigned char iv[16] = { 0 };
+    if (fz_aes_setkey_dec(&aes, hash, 256))
+        return 0;
+    fz_aes_crypt_cbc(&aes, FZ_AES_DECRYPT, R6_KEY_LENGTH, iv,
+                     owner ? pdf_crypt_owner_encryption(ctx, crypt) : pdf_crypt_user_encryption(ctx, crypt),
+                     pdf_crypt_key(ctx, crypt));
+    return 1;
+}
+
+int __wrap_pdf_authenticate_password(fz_context *ctx, pdf_document *doc, const char *password)
+{
+    struct kl_pdf *pdf = fz_user_context(ctx);
+    if (!pdf || !doc || !doc->crypt || pdf_crypt_revision(ctx, doc->crypt) != 6)
+        return __real_pdf_authenticate_password(ctx, doc, password);
+    if (!password)
+        password = "";
+    size_t length = strlen(password);
+    if (length > R6_PASSWORD_MOST)
+        length = R6_PASSWORD_MOST;
+    const unsigned char *bytes = (const unsigned char *)password;
+    if (length == 0) {
+        if (pdf->empty_password_answer < 0)
+            pdf->empty_password_answer = try_r6_key(ctx, doc->crypt, bytes, 0, 0) ? 2 : 0;
+        return pdf->empty_password_answer;
+    }
+    if (try_r6_key(ctx, doc->crypt, bytes, length, 0))
+        return 2;
+    if (try_r6_key(ctx, doc->crypt, bytes, length, 1))
+        return 4;
+    return 0;
 }
 
 int kl_pdf_is_locked(const kl_pdf *doc)
@@ -377,6 +550,195 @@ static int stop_watchdog(struct watchdog *dog)
     return dog->fired;
 }
 
+/* The page's streams, read through once before it is drawn, so that a page which would make the
+ * renderer read past the limits is refused in a fraction of a second: inflating is fast, while the
+ * parser it would otherwise feed does not look at the render's time limit between tokens. */
+struct stream_budget {
+    pdf_document *doc;
+    unsigned char *seen; /* by object number: already counted */
+    int object_count;
+    size_t content;
+    size_t data;
+    int exceeded;
+};
+
+/* Keys that lead away from what the page draws: back to the page tree, to other pages through links and
+ * actions, to the document's structure, metadata and thumbnails. */
+static int leads_away(fz_context *ctx, pdf_obj *key)
+{
+    static const char *const names[] = { "Parent", "P", "Popup", "IRT", "A", "AA", "Dest", "Next", "Prev",
+        "First", "Last", "Metadata", "Thumb", "PieceInfo", "B", "StructParent", "StructParents", "Annots" };
+    const char *name = pdf_to_name(ctx, key);
+    for (size_t i = 0; i < sizeof names / sizeof names[0]; ++i)
+        if (!strcmp(name, names[i]))
+            return 1;
+    return 0;
+}
+
+static int is_name(fz_context *ctx, pdf_obj *obj, const char *name)
+{
+    return pdf_is_name(ctx, obj) && !strcmp(pdf_to_name(ctx, obj), name);
+}
+
+/* Reads `stream` through and counts its inflated bytes. A stream that cannot be read is left for the
+ * renderer to meet (it reads around it and says so); only passing a limit is an error here. */
+static void count_stream(fz_context *ctx, struct stream_budget *budget, pdf_obj *stream, int is_content)
+{
+    size_t limit = is_content ? KL_PDF_PAGE_CONTENT_LIMIT - budget->content : KL_PDF_PAGE_STREAM_LIMIT;
+    if (!is_content && KL_PDF_PAGE_DATA_LIMIT - budget->data < limit)
+        limit = KL_PDF_PAGE_DATA_LIMIT - budget->data;
+    size_t total = 0;
+    fz_stream *in = NULL;
+    fz_var(in);
+    fz_var(total);
+    fz_var(limit);
+    fz_try(ctx) {
+        in = pdf_open_stream(ctx, stream);
+        unsigned char chunk[16384];
+        size_t got;
+        while (total <= limit && (got = fz_read(ctx, in, chunk, sizeof chunk)) > 0)
+            total += got;
+    }
+    fz_always(ctx) {
+        fz_drop_stream(ctx, in);
+    }
+    fz_catch(ctx) {
+        if (fz_caught(ctx) == FZ_ERROR_MEMORY || fz_caught(ctx) == FZ_ERROR_ABORT)
+            fz_rethrow(ctx);
+    }
+    if (total > limit)
+        budget->exceeded = 1;
+    if (is_content)
+        budget->content += total;
+    else
+        budget->data += total;
+}
+
+static void walk_drawn(fz_context *ctx, struct stream_budget *budget, pdf_obj *obj, int is_content, int depth);
+
+static void walk_children(fz_context *ctx, struct stream_budget *budget, pdf_obj *obj, int depth)
+{
+    if (pdf_is_array(ctx, obj)) {
+        int length = pdf_array_len(ctx, obj);
+        for (int i = 0; i < length && !budget->exceeded; ++i)
+            walk_drawn(ctx, budget, pdf_array_get(ctx, obj, i), 0, depth + 1);
+        return;
+    }
+    if (!pdf_is_dict(ctx, obj))
+        return;
+    int length = pdf_dict_len(ctx, obj);
+    for (int i = 0; i < length && !budget->exceeded; ++i) {
+        pdf_obj *key = pdf_dict_get_key(ctx, obj, i);
+        if (leads_away(ctx, key))
+            continue;
+        pdf_obj *value = pdf_dict_get_val(ctx, obj, i);
+        /* Type 3 glyphs are content streams, each under its glyph's name. */
+        if (is_name(ctx, key, "CharProcs") && pdf_is_dict(ctx, value)) {
+            int glyphs = pdf_dict_len(ctx, value);
+            for (int g = 0; g < glyphs && !budget->exceeded; ++g)
+                walk_drawn(ctx, budget, pdf_dict_get_val(ctx, value, g), 1, depth + 2);
+            continue;
+        }
+        walk_drawn(ctx, budget, value, 0, depth + 1);
+    }
+}
+
+/* Counts the streams `obj` leads to, each once. */
+static void walk_drawn(fz_context *ctx, struct stream_budget *budget, pdf_obj *obj, int is_content, int depth)
+{
+    if (!obj || depth > 64 || budget->exceeded)
+        return;
+    if (pdf_is_indirect(ctx, obj)) {
+        int number = pdf_to_num(ctx, obj);
+        if (number <= 0 || number >= budget->object_count || budget->seen[number])
+            return;
+        budget->seen[number] = 1;
+        /* Loaded here so that an object too large for the document's memory ends the render at once;
+         * looked up in passing, it would only be skipped with a warning, and drawing would load it again. */
+        int loaded = 1;
+        fz_var(loaded);
+        fz_try(ctx) {
+            pdf_drop_obj(ctx, pdf_load_object(ctx, budget->doc, number));
+        }
+        fz_catch(ctx) {
+            if (fz_caught(ctx) == FZ_ERROR_MEMORY || fz_caught(ctx) == FZ_ERROR_ABORT)
+                fz_rethrow(ctx);
+            loaded = 0;
+        }
+        if (!loaded)
+            return;
+    }
+    if (pdf_is_stream(ctx, obj)) {
+        pdf_obj *subtype = pdf_dict_get(ctx, obj, PDF_NAME(Subtype));
+        /* An image's decoder reads no more than its size needs; its dictionary still leads to colour
+         * spaces and masks. */
+        if (!is_name(ctx, subtype, "Image")) {
+            int content = is_content || is_name(ctx, subtype, "Form")
+                || pdf_dict_get_int(ctx, obj, PDF_NAME(PatternType)) == 1;
+            count_stream(ctx, budget, obj, content);
+        }
+    }
+    walk_children(ctx, budget, obj, depth);
+}
+
+/* Throws when the page draws from more than the limits allow; `pdf->content_exceeded` says so. */
+static void check_page_streams(fz_context *ctx, struct kl_pdf *pdf, fz_page *page)
+{
+    pdf_page *pdf_page = pdf_page_from_fz_page(ctx, page);
+    struct stream_budget budget;
+    memset(&budget, 0, sizeof budget);
+    budget.doc = (pdf_document *)pdf->doc;
+    budget.object_count = pdf_xref_len(ctx, budget.doc);
+    budget.seen = fz_calloc(ctx, budget.object_count > 0 ? budget.object_count : 1, 1);
+    /* What this read meets is the drawing's to report: a font the page never uses may be broken in a good
+     * file. Only in a file that has had to be repaired does every complaint count, as for the drawing. */
+    unsigned errors = pdf->errors_reported, warnings = pdf->warnings_reported, losses = pdf->data_losses_reported;
+    fz_try(ctx) {
+        pdf_obj *contents = pdf_page_contents(ctx, pdf_page);
+        if (pdf_is_array(ctx, contents)) {
+            int length = pdf_array_len(ctx, contents);
+            for (int i = 0; i < length && !budget.exceeded; ++i)
+                walk_drawn(ctx, &budget, pdf_array_get(ctx, contents, i), 1, 1);
+        } else {
+            walk_drawn(ctx, &budget, contents, 1, 1);
+        }
+        walk_drawn(ctx, &budget, pdf_page_resources(ctx, pdf_page), 0, 1);
+        walk_drawn(ctx, &budget, pdf_dict_get(ctx, pdf_page->obj, PDF_NAME(Group)), 0, 1);
+        pdf_obj *annotations = pdf_dict_get(ctx, pdf_page->obj, PDF_NAME(Annots));
+        int count = pdf_array_len(ctx, annotations);
+        for (int i = 0; i < count && !budget.exceeded; ++i) {
+            pdf_obj *appearance = pdf_dict_get(ctx, pdf_array_get(ctx, annotations, i), PDF_NAME(AP));
+            for (int kind = 0; kind < pdf_dict_len(ctx, appearance) && !budget.exceeded; ++kind) {
+                pdf_obj *state = pdf_dict_get_val(ctx, appearance, kind);
+                if (pdf_is_stream(ctx, state)) {
+                    walk_drawn(ctx, &budget, state, 1, 2);
+                    continue;
+                }
+                for (int s = 0; s < pdf_dict_len(ctx, state) && !budget.exceeded; ++s)
+                    walk_drawn(ctx, &budget, pdf_dict_get_val(ctx, state, s), 1, 3);
+            }
+        }
+    }
+    fz_always(ctx) {
+        fz_free(ctx, budget.seen);
+    }
+    fz_catch(ctx) {
+        fz_rethrow(ctx);
+    }
+    fz_flush_warnings(ctx);
+    if (!kl_pdf_was_repaired(pdf)) {
+        pdf->errors_reported = errors;
+        pdf->warnings_reported = warnings;
+        pdf->data_losses_reported = losses;
+        pdf->first_error[0] = 0;
+    }
+    if (budget.exceeded) {
+        pdf->content_exceeded = 1;
+        fz_throw(ctx, FZ_ERROR_GENERIC, "the page draws from more than %zu MB of content or %zu MB of other data",
+                 KL_PDF_PAGE_CONTENT_LIMIT >> 20, KL_PDF_PAGE_DATA_LIMIT >> 20);
+    }
+}
+
 int kl_pdf_was_repaired(kl_pdf *pdf)
 {
     int repaired = 0;
@@ -407,8 +769,13 @@ int kl_pdf_render(kl_pdf *pdf, int index, int width, int height, long time_limit
         set_message(message, message_size, "cannot start the render's time limit");
         return KL_PDF_FAILED;
     }
+    /* MuPDF holds back a warning that repeats the one before it: flushed, every warning of this render
+     * reaches the count, even one the last render ended with. */
+    fz_flush_warnings(ctx);
     unsigned errors_before = pdf->errors_reported;
     unsigned warnings_before = pdf->warnings_reported;
+    unsigned losses_before = pdf->data_losses_reported;
+    pdf->content_exceeded = 0;
     pdf->first_error[0] = 0;
     int page_is_object = 1;
     int status = KL_PDF_OK;
@@ -429,6 +796,8 @@ int kl_pdf_render(kl_pdf *pdf, int index, int width, int height, long time_limit
         float page_height = bounds.y1 - bounds.y0;
         if (!(page_width > 0 && page_height > 0))
             fz_throw(ctx, FZ_ERROR_GENERIC, "the page has no area");
+        if (page_is_object)
+            check_page_streams(ctx, pdf, page);
         /* The page covers the whole bitmap, as its size was rounded up from points times scale. */
         fz_matrix ctm = fz_pre_translate(fz_scale(width / page_width, height / page_height), -bounds.x0, -bounds.y0);
         pixmap = fz_new_pixmap_with_data(ctx, fz_device_rgb(ctx), width, height, NULL, 0, width * 3, rgb);
@@ -449,13 +818,19 @@ int kl_pdf_render(kl_pdf *pdf, int index, int width, int height, long time_limit
         set_message(message, message_size, "drawing the page took longer than its time limit");
         return KL_PDF_TIMED_OUT;
     }
+    if (pdf->content_exceeded)
+        return KL_PDF_TOO_MUCH_CONTENT;
     if (status != KL_PDF_OK)
         return status;
     /* Warnings alone are common in good files (fonts, odd but harmless syntax); in a file that had to be
      * repaired they mean the page met the damage. */
     int warned = pdf->warnings_reported != warnings_before && kl_pdf_was_repaired(pdf);
+    int lost_data = pdf->data_losses_reported != losses_before;
     if (!page_is_object || cookie.errors > 0 || cookie.incomplete > 0 || pdf->errors_reported != errors_before
-        || warned) {
+        || warned || lost_data) {
+        /* A damaged image may sit decoded in the store: dropped, so that drawing the page again meets the
+         * damage again instead of drawing it silently. */
+        fz_empty_store(ctx);
         if (!page_is_object)
             set_message(message, message_size, "the page object is missing");
         else if (pdf->first_error[0])
@@ -465,6 +840,12 @@ int kl_pdf_render(kl_pdf *pdf, int index, int width, int height, long time_limit
         return KL_PDF_DAMAGED_CONTENT;
     }
     return KL_PDF_OK;
+}
+
+void kl_pdf_drop_cached(kl_pdf *pdf)
+{
+    if (pdf && pdf->ctx)
+        fz_empty_store(pdf->ctx);
 }
 
 void kl_pdf_close(kl_pdf *pdf)

@@ -169,43 +169,49 @@ void CardWorkspace::smart_upload_and_process()
         m_file_label.configure({ { "-text", file_label_text(file) }, { "-fg", m_spec.one_card->chosen_file_fg } });
         reset_state();
     }
-    auto doc = pdf::Document::open(file, std::nullopt, m_document_limits);
-    if (doc) {
-        extract_and_preview(std::move(*doc), file);
+    // Opened once: a protected document is kept as it is, locked, and the password dialog tries each
+    // password on it, so that the file is read and its encryption worked out only once.
+    auto doc = pdf::Document::open_locked(file, m_document_limits);
+    if (!doc) {
+        // Only a lock is answered with the password dialog; a file that is missing, damaged or no PDF
+        // would answer "Incorrect Password" to every password, for ever.
+        report_open_failure(doc.error());
         return;
     }
-    // Only a lock is answered with the password dialog; a file that is missing, damaged or no PDF
-    // would answer "Incorrect Password" to every password, for ever.
-    if (is_password_failure(doc.error())) {
-        open_professional_password_dialog(file);
+    if (doc->needs_password()) {
+        open_professional_password_dialog(std::make_shared<pdf::Document>(std::move(*doc)), file);
         return;
     }
-    report_open_failure(doc.error());
+    extract_and_preview(std::move(*doc), file);
 }
 
-void CardWorkspace::open_professional_password_dialog(const std::filesystem::path& file)
+void CardWorkspace::open_professional_password_dialog(std::shared_ptr<pdf::Document> locked, const std::filesystem::path& file)
 {
-    auto verify = m_life.wrap([this, file](SecurityCheckDialog& dialog, const std::string& password) {
-        verify_and_process(dialog, file, password);
+    auto verify = m_life.wrap([this, file, locked](SecurityCheckDialog& dialog, const std::string& password) {
+        // Copies: closing the dialog may end this callback, and what it holds, while it runs.
+        std::shared_ptr<pdf::Document> document = locked;
+        const std::filesystem::path chosen = file;
+        verify_and_process(dialog, std::move(document), chosen, password);
     });
     SecurityCheckDialog* dialog = tk::open_window<SecurityCheckDialog>(m_root, std::move(verify), m_spec.password);
     m_pwd_win = dialog ? dialog->window() : tk::Toplevel();
 }
 
-void CardWorkspace::verify_and_process(SecurityCheckDialog& dialog, const std::filesystem::path& file, const std::string& password)
+void CardWorkspace::verify_and_process(SecurityCheckDialog& dialog, std::shared_ptr<pdf::Document> locked,
+    const std::filesystem::path& file, const std::string& password)
 {
-    auto doc = pdf::Document::open(file, password, m_document_limits);
-    if (!doc && is_password_failure(doc.error())) {
+    util::Status unlocked = locked->unlock(password);
+    if (!unlocked && is_password_failure(unlocked.error())) {
         dialog.reject();
         return;
     }
     dialog.close();
-    if (!doc) {
-        // The file changed or vanished since it was chosen: no password can open it now.
-        report_open_failure(doc.error());
+    if (!unlocked) {
+        // Unlocked, the document holds no page we can read (none, or more than we read).
+        report_open_failure(unlocked.error());
         return;
     }
-    extract_and_preview(std::move(*doc), file);
+    extract_and_preview(std::move(*locked), file);
 }
 
 void CardWorkspace::extract_and_preview(pdf::Document doc, const std::filesystem::path& file)

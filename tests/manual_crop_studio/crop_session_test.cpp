@@ -20,12 +20,12 @@ imaging::Image page_with_card(int width = 400, int height = 600, std::uint8_t sh
     return page;
 }
 
-std::vector<imaging::Image> pages(int count)
+pdf::PageCache pages(int count)
 {
     std::vector<imaging::Image> list;
     for (int i = 0; i < count; ++i)
         list.push_back(page_with_card(400, 600, static_cast<std::uint8_t>(20 + 40 * i)));
-    return list;
+    return pdf::PageCache(std::move(list));
 }
 
 constexpr imaging::Box CARD { 100, 50, 300, 250 };
@@ -36,9 +36,9 @@ constexpr imaging::Box BLANK { 50, 400, 350, 580 };
 TEST(CropSession, ALoadShowsTheFirstPageAndDropsTheOldCrops)
 {
     CropSession session;
-    EXPECT_EQ(session.install("/tmp/a.pdf", pages(1)), "Loaded successfully • 1 page(s) ready.");
+    EXPECT_EQ(*session.install("/tmp/a.pdf", pages(1)), "Loaded successfully • 1 page(s) ready.");
     ASSERT_TRUE(session.store(CropMode::Front, CARD).ok());
-    EXPECT_EQ(session.install("/tmp/b.pdf", pages(3)), "Loaded successfully • 3 page(s) ready.");
+    EXPECT_EQ(*session.install("/tmp/b.pdf", pages(3)), "Loaded successfully • 3 page(s) ready.");
     EXPECT_EQ(session.page_index(), 0);
     EXPECT_FALSE(session.any_crop());
     EXPECT_TRUE(session.boxes().empty());
@@ -47,21 +47,21 @@ TEST(CropSession, ALoadShowsTheFirstPageAndDropsTheOldCrops)
 TEST(CropSession, APageChangeDropsEveryCropAndAMissingPageChangesNothing)
 {
     CropSession session;
-    session.install("/tmp/b.pdf", pages(3));
+    ASSERT_TRUE(session.install("/tmp/b.pdf", pages(3)).ok());
     ASSERT_TRUE(session.store(CropMode::Front, CARD).ok());
-    EXPECT_FALSE(session.select_page(3));
-    EXPECT_FALSE(session.select_page(-1));
+    EXPECT_FALSE(session.select_page(3).ok());
+    EXPECT_FALSE(session.select_page(-1).ok());
     EXPECT_TRUE(session.crop(CropMode::Front));
-    EXPECT_TRUE(session.select_page(1));
+    EXPECT_TRUE(session.select_page(1).ok());
     EXPECT_FALSE(session.any_crop());
     EXPECT_EQ(session.page_index(), 1);
-    EXPECT_EQ(session.source(), &session.pages()[1]);
+    EXPECT_EQ(session.source()->pixel(200, 150)[0], 60) << "the second page's card";
 }
 
 TEST(CropSession, ACropIsAnIndependentCopyOfItsBox)
 {
     CropSession session;
-    session.install("/tmp/a.png", pages(1));
+    ASSERT_TRUE(session.install("/tmp/a.png", pages(1)).ok());
     auto stored = session.store(CropMode::Back, CARD);
     ASSERT_TRUE(stored.ok()) << stored.message();
     EXPECT_EQ(*stored, "Selected BACK side.");
@@ -75,7 +75,7 @@ TEST(CropSession, ACropIsAnIndependentCopyOfItsBox)
 TEST(CropSession, RefusedSelectionsKeepTheEarlierCrop)
 {
     CropSession session;
-    session.install("/tmp/a.png", pages(1));
+    ASSERT_TRUE(session.install("/tmp/a.png", pages(1)).ok());
     ASSERT_TRUE(session.store(CropMode::Front, CARD).ok());
     struct Case {
         imaging::Box box;
@@ -97,7 +97,7 @@ TEST(CropSession, RefusedSelectionsKeepTheEarlierCrop)
 TEST(CropSession, BoxesKeepTheirFirstPlaceWhenReplaced)
 {
     CropSession session;
-    session.install("/tmp/a.png", pages(1));
+    ASSERT_TRUE(session.install("/tmp/a.png", pages(1)).ok());
     ASSERT_TRUE(session.store(CropMode::Photo, CARD).ok());
     ASSERT_TRUE(session.store(CropMode::Front, CARD).ok());
     const imaging::Box again { 110, 60, 290, 240 };
@@ -114,7 +114,7 @@ TEST(CropSession, BoxesKeepTheirFirstPlaceWhenReplaced)
 TEST(CropSession, ThePairIsCopiedAndNeedsBothSides)
 {
     CropSession session;
-    session.install("/tmp/a.png", pages(1));
+    ASSERT_TRUE(session.install("/tmp/a.png", pages(1)).ok());
     ASSERT_TRUE(session.store(CropMode::Front, CARD).ok());
     EXPECT_FALSE(session.pair_copy());
     ASSERT_TRUE(session.store(CropMode::Back, { 120, 60, 280, 240 }).ok());
@@ -129,7 +129,7 @@ TEST(CropSession, ThePairIsCopiedAndNeedsBothSides)
 TEST(CropSession, TheEnhancedPhotoReplacesThePhotoInRgbAndKeepsItsBox)
 {
     CropSession session;
-    session.install("/tmp/a.png", pages(1));
+    ASSERT_TRUE(session.install("/tmp/a.png", pages(1)).ok());
     ASSERT_TRUE(session.store(CropMode::Photo, CARD).ok());
     EXPECT_EQ(session.replace_photo(imaging::new_image(20, 30, imaging::Mode::L, { 9, 9, 9 })), ENHANCED_TEXT);
     ASSERT_TRUE(session.crop(CropMode::Photo));

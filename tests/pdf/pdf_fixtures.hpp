@@ -35,6 +35,10 @@ struct Picture {
     Box box;
     int width, height;
     std::vector<std::uint8_t> rgb; // width * height * 3 bytes
+    // When set, the image stream holds these bytes under this filter ("/DCTDecode", "/FlateDecode")
+    // instead of `rgb`; the stream's /Length is always the length of what it holds.
+    std::string filter = {};
+    std::string encoded = {};
 };
 
 struct Page {
@@ -114,9 +118,10 @@ inline std::string build_pdf(const std::vector<Page>& pages)
             content += fill_operators(fill);
         for (std::size_t i = 0; i < page.pictures.size(); ++i) {
             const Picture& picture = page.pictures[i];
-            std::string pixels(picture.rgb.begin(), picture.rgb.end());
+            std::string pixels = picture.filter.empty() ? std::string(picture.rgb.begin(), picture.rgb.end()) : picture.encoded;
             int image = add(stream("/Type /XObject /Subtype /Image /Width " + std::to_string(picture.width) + " /Height "
-                    + std::to_string(picture.height) + " /ColorSpace /DeviceRGB /BitsPerComponent 8",
+                    + std::to_string(picture.height) + " /ColorSpace /DeviceRGB /BitsPerComponent 8"
+                    + (picture.filter.empty() ? "" : " /Filter " + picture.filter),
                 pixels));
             std::string name = "/Im" + std::to_string(i);
             pictures += name + " " + std::to_string(image) + " 0 R ";
@@ -227,6 +232,84 @@ inline std::string inflating_pdf(std::size_t operations)
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>",
         "<< /Length " + std::to_string(packed.size()) + " /Filter /FlateDecode >>\nstream\n" + packed + "\nendstream",
     };
+    return with_cross_references("%PDF-1.7\n", objects);
+}
+
+// `bytes` deflated, as a /FlateDecode stream holds them.
+inline std::string deflated(const std::string& bytes)
+{
+    uLongf packed_size = compressBound(static_cast<uLong>(bytes.size()));
+    std::string packed(packed_size, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packed_size, reinterpret_cast<const Bytef*>(bytes.data()),
+            static_cast<uLong>(bytes.size()), Z_BEST_COMPRESSION) != Z_OK)
+        throw std::runtime_error("cannot deflate");
+    packed.resize(packed_size);
+    return packed;
+}
+
+// A photo-like picture: smooth shading with fine texture, so that its JPEG and Flate data are spread
+// over the whole stream rather than bunched at its start.
+inline std::vector<std::uint8_t> photo_pixels(int width, int height)
+{
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
+    std::uint32_t noise = 12345;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            noise = noise * 1103515245u + 12345u;
+            const int grain = static_cast<int>((noise >> 16) % 41) - 20;
+            std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
+            p[0] = static_cast<std::uint8_t>(std::clamp(60 + x * 150 / width + grain, 0, 255));
+            p[1] = static_cast<std::uint8_t>(std::clamp(90 + y * 120 / height + grain, 0, 255));
+            p[2] = static_cast<std::uint8_t>(std::clamp(170 - (x + y) * 80 / (width + height) + grain, 0, 255));
+        }
+    return rgb;
+}
+
+// A zlib stream that inflates to `unit` repeated `repeats` times, made without deflating the whole: each
+// unit is flushed fully, so every copy after the first deflates to the same bytes. A gigabyte of white space
+// takes a megabyte of file and no time to make.
+inline std::string repeated_deflate(const std::string& unit, std::size_t repeats)
+{
+    z_stream zs {};
+    if (deflateInit(&zs, Z_BEST_COMPRESSION) != Z_OK)
+        throw std::runtime_error("cannot start deflating");
+    auto deflate_unit = [&zs, &unit](int flush) {
+        std::string out(compressBound(static_cast<uLong>(unit.size())) + 64, '\0');
+        zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(flush == Z_FINISH ? "" : unit.data()));
+        zs.avail_in = flush == Z_FINISH ? 0 : static_cast<uInt>(unit.size());
+        zs.next_out = reinterpret_cast<Bytef*>(out.data());
+        zs.avail_out = static_cast<uInt>(out.size());
+        deflate(&zs, flush);
+        out.resize(out.size() - zs.avail_out);
+        return out;
+    };
+    std::string first = deflate_unit(Z_FULL_FLUSH);
+    std::string again = repeats > 1 ? deflate_unit(Z_FULL_FLUSH) : std::string();
+    std::string last = repeats > 2 ? deflate_unit(Z_FULL_FLUSH) : std::string();
+    if (repeats > 2 && last != again)
+        throw std::logic_error("a fully flushed unit deflated differently");
+    std::string stream = first;
+    for (std::size_t i = 1; i < repeats; ++i)
+        stream += again;
+    // The end marker; its checksum is zlib's of the three units deflated, which the reader meets only
+    // after inflating everything.
+    stream += deflate_unit(Z_FINISH);
+    deflateEnd(&zs);
+    return stream;
+}
+
+// A one-page PDF whose content stream is `packed`, a /FlateDecode stream, and whose resources hold
+// `resources` (a dictionary's inside).
+inline std::string page_with_packed_content(const std::string& packed, const std::string& resources = "",
+    const std::vector<std::string>& more_objects = {})
+{
+    std::vector<std::string> objects {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << " + resources + " >> /Contents 4 0 R >>",
+        "<< /Length " + std::to_string(packed.size()) + " /Filter /FlateDecode >>\nstream\n" + packed + "\nendstream",
+    };
+    objects.insert(objects.end(), more_objects.begin(), more_objects.end()); // numbered 5, 6, …
     return with_cross_references("%PDF-1.7\n", objects);
 }
 

@@ -8,8 +8,14 @@ namespace window_system {
 // Tk draws on the desktop it was started on: there is no display to name.
 util::Status reachable() { return {}; }
 
+// Labels draw their pictographs from the colour font themselves (label_image).
+void prepare_fonts() { }
+
 // On Windows the extension takes drops through OLE and reads no other window's properties.
 void tolerate_vanished_windows() { }
+
+// Windows applies a cursor at once; nothing waits in a buffer.
+void flush_requests() { }
 
 } // namespace window_system
 
