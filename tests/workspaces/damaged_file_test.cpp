@@ -318,10 +318,11 @@ TEST_F(DamagedCardFileOnce, APageThatTakesTooLongToDrawIsStoppedAndReported)
 {
     const Tool& tool = TOOLS[0];
     CardWorkspace& workspace = open(tool);
-    workspace.set_document_limits({ .max_render_time = std::chrono::milliseconds(100) });
     upload(workspace, write_card_pdf(m_dir, "good.pdf", card_for(*tool.spec, card_fixtures::PERSON_A), false));
     ASSERT_TRUE(messages().empty()) << messages().front().text;
     const kestrolane::CardPair shown = shown_card(workspace);
+    // Set after the good card, which may take longer than the bound on a busy machine.
+    workspace.set_document_limits({ .max_render_time = std::chrono::milliseconds(100) });
 
     // About 26 MB of drawing (within what a page may hold) from about 60 KB of file: over a second unbounded.
     upload(workspace, write_card_pdf(m_dir, "slow.pdf", pdf_fixtures::inflating_pdf(2'000'000), false));
