@@ -7,6 +7,7 @@
 #include "doc_resize_studio/doc_resize_module.hpp"
 #include "doc_resize_studio/photo_signature_resize.hpp"
 #include "imaging/pixel_maps.hpp"
+#include "tk/busy_cursor.hpp"
 #include "tk/dialogs.hpp"
 #include "tk/interpreter.hpp"
 #include "tk/lifetime.hpp"
@@ -564,6 +565,7 @@ void DocResizeWorkspace::save_to(const std::string& target, OutputKind kind)
     const imaging::Image& working = *m_session.working();
     std::optional<SavedFile> saved;
     util::Status written = [&]() -> util::Status {
+        tk::BusyCursor busy(win);
         util::Result<int> read = read_dpi();
         if (!read.ok())
             return read.error();
@@ -588,7 +590,8 @@ void DocResizeWorkspace::save_to(const std::string& target, OutputKind kind)
     if (saved && saved->over_target())
         tk::dialogs().show_warning("Target Size Not Met", target_missed_text(saved->size, saved->bytes, *saved->target) + "\n\n" + target, win);
     else
-        tk::dialogs().show_info("Export Complete", "File saved successfully.\n\n" + target, win);
+        tk::dialogs().show_info("Export Complete",
+            "File saved successfully." + (saved ? shrunk_to_meet_text(saved->size, { working.width(), working.height() }) : "") + "\n\n" + target, win);
 }
 
 DocumentResizeStudio::DocumentResizeStudio(const tk::Widget& parent, kestrolane::PrintQueue* shared_print_queue,

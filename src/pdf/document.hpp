@@ -82,12 +82,23 @@ public:
     // The same from bytes in memory (copied).
     static util::Result<Document> open(std::span<const std::uint8_t> bytes,
         std::optional<std::string_view> password = std::nullopt, const Limits& limits = {});
+    // Opens `path` as open() does without a password, except that a document that needs one is handed
+    // back locked (needs_password()) for unlock() to try passwords on, instead of failing: the file is
+    // read and its encryption worked out once, however many passwords are tried.
+    static util::Result<Document> open_locked(const std::filesystem::path& path, const Limits& limits = {});
 
     Document(Document&& other) noexcept;
     Document& operator=(Document&& other) noexcept;
     Document(const Document&) = delete;
     Document& operator=(const Document&) = delete;
     ~Document();
+
+    // Whether the document still waits for its password; it then has no pages and renders nothing.
+    bool needs_password() const { return m_handle && m_locked; }
+    // Tries `password` (UTF-8) on a locked document as the user and as the owner password. WrongPassword
+    // leaves it locked for another try; any other failure (NoPages, TooManyPages, …) closes it. Succeeds
+    // at once on a document that is not locked.
+    util::Status unlock(std::string_view password);
 
     int page_count() const { return m_page_count; }
     // Whether the renderer had to rebuild the file's cross-reference table (a cut-off download, a file
@@ -109,13 +120,17 @@ public:
     void close();
 
 private:
+    enum class WhenLocked { Fail, KeepLocked };
     Document(kl_pdf* handle, int page_count, const Limits& limits);
     static util::Result<Document> finish_open(kl_pdf* handle, std::optional<std::string_view> password,
-        const Limits& limits);
+        const Limits& limits, WhenLocked when_locked = WhenLocked::Fail);
+    // The page count of an unlocked handle, checked against the limits.
+    static util::Result<int> count_pages(kl_pdf* handle, const Limits& limits);
     util::Status check_page(int index) const;
 
     kl_pdf* m_handle = nullptr;
     int m_page_count = 0;
+    bool m_locked = false;
     Limits m_limits;
 };
 

@@ -24,6 +24,10 @@ void prepare_fonts();
 // windows; one that closes meanwhile must only mean that it is gone, never end the process.
 void tolerate_vanished_windows();
 
+// Sends what the program asked of the window system so far (a busy cursor, a redraw) before a long
+// step on the event thread keeps the event loop from doing it.
+void flush_requests();
+
 // How a label or button shows its text: its font as Tk resolved it and its colours at this moment
 // (the disabled foreground when it is disabled).
 struct LabelLook {

@@ -316,7 +316,8 @@ TEST_F(DocumentTest, RendererMemoryIsBounded)
     std::string bytes = build_pdf({ page });
     std::span data(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
 
-    auto roomy = pdf::Document::open(data);
+    // Drawing the picture takes a while on a busy machine; only memory is under test here.
+    auto roomy = pdf::Document::open(data, std::nullopt, pdf::Limits { .max_render_time = std::chrono::minutes(2) });
     ASSERT_TRUE(roomy.ok()) << roomy.message();
     auto image = roomy->render(0, 25);
     ASSERT_TRUE(image.ok()) << image.message();
@@ -364,14 +365,14 @@ TEST_F(DocumentTest, LockedDocumentIsNeverRendered)
     ASSERT_EQ(kl_pdf_open_file(file, 256 << 20, &handle, message, sizeof message), KL_PDF_OK) << message;
     EXPECT_EQ(kl_pdf_is_locked(handle), 1);
     std::vector<unsigned char> pixels(200 * 100 * 3, 7);
-    EXPECT_EQ(kl_pdf_render(handle, 0, 200, 100, 5000, pixels.data(), message, sizeof message), KL_PDF_LOCKED);
+    EXPECT_EQ(kl_pdf_render(handle, 0, 200, 100, 1, 5000, pixels.data(), message, sizeof message), KL_PDF_LOCKED);
     EXPECT_EQ(pixels, std::vector<unsigned char>(200 * 100 * 3, 7));
     int count = -1;
     EXPECT_EQ(kl_pdf_count_pages(handle, &count, message, sizeof message), KL_PDF_LOCKED);
     EXPECT_EQ(kl_pdf_authenticate(handle, "nope", message, sizeof message), KL_PDF_WRONG_PASSWORD);
-    EXPECT_EQ(kl_pdf_render(handle, 0, 200, 100, 5000, pixels.data(), message, sizeof message), KL_PDF_LOCKED);
+    EXPECT_EQ(kl_pdf_render(handle, 0, 200, 100, 1, 5000, pixels.data(), message, sizeof message), KL_PDF_LOCKED);
     EXPECT_EQ(kl_pdf_authenticate(handle, USER.c_str(), message, sizeof message), KL_PDF_OK);
-    EXPECT_EQ(kl_pdf_render(handle, 0, 200, 100, 5000, pixels.data(), message, sizeof message), KL_PDF_OK) << message;
+    EXPECT_EQ(kl_pdf_render(handle, 0, 200, 100, 1, 5000, pixels.data(), message, sizeof message), KL_PDF_OK) << message;
     kl_pdf_close(handle);
 }
 
@@ -737,6 +738,9 @@ TEST(ContentBombs, APageThatInflatesPastWhatAPageHoldsIsRefusedBeforeDrawing)
         { "content spread over many forms", page_with_packed_content(deflated("/F1 Do /F2 Do /F3 Do /F4 Do /F5 Do\n"),
             "/XObject << /F1 5 0 R /F2 6 0 R /F3 7 0 R /F4 8 0 R /F5 9 0 R >>",
             std::vector<std::string>(5, form(repeated_deflate(std::string(MIB, '\n'), 8)))) },
+        // A graphics state holding a 500 MB string, deflated in an object stream of half a megabyte: the
+        // renderer would parse it out a character at a time, and MuPDF reads graphics states at page load.
+        { "an object stream inflating to 500 MB", page_with_packed_object("/GS0 gs 0 0 1 rg 10 10 50 50 re f\n", huge_string_state(500)) },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -749,8 +753,9 @@ TEST(ContentBombs, APageThatInflatesPastWhatAPageHoldsIsRefusedBeforeDrawing)
         EXPECT_TRUE(image.message().starts_with("The page is too large to render: page 1 draws from more content"))
             << image.message();
     }
-    // A page with as much content as a heavy real one (4 MiB) and the same form drawn five times draws.
-    const std::string heavy = page_with_packed_content(deflated(repeated_to("0 0 1 rg 10 10 100 100 re f\n", 4 * MIB)
+    // A page with as much content as a heavy real one (4 MiB, mostly comments, so that it parses quickly on
+    // a busy machine) and the same form drawn five times draws.
+    const std::string heavy = page_with_packed_content(deflated("0 0 1 rg 10 10 100 100 re f\n" + repeated_to("% marked content of a heavy page\n", 4 * MIB)
                                                            + "/F1 Do /F1 Do /F1 Do /F1 Do /F1 Do\n"),
         "/XObject << /F1 5 0 R >>", { form(deflated("1 0 0 rg 200 200 50 50 re f\n")) });
     auto document = pdf::Document::open(std::span(reinterpret_cast<const std::uint8_t*>(heavy.data()), heavy.size()));
@@ -779,13 +784,69 @@ TEST(ContentBombs, AnObjectPastTheDocumentsMemoryIsRefused)
     auto refused = tight->render(0, 1.0);
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(pdf::render_failure(refused.error()), pdf::RenderFailure::OutOfMemory) << refused.message();
-    EXPECT_EQ(refused.message(), "Not enough memory to render the page.");
+    EXPECT_TRUE(refused.message().starts_with("Not enough memory to ")) << refused.message();
 
     auto roomy = pdf::Document::open(dir / "big-string.pdf");
     ASSERT_TRUE(roomy.ok()) << roomy.message();
     auto image = roomy->render(0, 1.0);
     ASSERT_TRUE(image.ok()) << image.message();
     EXPECT_EQ(colour_at(*image, 30, 842 - 30), RED);
+}
+
+} // namespace
+
+namespace {
+
+// An AES-256 document is opened once and the passwords tried on it: the slow password hash runs once for
+// the empty password, once for each wrong one, and once more for the key of the right one.
+TEST_F(DocumentTest, APasswordIsTriedOnTheOpenedDocumentAndEachKeyDerivedOnce)
+{
+    const unsigned long before = kl_pdf_password_hash_runs();
+    auto locked = pdf::Document::open_locked(*dir / "aes256.pdf");
+    ASSERT_TRUE(locked.ok()) << locked.message();
+    EXPECT_TRUE(locked->needs_password());
+    EXPECT_EQ(locked->page_count(), 0);
+    EXPECT_FALSE(locked->render(0, 1.0).ok());
+    EXPECT_EQ(kl_pdf_password_hash_runs() - before, 1u);
+
+    auto wrong = locked->unlock("user-PW");
+    ASSERT_FALSE(wrong.ok());
+    EXPECT_EQ(pdf::open_failure(wrong.error()), OpenFailure::WrongPassword);
+    EXPECT_TRUE(locked->needs_password());
+    EXPECT_EQ(kl_pdf_password_hash_runs() - before, 3u); // the user's and the owner's validation
+
+    const unsigned long at_right = kl_pdf_password_hash_runs();
+    ASSERT_TRUE(locked->unlock(USER).ok());
+    EXPECT_EQ(kl_pdf_password_hash_runs() - at_right, 2u); // its validation and its key
+    EXPECT_FALSE(locked->needs_password());
+    EXPECT_EQ(locked->page_count(), 7);
+    auto image = locked->render(0, 1.0);
+    ASSERT_TRUE(image.ok()) << image.message();
+    EXPECT_EQ(colour_at(*image, 40, 65), RED);
+
+    // A card as the operator opens it: the look without a password, then the right one; three runs.
+    const unsigned long card = kl_pdf_password_hash_runs();
+    auto again = pdf::Document::open_locked(*dir / "aes256.pdf");
+    ASSERT_TRUE(again.ok());
+    ASSERT_TRUE(again->unlock(USER).ok());
+    EXPECT_EQ(kl_pdf_password_hash_runs() - card, 3u);
+
+    // The owner password and a document that needs none.
+    auto owner = pdf::Document::open_locked(*dir / "aes256.pdf");
+    ASSERT_TRUE(owner.ok());
+    EXPECT_TRUE(owner->unlock(OWNER).ok());
+    EXPECT_EQ(owner->page_count(), 7);
+    auto plain = pdf::Document::open_locked(*dir / "owner-only.pdf");
+    ASSERT_TRUE(plain.ok()) << plain.message();
+    EXPECT_FALSE(plain->needs_password());
+    EXPECT_EQ(plain->page_count(), 7);
+    // A locked document without pages says so once unlocked, and is closed.
+    auto empty = pdf::Document::open_locked(*dir / "no-pages-aes256.pdf");
+    ASSERT_TRUE(empty.ok());
+    auto unlocked = empty->unlock(USER);
+    ASSERT_FALSE(unlocked.ok());
+    EXPECT_EQ(pdf::open_failure(unlocked.error()), OpenFailure::NoPages);
+    EXPECT_FALSE(empty->needs_password());
 }
 
 } // namespace

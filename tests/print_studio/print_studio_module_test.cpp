@@ -40,8 +40,9 @@ TEST(PrintStudioModule, LoadsOnceShreddingLeftoversAndAsksForPrinterSupportAtEac
     kltest::ScopedEnv support_back(platform::NO_PRINTER_SUPPORT_ENV, std::nullopt);
     EXPECT_TRUE(print_studio_module().ensure_loaded().ok());
     EXPECT_TRUE(fs::exists(*folder + "/kestrolane_fw_1766400001.pdf"));
-    if (std::getenv("CUPS_SERVER"))
+    if (std::getenv("CUPS_SERVER")) {
         EXPECT_TRUE(PRINTER_SUPPORT()) << "asked anew: the switch is gone and the test print server answers";
+    }
 }
 
 TEST(PrintStudioModule, LoadsWhenNoPrivateFolderCanBeHadAndTouchesNothingThere)

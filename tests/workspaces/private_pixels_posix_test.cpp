@@ -9,6 +9,7 @@
 
 #include "doc_resize_studio/doc_loading.hpp"
 #include "doc_resize_studio/photo_signature_session.hpp"
+#include "imaging/codec.hpp"
 #include "imaging/geometry.hpp"
 #include "util/path_text.hpp"
 #include "workspaces/abha_module.hpp"
@@ -144,7 +145,9 @@ TEST_F(PrivatePixels, TheDocumentResizerOpensTheSidewaysPhotoUprightWithoutATemp
     auto pages = doc_resize::load_document_pages(m_photo.string());
     ASSERT_TRUE(pages.ok()) << pages.message();
     ASSERT_EQ(pages->page_count(), 1);
-    const imaging::Image& page = **pages->page(0);
+    auto shown = doc_resize::document_page(*pages, 0);
+    ASSERT_TRUE(shown.ok()) << shown.message();
+    const imaging::Image& page = **shown;
     EXPECT_EQ(page.width(), UPRIGHT_W);
     EXPECT_EQ(page.height(), UPRIGHT_H);
     EXPECT_TRUE(near(*imaging::read_pixel(page, 1300, 2000), PERSON));
@@ -162,6 +165,16 @@ TEST_F(PrivatePixels, ThePhotoAndSignatureResizerOpensTheSidewaysPhotoUprightWit
     EXPECT_EQ(image.height(), UPRIGHT_H);
     EXPECT_TRUE(near(*imaging::read_pixel(image, 1300, 2000), PERSON));
     EXPECT_TRUE(near(*imaging::read_pixel(image, 3000, 5000), BAR));
+}
+
+// Whatever opens a picture for reading in any order later (the library decodes those whole before
+// the first pixel), the threshold set where the library starts keeps the pixels in memory.
+TEST_F(PrivatePixels, APictureTheLibraryOpensForRandomAccessStaysInMemory)
+{
+    ASSERT_TRUE(imaging::decode_file(m_photo.string()).ok()); // starts the library as the program does
+    vips::VImage opened = vips::VImage::new_from_file(m_photo.c_str(), vips::VImage::option()->set("access", VIPS_ACCESS_RANDOM));
+    ASSERT_GT(static_cast<double>(VIPS_IMAGE_SIZEOF_IMAGE(opened.get_image())), static_cast<double>(100u << 20)) << "over the library's usual threshold";
+    EXPECT_NEAR(opened.getpoint(2000, 4700)[2], PERSON.b, 30.0) << "the stored picture, sideways";
 }
 
 } // namespace

@@ -14,6 +14,9 @@ void prepare_fonts() { }
 // On Windows the extension takes drops through OLE and reads no other window's properties.
 void tolerate_vanished_windows() { }
 
+// Windows applies a cursor at once; nothing waits in a buffer.
+void flush_requests() { }
+
 } // namespace window_system
 
 // The families the windows name are Windows' own.

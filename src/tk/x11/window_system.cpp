@@ -50,6 +50,9 @@ void tolerate_vanished_windows()
     Tk_CreateErrorHandler(Tk_Display(Tk_MainWindow(interp())), BadWindow, X_GetProperty, -1, ignore_x_error, nullptr);
 }
 
+// Xlib buffers requests until the event loop next waits.
+void flush_requests() { XFlush(Tk_Display(Tk_MainWindow(interp()))); }
+
 // Tk draws every label's text here: through Xft and fontconfig, pictographs included.
 bool draws_label_images() { return false; }
 std::optional<imaging::Image> label_image(std::string_view, const LabelLook&) { return std::nullopt; }
