@@ -109,6 +109,7 @@ TEST(FindSplitY, TakesTheTopRowOfTheFirstWhitestBand)
         { "a whiter band below beats a paler one above", 200, { { 0, 90, 10, 93 }, { 0, 120, 20, 123 } }, 120 },
         { "no white at all: the range's first row", 200, {}, 70 },
         { "the range's last band reads two rows past the range", 200, { { 0, 129, 20, 132 } }, 129 },
+        { "a band is three rows: three white rows beat two above them", 200, { { 0, 90, 20, 92 }, { 0, 120, 20, 123 } }, 120 },
         { "height 3: empty range, the middle", 3, {}, 1 },
     };
     for (const Case& c : cases) {
