@@ -36,7 +36,7 @@ imaging::Image get_tight_card(const imaging::Image& region)
     if (!box)
         return region.copy();
     if (box->width() > 2 * TIGHT_INSET && box->height() > 2 * TIGHT_INSET)
-        *box = { box->left + TIGHT_INSET, box->top + TIGHT_INSET, box->right - TIGHT_INSET, box->bottom + TIGHT_INSET };
+        *box = { box->left + TIGHT_INSET, box->top + TIGHT_INSET, box->right - TIGHT_INSET, box->bottom - TIGHT_INSET };
     // The box lies inside the region, so the crop cannot fail.
     auto card = imaging::crop(region, *box);
     return std::move(*card);
