@@ -239,6 +239,19 @@ TEST_F(ZoomViewOnCanvas, APagePushedOffTheCanvasShowsNothingAndKeepsItsMapping)
     EXPECT_EQ(view.origin(), (ViewOrigin { 500, 0 }));
 }
 
+TEST_F(ZoomViewOnCanvas, AResampleThatFailsLeavesNoPageAndSaysSo)
+{
+    const imaging::Image image = pattern(300, 200);
+    tk::Canvas canvas = make_canvas(200, 150);
+    tk::ZoomView view(canvas);
+    view.set_image(&image);
+    ASSERT_TRUE(view.draw(1.0).ok());
+    util::Status huge = view.draw(1.0e7);
+    EXPECT_FALSE(huge.ok()) << "a display of 2e9 pixels a side";
+    EXPECT_TRUE(canvas.find_withtag(tk::ZoomView::PAGE_TAG).empty());
+    EXPECT_FALSE(view.geometry().has_value());
+}
+
 TEST_F(ZoomViewOnCanvas, ResamplesOnlyWhenWhatTheCanvasShowsChanges)
 {
     const imaging::Image image = pattern(300, 200);
