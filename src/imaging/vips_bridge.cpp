@@ -1,10 +1,11 @@
 #include "imaging/vips_bridge.hpp"
 
+#include "util/worker_pool.hpp"
+
 #include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <new>
-#include <thread>
 
 namespace imaging::detail {
 
@@ -79,9 +80,7 @@ util::Status ensure_vips()
         // Without it no picture is opened at all: better no image than a citizen's pixels on disc.
         if (!keep_pixels_in_memory())
             return;
-        // The machines have up to 8 useful cores; more threads only add memory.
-        int threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
-        vips_concurrency_set(threads);
+        vips_concurrency_set(util::worker_count());
         // Our images wrap caller memory: a cached operation could outlive that memory, or be found again
         // by a new image at the same address, so nothing is cached.
         vips_cache_set_max(0);

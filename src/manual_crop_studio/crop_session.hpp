@@ -39,6 +39,21 @@ inline constexpr const char* ENHANCED_TEXT = "Photo Enhanced Successfully";
 // "Mode: PHOTO — Please select the area on the document."
 std::string mode_status(CropMode mode);
 
+// A crop resampled to fit a box (fit_view), made where the crop is made so that the
+// window showing it need not resample the whole photo again.
+struct FittedView {
+    imaging::Size box;
+    imaging::Image image;
+};
+
+// The image resampled with Lanczos to contain_size of the box: imaging::contain's picture, within one
+// level. Fails for an empty image or box.
+util::Result<imaging::Image> fit_view(const imaging::Image& image, imaging::Size box);
+
+// Each box the photo fits into, with the photo fitted to it; a box it cannot be fitted to (memory
+// ran out) is left out, for whoever shows it to make again.
+std::vector<FittedView> fitted_views(const imaging::Image& photo, const std::vector<imaging::Size>& boxes);
+
 class CropSession {
 public:
     // Takes the pages of a newly loaded document (at least one), shows the first and drops the crops.
@@ -71,10 +86,16 @@ public:
     std::string clear(CropMode mode);
     // Drops every crop; the pages stay.
     void clear_all();
-    // The enhanced photo replaces the photo crop, its box kept: ENHANCED_TEXT.
-    std::string replace_photo(imaging::Image photo);
+    // The enhanced photo replaces the photo crop, its box kept: ENHANCED_TEXT. `views` are fitted
+    // copies of this photo (fitted_views), kept as fitted() would make them.
+    std::string replace_photo(imaging::Image photo, std::vector<FittedView> views = {});
 
     const imaging::Image* crop(CropMode mode) const;
+    // The crop of `mode` fitted to `box` (fit_view), made at the first call for that box and
+    // kept while the crop stays: the result previews and the final preview show the same crops
+    // again at every redraw. The image lives until the next change of the crops or the next call.
+    // Fails when there is no such crop or the box is empty.
+    util::Result<const imaging::Image*> fitted(CropMode mode, imaging::Size box);
     bool any_crop() const;
     bool has_pair() const { return crop(CropMode::Front) && crop(CropMode::Back); }
     // Copies of the front and back, for the queue or a sheet; nothing without both.
@@ -89,6 +110,7 @@ private:
     int m_index = 0;
     CropMode m_mode = CropMode::Front;
     std::array<std::optional<imaging::Image>, 3> m_crops;
+    std::array<std::vector<FittedView>, 3> m_views; // of each crop, dropped with it
     std::vector<std::pair<CropMode, imaging::Box>> m_boxes;
 };
 

@@ -467,18 +467,16 @@ void ManualCropWorkspace::update_previews()
     for (CropMode mode : CROP_MODES) {
         const tk::Label& label = m_result_labels[slot(mode)];
         std::optional<tk::Photo>& photo = m_result_images[slot(mode)];
-        const imaging::Image* crop = m_session.crop(mode);
-        util::Result<imaging::Image> thumb = crop ? imaging::contain(*crop, RESULT_PREVIEW_BOX.width, RESULT_PREVIEW_BOX.height)
-                                                  : util::Result<imaging::Image>(util::Error { "" });
+        util::Result<const imaging::Image*> thumb = m_session.fitted(mode, RESULT_PREVIEW_BOX);
         if (!thumb) {
             label.configure({ { "-image", "" }, { "-text", "Empty" } });
             photo.reset();
             continue;
         }
         if (photo)
-            photo->put(*thumb);
+            photo->put(**thumb);
         else
-            photo.emplace(*thumb);
+            photo.emplace(**thumb);
         label.configure({ { "-image", photo->name() }, { "-text", "" } });
     }
 }
@@ -553,17 +551,22 @@ void ManualCropWorkspace::open_enhancer(bool reopen_final)
     if (!photo || !m_root.exists())
         return;
     try {
-        if (auto* enhancer = tk::open_window<PhotoEnhancer>(m_root, *photo,
-                [this, reopen_final](imaging::Image enhanced_photo) { enhanced(std::move(enhanced_photo), reopen_final); }))
+        // The worker fits the result for the result preview and the final preview too, so that they
+        // show it without resampling the full photo again on this thread.
+        std::vector<imaging::Size> boxes { RESULT_PREVIEW_BOX, final_preview_panel_box({ m_root.screen_width(), m_root.screen_height() }) };
+        if (auto* enhancer = tk::open_window<PhotoEnhancer>(m_root, *photo, std::move(boxes),
+                [this, reopen_final](imaging::Image enhanced_photo, std::vector<FittedView> views) {
+                    enhanced(std::move(enhanced_photo), std::move(views), reopen_final);
+                }))
             take_grab_back_after(enhancer->window());
     } catch (...) {
         tk::dialogs().show_error("Error", "Could not open the photo enhancer.\n" + util::current_exception_text(), m_root);
     }
 }
 
-void ManualCropWorkspace::enhanced(imaging::Image photo, bool reopen_final)
+void ManualCropWorkspace::enhanced(imaging::Image photo, std::vector<FittedView> views, bool reopen_final)
 {
-    const std::string text = m_session.replace_photo(std::move(photo));
+    const std::string text = m_session.replace_photo(std::move(photo), std::move(views));
     update_previews();
     render();
     set_status(text);

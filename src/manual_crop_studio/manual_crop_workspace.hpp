@@ -82,6 +82,8 @@ public:
 
     // What the final preview uses.
     const CropSession& session() const { return m_session; }
+    // The crop fitted into `box`, made once per crop (CropSession::fitted).
+    util::Result<const imaging::Image*> fitted_crop(CropMode mode, imaging::Size box) { return m_session.fitted(mode, box); }
     void forget_final_window();
     FinalPreviewStudio* final_window() const;
 
@@ -110,7 +112,7 @@ private:
     void show_render_error(const std::string& detail) const;
     void unlock(const std::string& path, std::optional<std::string> password);
     void on_next_step(CropMode stage, NextStep step);
-    void enhanced(imaging::Image photo, bool reopen_final);
+    void enhanced(imaging::Image photo, std::vector<FittedView> views, bool reopen_final);
     void show_again();
     // When a dialog or window opened over this one goes, the grab comes back here.
     void take_grab_back_after(const tk::Toplevel& child);

@@ -7,12 +7,11 @@
 #include "tk/dialogs.hpp"
 #include "tk/interpreter.hpp"
 #include "util/log.hpp"
+#include "util/worker_pool.hpp"
 
 #include <cmath>
 #include <new>
 #include <optional>
-#include <system_error>
-#include <thread>
 
 namespace kestrolane {
 namespace {
@@ -91,20 +90,7 @@ util::Result<imaging::Image> compose_a4_page(const PrintQueue& cards, SheetMode 
             drawn[i] = util::Status::failure("Not enough memory for the card strip.");
         }
     };
-    // Declared after `drawn` and `draw_pair`: whatever leaves this function, the workers are joined
-    // before what they write to goes.
-    std::vector<std::jthread> workers;
-    for (std::size_t i = 1; i < n; ++i) {
-        try {
-            workers.emplace_back(draw_pair, i);
-        } catch (const std::system_error&) {
-            draw_pair(i); // no thread to spare: this pair is drawn here
-        }
-    }
-    if (n > 0)
-        draw_pair(0);
-    for (std::jthread& worker : workers)
-        worker.join();
+    util::parallel_for(static_cast<int>(n), [&](int i) { draw_pair(static_cast<std::size_t>(i)); });
     for (std::size_t i = 0; i < n; ++i) {
         if (!drawn[i])
             return Page::failure("Card " + std::to_string(i + 1) + ": " + drawn[i].message());

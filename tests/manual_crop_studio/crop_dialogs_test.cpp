@@ -344,6 +344,30 @@ TEST_F(Enhancer, AFailureOrAWorkerThatCannotStartSaysSoAndLeavesEveryControlUsab
     EXPECT_TRUE(m_received.empty());
 }
 
+TEST_F(Enhancer, ApplyHandsBackTheResultFittedToEachBoxItWasAskedFor)
+{
+    const imaging::Image photo = face(1400, 1000);
+    imaging::Image received;
+    std::vector<FittedView> views;
+    auto* enhancer = tk::open_window<PhotoEnhancer>(host(), photo, std::vector<imaging::Size> { { 225, 105 }, { 450, 155 } },
+        [&](imaging::Image image, std::vector<FittedView> fitted) {
+            received = std::move(image);
+            views = std::move(fitted);
+        });
+    pump_for(250);
+    tk::Toplevel window = enhancer->window();
+    press(window, "✨ AUTO ENHANCE");
+    press(window, "✓ APPLY SETTINGS");
+    wait_for_worker(enhancer, window);
+    EXPECT_FALSE(window.exists());
+    ASSERT_TRUE(same(received, *enhance_photo(photo, AUTO_SETTINGS)));
+    ASSERT_EQ(views.size(), 2u);
+    for (const FittedView& view : views)
+        EXPECT_TRUE(same(view.image, *fit_view(received, view.box))) << view.box.width << " x " << view.box.height;
+    EXPECT_EQ(views[0].box, (imaging::Size { 225, 105 }));
+    EXPECT_EQ(views[1].box, (imaging::Size { 450, 155 }));
+}
+
 TEST_F(Enhancer, ClosingWhileTheWorkerRunsDropsItsResult)
 {
     PhotoEnhancer* enhancer = open(face(2000, 2000));

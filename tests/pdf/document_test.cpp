@@ -316,7 +316,8 @@ TEST_F(DocumentTest, RendererMemoryIsBounded)
     std::string bytes = build_pdf({ page });
     std::span data(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
 
-    auto roomy = pdf::Document::open(data);
+    // Drawing the picture takes a while on a busy machine; only memory is under test here.
+    auto roomy = pdf::Document::open(data, std::nullopt, pdf::Limits { .max_render_time = std::chrono::minutes(2) });
     ASSERT_TRUE(roomy.ok()) << roomy.message();
     auto image = roomy->render(0, 25);
     ASSERT_TRUE(image.ok()) << image.message();

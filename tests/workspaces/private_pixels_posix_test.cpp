@@ -145,9 +145,9 @@ TEST_F(PrivatePixels, TheDocumentResizerOpensTheSidewaysPhotoUprightWithoutATemp
     auto pages = doc_resize::load_document_pages(m_photo.string());
     ASSERT_TRUE(pages.ok()) << pages.message();
     ASSERT_EQ(pages->page_count(), 1);
-    auto first = pages->page(0);
-    ASSERT_TRUE(first.ok()) << first.message();
-    const imaging::Image& page = **first;
+    auto shown = doc_resize::document_page(*pages, 0);
+    ASSERT_TRUE(shown.ok()) << shown.message();
+    const imaging::Image& page = **shown;
     EXPECT_EQ(page.width(), UPRIGHT_W);
     EXPECT_EQ(page.height(), UPRIGHT_H);
     EXPECT_TRUE(near(*imaging::read_pixel(page, 1300, 2000), PERSON));
