@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <mutex>
 #include <new>
 
 namespace imaging {
@@ -87,23 +88,29 @@ util::Result<std::vector<std::uint8_t>> autocontrast_table(const Image& image, d
     long long pixels = static_cast<long long>(image.width()) * image.height();
     long long cut = static_cast<long long>(std::floor(pixels * std::max(0.0, cutoff_percent) / 100.0));
     // Counted in four interleaved copies and summed: neighbouring pixels often share a level, and
-    // one counter incremented back to back stalls on its own previous store.
-    std::array<std::array<std::uint32_t, 256>, 12> counts {};
-    const std::uint8_t* p = image.data();
-    std::size_t size = image.byte_size(), i = 0;
-    std::size_t step = static_cast<std::size_t>(channels) * 4;
-    for (; i + step <= size; i += step)
+    // one counter incremented back to back stalls on its own previous store. Rows are counted on
+    // the worker threads, each share into counters of its own.
+    std::array<std::array<long long, 256>, 3> histograms {};
+    std::mutex adding;
+    detail::parallel_rows(image.height(), image.byte_size(), [&](int first, int last) {
+        std::array<std::array<std::uint32_t, 256>, 12> counts {};
+        const std::uint8_t* p = image.row(first);
+        const std::size_t size = image.stride() * static_cast<std::size_t>(last - first);
+        const std::size_t step = static_cast<std::size_t>(channels) * 4;
+        std::size_t i = 0;
+        for (; i + step <= size; i += step)
+            for (int k = 0; k < 4; ++k)
+                for (int c = 0; c < channels; ++c)
+                    ++counts[static_cast<std::size_t>(k * 3 + c)][p[i + static_cast<std::size_t>(k * channels + c)]];
+        for (; i < size; i += channels)
+            for (int c = 0; c < channels; ++c)
+                ++counts[static_cast<std::size_t>(c)][p[i + c]];
+        std::lock_guard lock(adding);
         for (int k = 0; k < 4; ++k)
             for (int c = 0; c < channels; ++c)
-                ++counts[static_cast<std::size_t>(k * 3 + c)][p[i + static_cast<std::size_t>(k * channels + c)]];
-    for (; i < size; i += channels)
-        for (int c = 0; c < channels; ++c)
-            ++counts[static_cast<std::size_t>(c)][p[i + c]];
-    std::array<std::array<long long, 256>, 3> histograms {};
-    for (int k = 0; k < 4; ++k)
-        for (int c = 0; c < channels; ++c)
-            for (int v = 0; v < 256; ++v)
-                histograms[c][v] += counts[static_cast<std::size_t>(k * 3 + c)][v];
+                for (int v = 0; v < 256; ++v)
+                    histograms[c][v] += counts[static_cast<std::size_t>(k * 3 + c)][v];
+    });
 
     std::vector<std::uint8_t> table(static_cast<std::size_t>(256 * channels));
     for (int c = 0; c < channels; ++c) {
@@ -249,7 +256,7 @@ Image enhance_tone(const Image& image, double brightness, double contrast, doubl
     if (image.mode() != Mode::RGB || image.empty())
         return enhance_color(enhance_contrast(enhance_brightness(image, brightness), contrast), color);
     const Tone tone = plan_tone(image, brightness, contrast, color);
-    Image out(image.width(), image.height(), Mode::RGB);
+    Image out = Image::for_overwrite(image.width(), image.height(), Mode::RGB);
     detail::parallel_rows(out.height(), out.byte_size(), [&](int first, int last) {
         for (int y = first; y < last; ++y)
             tone.apply(image.row(y), out.row(y), image.width());
@@ -367,7 +374,7 @@ Image enhance_factors(const Image& image, double brightness, double contrast, do
     const Tone tone = plan_tone(image, brightness, contrast, color);
     const BlendTable steps { Steps(sharpness) };
     const std::size_t values = static_cast<std::size_t>(w) * 3;
-    Image out(w, h, Mode::RGB);
+    Image out = Image::for_overwrite(w, h, Mode::RGB); // every row is written below
     detail::parallel_rows(h, image.byte_size(), [&](int first, int last) {
         // The toned rows y − 1, y and y + 1 in turn; the first and last rows and the outermost
         // columns keep their toned values, as enhance_sharpness leaves them.
@@ -430,7 +437,7 @@ util::Result<Image> blend(const Image& a, const Image& b, double alpha)
     try {
         // In 1/256 steps, so that the loop vectorises; 0 and 1 still give a and b exactly.
         unsigned weight = static_cast<unsigned>(std::lround(std::clamp(alpha, 0.0, 1.0) * 256));
-        Image out(a.width(), a.height(), a.mode());
+        Image out = Image::for_overwrite(a.width(), a.height(), a.mode());
         detail::parallel_rows(out.height(), out.byte_size(), [&](int first, int last) {
             const std::uint8_t* __restrict from = a.row(first);
             const std::uint8_t* __restrict to = b.row(first);

@@ -60,9 +60,11 @@ KL_AVX2_CLONES void blur_chunk(const Image& in, Image& out, const std::vector<st
         std::fill(sums, sums + stride, 0u);
         for (std::size_t k = 0; k < weights.size(); ++k) {
             const std::uint8_t* __restrict from = pad + k * channels;
-            std::uint32_t weight = weights[k];
+            // Weights are at most 1 << 14: in 16 bits the products are widening multiplies of
+            // 16 lanes at once, the same sums.
+            const std::int16_t weight = static_cast<std::int16_t>(weights[k]);
             for (std::size_t i = 0; i < stride; ++i)
-                sums[i] += weight * from[i];
+                sums[i] += static_cast<std::uint32_t>(weight * static_cast<std::int16_t>(from[i]));
         }
         std::uint16_t* __restrict target = work.across.data() + static_cast<std::size_t>(y - top) * stride;
         for (std::size_t i = 0; i < stride; ++i)
@@ -75,9 +77,9 @@ KL_AVX2_CLONES void blur_chunk(const Image& in, Image& out, const std::vector<st
         for (int k = -radius; k <= radius; ++k) {
             int source = std::clamp(y + k, 0, height - 1);
             const std::uint16_t* __restrict from = work.across.data() + static_cast<std::size_t>(source - top) * stride;
-            std::uint32_t weight = weights[static_cast<std::size_t>(k + radius)];
+            const std::uint16_t weight = static_cast<std::uint16_t>(weights[static_cast<std::size_t>(k + radius)]);
             for (std::size_t i = 0; i < stride; ++i)
-                sums[i] += weight * from[i];
+                sums[i] += static_cast<std::uint32_t>(weight) * from[i];
         }
         std::uint8_t* __restrict target = out.row(y);
         constexpr int shift = kWeightBits + 8;
@@ -95,7 +97,7 @@ util::Result<Image> gaussian_blur(const Image& image, double radius)
     try {
         auto weights = kernel_for(radius);
         int reach = static_cast<int>(weights.size() / 2);
-        Image out(image.width(), image.height(), image.mode());
+        Image out = Image::for_overwrite(image.width(), image.height(), image.mode()); // every row is written
         int chunks = (image.height() + kChunkRows - 1) / kChunkRows;
         int threads = image.byte_size() < (64u << 10) ? 1
                                                      : std::min(chunks, util::worker_count());

@@ -1,5 +1,6 @@
 #pragma once
-// Splitting a per-row loop over the program's worker threads; internal to the imaging layer.
+// Splitting a per-row loop over the program's worker threads: for the imaging layer's loops and the
+// pixel loops of the tools above it.
 // A 600-dpi page is 100 MB and gains from spreading its rows over the cores; the threads wait in
 // util's pool, so handing a share to one costs microseconds, but below a few hundred kilobytes even
 // that is more than the rows take.

@@ -2,6 +2,7 @@
 
 #include "pdf/mupdf_shim.h"
 #include "platform/files.hpp"
+#include "util/path_text.hpp"
 
 #include <algorithm>
 #include <array>
@@ -13,6 +14,7 @@
 #include <new>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 
 namespace pdf {
@@ -50,12 +52,18 @@ util::Error damaged_page(int index, const Message& message)
             + " could not be read (" + message.data() + ").");
 }
 
+util::Error too_much_content(int index, const Message& message)
+{
+    return render_error(RenderFailure::TooMuchContent, "The page is too large to render: " + page_name(index)
+            + " draws from more content than a document page holds (" + message.data() + ").");
+}
+
 // Opens the file ourselves so that a missing file, a folder or a permission problem is told apart from
 // a damaged PDF, and so that what we checked is the file MuPDF reads.
 util::Result<FILE*> open_regular_file(const std::filesystem::path& path)
 {
     // Opened without blocking, so a named pipe chosen by mistake is refused at once, not waited on.
-    platform::ReadableFile opened = platform::open_for_reading(path.string());
+    platform::ReadableFile opened = platform::open_for_reading(util::utf8_of(path));
     if (opened.fault == platform::ReadFault::Folder || opened.fault == platform::ReadFault::NotRegular)
         return open_error(OpenFailure::Unreadable, "Cannot read the file: it is not a regular file.");
     if (!opened)
@@ -288,6 +296,8 @@ util::Result<PageSize> Document::page_size(int index)
     int status = kl_pdf_page_size(m_handle, index, &width, &height, message.data(), message.size());
     if (status == KL_PDF_OUT_OF_MEMORY)
         return render_error(RenderFailure::OutOfMemory, "Not enough memory to read the page.");
+    if (status == KL_PDF_TOO_MUCH_CONTENT)
+        return too_much_content(index, message);
     if (status != KL_PDF_OK)
         return damaged_page(index, message);
     return PageSize { width, height };
@@ -317,7 +327,9 @@ util::Result<imaging::Image> Document::render(int index, double scale)
     }
     Message message {};
     const long time_limit_ms = static_cast<long>(std::max<std::chrono::milliseconds::rep>(1, m_limits.max_render_time.count()));
-    int status = kl_pdf_render(m_handle, index, image.width(), image.height(), time_limit_ms, image.data(),
+    // Up to 8 bands at once: beyond that the bands' seams and the memory bus cost more than they give.
+    const int threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    int status = kl_pdf_render(m_handle, index, image.width(), image.height(), threads, time_limit_ms, image.data(),
         message.data(), message.size());
     switch (status) {
     case KL_PDF_OK:
@@ -330,8 +342,7 @@ util::Result<imaging::Image> Document::render(int index, double scale)
     case KL_PDF_DAMAGED_CONTENT:
         return damaged_page(index, message);
     case KL_PDF_TOO_MUCH_CONTENT:
-        return render_error(RenderFailure::TooMuchContent, "The page is too large to render: " + page_name(index)
-                + " draws from more content than a document page holds (" + message.data() + ").");
+        return too_much_content(index, message);
     default:
         return render_error(RenderFailure::Other, std::string("The page could not be rendered: ") + message.data() + ".");
     }

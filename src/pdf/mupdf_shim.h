@@ -60,11 +60,13 @@ int kl_pdf_page_size(kl_pdf *doc, int index, float *width, float *height, char *
 int kl_pdf_was_repaired(kl_pdf *doc);
 
 /* Draws page `index` with its annotations onto white, stretched over exactly width x height pixels of
- * `rgb` (3 bytes a pixel, rows of width * 3 bytes, no padding). Drawing is stopped once it has taken
- * `time_limit_ms` milliseconds (KL_PDF_TIMED_OUT). A page whose objects or content MuPDF reported as
- * unreadable while it drew gives KL_PDF_DAMAGED_CONTENT; `rgb` then holds whatever was drawn. */
-int kl_pdf_render(kl_pdf *doc, int index, int width, int height, long time_limit_ms, unsigned char *rgb,
-                  char *message, size_t message_size);
+ * `rgb` (3 bytes a pixel, rows of width * 3 bytes, no padding), in horizontal bands on up to `threads`
+ * threads (one for a small bitmap). The page is parsed once into a display list, kept for the next render
+ * of the same page. Drawing is stopped once it has taken `time_limit_ms` milliseconds (KL_PDF_TIMED_OUT).
+ * A page whose objects or content MuPDF reported as unreadable while it drew gives
+ * KL_PDF_DAMAGED_CONTENT; `rgb` then holds whatever was drawn. */
+int kl_pdf_render(kl_pdf *doc, int index, int width, int height, int threads, long time_limit_ms,
+                  unsigned char *rgb, char *message, size_t message_size);
 
 /* Drops what the renderer keeps between pages (decoded images, glyphs) and nobody else holds. */
 void kl_pdf_drop_cached(kl_pdf *doc);

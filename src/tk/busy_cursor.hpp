@@ -9,6 +9,8 @@
 //     } // the cursor is back before the result box opens
 #include "tk/widget.hpp"
 
+#include <functional>
+
 namespace tk {
 
 class BusyCursor {
@@ -24,5 +26,12 @@ private:
     Widget m_window;
     bool m_held = false;
 };
+
+// Runs `work` on a worker thread of its own while the toplevel of `window` shows the busy cursor and takes
+// no input, as a modal wait: the event loop keeps running meanwhile (redraws, timers, the window system's
+// messages), so the window stays alive, and the call returns once the work is done. Work done within a
+// few hundredths of a second is simply waited for, without the cursor's flicker. `work` must never
+// touch Tcl or Tk and must not throw. The callbacks run meanwhile may destroy windows: re-check afterwards.
+void run_while_busy(const Widget& window, const std::function<void()>& work);
 
 } // namespace tk

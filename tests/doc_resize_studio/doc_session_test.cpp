@@ -67,6 +67,12 @@ TEST(DocResizeSession, LoadChooseAndResetKeepThePagesUntouched)
     EXPECT_FALSE(session.load("/no/such/file.pdf").ok());
     EXPECT_EQ(session.working()->width(), 100);
     EXPECT_EQ(session.page_count(), 3);
+
+    EXPECT_EQ(session.clear(), "Cleared • Ready for a new document");
+    EXPECT_EQ(session.page_count(), 0);
+    EXPECT_TRUE(session.page_labels().empty());
+    EXPECT_EQ(session.page_count_label(), "0 page(s)");
+    EXPECT_EQ(session.page_cache(), nullptr) << "the document is let go";
 }
 
 // A JPEG or PNG that decodes to plain white (damaged, half-downloaded or a blank scan) is refused as a

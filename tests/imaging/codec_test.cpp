@@ -205,9 +205,12 @@ TEST(Decode, ChoosesTheDecoderByContentNotName)
 
 TEST(Decode, AGifsTransparentPixelsKeepTheColourItsPaletteStoresForThem)
 {
-    // The green quadrant's palette entry is the transparent index: it is stored green, shown clear.
+    // The green quadrant's palette entry is the transparent index: it is stored green, shown clear. A
+    // yellow block (no blue at all) in the white quadrant stays as it is: only the alpha marks a pixel.
     Image source = quadrants(16, 12);
-    const int green_index = 1; // palette order follows first appearance: red, green, white, blue
+    const Color yellow { 230, 200, 0, 255 };
+    paste(source, new_image(4, 3, Mode::RGB, yellow), 11, 8);
+    const int green_index = 1; // palette order follows first appearance: red, green, white, blue, yellow
     struct Case {
         const char* what;
         GifOptions gif;
@@ -234,6 +237,8 @@ TEST(Decode, AGifsTransparentPixelsKeepTheColourItsPaletteStoresForThem)
             EXPECT_EQ(std::tuple(got.r, got.g, got.b, got.a), std::tuple(c.transparent.r, c.transparent.g, c.transparent.b, c.transparent.a))
                 << c.what << ": " << int(got.r) << "," << int(got.g) << "," << int(got.b) << "," << int(got.a);
             EXPECT_EQ(std::tuple(red.r, red.g, red.b, red.a), std::tuple(kRed.r, kRed.g, kRed.b, kRed.a)) << c.what << ": the opaque pixels stay";
+            const Color kept = *read_pixel(*decoded, 12, 9);
+            EXPECT_EQ(std::tuple(kept.r, kept.g, kept.b, kept.a), std::tuple(yellow.r, yellow.g, yellow.b, yellow.a)) << c.what;
         }
     }
 }
@@ -389,6 +394,7 @@ TEST(Decode, BadInputsGiveErrors)
             EXPECT_FALSE(decoded.message().empty());
         }
     }
+    EXPECT_EQ(decode_file(dir + "/bad-zero.png").message(), "The file is empty.");
     EXPECT_FALSE(decode_file(dir + "/no-such-file.png").ok());
     EXPECT_FALSE(decode_file(dir).ok());
     // A named pipe or a device is refused at once, not read until someone writes to it.

@@ -30,7 +30,8 @@ bool masked(int x, int y) { return (x + 2 * y) % 5 == 0; }
 
 // A headerless BMP of an icon: a 40-byte header stating twice the height, the palette, the colour
 // rows bottom-up, then the one-bit mask rows bottom-up. `pixels` is RGB or, at 32 bits, RGBA.
-Bytes dib(const Image& pixels, int bits, bool with_mask = true)
+// An 8-bit picture's palette holds `colours` entries (the header says so when fewer than 256).
+Bytes dib(const Image& pixels, int bits, bool with_mask = true, int colours = 256)
 {
     Bytes out;
     put(out, 40, 4);
@@ -38,10 +39,12 @@ Bytes dib(const Image& pixels, int bits, bool with_mask = true)
     put(out, static_cast<std::uint32_t>(pixels.height() * 2), 4);
     put(out, 1, 2);
     put(out, static_cast<std::uint32_t>(bits), 2);
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < 4; ++i)
         put(out, 0, 4);
+    put(out, colours == 256 ? 0 : static_cast<std::uint32_t>(colours), 4);
+    put(out, 0, 4);
     if (bits == 8)
-        for (int i = 0; i < 256; ++i)
+        for (int i = 0; i < colours; ++i)
             put(out, static_cast<std::uint32_t>(i | (255 - i) << 8 | (i * 7 % 256) << 16), 4); // B, G, R of entry i
     for (int y = pixels.height() - 1; y >= 0; --y) {
         std::size_t start = out.size();
@@ -122,9 +125,12 @@ Image expected_rgba(const Image& pixels, bool alpha_from_mask)
     return out;
 }
 
-Image palette_indices(int side)
+// Palette indices in red, below `colours`.
+Image palette_indices(int side, int colours = 256)
 {
     Image indices = make_pattern(side, side, Mode::RGB);
+    for (std::size_t i = 0; i < indices.byte_size(); i += 3)
+        indices.data()[i] = static_cast<std::uint8_t>(indices.data()[i] % colours);
     return indices;
 }
 
@@ -166,6 +172,7 @@ TEST(IconFile, TheLargestPictureIsReadWhicheverWayItIsStored)
     const Image small_rgba = make_pattern(16, 16, Mode::RGBA), large_rgba = make_pattern(48, 48, Mode::RGBA);
     const Image rgb = make_pattern(21, 21, Mode::RGB); // an odd side: colour rows and mask rows padded
     const Image indices = palette_indices(40);
+    const Image few_indices = palette_indices(18, 20);
     Image opaque_32 = make_pattern(33, 33, Mode::RGBA);
     for (std::size_t i = 3; i < opaque_32.byte_size(); i += 4)
         opaque_32.data()[i] |= 1; // some alpha above zero everywhere: the picture's own alpha counts
@@ -185,6 +192,8 @@ TEST(IconFile, TheLargestPictureIsReadWhicheverWayItIsStored)
         { "32-bit BMP: its own alpha, not the mask", { { 33, 32, dib(opaque_32, 32) } }, expected_rgba(opaque_32, false) },
         { "32-bit BMP whose alpha is zero everywhere: the mask", { { 24, 32, dib(zero_alpha, 32) } }, expected_rgba(zero_alpha, true) },
         { "8-bit BMP through its palette, with its mask", { { 40, 8, dib(indices, 8) } }, expected_rgba(through_palette(indices), true) },
+        { "8-bit BMP whose palette holds fewer colours than it could", { { 18, 8, dib(few_indices, 8, true, 20) } },
+            expected_rgba(through_palette(few_indices), true) },
         { "a BMP larger than every PNG beside it", { { 48, 32, png(large_rgba) }, { 40, 8, dib(indices, 8) }, { 0, 32, dib(make_pattern(64, 64, Mode::RGB), 24) } },
             expected_rgba(make_pattern(64, 64, Mode::RGB), true) },
         { "sized by the picture's own header, not the directory's word", { { 255, 32, png(small_rgba) }, { 1, 32, png(large_rgba) } },

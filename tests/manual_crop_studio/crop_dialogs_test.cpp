@@ -221,6 +221,9 @@ protected:
         auto* enhancer = tk::open_window<PhotoEnhancer>(host(), photo, [this](imaging::Image image) { m_received.push_back(std::move(image)); },
             std::move(process), std::move(start));
         pump_for(250);
+        // The first redraw follows the window's first layout, later on a busy machine.
+        for (int i = 0; i < 100 && enhancer && enhancer->window().exists() && enhancer->refresh_count() == 0; ++i)
+            pump_for(20);
         return enhancer;
     }
     void wait_for_worker(PhotoEnhancer* enhancer, const tk::Toplevel& window)

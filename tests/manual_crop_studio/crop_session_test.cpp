@@ -49,7 +49,7 @@ TEST(CropSession, APageChangeDropsEveryCropAndAMissingPageChangesNothing)
     CropSession session;
     ASSERT_TRUE(session.install("/tmp/b.pdf", pages(3)).ok());
     ASSERT_TRUE(session.store(CropMode::Front, CARD).ok());
-    EXPECT_FALSE(session.select_page(3).ok());
+    EXPECT_EQ(session.select_page(3).message(), "Page 4 does not exist.");
     EXPECT_FALSE(session.select_page(-1).ok());
     EXPECT_TRUE(session.crop(CropMode::Front));
     EXPECT_TRUE(session.select_page(1).ok());
@@ -92,6 +92,10 @@ TEST(CropSession, RefusedSelectionsKeepTheEarlierCrop)
     }
     ASSERT_EQ(session.boxes().size(), 1u);
     EXPECT_EQ(session.boxes()[0].second, CARD);
+    // A drag past the page's edges stops at them: the whole page is a box like any other.
+    const imaging::Box whole { 0, 0, 400, 600 };
+    ASSERT_TRUE(session.store(CropMode::Front, whole).ok());
+    EXPECT_EQ(session.boxes()[0].second, whole);
 }
 
 TEST(CropSession, BoxesKeepTheirFirstPlaceWhenReplaced)

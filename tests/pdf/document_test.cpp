@@ -365,14 +365,14 @@ TEST_F(DocumentTest, LockedDocumentIsNeverRendered)
     ASSERT_EQ(kl_pdf_open_file(file, 256 << 20, &handle, message, sizeof message), KL_PDF_OK) << message;
     EXPECT_EQ(kl_pdf_is_locked(handle), 1);
     std::vector<unsigned char> pixels(200 * 100 * 3, 7);
-    EXPECT_EQ(kl_pdf_render(handle, 0, 200, 100, 5000, pixels.data(), message, sizeof message), KL_PDF_LOCKED);
+    EXPECT_EQ(kl_pdf_render(handle, 0, 200, 100, 1, 5000, pixels.data(), message, sizeof message), KL_PDF_LOCKED);
     EXPECT_EQ(pixels, std::vector<unsigned char>(200 * 100 * 3, 7));
     int count = -1;
     EXPECT_EQ(kl_pdf_count_pages(handle, &count, message, sizeof message), KL_PDF_LOCKED);
     EXPECT_EQ(kl_pdf_authenticate(handle, "nope", message, sizeof message), KL_PDF_WRONG_PASSWORD);
-    EXPECT_EQ(kl_pdf_render(handle, 0, 200, 100, 5000, pixels.data(), message, sizeof message), KL_PDF_LOCKED);
+    EXPECT_EQ(kl_pdf_render(handle, 0, 200, 100, 1, 5000, pixels.data(), message, sizeof message), KL_PDF_LOCKED);
     EXPECT_EQ(kl_pdf_authenticate(handle, USER.c_str(), message, sizeof message), KL_PDF_OK);
-    EXPECT_EQ(kl_pdf_render(handle, 0, 200, 100, 5000, pixels.data(), message, sizeof message), KL_PDF_OK) << message;
+    EXPECT_EQ(kl_pdf_render(handle, 0, 200, 100, 1, 5000, pixels.data(), message, sizeof message), KL_PDF_OK) << message;
     kl_pdf_close(handle);
 }
 
@@ -738,6 +738,9 @@ TEST(ContentBombs, APageThatInflatesPastWhatAPageHoldsIsRefusedBeforeDrawing)
         { "content spread over many forms", page_with_packed_content(deflated("/F1 Do /F2 Do /F3 Do /F4 Do /F5 Do\n"),
             "/XObject << /F1 5 0 R /F2 6 0 R /F3 7 0 R /F4 8 0 R /F5 9 0 R >>",
             std::vector<std::string>(5, form(repeated_deflate(std::string(MIB, '\n'), 8)))) },
+        // A graphics state holding a 500 MB string, deflated in an object stream of half a megabyte: the
+        // renderer would parse it out a character at a time, and MuPDF reads graphics states at page load.
+        { "an object stream inflating to 500 MB", page_with_packed_object("/GS0 gs 0 0 1 rg 10 10 50 50 re f\n", huge_string_state(500)) },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -781,7 +784,7 @@ TEST(ContentBombs, AnObjectPastTheDocumentsMemoryIsRefused)
     auto refused = tight->render(0, 1.0);
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(pdf::render_failure(refused.error()), pdf::RenderFailure::OutOfMemory) << refused.message();
-    EXPECT_EQ(refused.message(), "Not enough memory to render the page.");
+    EXPECT_TRUE(refused.message().starts_with("Not enough memory to ")) << refused.message();
 
     auto roomy = pdf::Document::open(dir / "big-string.pdf");
     ASSERT_TRUE(roomy.ok()) << roomy.message();

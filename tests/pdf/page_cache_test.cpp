@@ -48,7 +48,7 @@ TEST(PageCache, APageIsDrawnWhenAskedForAndKeptWhileItFitsTheBudget)
     // 0, 150, 7 drawn; 150 and 0 kept; 42 drawn in place of the least recently asked for (7).
     EXPECT_EQ(cache.render_count(), 4);
     EXPECT_EQ(cache.kept_pages(), (std::vector<int> { 42, 0, 150 }));
-    EXPECT_LE(cache.kept_bytes(), 3 * PAGE_BYTES);
+    EXPECT_EQ(cache.kept_bytes(), 3 * PAGE_BYTES) << "the budget is filled to the byte";
 }
 
 TEST(PageCache, APageHeldByItsCallerOutlivesItsPlaceInTheCacheAndAnOversizedPageIsStillKept)

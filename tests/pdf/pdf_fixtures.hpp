@@ -268,32 +268,33 @@ inline std::vector<std::uint8_t> photo_pixels(int width, int height)
 // A zlib stream that inflates to `unit` repeated `repeats` times, made without deflating the whole: each
 // unit is flushed fully, so every copy after the first deflates to the same bytes. A gigabyte of white space
 // takes a megabyte of file and no time to make.
-inline std::string repeated_deflate(const std::string& unit, std::size_t repeats)
+inline std::string repeated_deflate(const std::string& unit, std::size_t repeats, const std::string& prefix = "",
+    const std::string& suffix = "")
 {
     z_stream zs {};
     if (deflateInit(&zs, Z_BEST_COMPRESSION) != Z_OK)
         throw std::runtime_error("cannot start deflating");
-    auto deflate_unit = [&zs, &unit](int flush) {
-        std::string out(compressBound(static_cast<uLong>(unit.size())) + 64, '\0');
-        zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(flush == Z_FINISH ? "" : unit.data()));
-        zs.avail_in = flush == Z_FINISH ? 0 : static_cast<uInt>(unit.size());
+    auto deflate_piece = [&zs](const std::string& piece, int flush) {
+        std::string out(compressBound(static_cast<uLong>(piece.size())) + 64, '\0');
+        zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.data()));
+        zs.avail_in = static_cast<uInt>(piece.size());
         zs.next_out = reinterpret_cast<Bytef*>(out.data());
         zs.avail_out = static_cast<uInt>(out.size());
         deflate(&zs, flush);
         out.resize(out.size() - zs.avail_out);
         return out;
     };
-    std::string first = deflate_unit(Z_FULL_FLUSH);
-    std::string again = repeats > 1 ? deflate_unit(Z_FULL_FLUSH) : std::string();
-    std::string last = repeats > 2 ? deflate_unit(Z_FULL_FLUSH) : std::string();
+    std::string stream = deflate_piece(prefix, Z_FULL_FLUSH);
+    std::string first = deflate_piece(unit, Z_FULL_FLUSH);
+    std::string again = repeats > 1 ? deflate_piece(unit, Z_FULL_FLUSH) : std::string();
+    std::string last = repeats > 2 ? deflate_piece(unit, Z_FULL_FLUSH) : std::string();
     if (repeats > 2 && last != again)
         throw std::logic_error("a fully flushed unit deflated differently");
-    std::string stream = first;
+    stream += first;
     for (std::size_t i = 1; i < repeats; ++i)
         stream += again;
-    // The end marker; its checksum is zlib's of the three units deflated, which the reader meets only
-    // after inflating everything.
-    stream += deflate_unit(Z_FINISH);
+    // The end; its checksum is zlib's of what it deflated, which a reader meets only after inflating all.
+    stream += deflate_piece(suffix, Z_FINISH);
     deflateEnd(&zs);
     return stream;
 }
@@ -311,6 +312,84 @@ inline std::string page_with_packed_content(const std::string& packed, const std
     };
     objects.insert(objects.end(), more_objects.begin(), more_objects.end()); // numbered 5, 6, …
     return with_cross_references("%PDF-1.7\n", objects);
+}
+
+// PostScript for an A4 page like a downloaded identity card: a colour band, many lines of text in three
+// fonts, the card number large, a 240 x 300 photo and a QR-like grid.
+inline std::string card_like_postscript()
+{
+    std::string ps = "%!PS-Adobe-3.0\n<< /PageSize [595 842] >> setpagedevice\n"
+                     "0.1 0.3 0.6 setrgbcolor 0 780 595 62 rectfill\n"
+                     "1 1 1 setrgbcolor /Helvetica-Bold findfont 20 scalefont setfont 40 800 moveto (GOVERNMENT OF INDIA) show\n"
+                     "0 0 0 setrgbcolor /Helvetica findfont 9 scalefont setfont\n";
+    for (int line = 0; line < 34; ++line)
+        ps += "40 " + std::to_string(760 - line * 11) + " moveto (Line " + std::to_string(line + 1)
+            + ": Name, address, date of birth 01/01/1990, enrolment number 1234/56789/01234) show\n";
+    ps += "/Times-Roman findfont 11 scalefont setfont 200 300 moveto (Address: 12 Gandhi Road, Pune 411001) show\n"
+          "/Courier findfont 10 scalefont setfont 200 285 moveto (VID: 9123 4567 8901 2345) show\n"
+          "0.8 0 0 setrgbcolor /Helvetica-Bold findfont 28 scalefont setfont 200 330 moveto (1234 5678 9012) show\n";
+    ps += "gsave 60 140 translate 120 150 scale 240 300 8 [240 0 0 -300 0 300] currentfile /ASCIIHexDecode filter false 3 colorimage\n";
+    const std::vector<std::uint8_t> photo = photo_pixels(240, 300);
+    static const char DIGITS[] = "0123456789abcdef";
+    for (std::size_t i = 0; i < photo.size(); ++i) {
+        ps += DIGITS[photo[i] >> 4];
+        ps += DIGITS[photo[i] & 15];
+        if (i % 40 == 39)
+            ps += '\n';
+    }
+    ps += ">\ngrestore 0 0 0 setrgbcolor\n";
+    unsigned seed = 12345;
+    for (int row = 0; row < 41; ++row)
+        for (int column = 0; column < 41; ++column) {
+            seed = seed * 1103515245u + 12345u;
+            if ((seed >> 16) & 1)
+                ps += std::to_string(420 + column * 3) + " " + std::to_string(140 + row * 3) + " 3 3 rectfill\n";
+        }
+    return ps + "showpage\n";
+}
+
+// A page whose graphics state (object 5) sits deflated in an object stream, as small files hold their objects,
+// with a cross-reference stream.
+inline std::string huge_string_state(std::size_t mib)
+{
+    return repeated_deflate(std::string(std::size_t { 1 } << 20, 'a'), mib, "5 0 << /Type /ExtGState /Note (", ") >>");
+}
+
+// `packed` is the object stream's data deflated: "5 0 " and then the object.
+inline std::string page_with_packed_object(const std::string& content, const std::string& packed)
+{
+    std::string out = "%PDF-1.7\n";
+    std::vector<std::size_t> offsets(8, 0);
+    auto add = [&out, &offsets](int number, const std::string& body) {
+        offsets[number] = out.size();
+        out += std::to_string(number) + " 0 obj\n" + body + "\nendobj\n";
+    };
+    add(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    add(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    add(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /ExtGState << /GS0 5 0 R >> >> /Contents 4 0 R >>");
+    add(4, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+    const std::string header = "5 0 ";
+    add(6, "<< /Type /ObjStm /N 1 /First " + std::to_string(header.size()) + " /Length " + std::to_string(packed.size())
+            + " /Filter /FlateDecode >>\nstream\n" + packed + "\nendstream");
+    const std::size_t xref = out.size();
+    std::string rows;
+    auto row = [&rows](int type, std::size_t field, int generation) {
+        rows += static_cast<char>(type);
+        for (int shift = 24; shift >= 0; shift -= 8)
+            rows += static_cast<char>((field >> shift) & 0xff);
+        rows += static_cast<char>((generation >> 8) & 0xff);
+        rows += static_cast<char>(generation & 0xff);
+    };
+    row(0, 0, 65535);
+    for (int number = 1; number <= 7; ++number) {
+        if (number == 5)
+            row(2, 6, 0);
+        else
+            row(1, number == 7 ? xref : offsets[number], 0);
+    }
+    out += "7 0 obj\n<< /Type /XRef /Size 8 /W [1 4 2] /Root 1 0 R /Length " + std::to_string(rows.size()) + " >>\nstream\n"
+        + rows + "\nendstream\nendobj\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    return out;
 }
 
 inline void write_file(const std::filesystem::path& path, const std::string& bytes)
@@ -363,6 +442,15 @@ inline void encrypt(const std::filesystem::path& in, const std::filesystem::path
     int status = run(arguments);
     if (status != 0 && status != 3)
         throw std::runtime_error("qpdf failed to encrypt " + in.string());
+}
+
+// The card-like page made into a PDF by Ghostscript (its fonts embedded, its photo a JPEG) at `out`;
+// false when Ghostscript is not there or failed.
+inline bool make_card_like_pdf(const std::filesystem::path& folder, const std::filesystem::path& out)
+{
+    write_file(folder / "card-like.ps", card_like_postscript());
+    return run({ "gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite", "-dEmbedAllFonts=true",
+               "-sOutputFile=" + util::utf8_of(out), util::utf8_of(folder / "card-like.ps") }) == 0;
 }
 
 // A private folder, created exclusively, removed with everything in it.

@@ -196,6 +196,7 @@ protected:
     pdf_fixtures::TempDir m_dir;
     tk::Frame m_frame;
     kestrolane::PrintQueue queue;
+    std::vector<tk::Timer> timers;
 };
 
 TEST_P(DamagedCardFileTest, EachDamagedFileIsRefusedByNameAndLeavesTheShownCardWhole)
@@ -317,10 +318,11 @@ TEST_F(DamagedCardFileOnce, APageThatTakesTooLongToDrawIsStoppedAndReported)
 {
     const Tool& tool = TOOLS[0];
     CardWorkspace& workspace = open(tool);
-    workspace.set_document_limits({ .max_render_time = std::chrono::milliseconds(100) });
     upload(workspace, write_card_pdf(m_dir, "good.pdf", card_for(*tool.spec, card_fixtures::PERSON_A), false));
     ASSERT_TRUE(messages().empty()) << messages().front().text;
     const kestrolane::CardPair shown = shown_card(workspace);
+    // Set after the good card, which may take longer than the bound on a busy machine.
+    workspace.set_document_limits({ .max_render_time = std::chrono::milliseconds(100) });
 
     // About 26 MB of drawing (within what a page may hold) from about 60 KB of file: over a second unbounded.
     upload(workspace, write_card_pdf(m_dir, "slow.pdf", pdf_fixtures::inflating_pdf(2'000'000), false));
@@ -354,6 +356,41 @@ TEST_F(DamagedCardFileOnce, ABlankPhotoBoxIsRefusedBeforeTheEnhancerOpens)
     expect_messages(messages(), { { DialogKind::Error, "Error",
         "Could not launch Enhancer:\nNo photo was found on the card. The file may be damaged or not fully downloaded." } });
     EXPECT_EQ(enhancer_opened, 0);
+}
+
+} // namespace
+
+namespace {
+
+// Opening and drawing run on a worker while the window waits busy: a page that takes long to draw leaves
+// the window answering its events (here a timer and an event sent to the workspace) all the while, and
+// the answer is then shown as before.
+TEST_F(DamagedCardFileOnce, TheWindowAnswersEventsWhileAPageIsWorkedOn)
+{
+    const Tool& tool = TOOLS[0];
+    CardWorkspace& workspace = open(tool);
+    workspace.set_document_limits({ .max_render_time = std::chrono::milliseconds(1500) });
+    const std::string top = workspace.window().toplevel().path();
+    int probes = 0;
+    int answered_while_busy = 0;
+    workspace.window().bind("<<Probe>>", tk::Command([&probes] { ++probes; }));
+    std::function<void()> look = [&] {
+        if (tk::call_text({ "tk", "busy", "status", top }) == "1") {
+            tk::call({ "event", "generate", workspace.window().path(), "<<Probe>>" });
+            ++answered_while_busy;
+        }
+        if (answered_while_busy < 3)
+            timers.push_back(host().after(20, tk::Command(look)));
+    };
+    timers.push_back(host().after(20, tk::Command(look)));
+    // About 26 MB of drawing: over a second of work, stopped at the limit.
+    upload(workspace, write_card_pdf(m_dir, "slow.pdf", pdf_fixtures::inflating_pdf(2'000'000), false));
+    EXPECT_GE(answered_while_busy, 1);
+    EXPECT_EQ(probes, answered_while_busy);
+    EXPECT_EQ(tk::call_text({ "tk", "busy", "status", top }), "0");
+    expect_messages(messages(), { { DialogKind::Error, "Error",
+        "Failed to extract document:\nThe document takes too long to render (page 1 was stopped after 1.5 seconds)." } });
+    timers.clear();
 }
 
 } // namespace
