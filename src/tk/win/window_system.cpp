@@ -11,6 +11,9 @@ util::Status reachable() { return {}; }
 // On Windows the extension takes drops through OLE and reads no other window's properties.
 void tolerate_vanished_windows() { }
 
+// The system's dialog ignores letter case itself.
+std::string dialog_pattern(std::string_view pattern) { return std::string(pattern); }
+
 } // namespace window_system
 
 // The families the windows name are Windows' own.
