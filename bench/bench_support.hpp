@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <sched.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -59,6 +60,33 @@ Figure in_child(const std::function<Figure()>& body)
     close(fds[0]);
     waitpid(child, nullptr, 0);
     return figure;
+}
+
+// How many cores this process may run on (its affinity, as taskset sets it).
+inline int available_cores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0)
+        return 1;
+    return CPU_COUNT(&set);
+}
+
+// Confines the calling process (and what it starts later) to the first `count` of the cores it may
+// run on, as `taskset` does, to measure a counter PC with fewer cores; false when it has fewer.
+inline bool use_cores(int count)
+{
+    cpu_set_t set, chosen;
+    CPU_ZERO(&set);
+    CPU_ZERO(&chosen);
+    if (sched_getaffinity(0, sizeof set, &set) != 0 || CPU_COUNT(&set) < count)
+        return false;
+    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < count; ++cpu)
+        if (CPU_ISSET(cpu, &set)) {
+            CPU_SET(cpu, &chosen);
+            ++taken;
+        }
+    return sched_setaffinity(0, sizeof chosen, &chosen) == 0;
 }
 
 // Runs argv[0] with these arguments and returns its standard output; `ok` tells whether it exited 0.

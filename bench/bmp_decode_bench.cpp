@@ -1,7 +1,8 @@
 // Times opening a 12-megapixel BMP (4000 x 3000, what a phone's "save as BMP" or a scanner gives) with
-// the codec, against libvips' ImageMagick loader reading the same bytes into memory (the way BMP was
-// opened before the codec had a decoder of its own), and reports each side's peak memory. Every
-// measured case runs in a process of its own, so a peak belongs to one decoder and its input.
+// the codec, against Python Pillow decoding the same bytes from memory to RGB
+// (bmp_reference.py, run with an argument vector), and reports each side's peak memory. Every
+// measured case runs in a process of its own, so a peak belongs to one decoder and its input (Pillow's
+// includes the Python interpreter, about 10 MiB).
 //
 // Usage: bmp_decode_bench [repeats]
 #include "bench_support.hpp"
@@ -14,8 +15,9 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
+#include <unistd.h>
 #include <vector>
-#include <vips/vips8>
 
 using namespace imaging;
 namespace bmp = testing_support::bmp;
@@ -46,17 +48,24 @@ Image make_photo()
     return photo;
 }
 
-// The pixels as ImageMagick gives them through vips, copied out as the codec's Image would hold them.
-void magick_decode(const bmp::Bytes& bytes)
+// Pillow's median and peak for the file, or a default Figure when it could not run.
+Figure pillow_decode(const std::string& path, int repeats)
 {
-    VipsBlob* blob = vips_blob_new(nullptr, bytes.data(), bytes.size());
-    {
-        vips::VImage image = vips::VImage::magickload_buffer(blob,
-            vips::VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL)->set("fail_on", VIPS_FAIL_ON_TRUNCATED));
-        std::size_t size = 0;
-        g_free(image.write_to_memory(&size));
-    }
-    vips_area_unref(VIPS_AREA(blob));
+    bool ran = false;
+    const std::string out = bench::run_reference({ "/usr/bin/python3", KL_BENCH_DIR "/bmp_reference.py", path, std::to_string(repeats) }, &ran);
+    Figure figure;
+    if (!ran || std::sscanf(out.c_str(), "%lf %ld", &figure.ms, &figure.peak_kib) != 2)
+        return {};
+    return figure;
+}
+
+bool write_file(const std::string& path, const bmp::Bytes& bytes)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok;
 }
 
 void report(const char* name, Figure ours, Figure theirs)
@@ -64,7 +73,7 @@ void report(const char* name, Figure ours, Figure theirs)
     char ratio[32] = "n/a";
     if (ours.ms > 0 && theirs.ms > 0)
         std::snprintf(ratio, sizeof ratio, "%.1fx", theirs.ms / ours.ms);
-    std::printf("%-30s %10.1f %14.1f %9s %11.0f %15.0f\n", name, ours.ms, theirs.ms, ratio, ours.peak_kib / 1024.0, theirs.peak_kib / 1024.0);
+    std::printf("%-30s %10.1f %10.1f %9s %11.0f %11.0f\n", name, ours.ms, theirs.ms, ratio, ours.peak_kib / 1024.0, theirs.peak_kib / 1024.0);
     std::fflush(stdout);
 }
 
@@ -73,10 +82,12 @@ void report(const char* name, Figure ours, Figure theirs)
 int main(int argc, char** argv)
 {
     int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    if (VIPS_INIT(argv[0]) != 0)
+    char folder[] = "/tmp/kl-bmp-bench-XXXXXX";
+    if (!mkdtemp(folder)) {
+        std::perror("mkdtemp");
         return 1;
-    vips_concurrency_set(8); // as the codec starts vips
-    vips_cache_set_max(0);
+    }
+    const std::string file = std::string(folder) + "/photo.bmp";
 
     struct Case {
         const char* name;
@@ -90,8 +101,10 @@ int main(int argc, char** argv)
         { "32-bit BITFIELDS, top-down", { .header_size = 124, .bits = 32, .compression = bmp::BITFIELDS, .top_down = true, .masks = { 0xFF0000, 0xFF00, 0xFF, 0 } } },
         { "8-bit grey palette", { .bits = 8, .palette = grey } },
     };
-    std::printf("%d x %d BMP decoded from memory to RGB; median of %d runs; peak = the process's maximum RSS\n\n", kWidth, kHeight, repeats);
-    std::printf("%-30s %10s %14s %9s %11s %15s\n", "file", "ours ms", "ImageMagick ms", "speed-up", "ours MiB", "ImageMagick MiB");
+    std::printf("%d x %d BMP decoded from memory to RGB; median of %d runs; peak = the process's maximum RSS; %u cores\n", kWidth, kHeight, repeats,
+        std::thread::hardware_concurrency());
+    std::printf("goal: no figure of its own in the list of waits; the decoder should stay ahead of Pillow\n\n");
+    std::printf("%-30s %10s %10s %9s %11s %11s\n", "file", "ours ms", "Pillow ms", "speed-up", "ours MiB", "Pillow MiB");
     for (const Case& c : cases) {
         // The file is made in each child, so the parent never holds one that every fork would inherit.
         auto make_file = [&] {
@@ -107,16 +120,13 @@ int main(int argc, char** argv)
                 return Figure {};
             return Figure { bench::median_ms(repeats, [&] { (void)decode(bytes); }) };
         });
-        Figure theirs = bench::in_child<Figure>([&] {
-            bmp::Bytes bytes = make_file();
-            try {
-                magick_decode(bytes); // warm-up: ImageMagick's start-up
-                return Figure { bench::median_ms(repeats, [&] { magick_decode(bytes); }) };
-            } catch (const vips::VError&) {
-                return Figure {}; // a vips built without ImageMagick: no reference figure
-            }
-        });
+        // Pillow reads the same bytes from a file the parent writes once per case and removes after.
+        Figure theirs;
+        if (write_file(file, make_file()))
+            theirs = pillow_decode(file, repeats);
+        unlink(file.c_str());
         report(c.name, ours, theirs);
     }
+    rmdir(folder);
     return 0;
 }

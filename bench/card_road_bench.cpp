@@ -1,8 +1,15 @@
-// Times the road of one Aadhaar card through the real workspace window:
-//   open:  from the file chosen (an AES-256 PDF, the password known) through the "🔒 Security Check"
-//          dialog to both previews drawn: two opens, the page at scale 4, the cut, the previews;
-//   queue: from the first of five "➕ Add to Print Queue" to the 5-card sheet saved as a PDF by the
-//          multi-card sheet's "🖨️ PRINT NOW" (a printer named "... PDF" is configured).
+// Times the road of one Aadhaar card through the real workspace window, as the operator waits for it, on a
+// card page made by Ghostscript (embedded fonts, a JPEG photo), AES-256 encrypted:
+//   dialog:   from the file chosen to the "🔒 Security Check" dialog drawn on the screen (the open, the look
+//             without a password);
+//   previews: from Return in the dialog to both previews drawn on the screen (the password, the page at
+//             scale 4, the cut, the previews);
+//   queue:    from the first of five "➕ Add to Print Queue" to the 5-card sheet saved as a PDF by the
+//             multi-card sheet's "🖨️ PRINT NOW" (a printer named "... PDF" is configured).
+// "Drawn on the screen": the window system has answered a request made after the drawing (a round trip
+// to the X server). The first card of the process is counted and shown on its own, as the operator's
+// first card after start-up; the medians are of all rounds, the first included.
+// Goals (from the speed review): dialog <= 15 ms, previews <= 180 ms.
 // Needs DISPLAY (tests/support/test-services start gives one).
 // Usage: card_road_bench [repeats]
 #include "bench_support.hpp"
@@ -24,6 +31,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sys/resource.h>
+#include <thread>
 
 using namespace kestrolane;
 
@@ -88,6 +96,14 @@ void invoke(const tk::Widget& top, std::string_view text)
     button.call({ "invoke" });
 }
 
+// Waits until the window system has drawn what was asked so far: the pending redraws run, then a request
+// that the X server must answer, which it does only after the ones before it.
+void drawn_on_screen()
+{
+    tk::update();
+    (void)tk::call_text({ "winfo", "pointerxy", "." });
+}
+
 double since(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -104,7 +120,10 @@ int main(int argc, char** argv)
     }
     pdf_fixtures::TempDir folder;
     std::filesystem::path plain = folder / "plain.pdf", card = folder / "EAadhaar_bench.pdf", saved = folder / "sheet.pdf";
-    pdf_fixtures::write_file(plain, card_fixtures::card_pdf(card_fixtures::PERSON_A));
+    if (!pdf_fixtures::make_card_like_pdf(folder.path(), plain)) {
+        std::fprintf(stderr, "Ghostscript could not make the card page\n");
+        return 1;
+    }
     pdf_fixtures::encrypt(plain, card, pdf_fixtures::Cipher::Aes256, PASSWORD, "owner");
     std::filesystem::path appdata = folder / "appdata";
     std::filesystem::create_directories(appdata / CONFIG_FOLDER_NAME);
@@ -122,15 +141,23 @@ int main(int argc, char** argv)
     auto* workspace = tk::open_window<UIDWorkspace>(frame, tk::Toplevel::root_window(), owner.shared_print_queue(), [] {});
     tk::update();
 
-    std::vector<double> open_times, queue_times;
-    for (int i = 0; i <= repeats; ++i) { // the first round warms the libraries up
+    std::vector<double> dialog_times, preview_times, queue_times;
+    for (int i = 0; i < repeats; ++i) {
         auto start = std::chrono::steady_clock::now();
         invoke(workspace->window(), "📥 Upload PDF");
         tk::Widget dialog = find_text(tk::root(), "Protected Document").toplevel();
-        find_class(dialog, "TEntry").call({ "insert", "0", PASSWORD });
-        invoke(dialog, "Unlock");
-        tk::update_idletasks(); // the previews drawn
-        double open_ms = since(start);
+        if (dialog.empty()) {
+            std::fprintf(stderr, "no password dialog\n");
+            return 1;
+        }
+        drawn_on_screen();
+        dialog_times.push_back(since(start));
+        tk::Widget entry = find_class(dialog, "TEntry");
+        entry.call({ "insert", "0", PASSWORD });
+        start = std::chrono::steady_clock::now();
+        invoke(dialog, "Unlock"); // what Return in the dialog does
+        drawn_on_screen();
+        preview_times.push_back(since(start));
         if (!workspace->img_front_raw() || dialog.exists()) {
             std::fprintf(stderr, "the card did not open\n");
             return 1;
@@ -149,17 +176,16 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "the 5-card sheet was not saved\n");
             return 1;
         }
-        if (i > 0) {
-            open_times.push_back(open_ms);
-            queue_times.push_back(queue_ms);
-        }
+        queue_times.push_back(queue_ms);
     }
     rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("A4 card PDF (AES-256), page rendered at scale 4 to 2382 x 3368; median of %d rounds\n\n", repeats);
-    std::printf("%-52s %9s   %s\n", "case", "ms", "goal");
-    std::printf("%-52s %9.1f   %s\n", "chosen file -> password -> both previews shown", bench::median(open_times), "< 250 ms");
-    std::printf("%-52s %9.1f   %s\n", "5 x Add to Print Queue -> multi sheet -> PDF saved", bench::median(queue_times), "< 1500 ms");
+    std::printf("A4 card page by Ghostscript (embedded fonts, JPEG photo), AES-256, at scale 4; %u cores; %d rounds\n\n",
+        std::thread::hardware_concurrency(), repeats);
+    std::printf("%-52s %9s %9s   %s\n", "case", "first ms", "median ms", "goal");
+    std::printf("%-52s %9.1f %9.1f   %s\n", "chosen file -> password dialog shown", dialog_times[0], bench::median(dialog_times), "<= 15 ms");
+    std::printf("%-52s %9.1f %9.1f   %s\n", "Return -> both previews shown", preview_times[0], bench::median(preview_times), "<= 180 ms");
+    std::printf("%-52s %9.1f %9.1f   %s\n", "5 x Add to Print Queue -> multi sheet -> PDF saved", queue_times[0], bench::median(queue_times), "< 1500 ms");
     std::printf("\npeak RSS %.0f MiB\n", usage.ru_maxrss / 1024.0);
     return 0;
 }

@@ -1,66 +1,110 @@
-// Peak memory and time of the document resizer's load of a PDF too large to hold: 3000 A4 pages
-// (about 9.4 gigapixels at the resizer's scale 2.5, far over its 400-megapixel bound), beside a
-// 120-page one that it holds. The refusal should cost next to nothing: the document is measured
-// before any page is rendered. Each case runs in a process of its own, so its peak is its own.
-// Usage: doc_loading_bench
+// The document resizer's open of a long PDF as the operator waits for it: from the load to the first
+// page drawn on the window's canvas, and the process's peak memory, for documents of 1, 100 and 200
+// A4 pages, each page its own text and photo (or a whole-page scan). A page is rendered when it is
+// chosen, so both figures should stay flat in the page count; "after paging" chooses the next 30
+// pages one by one and reports the peak again. Each run is a process of its own, so its peak is its
+// own; the time is the median of 5 runs.
+// Usage: doc_loading_bench        (needs a display: DISPLAY)
+// Goal: first page shown <= 300 ms and peak <= 200 MB for 100 pages, flat in the page count.
+#include "../tests/pdf/pdf_fixtures.hpp"
 #include "bench_support.hpp"
-#include "doc_resize_studio/doc_loading.hpp"
+#include "doc_resize_studio/doc_resize_workspace.hpp"
 #include "platform/memory.hpp"
+#include "tk/interpreter.hpp"
+#include "tk/lifetime.hpp"
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 struct Figure {
     double ms = -1;
     long peak_kib = 0;
-    int pages = -1; // pages held after the load; 0 when refused
+    int pages = -1;
 };
 
-// A PDF of `count` A4 pages that share one small content stream (a box and a line of text).
-void write_pdf(const std::string& path, int count)
+// A photo-like picture of `width` × `height`, different for each `seed`.
+pdf_fixtures::Picture picture(pdf_fixtures::Box box, int width, int height, int seed)
 {
-    std::string out = "%PDF-1.4\n";
-    std::vector<std::size_t> offsets;
-    auto object = [&](const std::string& body) {
-        offsets.push_back(out.size());
-        out += std::to_string(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
-    };
-    std::string content = "0.2 0.3 0.8 rg 60 600 400 160 re f BT /F1 24 Tf 72 500 Td (Document page) Tj ET";
-    object("<< /Type /Catalog /Pages 2 0 R >>");
-    std::string kids;
-    for (int i = 0; i < count; ++i)
-        kids += std::to_string(5 + i) + " 0 R ";
-    object("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(count) + " >>");
-    object("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
-    object("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
-    for (int i = 0; i < count; ++i)
-        object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 4 0 R >> >> /Contents 3 0 R >>");
-    std::size_t xref = out.size();
-    out += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
-    for (std::size_t offset : offsets) {
-        char entry[24];
-        std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
-        out += entry;
-    }
-    out += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-    std::ofstream(path, std::ios::binary) << out;
+    pdf_fixtures::Picture shot { box, width, height, {} };
+    shot.rgb.resize(static_cast<std::size_t>(width) * height * 3);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            std::uint8_t* p = &shot.rgb[(static_cast<std::size_t>(y) * width + x) * 3];
+            p[0] = static_cast<std::uint8_t>(128 + 100 * std::sin((x + seed * 7) * 0.05) * std::cos(y * 0.03));
+            p[1] = static_cast<std::uint8_t>((x * 3 + y * 5 + seed * 11) % 251);
+            p[2] = static_cast<std::uint8_t>(255 * y / height);
+        }
+    return shot;
 }
 
-Figure load(const std::string& path)
+enum class Kind { TextAndPhoto, Scan };
+
+std::string write_pdf(const pdf_fixtures::TempDir& dir, int count, Kind kind)
 {
-    return bench::in_child<Figure>([&] {
+    std::vector<pdf_fixtures::Page> pages;
+    for (int i = 0; i < count; ++i) {
+        pdf_fixtures::Page page;
+        page.media_box = { 0, 0, 595.2756, 841.8898 };
+        if (kind == Kind::Scan) {
+            page.pictures.push_back(picture(page.media_box, 1240, 1754, i)); // an A4 sheet scanned at 150 dpi
+        } else {
+            page.fills.push_back({ { 40, 480, 555, 800 }, 0.95, 0.93, 0.85 });
+            page.pictures.push_back(picture({ 60, 560, 200, 740 }, 280, 360, i));
+            for (int row = 0; row < 40; ++row)
+                page.extra_content += "BT /F1 10 Tf 60 " + std::to_string(440 - row * 10) + " Td (Page " + std::to_string(i + 1)
+                    + ": line " + std::to_string(row + 1) + " of the citizen's document text) Tj ET\n";
+        }
+        pages.push_back(std::move(page));
+    }
+    const auto path = dir / ((kind == Kind::Scan ? "scan-" : "doc-") + std::to_string(count) + ".pdf");
+    pdf_fixtures::write_file(path, pdf_fixtures::build_pdf(pages));
+    return path.string();
+}
+
+// The resizer on the screen, over a shown host window.
+doc_resize::DocumentResizeStudio* open_resizer()
+{
+    if (!tk::initialize().ok())
+        return nullptr;
+    tk::call({ "wm", "withdraw", "." });
+    tk::Toplevel host(tk::root());
+    host.geometry("1200x700+0+0");
+    auto* studio = tk::open_window<doc_resize::DocumentResizeStudio>(host);
+    for (int i = 0; i < 30; ++i) {
+        tk::update();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return studio;
+}
+
+// One run: the load until its first page is drawn; with `paging`, then the next 30 pages chosen.
+Figure run(const std::string& path, bool paging)
+{
+    return bench::in_child<Figure>([&]() -> Figure {
         platform::return_large_blocks_to_system(); // as the program's start-up does
-        auto start = std::chrono::steady_clock::now();
-        auto pages = doc_resize::load_document_pages(path);
-        double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        return Figure { ms, 0, pages ? static_cast<int>(pages->size()) : 0 };
+        auto* studio = open_resizer();
+        if (!studio)
+            return {};
+        const auto start = Clock::now();
+        studio->load_file(path);
+        tk::update_idletasks();
+        Figure figure { std::chrono::duration<double, std::milli>(Clock::now() - start).count(), 0, studio->session().page_count() };
+        if (paging)
+            for (int page = 1; page <= 30 && page < studio->session().page_count(); ++page) {
+                studio->page_combo().set_current(page);
+                studio->page_changed();
+                tk::update_idletasks();
+            }
+        return figure;
     });
 }
 
@@ -68,19 +112,31 @@ Figure load(const std::string& path)
 
 int main()
 {
-    char folder[] = "/tmp/kl-doc-loading-bench-XXXXXX";
-    if (!mkdtemp(folder)) {
-        std::perror("mkdtemp");
-        return 1;
+    if (!std::getenv("DISPLAY")) {
+        std::puts("doc_loading_bench: needs a display (DISPLAY)");
+        return 0;
     }
-    std::printf("A4 pages at scale 2.5 (1488 x 2105 px, 9.4 MB each as RGB); bound 400 megapixels\n");
-    std::printf("%-28s %9s %10s %12s\n", "case", "ms", "peak MiB", "pages held");
-    for (int count : { 120, 3000 }) {
-        std::string path = std::string(folder) + "/pages-" + std::to_string(count) + ".pdf";
-        write_pdf(path, count);
-        Figure figure = load(path);
-        std::printf("%-28s %9.0f %10.0f %12d\n", (std::to_string(count) + " pages").c_str(), figure.ms, figure.peak_kib / 1024.0, figure.pages);
-    }
-    std::filesystem::remove_all(folder);
+    std::printf("document resizer: open a PDF -> first page shown; goal <= 300 ms, peak <= 200 MB, flat in the page count\n");
+    std::printf("cores: %u; A4 pages at scale 2.5 (1488 x 2105 px, 9.4 MB each as RGB)\n", std::thread::hardware_concurrency());
+    std::printf("%-34s %8s %8s %10s %18s\n", "document", "pages", "ms", "peak MiB", "peak after paging");
+    pdf_fixtures::TempDir dir;
+    for (Kind kind : { Kind::TextAndPhoto, Kind::Scan })
+        for (int count : { 1, 100, 200 }) {
+            // Written by a child: the parent's heap, inherited by every measured child, stays small.
+            const std::string path = (dir / ((kind == Kind::Scan ? "scan-" : "doc-") + std::to_string(count) + ".pdf")).string();
+            bench::in_child<Figure>([&] {
+                write_pdf(dir, count, kind);
+                return Figure {};
+            });
+            std::vector<double> times;
+            Figure last;
+            for (int i = 0; i < 5; ++i) {
+                last = run(path, false);
+                times.push_back(last.ms);
+            }
+            const Figure paged = run(path, true);
+            std::printf("%-34s %8d %8.0f %10.0f %18.0f\n", kind == Kind::Scan ? "whole-page scans (150 dpi)" : "text and a photo on each page",
+                last.pages, bench::median(times), last.peak_kib / 1024.0, paged.peak_kib / 1024.0);
+        }
     return 0;
 }

@@ -1,6 +1,7 @@
 // Times one rendering of the face enhancer's chain (the full-resolution result and the reduced
 // preview copy), the work every slider movement does, against Python Pillow doing the same steps on
-// the same pixels, and says how far the two results lie apart.
+// the same pixels, and says how far the two results lie apart. The goal is for the slowest of the
+// settings at each size (the worst an operator meets); it prints that too, with the core count.
 //
 // Usage: face_chain_bench [repeats]
 #include "bench_support.hpp"
@@ -15,6 +16,7 @@
 #include <functional>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -114,7 +116,8 @@ int main(int argc, char** argv)
         return 1;
     }
     std::string in_raw = std::string(folder) + "/face.rgb", out_raw = std::string(folder) + "/pillow.rgb";
-    std::printf("one rendering = chain at full resolution + Lanczos preview within 240 x 270; median of %d runs\n\n", repeats);
+    std::printf("one rendering = chain at full resolution + Lanczos preview within 240 x 270; median of %d runs; %u cores\n\n", repeats,
+        std::thread::hardware_concurrency());
     std::printf("%-12s %-16s %9s %10s %9s %9s %10s   %s\n", "photo", "settings", "ours ms", "Pillow ms", "speed-up", "max diff",
         "differ %", "goal");
 
@@ -126,7 +129,10 @@ int main(int argc, char** argv)
         const char* name;
         FaceSettings settings;
     };
-    for (Case c : { Case { 480, 540, 10 }, Case { 1200, 1500, 50 } }) {
+    std::vector<std::string> worst_lines;
+    for (Case c : { Case { 480, 540, 8 }, Case { 1200, 1500, 40 } }) {
+        double worst = 0;
+        const char* worst_name = "";
         Image photo = make_face(c.width, c.height);
         if (!write_raw(in_raw, photo)) {
             std::perror("write");
@@ -145,12 +151,22 @@ int main(int argc, char** argv)
             std::snprintf(size, sizeof size, "%dx%d", c.width, c.height);
             if (theirs > 0)
                 std::snprintf(ratio, sizeof ratio, "%.1fx", theirs / ours);
-            std::snprintf(goal, sizeof goal, "<= %.0f ms, >= 3x Pillow", c.goal_ms);
+            std::snprintf(goal, sizeof goal, "<= %.0f ms at the worst setting", c.goal_ms);
+            if (ours > worst) {
+                worst = ours;
+                worst_name = n.name;
+            }
             std::printf("%-12s %-16s %9.2f %10.2f %9s %9d %10.2f   %s\n", size, n.name, ours, theirs, ratio, agreement.max_diff,
                 agreement.differing_percent, goal);
             std::fflush(stdout);
         }
+        char line[160];
+        std::snprintf(line, sizeof line, "%dx%d: worst setting (%s) %.2f ms, goal <= %.0f ms", c.width, c.height, worst_name, worst, c.goal_ms);
+        worst_lines.push_back(line);
     }
+    std::printf("\n");
+    for (const std::string& line : worst_lines)
+        std::printf("%s\n", line.c_str());
     unlink(in_raw.c_str());
     unlink(out_raw.c_str());
     rmdir(folder);

@@ -1,7 +1,13 @@
 // The manual crop studio's speed and memory on this machine, each case in a child process of its own
-// (run under a display): a drag motion on a fitted A4 page, a zoom step at 400 %, the peak memory of
-// the window with a 10-page document, the slider enhancer's preview redraw from its 1100-px copy, and
-// the full-size chain of a 12-megapixel photo as Apply runs it on its worker.
+// (run under a display): a drag motion on a fitted A4 page, a zoom step at 400 %, the open of a 1-,
+// 100- and 200-page document to its first page shown with the peak memory, the slider enhancer's
+// preview redraw from its 1100-px copy, and Apply on a 12-megapixel photo as the operator waits for
+// it: from the press of "✓ APPLY SETTINGS" through the worker, the 60-ms polls and the hand-off (the
+// studio's result previews redrawn, the enhancer gone), then on to the final preview on the screen,
+// which the studio opens 100 ms later. The full-size chain alone is timed too, to show what of the
+// wait is the chain.
+//
+// Usage: manual_crop_bench [--preview]   (under a display; prints its goals and the core count)
 #include "../tests/pdf/pdf_fixtures.hpp"
 #include "bench_support.hpp"
 #include "imaging/codec.hpp"
@@ -11,13 +17,16 @@
 #include "manual_crop_studio/slider_enhancement.hpp"
 #include "tk/interpreter.hpp"
 #include "tk/lifetime.hpp"
+#include "util/worker_pool.hpp"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -80,7 +89,7 @@ tk::Widget main_window()
     return host;
 }
 
-// The studio on the screen with the PDF at `path` loaded and fitted.
+// The studio on the screen with the PDF at `path` loaded and fitted; nothing loaded for an empty path.
 manual_crop::ManualCropWorkspace* studio_with(const std::string& path)
 {
     tk::Widget host = main_window();
@@ -89,6 +98,8 @@ manual_crop::ManualCropWorkspace* studio_with(const std::string& path)
     auto* studio = tk::open_window<manual_crop::ManualCropWorkspace>(host, nullptr);
     for (int i = 0; i < 20; ++i)
         tk::update();
+    if (path.empty())
+        return studio;
     studio->load(path);
     tk::update();
     studio->fit();
@@ -103,6 +114,85 @@ std::string write_pdf(const pdf_fixtures::TempDir& dir, int pages)
     pdf_fixtures::write_file(path, pdf_fixtures::build_pdf(list));
     return path.string();
 }
+
+// The toplevels and buttons the operator sees, found as a test finds them: by their titles and texts.
+std::vector<std::string> children(const std::string& path)
+{
+    std::istringstream words(tk::call_text({ "winfo", "children", path }));
+    std::vector<std::string> found;
+    for (std::string word; words >> word;)
+        found.push_back(word);
+    return found;
+}
+
+std::string toplevel_titled(const std::string& title, const std::string& under = ".")
+{
+    for (const std::string& child : children(under)) {
+        if (tk::call_text({ "winfo", "class", child }) == "Toplevel" && tk::call_text({ "wm", "title", child }) == title)
+            return child;
+        if (std::string found = toplevel_titled(title, child); !found.empty())
+            return found;
+    }
+    return {};
+}
+
+std::string button_with_text(const std::string& under, const std::string& text)
+{
+    for (const std::string& child : children(under)) {
+        if (tk::call_text({ "winfo", "class", child }) == "Button" && tk::call_text({ child, "cget", "-text" }) == text)
+            return child;
+        if (std::string found = button_with_text(child, text); !found.empty())
+            return found;
+    }
+    return {};
+}
+
+bool exists(const std::string& path) { return !path.empty() && tk::call_int({ "winfo", "exists", path }) == 1; }
+bool viewable(const std::string& path) { return exists(path) && tk::call_int({ "winfo", "viewable", path }) == 1; }
+
+// Runs the event loop as the program does, until `done` holds or `limit_ms` passed; false then.
+template <class Condition>
+bool pump_until(Condition done, double limit_ms = 10000)
+{
+    const auto start = Clock::now();
+    while (!done()) {
+        if (ms_since(start) > limit_ms)
+            return false;
+        tk::update();
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+}
+
+// A crop dragged over `box` of the page with the toolkit's mouse events; the next-step dialog it
+// opens is closed unanswered.
+void drag_crop(manual_crop::ManualCropWorkspace* studio, manual_crop::CropMode mode, imaging::Box box)
+{
+    studio->set_mode(mode);
+    const auto view = studio->mapping();
+    const std::string canvas = studio->canvas().path();
+    auto at = [&](const char* event, int x, int y) {
+        tk::call({ "event", "generate", canvas, event, "-x", static_cast<int>(view.origin_x + x * view.zoom),
+            "-y", static_cast<int>(view.origin_y + y * view.zoom) });
+    };
+    at("<ButtonPress-1>", box.left, box.top);
+    at("<B1-Motion>", (box.left + box.right) / 2, (box.top + box.bottom) / 2);
+    at("<B1-Motion>", box.right, box.bottom);
+    at("<ButtonRelease-1>", box.right, box.bottom);
+    pump_until([] { return exists(toplevel_titled("Workflow Options")); }, 2000);
+    if (std::string dialog = toplevel_titled("Workflow Options"); !dialog.empty())
+        tk::call({ "destroy", dialog });
+    tk::update();
+}
+
+struct ApplyFigure {
+    double handed_back_ms = -1;   // press → result handed back and the enhancer gone (median)
+    double handed_back_worst = -1;
+    double final_shown_ms = -1;   // press → final preview on the screen (median)
+    double chain_ms = -1;         // the full-size chain alone, on this thread (median)
+    int runs = 0;
+    long peak_kib = 0;
+};
 
 void print(const char* what, const Figure& figure, const char* goal)
 {
@@ -119,9 +209,10 @@ int main(int argc, char** argv)
         std::puts("manual_crop_bench: needs a display (DISPLAY)");
         return 0;
     }
+    std::printf("manual_crop_bench: %d cores, %d worker threads; medians of repeated runs\n\n", static_cast<int>(std::thread::hardware_concurrency()),
+        util::worker_count());
     pdf_fixtures::TempDir dir;
     const std::string one_page = write_pdf(dir, 1);
-    const std::string ten_pages = write_pdf(dir, 10);
 
     if (!preview_only) {
         Figure drag = bench::in_child<Figure>([&] {
@@ -163,16 +254,37 @@ int main(int argc, char** argv)
         });
         print("zoom step into 400 % on a 2475 x 3500 page", zoom, "<= 60 ms");
 
-        Figure memory = bench::in_child<Figure>([&] {
-            const auto start = Clock::now();
-            auto* studio = studio_with(ten_pages);
-            Figure figure;
-            figure.median_ms = ms_since(start);
-            figure.resamples = studio ? static_cast<int>(studio->session().pages().size()) : 0;
-            return figure;
-        });
-        std::printf("%-58s %7.1f MB peak, %d pages, load %.0f ms  (goal <= 400 MB)\n", "window with a 10-page A4 document", memory.peak_kib / 1024.0,
-            memory.resamples, memory.median_ms);
+        // A page is drawn when it is shown: the open of a long document waits for its first page only,
+        // and holds as much memory. Each file is written by a child, so that the parent's heap,
+        // inherited by every measured child, stays small.
+        std::printf("open a PDF -> first page shown (goal <= 300 ms, peak <= 200 MB, flat in the page count; %u cores)\n",
+            std::thread::hardware_concurrency());
+        for (int count : { 1, 100, 200 }) {
+            const std::string path = (dir / ("doc" + std::to_string(count) + ".pdf")).string();
+            bench::in_child<Figure>([&] {
+                write_pdf(dir, count);
+                return Figure {};
+            });
+            std::vector<double> times;
+            Figure memory;
+            for (int run = 0; run < 5; ++run) {
+                memory = bench::in_child<Figure>([&] {
+                    auto* studio = studio_with("");
+                    if (!studio)
+                        return Figure {};
+                    const auto start = Clock::now();
+                    studio->load(path);
+                    tk::update_idletasks();
+                    Figure figure;
+                    figure.median_ms = ms_since(start);
+                    figure.resamples = studio->session().page_count();
+                    return figure;
+                });
+                times.push_back(memory.median_ms);
+            }
+            std::printf("%-58s %7.0f ms, %7.1f MB peak, %d pages\n", ("  window with a " + std::to_string(count) + "-page A4 document").c_str(),
+                bench::median(times), memory.peak_kib / 1024.0, memory.resamples);
+        }
     }
 
     Figure preview = bench::in_child<Figure>([&] {
@@ -196,22 +308,63 @@ int main(int argc, char** argv)
         return figure;
     });
     std::printf("%-58s %d\n", "  preview redraws done of 20", preview.resamples);
-    print("enhancer preview redraw (1100 x 825 copy, Auto factors)", preview, "<= 30 ms");
+    print("enhancer preview redraw (1100 x 825 copy, Auto factors)", preview, "worst of 20 <= 25 ms");
 
     if (!preview_only) {
-        Figure apply = bench::in_child<Figure>([&] {
+        const std::string photo_file = (dir / "photo.png").string();
+        ApplyFigure apply = bench::in_child<ApplyFigure>([&] {
+            ApplyFigure figure;
             const imaging::Image photo = picture(4000, 3000);
-            std::vector<double> times;
-            for (int i = 0; i < 7; ++i) {
+            std::vector<double> chain;
+            for (int i = 0; i < 5; ++i) {
                 const auto start = Clock::now();
-                auto result = manual_crop::enhance_photo(photo, manual_crop::AUTO_SETTINGS);
-                times.push_back(ms_since(start));
-                if (!result)
-                    return Figure {};
+                if (!manual_crop::enhance_photo(photo, manual_crop::AUTO_SETTINGS))
+                    return figure;
+                chain.push_back(ms_since(start));
             }
-            return summary(times);
+            figure.chain_ms = bench::median(chain);
+            if (!imaging::save_png(photo, photo_file, { .compression = 1 }).ok())
+                return figure;
+            auto* studio = studio_with(photo_file);
+            if (!studio)
+                return figure;
+            // Front and back from the photo's halves, as the operator crops them first; the photo is
+            // the whole 12 MP page.
+            drag_crop(studio, manual_crop::CropMode::Front, { 40, 40, 1960, 2960 });
+            drag_crop(studio, manual_crop::CropMode::Back, { 2040, 40, 3960, 2960 });
+            drag_crop(studio, manual_crop::CropMode::Photo, { 1, 1, 3999, 2999 });
+            std::vector<double> handed, shown;
+            for (int run = 0; run < 7; ++run) {
+                studio->enhance();
+                std::string enhancer;
+                if (!pump_until([&] { return viewable(enhancer = toplevel_titled("Photo Studio - Enhancer")); }))
+                    return figure;
+                tk::call({ button_with_text(enhancer, "✨ AUTO ENHANCE"), "invoke" });
+                pump_until([] { return false; }, 150); // the preview settles, as the operator looks at it
+                const std::string apply_button = button_with_text(enhancer, "✓ APPLY SETTINGS");
+                const auto start = Clock::now();
+                tk::call({ apply_button, "invoke" });
+                if (!pump_until([&] { return !exists(enhancer); }))
+                    return figure;
+                handed.push_back(ms_since(start));
+                std::string preview;
+                if (!pump_until([&] { return viewable(preview = toplevel_titled("Kestrolane — Final Print Preview")); }))
+                    return figure;
+                shown.push_back(ms_since(start));
+                tk::call({ "destroy", preview });
+                studio->forget_final_window();
+                tk::update();
+            }
+            figure.runs = static_cast<int>(handed.size());
+            figure.handed_back_ms = bench::median(handed);
+            figure.handed_back_worst = *std::max_element(handed.begin(), handed.end());
+            figure.final_shown_ms = bench::median(shown);
+            return figure;
         });
-        print("full-size Apply chain, 4000 x 3000 (12 MP)", apply, "<= 400 ms");
+        std::printf("%-58s median %7.2f ms  worst %7.2f ms  (goal <= 150 ms)\n", "Apply on 12 MP: press -> result handed back", apply.handed_back_ms,
+            apply.handed_back_worst);
+        std::printf("%-58s median %7.2f ms  (100 ms of it the studio's own delay)\n", "  press -> final preview on the screen", apply.final_shown_ms);
+        std::printf("%-58s median %7.2f ms  (%d Apply runs)\n", "  of which the full-size chain alone (on one call)", apply.chain_ms, apply.runs);
     }
     return 0;
 }

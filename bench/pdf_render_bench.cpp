@@ -1,15 +1,31 @@
-// Renders an AES-256 encrypted A4 page at the scales the tools use and prints the median time and the peak
-// memory, beside poppler's pdftoppm on the same page at the same resolution as a reference.
+// What opening and drawing a downloaded card costs, as the workspaces meet it: an A4 page made by
+// Ghostscript (embedded fonts, a JPEG photo, a QR-like grid, many lines of text), AES-256 encrypted, opened
+// with its password and rendered at the scales the tools use, beside poppler's pdftoppm on the same file at
+// the same resolution. Then what hostile files cost before they are refused.
+//
+// Figures:
+//   open+render  our open (the empty password's look, the password, the page count) and the render into a
+//                new RGB image, in one figure, median of 7 runs;
+//   again        a second render of the same page from the same open document (its display list kept);
+//   pdftoppm     a process that opens, renders and writes a PPM file; its start alone (-r 1: the process,
+//                the open and a 1-dpi render) is shown apart and taken off for "ratio";
+//   bombs        from render() called to the refusal; peak: a child process of its own.
+// Goals (from the speed review): open+render >= 5x (scale 4) and >= 6x (scale 10) faster than pdftoppm
+// without its start; at most 3 password hashes a card; each bomb refused well under a second; a 500 MB
+// string object within the document's memory bound (384 MiB) instead of 1.1 GB.
+// Usage: pdf_render_bench
 #include "bench_support.hpp"
 #include "../tests/pdf/pdf_fixtures.hpp"
 #include "pdf/document.hpp"
+#include "pdf/mupdf_shim.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
+#include <malloc.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -18,117 +34,144 @@ using namespace pdf_fixtures;
 using Clock = std::chrono::steady_clock;
 
 const std::string PASSWORD = "bench-user";
-
-// An A4 page like a downloaded identity document: a colour band, a photo, a QR-like grid, many lines of text.
-Page a4_document_page()
-{
-    Page page;
-    page.media_box = { 0, 0, 595.2756, 841.8898 };
-    page.fills.push_back({ { 0, 780, 595.2756, 841.8898 }, 0.1, 0.3, 0.6 });
-    page.fills.push_back({ { 40, 80, 555, 380 }, 0.95, 0.93, 0.85 });
-    Picture photo { { 60, 140, 180, 290 }, 240, 300, {} };
-    for (int y = 0; y < photo.height; ++y)
-        for (int x = 0; x < photo.width; ++x) {
-            photo.rgb.push_back(static_cast<std::uint8_t>(128 + 100 * std::sin(x * 0.05) * std::cos(y * 0.03)));
-            photo.rgb.push_back(static_cast<std::uint8_t>((x * y) % 251));
-            photo.rgb.push_back(static_cast<std::uint8_t>(255 * y / photo.height));
-        }
-    page.pictures.push_back(std::move(photo));
-    unsigned seed = 12345;
-    for (int row = 0; row < 41; ++row)
-        for (int column = 0; column < 41; ++column) {
-            seed = seed * 1103515245 + 12345;
-            if ((seed >> 16) & 1)
-                page.fills.push_back({ { 420 + column * 3.0, 140 + row * 3.0, 423 + column * 3.0, 143 + row * 3.0 }, 0, 0, 0 });
-        }
-    std::string text = "BT /F1 9 Tf 0 0 0 rg 40 760 Td 11 TL\n";
-    for (int line = 0; line < 34; ++line)
-        text += "(Line " + std::to_string(line + 1)
-            + ": Name, address, date of birth 01/01/1990, enrolment number 1234/56789/01234 T*) '\n";
-    text += "ET\nBT /F1 28 Tf 0.8 0 0 rg 200 330 Td (1234 5678 9012) Tj ET\n";
-    page.extra_content = text;
-    return page;
-}
+constexpr int RUNS = 7;
+constexpr std::size_t MIB = std::size_t { 1 } << 20;
 
 double elapsed_ms(Clock::time_point since)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
 }
 
-// Peak resident memory of this process since the last reset_peak_rss(), in MB.
-long peak_rss_mb()
+pdf::Document open_card(const std::filesystem::path& file)
 {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stol(line.substr(6)) / 1024;
-    return -1;
+    auto document = pdf::Document::open_locked(file);
+    if (!document || !document->unlock(PASSWORD)) {
+        std::fprintf(stderr, "cannot open %s\n", file.string().c_str());
+        std::exit(1);
+    }
+    return std::move(*document);
 }
 
-void reset_peak_rss()
+double pdftoppm_ms(const std::filesystem::path& file, const std::filesystem::path& out, int dpi)
 {
-    std::ofstream("/proc/self/clear_refs") << "5";
+    std::vector<double> times;
+    for (int run_index = 0; run_index < RUNS; ++run_index) {
+        auto start = Clock::now();
+        auto child = testing_support::run_child({ "pdftoppm", "-r", std::to_string(dpi), "-f", "1", "-l", "1", "-upw",
+            PASSWORD, file.string(), out.string() });
+        times.push_back(child.exit_code == 0 ? elapsed_ms(start) : NAN);
+    }
+    return bench::median(times);
 }
 
-constexpr int RUNS = 7;
+std::string repeated_to(const std::string& piece, std::size_t size)
+{
+    std::string out;
+    while (out.size() < size)
+        out += piece;
+    return out;
+}
+
+struct Peak {
+    double ms = -1;
+    long peak_kib = 0;
+};
 
 } // namespace
 
 int main()
 {
     TempDir dir;
-    write_file(dir / "plain.pdf", build_pdf({ a4_document_page() }));
-    encrypt(dir / "plain.pdf", dir / "a4.pdf", Cipher::Aes256, PASSWORD, "bench-owner");
-    std::printf("A4 page, AES-256, %zu bytes; median of %d runs\n", std::filesystem::file_size(dir / "a4.pdf"), RUNS);
-    std::printf("%-16s %10s %10s %14s %12s %13s %12s\n", "operation", "size", "render ms", "open+render ms",
-        "ours peak MB", "pdftoppm ms", "its peak MB");
+    if (!make_card_like_pdf(dir.path(), dir / "plain.pdf")) {
+        std::fprintf(stderr, "Ghostscript could not make the card page\n");
+        return 1;
+    }
+    encrypt(dir / "plain.pdf", dir / "card.pdf", Cipher::Aes256, PASSWORD, "bench-owner");
+    std::printf("A4 card page by Ghostscript (embedded fonts, JPEG photo), AES-256, %zu bytes; %u cores; median of %d runs\n\n",
+        static_cast<std::size_t>(std::filesystem::file_size(dir / "card.pdf")), std::thread::hardware_concurrency(), RUNS);
 
+    const double start_ms = pdftoppm_ms(dir / "card.pdf", dir / "poppler", 1);
+    std::printf("pdftoppm's start (-r 1: process, open, a 1 dpi render): %.1f ms\n\n", start_ms);
+    std::printf("%-9s %11s %15s %9s %12s %14s %9s\n", "scale", "size", "open+render ms", "again ms", "pdftoppm ms",
+        "ratio (start)", "goal");
     for (double scale : { 4.0, 10.0 }) {
-        reset_peak_rss();
-        std::vector<double> renders;
         std::vector<double> totals;
+        std::vector<double> again;
         int width = 0;
         int height = 0;
         for (int run_index = 0; run_index < RUNS; ++run_index) {
             auto start = Clock::now();
-            auto document = pdf::Document::open(dir / "a4.pdf", PASSWORD);
-            if (!document) {
-                std::fprintf(stderr, "open failed: %s\n", document.message().c_str());
-                return 1;
-            }
-            auto rendering = Clock::now();
-            auto image = document->render(0, scale);
+            pdf::Document document = open_card(dir / "card.pdf");
+            auto image = document.render(0, scale);
+            totals.push_back(elapsed_ms(start));
             if (!image) {
                 std::fprintf(stderr, "render failed: %s\n", image.message().c_str());
                 return 1;
             }
-            renders.push_back(elapsed_ms(rendering));
-            totals.push_back(elapsed_ms(start));
             width = image->width();
             height = image->height();
+            auto second = Clock::now();
+            auto repeat = document.render(0, scale);
+            again.push_back(elapsed_ms(second));
         }
-        long our_peak = peak_rss_mb();
-
-        std::vector<double> theirs;
-        long their_peak = 0;
-        std::string dpi = std::to_string(static_cast<int>(std::lround(72 * scale)));
-        for (int run_index = 0; run_index < RUNS; ++run_index) {
-            auto start = Clock::now();
-            testing_support::ChildRun child = testing_support::run_child({ "pdftoppm", "-r", dpi, "-f", "1", "-l",
-                "1", "-upw", PASSWORD, (dir / "a4.pdf").string(), (dir / "poppler").string() });
-            theirs.push_back(child.exit_code == 0 ? elapsed_ms(start) : NAN);
-            their_peak = std::max(their_peak, child.peak_kb / 1024);
-        }
-        char label[32];
-        std::snprintf(label, sizeof label, "render scale %g", scale);
+        const int dpi = static_cast<int>(std::lround(72 * scale));
+        const double theirs = pdftoppm_ms(dir / "card.pdf", dir / "poppler", dpi);
+        const double ours = bench::median(totals);
         char size[32];
         std::snprintf(size, sizeof size, "%dx%d", width, height);
-        std::printf("%-16s %10s %10.1f %14.1f %12ld %13.1f %12ld\n", label, size, bench::median(renders), bench::median(totals),
-            our_peak, bench::median(theirs), their_peak);
+        char ratio[40];
+        std::snprintf(ratio, sizeof ratio, "%.1fx (%.1fx)", (theirs - start_ms) / ours, theirs / ours);
+        std::printf("%-9g %11s %15.1f %9.1f %12.1f %14s %9s\n", scale, size, ours, bench::median(again), theirs, ratio,
+            scale == 4 ? ">= 5x" : ">= 6x");
     }
-    std::printf("(render: into a new RGB image, page faults of its fresh memory included; open: with the AES-256\n"
-                " password; pdftoppm: a process that opens, renders and writes a PPM file.\n"
-                " Goals: render at scale 4 <= 80 ms, at scale 10 <= 300 ms.)\n");
+    std::printf("(ratio: pdftoppm without its start over our open+render; in brackets with its start)\n\n");
+
+    const unsigned long hashes = kl_pdf_password_hash_runs();
+    {
+        auto locked = pdf::Document::open_locked(dir / "card.pdf");
+        if (!locked || !locked->unlock(PASSWORD))
+            return 1;
+    }
+    std::printf("password hashes for one card (the look without a password, then the password): %lu  (goal <= 3)\n\n",
+        kl_pdf_password_hash_runs() - hashes);
+
+    std::printf("%-44s %10s %10s   %s\n", "hostile page", "refused ms", "peak MiB", "goal");
+    struct Bomb {
+        const char* what;
+        std::string pdf;
+    };
+    const Bomb bombs[] = {
+        { "content inflating to 4 GiB of white space", page_with_packed_content(repeated_deflate(std::string(MIB, ' '), 4096)) },
+        { "a 1 GiB comment", page_with_packed_content(repeated_deflate("%" + std::string(MIB - 2, 'x') + "\n", 1024)) },
+        { "1 GiB of operators", page_with_packed_content(repeated_deflate(repeated_to("0 0 m\n", MIB), 1024)) },
+    };
+    for (const Bomb& bomb : bombs) {
+        write_file(dir / "bomb.pdf", bomb.pdf);
+        Peak figure = bench::in_child<Peak>([&dir] {
+            auto document = pdf::Document::open(dir / "bomb.pdf");
+            auto start = Clock::now();
+            auto image = document ? document->render(0, 4.0) : util::Result<imaging::Image>(document.error());
+            return Peak { image ? -1.0 : elapsed_ms(start), 0 };
+        });
+        std::printf("%-44s %10.1f %10.0f   %s\n", bomb.what, figure.ms, figure.peak_kib / 1024.0, "well under 1 s");
+    }
+    // A 500 MB string in an object stream of a half-megabyte file, in a graphics state the page sets. Made and
+    // let go before the children start, so that their peaks are their own.
+    write_file(dir / "big-string.pdf", page_with_packed_object("/GS0 gs 0 0 1 rg 10 10 50 50 re f\n", huge_string_state(500)));
+    malloc_trim(0);
+    for (std::size_t bound : { pdf::Limits {}.max_library_memory }) {
+        Peak figure = bench::in_child<Peak>([&dir, bound] {
+            auto document = pdf::Document::open(dir / "big-string.pdf", std::nullopt, pdf::Limits { .max_library_memory = bound });
+            auto start = Clock::now();
+            auto image = document ? document->render(0, 4.0) : util::Result<imaging::Image>(document.error());
+            return Peak { image ? -1.0 : elapsed_ms(start), 0 };
+        });
+        char what[64];
+        std::snprintf(what, sizeof what, "a 500 MB string, memory bound %zu MiB", bound >> 20);
+        std::printf("%-44s %10.1f %10.0f   %s\n", what, figure.ms, figure.peak_kib / 1024.0,
+            "refused, peak within the bound");
+    }
+    std::printf("(refused ms -1: it was not refused; the string's file is %zu KB)\n",
+        static_cast<std::size_t>(std::filesystem::file_size(dir / "big-string.pdf") >> 10));
     return 0;
 }

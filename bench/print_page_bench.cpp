@@ -1,11 +1,14 @@
-// Times "🖨️ PRINT NOW" on the A4 card sheet, from the press to the job handed over (the PDF saved,
-// or the document accepted by the file-device queue of the test print server), for 1 and 5 card
-// pairs, beside Pillow composing the same page and saving it as PDF. Every case runs in a process
-// of its own, so each peak memory figure belongs to one case.
+// Times "🖨️ PRINT NOW" on the A4 card sheet as the operator meets it: the sheet opened and shown,
+// then, a moment later, the press, timed until the job is handed over (the PDF saved, or the
+// document accepted by the file-device queue of the test print server). 1 and 5 card pairs, beside
+// Pillow composing the same page and saving it as PDF; the five-pair save also on 4 and 2 cores
+// (the process confined to them as taskset does), since a counter PC may have no more. Every case
+// runs in a process of its own, so each peak memory figure is that case's whole process, the sheet
+// included. "compose" is the page alone, measured in a process of its own.
 //
 // Needs DISPLAY (the sheet is a real window); the queue cases also need CUPS_SERVER and
 // KL_CUPS_FILE_QUEUE (tests/support/test-services start gives all three).
-// Usage: print_page_bench [repeats]
+// Usage: print_page_bench [repeats]   (at least 5 for the goals' medians)
 #include "bench_support.hpp"
 #include "imaging/geometry.hpp"
 #include "imaging/pixel_maps.hpp"
@@ -26,6 +29,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -34,6 +38,8 @@ using namespace kestrolane;
 namespace {
 
 constexpr int kCardWidth = 1012, kCardHeight = 638; // a card side as the workspaces cut it
+// How long the bench looks at the sheet before pressing: less than any operator takes.
+constexpr int OPERATOR_LOOK_MS = 400;
 
 // A card side: a colour gradient with noise, dark "text" bars, and on the front a blue band along
 // the bottom, which marks a rounded card.
@@ -97,11 +103,14 @@ PrintQueue make_pairs(int count)
     return cards;
 }
 
-// One press of "🖨️ PRINT NOW" on a fresh sheet per repeat; the press returns once the engine has
-// handed the job over and closed the sheet.
-Figure press_print_now(int pairs, const std::string& printer, bool printer_support, const std::string& folder, int repeats)
+// One press of "🖨️ PRINT NOW" on a fresh sheet per repeat, a little after the sheet showed (an
+// operator looks at the preview before pressing); the press returns once the engine has handed the
+// job over and closed the sheet. `cores` confines the process to that many cores (0: all it has).
+Figure press_print_now(int pairs, const std::string& printer, bool printer_support, const std::string& folder, int repeats, int cores = 0)
 {
     return bench::in_child<Figure>([&] {
+        if (cores > 0 && !bench::use_cores(cores))
+            return Figure {};
         std::string appdata = folder + "/appdata";
         std::filesystem::create_directories(appdata + "/" + CONFIG_FOLDER_NAME);
         std::ofstream(appdata + "/" + CONFIG_FOLDER_NAME + "/" + CONFIG_FILE_NAME) << ConfigRecord { { "default_printer", printer } }.dump();
@@ -113,30 +122,38 @@ Figure press_print_now(int pairs, const std::string& printer, bool printer_suppo
         tk::call({ "wm", "withdraw", "." });
         PrintHost host = print_studio_host();
         host.printer_support = printer_support;
-        std::vector<double> times, compose_times;
+        std::vector<double> times;
         for (int i = 0; i <= repeats; ++i) { // the first press warms the libraries up
             auto* sheet = tk::open_window<A4PrintPreviewStudio>(tk::root(), SheetMode::Multi, make_pairs(pairs), DEFAULT_CARD_TYPE, host);
             tk::update();
-            auto start = std::chrono::steady_clock::now();
-            auto page = sheet->generate_final_a4_image();
-            compose_times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-            page = util::Result<imaging::Image>::failure("");
+            std::this_thread::sleep_for(std::chrono::milliseconds(OPERATOR_LOOK_MS));
+            tk::update();
             tk::Widget window = sheet->window();
-            start = std::chrono::steady_clock::now();
+            auto start = std::chrono::steady_clock::now();
             tk::call({ find_button(window, PRINT_NOW_TEXT).path(), "invoke" });
             double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
             if (window.exists()) {
                 std::fprintf(stderr, "the sheet stayed open: the job failed\n");
                 return Figure {};
             }
-            if (i > 0) {
+            if (i > 0)
                 times.push_back(ms);
-            } else {
-                compose_times.clear();
-            }
         }
-        return Figure { bench::median(times), bench::median(compose_times) };
+        return Figure { bench::median(times), -1 };
     });
+}
+
+// The page alone, composed from the pairs as a press composes it, in a process of its own.
+double compose_only(int pairs, int repeats, int cores = 0)
+{
+    Figure figure = bench::in_child<Figure>([&] {
+        if (cores > 0 && !bench::use_cores(cores))
+            return Figure {};
+        PrintQueue cards = make_pairs(pairs);
+        (void)compose_a4_page(cards, SheetMode::Multi, DEFAULT_CARD_TYPE);
+        return Figure { bench::median_ms(repeats, [&] { (void)compose_a4_page(cards, SheetMode::Multi, DEFAULT_CARD_TYPE); }) };
+    });
+    return figure.ms;
 }
 
 Figure pillow(const std::string& front_raw, const std::string& back_raw, int pairs, const std::string& out_pdf, int repeats)
@@ -155,7 +172,7 @@ void report(const std::string& name, Figure ours, Figure theirs, const char* goa
     char ratio[32] = "";
     if (ours.ms > 0 && theirs.ms > 0)
         std::snprintf(ratio, sizeof ratio, "%.1fx", theirs.ms / ours.ms);
-    std::printf("%-30s %9.1f %11.1f %11.1f %13.1f %8s %9.0f %11.0f   %s\n", name.c_str(), ours.compose_ms, ours.ms, theirs.compose_ms,
+    std::printf("%-34s %9.1f %11.1f %11.1f %13.1f %8s %9.0f %11.0f   %s\n", name.c_str(), ours.compose_ms, ours.ms, theirs.compose_ms,
         theirs.ms, ratio, ours.peak_kib / 1024.0, theirs.peak_kib / 1024.0, goal);
     std::fflush(stdout);
 }
@@ -183,18 +200,31 @@ int main(int argc, char** argv)
         return Figure {};
     });
 
-    std::printf("card sides %d x %d RGB; page 4960 x 7016; median of %d presses; peak = the process's maximum RSS\n\n", kCardWidth,
-        kCardHeight, repeats);
-    std::printf("%-30s %9s %11s %11s %13s %8s %9s %11s   %s\n", "case", "compose", "press->out", "Pillow comp", "Pillow c+PDF",
+    const int cores = bench::available_cores();
+    std::printf("card sides %d x %d RGB; page 4960 x 7016; median of %d presses; peak = the process's maximum RSS; %d cores available\n",
+        kCardWidth, kCardHeight, repeats, cores);
+    std::printf("goal, 5 pairs -> A4 PDF, press -> file: <= 90 / 140 / 220 ms on 8 / 4 / 2 cores, >= 10x Pillow; peak <= 160 MiB\n\n");
+    std::printf("%-34s %9s %11s %11s %13s %8s %9s %11s   %s\n", "case", "compose", "press->out", "Pillow comp", "Pillow c+PDF",
         "speed-up", "ours MiB", "Pillow MiB", "goal");
     std::string pdf_out = std::string(folder) + "/pillow.pdf";
     for (int pairs : { 1, 5 }) {
         Figure theirs = pillow(front_raw, back_raw, pairs, pdf_out, repeats);
-        report(std::to_string(pairs) + " pair(s), PDF mode", press_print_now(pairs, "Bench Print to PDF", false, folder, repeats), theirs,
-            pairs == 5 ? "<= 200 ms, >= 6x Pillow, <= 200 MiB" : "");
+        const int all = std::min(cores, 8); // the program's pools use at most 8 threads
+        Figure ours = press_print_now(pairs, "Bench Print to PDF", false, folder, repeats, all);
+        ours.compose_ms = compose_only(pairs, repeats, all);
+        report(std::to_string(pairs) + " pair(s), PDF, " + std::to_string(all) + " cores", ours, theirs,
+            pairs == 5 ? "<= 90 ms, >= 10x Pillow, <= 160 MiB" : "");
         const char* queue = std::getenv("KL_CUPS_FILE_QUEUE");
         if (queue && std::getenv("CUPS_SERVER"))
-            report(std::to_string(pairs) + " pair(s), file-device queue", press_print_now(pairs, queue, true, folder, repeats), theirs, "");
+            report(std::to_string(pairs) + " pair(s), file-device queue", press_print_now(pairs, queue, true, folder, repeats, all), theirs, "");
+    }
+    Figure theirs = pillow(front_raw, back_raw, 5, pdf_out, repeats);
+    for (auto [few, goal] : { std::pair { 4, "<= 140 ms" }, std::pair { 2, "<= 220 ms" } }) {
+        if (cores < few)
+            continue;
+        Figure ours = press_print_now(5, "Bench Print to PDF", false, folder, repeats, few);
+        ours.compose_ms = compose_only(5, repeats, few);
+        report("5 pair(s), PDF, " + std::to_string(few) + " cores", ours, theirs, goal);
     }
     std::filesystem::remove_all(folder);
     return 0;

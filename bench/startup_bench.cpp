@@ -1,5 +1,9 @@
 // Start-up time: from starting the real executable to its main window on the screen, on the display
-// in $DISPLAY. Prints the median and the spread of several starts.
+// in $DISPLAY: the clock stops when the window with the main window's title is mapped and viewable
+// (not when it merely exists, which it does before Tk has laid it out and shown it). Prints the
+// median and the spread of several starts, with the core count.
+//
+// Usage: startup_bench [starts]   (under a display)
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -18,6 +22,30 @@
 extern char** environ;
 
 namespace {
+
+// Whether a window with this title is on the display and viewable (it and every parent mapped); a
+// window manager or Tk may wrap it, so the search goes two levels below `window`.
+bool viewable_window_titled(Display* display, Window window, const std::string& title, int depth = 0)
+{
+    char* name = nullptr;
+    if (XFetchName(display, window, &name) && name) {
+        const bool match = title == name;
+        XFree(name);
+        XWindowAttributes attributes {};
+        if (match && XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable)
+            return true;
+    }
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    if (depth == 2 || !XQueryTree(display, window, &root, &parent, &children, &count))
+        return false;
+    bool found = false;
+    for (unsigned i = 0; i < count && !found; ++i)
+        found = viewable_window_titled(display, children[i], title, depth + 1);
+    if (children)
+        XFree(children);
+    return found;
+}
 
 // Milliseconds until the main window is mapped, or -1.
 double one_start(Display* display, const std::string& folder)
@@ -40,7 +68,7 @@ double one_start(Display* display, const std::string& folder)
         return -1;
     double elapsed = -1;
     while (std::chrono::steady_clock::now() - started < std::chrono::seconds(10)) {
-        if (testing_support::window_titled(display, DefaultRootWindow(display), "Kestrolane - Technology Edition (v2.0.0)")) {
+        if (viewable_window_titled(display, DefaultRootWindow(display), "Kestrolane - Technology Edition (v2.0.0)")) {
             elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
             break;
         }
@@ -74,7 +102,8 @@ int main(int argc, char** argv)
         return 1;
     }
     std::sort(times.begin(), times.end());
-    std::printf("start-up to main window shown: median %.0f ms, fastest %.0f ms, slowest %.0f ms (%zu starts)\n",
-        times[times.size() / 2], times.front(), times.back(), times.size());
+    std::printf("start-up to main window mapped: median %.0f ms, fastest %.0f ms, slowest %.0f ms (%zu starts, %u cores; no goal of its own in the\n"
+                "list of waits: the first card's wait starts here)\n",
+        times[times.size() / 2], times.front(), times.back(), times.size(), std::thread::hardware_concurrency());
     return 0;
 }

@@ -11,15 +11,16 @@
 #include "main/startup_log.hpp"
 #include "main/version_check.hpp"
 #include "platform/folders.hpp"
+#include "platform/local_time.hpp"
 #include "platform/memory.hpp"
 #include "print_studio/temp_print_files.hpp"
 #include "tk/interpreter.hpp"
 #include "tk/lifetime.hpp"
+#include "util/log.hpp"
 
 #include <cstdlib>
 #include <ctime>
 #include <exception>
-#include <iostream>
 
 namespace {
 
@@ -29,8 +30,7 @@ kestrolane::TermsOwner g_terms;
 void log_start()
 {
     std::time_t now = std::time(nullptr);
-    std::tm local {};
-    localtime_r(&now, &local);
+    std::tm local = platform::local_time(now);
     auto exe = platform::executable_path();
     kestrolane::append_startup_log(platform::temp_folder(),
         kestrolane::startup_log_line(local, kestrolane::FROZEN, exe.ok() ? *exe : std::string()));
@@ -41,11 +41,11 @@ void clean_up_print_files()
 {
     using namespace kestrolane;
     if (auto folder = temp_print_folder(); !folder) {
-        std::cerr << "kestrolane: " << folder.message() << " Old print files are not cleaned up, and printing through a print file is not possible.\n";
+        util::log_line(folder.message() + " Old print files are not cleaned up, and printing through a print file is not possible.");
         return;
     }
     if (util::Status cleaned = cleanup_temp_prints(PRINT_ENGINE_CLEANUP_PREFIX); !cleaned)
-        std::cerr << "kestrolane: old print files are not cleaned up: " << cleaned.message() << "\n";
+        util::log_line("old print files are not cleaned up: " + cleaned.message());
 }
 
 int start()

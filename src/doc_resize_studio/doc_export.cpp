@@ -83,8 +83,8 @@ util::Result<SavedFile> save_png(const imaging::Image& image, const std::string&
 util::Status save_pdf(const imaging::Image& image, const std::string& path, int dpi, const std::string& title,
     std::chrono::system_clock::time_point written_at)
 {
-    if (dpi < 1)
-        return util::Error { "The DPI must be at least 1." };
+    if (util::Status usable = check_file_dpi(dpi); !usable)
+        return usable;
     imaging::PdfOptions options;
     options.dpi = dpi;
     options.info.title = title;

@@ -34,9 +34,10 @@ util::Result<std::size_t> encoded_jpeg_size(const imaging::Image& image, int qua
 util::Result<std::size_t> encoded_png_size(const imaging::Image& image);
 
 // Writers. Each writes through a temporary file renamed into place, so a failure leaves no
-// half-written output. JPEG and PNG take a DPI from 1 to MAX_FILE_DPI and, with a target, search with
-// DOC_EXPORT_SEARCH: quality from min(95, quality) down by 7 while above 45, then each side × 0.88 down
-// to 80 × 80. The report tells the size written and whether it is over the target; a PDF needs dpi ≥ 1.
+// half-written output, and each takes a DPI from 1 to MAX_FILE_DPI (check_file_dpi names any other).
+// JPEG and PNG, with a target, search with DOC_EXPORT_SEARCH: the highest quality from min(95, quality)
+// down to 43 that fits, then the largest copy of the page's proportions, its smaller side down to 80.
+// The report tells the size written and whether it is over the target.
 util::Result<SavedFile> save_jpeg(const imaging::Image& image, const std::string& path, int dpi,
     std::optional<std::int64_t> target, int quality);
 util::Result<SavedFile> save_png(const imaging::Image& image, const std::string& path, int dpi,

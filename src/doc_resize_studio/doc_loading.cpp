@@ -43,38 +43,17 @@ util::Error page_failure(const std::string& reason)
     return util::Error { "Failed to load page.\n" + reason };
 }
 
-util::Result<std::vector<imaging::Image>> render_with_engine(const std::string& path, std::int64_t max_pixels)
+util::Result<pdf::PageCache> open_with_engine(const std::string& path)
 {
     auto document = pdf::Document::open(util::path_from_utf8(path));
     if (!document)
         return util::Error { "Failed to load document (PDFium: " + open_failure_name(document.error()) + ")." };
     if (document->page_count() < 1)
         return util::Error { "Failed to load document (PDFium: Page not found or content error)." };
-    // The whole document is measured before a page is rendered: a document over the bound is
-    // refused at once instead of after rendering as many pages as fit.
-    std::int64_t total = 0;
-    for (int index = 0; index < document->page_count(); ++index) {
-        auto size = document->page_size(index);
-        if (!size)
-            return page_failure(size.message());
-        auto pixels = pdf::render_size(*size, kRenderScale);
-        total += static_cast<std::int64_t>(pixels.width) * pixels.height;
-        if (total > max_pixels)
-            return util::Error { "The document is too large to open (more than "
-                + std::to_string(max_pixels / 1'000'000) + " megapixels in all)." };
-    }
-    std::vector<imaging::Image> pages;
-    pages.reserve(static_cast<std::size_t>(document->page_count()));
-    for (int index = 0; index < document->page_count(); ++index) {
-        auto page = document->render(index, kRenderScale);
-        if (!page)
-            return page_failure(page.message());
-        // A damaged or cut-off file can render white: never a blank page to resize and save.
-        if (!imaging::holds_ink(*page))
-            return page_failure("No content was found on page " + std::to_string(index + 1)
-                + ". The file may be damaged or not fully downloaded.");
-        pages.push_back(std::move(page).value());
-    }
+    pdf::PageCache pages(std::move(document).value(), [](pdf::PageSize) { return kRenderScale; }, kPageBudgetBytes);
+    // The first page is shown at once: a document whose first page cannot be shown is not opened.
+    if (auto first = document_page(pages, 0); !first)
+        return first.error();
     return pages;
 }
 
@@ -93,25 +72,36 @@ util::Result<DocumentKind> document_kind(std::string_view path)
     return util::Error { "Only PDF, JPG, JPEG and PNG files are supported." };
 }
 
-util::Result<std::vector<imaging::Image>> render_pdf_pages(const std::string& path, std::int64_t max_document_pixels)
+util::Result<std::shared_ptr<const imaging::Image>> document_page(pdf::PageCache& pages, int index)
 {
-    auto pages = render_with_engine(path, max_document_pixels);
-    if (pages && !pages->empty())
+    auto page = pages.page(index);
+    if (!page)
+        return page_failure(page.message());
+    // A damaged or cut-off file can render white: never a blank page to resize and save.
+    if (!imaging::holds_ink(**page))
+        return page_failure("No content was found on page " + std::to_string(index + 1)
+            + ". The file may be damaged or not fully downloaded.");
+    return page;
+}
+
+util::Result<pdf::PageCache> open_pdf_pages(const std::string& path)
+{
+    auto pages = open_with_engine(path);
+    if (pages)
         return pages;
     std::string text = "Unable to render this PDF.";
-    if (!pages)
-        text += "\n\n" + std::string(ENGINE_NAME) + ": " + pages.message();
+    text += "\n\n" + std::string(ENGINE_NAME) + ": " + pages.message();
     text += "\n\nInstall " + std::string(ENGINE_NAME) + " if the PDF engine is missing.";
     return util::Error { text };
 }
 
-util::Result<std::vector<imaging::Image>> load_document_pages(const std::string& path)
+util::Result<pdf::PageCache> load_document_pages(const std::string& path)
 {
     auto kind = document_kind(path);
     if (!kind)
         return kind.error();
     if (*kind == DocumentKind::Pdf)
-        return render_pdf_pages(path);
+        return open_pdf_pages(path);
     imaging::DecodeOptions options;
     options.apply_orientation = true;
     options.alpha = imaging::Alpha::Drop;
@@ -120,7 +110,7 @@ util::Result<std::vector<imaging::Image>> load_document_pages(const std::string&
         return image.error();
     std::vector<imaging::Image> pages;
     pages.push_back(std::move(image).value());
-    return pages;
+    return pdf::PageCache(std::move(pages));
 }
 
 std::vector<std::string> page_labels(std::size_t count)

@@ -7,6 +7,7 @@
 #include "doc_resize_studio/doc_resize_module.hpp"
 #include "doc_resize_studio/photo_signature_resize.hpp"
 #include "imaging/pixel_maps.hpp"
+#include "tk/busy_cursor.hpp"
 #include "tk/dialogs.hpp"
 #include "tk/interpreter.hpp"
 #include "tk/lifetime.hpp"
@@ -242,12 +243,19 @@ void DocResizeWorkspace::load_file(const std::string& path)
 
 void DocResizeWorkspace::page_changed()
 {
-    if (!m_session.loaded())
+    const int chosen = m_page_combo.current();
+    if (!m_session.loaded() || !m_session.has_page(chosen))
         return;
-    if (std::optional<std::string> status = m_session.select_page(m_page_combo.current())) {
-        m_crop_enabled = false;
-        (void)refresh(*status); // a DPI field without a number ends the action silently
+    util::Result<std::string> status = m_session.select_page(chosen);
+    if (!status) {
+        // The current page stays, edits and all, and so does the selector's word for it.
+        m_page_combo.set_current(m_session.page_index());
+        tk::dialogs().show_error("Cannot Show Page",
+            "Page " + std::to_string(chosen + 1) + " of the document could not be shown.\n\n" + status.message(), win);
+        return;
     }
+    m_crop_enabled = false;
+    (void)refresh(*status); // a DPI field without a number ends the action silently
 }
 
 void DocResizeWorkspace::reset_current()
@@ -557,6 +565,7 @@ void DocResizeWorkspace::save_to(const std::string& target, OutputKind kind)
     const imaging::Image& working = *m_session.working();
     std::optional<SavedFile> saved;
     util::Status written = [&]() -> util::Status {
+        tk::BusyCursor busy(win);
         util::Result<int> read = read_dpi();
         if (!read.ok())
             return read.error();
@@ -581,7 +590,8 @@ void DocResizeWorkspace::save_to(const std::string& target, OutputKind kind)
     if (saved && saved->over_target())
         tk::dialogs().show_warning("Target Size Not Met", target_missed_text(saved->size, saved->bytes, *saved->target) + "\n\n" + target, win);
     else
-        tk::dialogs().show_info("Export Complete", "File saved successfully.\n\n" + target, win);
+        tk::dialogs().show_info("Export Complete",
+            "File saved successfully." + (saved ? shrunk_to_meet_text(saved->size, { working.width(), working.height() }) : "") + "\n\n" + target, win);
 }
 
 DocumentResizeStudio::DocumentResizeStudio(const tk::Widget& parent, kestrolane::PrintQueue* shared_print_queue,

@@ -23,49 +23,57 @@ util::Result<std::string> DocumentSession::load(const std::string& path)
     if (!pages)
         return pages.error();
     // The PDF road has refused blank pages already; a JPEG or PNG comes through here unchecked.
-    if (auto kind = document_kind(path); kind && *kind == DocumentKind::Image && !imaging::holds_ink(pages->front()))
-        return util::Error { BLANK_IMAGE_TEXT };
+    if (auto kind = document_kind(path); kind && *kind == DocumentKind::Image) {
+        auto image = pages->page(0);
+        if (image && !imaging::holds_ink(**image))
+            return util::Error { BLANK_IMAGE_TEXT };
+    }
     return install(path, std::move(pages).value());
 }
 
-std::string DocumentSession::install(std::string path, std::vector<imaging::Image> pages)
+util::Result<std::string> DocumentSession::install(std::string path, pdf::PageCache pages)
 {
-    m_path = std::move(path);
-    // The new pages are whole: the old document and its working copies go before the new copies
-    // are made, so no more than one document is ever held beside the new pages.
-    m_source.reset();
+    // The PDF road has drawn and checked the first page already; it is kept.
+    auto first = pages.page(0);
+    if (!first)
+        return util::Error { "Failed to load page.\n" + first.message() };
+    // The old document and its working copy go before the new copy is made, so no more than one
+    // document is ever held beside the new page.
     m_working.reset();
+    m_source = std::move(first).value();
     m_pages = std::move(pages);
-    make_current(0);
-    return "Loaded • " + std::to_string(m_pages.size()) + " page(s) • Source file remains unchanged";
-}
-
-void DocumentSession::make_current(int index)
-{
-    m_page_index = index;
-    m_source = m_pages[static_cast<std::size_t>(index)].copy();
+    m_path = std::move(path);
+    m_page_index = 0;
     m_working = m_source->copy();
+    return "Loaded • " + std::to_string(m_pages->page_count()) + " page(s) • Source file remains unchanged";
 }
 
-std::optional<std::string> DocumentSession::select_page(int index)
+util::Result<std::string> DocumentSession::select_page(int index)
 {
-    if (m_pages.empty() || index < 0 || static_cast<std::size_t>(index) >= m_pages.size())
-        return std::nullopt;
-    make_current(index);
+    if (!has_page(index))
+        return util::Error { "The document has no page " + std::to_string(index + 1) + "." };
+    auto page = document_page(*m_pages, index);
+    if (!page)
+        return page.error();
+    m_working.reset();
+    m_source = std::move(page).value();
+    m_page_index = index;
+    m_working = m_source->copy();
     return "Page " + std::to_string(index + 1) + " selected • Source preserved";
 }
 
 std::optional<std::string> DocumentSession::reset_current()
 {
-    if (m_pages.empty())
+    if (!m_source)
         return std::nullopt;
-    make_current(m_page_index);
+    m_working.reset();
+    m_working = m_source->copy();
     return "Current page restored to original source.";
 }
 
 std::string DocumentSession::clear()
 {
-    m_pages.clear();
+    m_pages.reset();
     m_path.reset();
     m_page_index = 0;
     m_source.reset();
@@ -111,7 +119,7 @@ util::Result<std::string> DocumentSession::resize(imaging::Size size)
 
 std::vector<std::string> DocumentSession::page_labels() const
 {
-    return doc_resize::page_labels(m_pages.size());
+    return doc_resize::page_labels(static_cast<std::size_t>(page_count()));
 }
 
 std::string DocumentSession::file_label() const
@@ -123,7 +131,7 @@ std::string DocumentSession::file_label() const
 
 std::string DocumentSession::page_count_label() const
 {
-    return std::to_string(m_pages.size()) + " page(s)";
+    return std::to_string(page_count()) + " page(s)";
 }
 
 } // namespace doc_resize

@@ -1,11 +1,13 @@
 #pragma once
-// The document resizer's document: the untouched page images, the current page's untouched copy and
-// its edited working copy. Edits change only the working copy, so choosing a page or resetting it
+// The document resizer's document: its untouched pages (rendered when chosen), the current page as
+// rendered and its edited working copy. Edits change only the working copy, so choosing a page or resetting it
 // brings the page back as it was loaded. The window shows this state and reports the texts returned.
 #include "imaging/geometry.hpp"
 #include "imaging/image.hpp"
+#include "pdf/page_cache.hpp"
 #include "util/result.hpp"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,11 +27,16 @@ public:
     // An image without ink is refused with BLANK_IMAGE_TEXT, as a blank page of a PDF is.
     // The text returned is the status line's report.
     util::Result<std::string> load(const std::string& path);
-    // Installs pages already made (at least one), as a load does.
-    std::string install(std::string path, std::vector<imaging::Image> pages);
+    // Installs an opened document (at least one page), as a load does; fails, changing nothing, when
+    // its first page cannot be shown.
+    util::Result<std::string> install(std::string path, pdf::PageCache pages);
 
-    // Makes page `index` current afresh (its edits dropped); nothing without a document or out of range.
-    std::optional<std::string> select_page(int index);
+    // Whether the document has a page `index`.
+    bool has_page(int index) const { return index >= 0 && index < page_count(); }
+    // Makes page `index` current afresh (its edits dropped), rendering it when it is not kept. A page
+    // that cannot be shown fails with the engine's page failure, and the current page stays as it
+    // was, edits and all; so does a page that does not exist.
+    util::Result<std::string> select_page(int index);
     // The current page as loaded; nothing without a document.
     std::optional<std::string> reset_current();
     std::string clear();
@@ -39,23 +46,23 @@ public:
     std::optional<std::string> rotate_quarter();
     util::Result<std::string> resize(imaging::Size size);
 
-    bool loaded() const { return !m_pages.empty(); }
-    const std::vector<imaging::Image>& pages() const { return m_pages; }
+    bool loaded() const { return m_source != nullptr; }
+    int page_count() const { return m_pages ? m_pages->page_count() : 0; }
+    // The document's pages as rendered so far, for tests and benchmarks; none without a document.
+    const pdf::PageCache* page_cache() const { return m_pages ? &*m_pages : nullptr; }
     const std::optional<std::string>& path() const { return m_path; }
     int page_index() const { return m_page_index; }
-    const imaging::Image* source() const { return m_source ? &*m_source : nullptr; }
+    const imaging::Image* source() const { return m_source.get(); }
     const imaging::Image* working() const { return m_working ? &*m_working : nullptr; }
     std::vector<std::string> page_labels() const;
     std::string file_label() const;
     std::string page_count_label() const;
 
 private:
-    void make_current(int index);
-
-    std::vector<imaging::Image> m_pages;
+    std::optional<pdf::PageCache> m_pages;
     std::optional<std::string> m_path;
     int m_page_index = 0;
-    std::optional<imaging::Image> m_source;
+    std::shared_ptr<const imaging::Image> m_source; // the current page as rendered, never edited
     std::optional<imaging::Image> m_working;
 };
 

@@ -1,6 +1,7 @@
 #include "doc_resize_studio/photo_signature_resize.hpp"
 
 #include "doc_resize_studio/doc_resize_module.hpp"
+#include "tk/busy_cursor.hpp"
 #include "tk/dialogs.hpp"
 #include "tk/interpreter.hpp"
 
@@ -447,6 +448,8 @@ void PhotoSignatureResize::resize_and_save()
     }
     if (plan->corrected_height)
         height_var.set(*plan->corrected_height);
+    if (plan->box_snapped)
+        render(); // the operator sees the box that is cut before naming the file
 
     tk::FileDialogOptions options;
     options.title = "Save Photo / Signature";
@@ -457,7 +460,10 @@ void PhotoSignatureResize::resize_and_save()
     if (!path || path->empty() || !win.exists())
         return;
 
-    util::Result<SaveReport> saved = m_session.save(*path, *plan, fields);
+    util::Result<SaveReport> saved = [&] {
+        tk::BusyCursor busy(win);
+        return m_session.save(*path, *plan, fields);
+    }();
     if (!saved) {
         tk::dialogs().show_error("Save Error", "Could not save the output.\n\n" + saved.message(), win);
         return;

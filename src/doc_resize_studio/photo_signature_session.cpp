@@ -2,9 +2,7 @@
 
 #include "doc_resize_studio/decimal_text.hpp"
 #include "doc_resize_studio/doc_export.hpp"
-#include "doc_resize_studio/doc_session.hpp"
 #include "imaging/codec.hpp"
-#include "imaging/pixel_maps.hpp"
 
 #include <cmath>
 
@@ -43,8 +41,6 @@ util::Result<std::string> PhotoSignatureSession::load(const std::string& path)
     util::Result<imaging::Image> decoded = imaging::decode_file(path, options);
     if (!decoded)
         return decoded.error();
-    if (!imaging::holds_ink(*decoded))
-        return util::Error { BLANK_IMAGE_TEXT };
     install(path, std::move(decoded).value());
     return "Loaded • " + last_path_component(path) + " • Drag the orange crop box to move / resize";
 }
@@ -143,19 +139,31 @@ void PhotoSignatureSession::release()
     m_last_mouse.reset();
 }
 
-util::Result<OutputPlan> PhotoSignatureSession::plan_output(const SaveFields& fields) const
+std::string dpi_refusal_text(const std::string& dpi_text)
+{
+    return "Enter a DPI from 1 to " + std::to_string(MAX_FILE_DPI) + ": the DPI field holds " + (dpi_text.empty() ? "nothing" : dpi_text) + ".";
+}
+
+util::Result<OutputPlan> PhotoSignatureSession::plan_output(const SaveFields& fields)
 {
     if (!m_image)
         return util::Error { "Open a photo or signature first." };
-    util::Result<imaging::Size> size = output_dimensions(fields.size);
-    // A DPI the file cannot carry is refused here too, before anything is cut or encoded.
+    // A DPI the file cannot carry is refused by name before anything is cut or encoded: the sizes
+    // alone would pass, as a conversion reads 0 as 300.
     std::optional<int> dpi = read_dpi(fields.size.dpi);
-    if (!size || !dpi || *dpi < 1 || *dpi > MAX_FILE_DPI)
+    if (!dpi || !check_file_dpi(*dpi))
+        return util::Error { dpi_refusal_text(fields.size.dpi) };
+    util::Result<imaging::Size> size = output_dimensions(fields.size);
+    if (!size)
         return util::Error { INVALID_SIZE_MESSAGE };
-    if (!imaging::holds_ink(*m_image, m_crop_box.value_or(imaging::Box { 0, 0, m_image->width(), m_image->height() })))
-        return util::Error { BLANK_CROP_TEXT };
-    OutputPlan plan { *size, *dpi, std::nullopt };
-    if (fields.keep_ratio && !fields.exact_ratio) {
+    OutputPlan plan { *size, *dpi, std::nullopt, {}, false };
+    if (fields.exact_ratio && m_crop_box) {
+        // Typed sizes take effect at the next release; a save is such a moment too, or the cut of the
+        // old proportions would be stretched to the new ones.
+        const imaging::Box before = *m_crop_box;
+        snap_to_ratio(fields.size, true);
+        plan.box_snapped = !(*m_crop_box == before);
+    } else if (fields.keep_ratio && !fields.exact_ratio) {
         const imaging::Size crop = crop_size();
         const double ratio = static_cast<double>(crop.width) / std::max(crop.height, 1);
         const double target = static_cast<double>(plan.size.width) / std::max(plan.size.height, 1);
@@ -169,18 +177,21 @@ util::Result<OutputPlan> PhotoSignatureSession::plan_output(const SaveFields& fi
                 plan.corrected_height = *text;
         }
     }
+    plan.cut = m_crop_box.value_or(imaging::Box { 0, 0, m_image->width(), m_image->height() });
     return plan;
 }
 
 util::Result<SaveReport> PhotoSignatureSession::save(const std::string& path, const OutputPlan& plan, const SaveFields& fields) const
 {
-    std::optional<imaging::Image> crop = crop_image();
-    if (!crop || crop->empty())
+    if (!m_image || plan.cut.width() < 1 || plan.cut.height() < 1)
+        return util::Error { "No image available." };
+    util::Result<imaging::Image> crop = imaging::crop(*m_image, plan.cut);
+    if (!crop)
         return util::Error { "No image available." };
     util::Result<std::optional<std::int64_t>> target = target_bytes(fields.target, fields.target_unit);
     if (!target)
         return target.error();
-    util::Result<imaging::Image> output = imaging::resize(*crop, plan.size.width, plan.size.height, imaging::Resample::Lanczos);
+    util::Result<imaging::Image> output = resampled(*crop, plan.size);
     if (!output)
         return output.error();
     const TargetFormat format = fields.output == "PNG" ? TargetFormat::Png : TargetFormat::Jpeg;
@@ -192,8 +203,9 @@ util::Result<SaveReport> PhotoSignatureSession::save(const std::string& path, co
     report.over_target = saved->over_target();
     report.info = "Output " + size_text(saved->size.width, saved->size.height) + "px • " + std::to_string(plan.dpi) + " DPI • "
         + (report.over_target ? "Target not met" : "Target applied");
-    report.message = report.over_target ? target_missed_text(saved->size, saved->bytes, static_cast<std::uint64_t>(**target)) + "\n\n" + path
-                                        : "Photo / Signature saved successfully.\n\n" + path;
+    report.message = report.over_target
+        ? target_missed_text(saved->size, saved->bytes, static_cast<std::uint64_t>(**target)) + "\n\n" + path
+        : "Photo / Signature saved successfully." + shrunk_to_meet_text(saved->size, plan.size) + "\n\n" + path;
     return report;
 }
 

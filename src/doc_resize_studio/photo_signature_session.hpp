@@ -30,11 +30,13 @@ struct SaveFields {
     std::string target_unit = "KB";
 };
 
-// The size a save makes, checked before the save dialog opens.
+// The size a save makes and the region it cuts, checked before the save dialog opens.
 struct OutputPlan {
     imaging::Size size;
     int dpi = 300;
     std::optional<std::string> corrected_height; // the height field's new text when the ratio rule changed it
+    imaging::Box cut;                            // the crop box as it is cut
+    bool box_snapped = false;                    // the box was brought to the output's proportions
 };
 
 // What a finished save shows.
@@ -42,17 +44,18 @@ struct SaveReport {
     std::string status;
     std::string info;
     bool over_target = false;
-    std::string message; // the success text, or the warning naming the size reached
+    std::string message; // the success text (naming the pixels when a shrink met the target), or the
+                         // warning naming the size reached
 };
 
-// A crop box moved onto white paper would be saved as an empty photo or signature, and uploaded so.
-inline constexpr const char* BLANK_CROP_TEXT = "The crop box holds nothing but blank paper. Move it onto the photo or signature.";
+// The DPI field's refusal: a file carries a DPI from 1 to MAX_FILE_DPI.
+std::string dpi_refusal_text(const std::string& dpi_text);
 
 class PhotoSignatureSession {
 public:
     // Decodes the file, upright by its EXIF orientation, as RGB; on failure the earlier image, path and
-    // box stay. An image without ink (imaging::holds_ink) is refused with BLANK_IMAGE_TEXT. The text is
-    // the status line's report.
+    // box stay. Whatever decodes is taken, a white page or a faint pencil signature included: the
+    // operator chose it to resize it. The text is the status line's report.
     util::Result<std::string> load(const std::string& path);
     // Installs an image already decoded, as a load does (without its status text).
     void install(std::string path, imaging::Image image);
@@ -80,12 +83,14 @@ public:
     void release();
     std::optional<DragMode> drag_mode() const { return m_drag_mode; }
 
-    // Steps before the save dialog: an image, a valid output size and DPI, a crop box over something
-    // (BLANK_CROP_TEXT when it holds nothing but paper), and the height following the crop's proportions
-    // when the ratio is kept without the exact ratio. Fails with the box's text.
-    util::Result<OutputPlan> plan_output(const SaveFields& fields) const;
-    // Cuts, resamples to the plan's size with Lanczos, meets the target and writes `path`. Fails with
-    // the text for the "Save Error" box; nothing is written then.
+    // Steps before the save dialog: an image, a DPI a file can carry (dpi_refusal_text), a valid output
+    // size, and the cut in the output's proportions unless the operator let it go: with the exact
+    // ratio on, the box is snapped to the output's proportions now, as a release snaps it (the window
+    // shows it before the dialog opens), so an edited size never stretches the cut; with only the
+    // ratio kept, the height follows the crop's proportions. Fails with the box's text.
+    util::Result<OutputPlan> plan_output(const SaveFields& fields);
+    // Cuts the plan's box, resamples it to the plan's size with Lanczos, meets the target and writes
+    // `path`. Fails with the text for the "Save Error" box; nothing is written then.
     util::Result<SaveReport> save(const std::string& path, const OutputPlan& plan, const SaveFields& fields) const;
 
 private:

@@ -17,7 +17,7 @@ enum class Alpha { Drop, CompositeOnWhite, Keep };
 // Largest image we decode: 120 megapixels (a 600-dpi A3 scan), about 360 MB as RGB. The bound is
 // checked from the header, before a pixel is decoded.
 inline constexpr std::uint64_t kMaxDecodePixels = 120'000'000;
-// Largest image file we read into memory.
+// Largest image file we open. Only as much of it as its decoder needs is read.
 inline constexpr std::size_t kMaxImageFileBytes = 512u << 20;
 
 struct DecodeOptions {
@@ -27,10 +27,15 @@ struct DecodeOptions {
 };
 
 // The image in `bytes`, upright when asked, as RGB (RGBA when alpha is kept and present), 8 bits per
-// channel whatever the file held (palette, grey, 16-bit, CMYK). First page or frame only.
+// channel whatever the file held (palette, grey, 16-bit, CMYK). First page or frame only; a GIF's
+// transparent pixels hold the colour its palette stores for the transparent index. A file its decoder
+// finds cut short or damaged anywhere is refused ("The image file is damaged or incomplete: ..."),
+// the same on every run. The decoded pixels are held in memory only, never in a temporary file;
+// turning them upright costs no second copy.
 util::Result<Image> decode(std::span<const std::uint8_t> bytes, const DecodeOptions& options = {});
 
-// As decode, reading the file at `path`.
+// As decode, reading the file at `path` as far as its decoder needs (what follows the picture is never
+// read); a folder, a pipe or a device is refused at once.
 util::Result<Image> decode_file(const std::string& path, const DecodeOptions& options = {});
 
 // The resolution a JPEG, PNG or TIFF header states, in dots per inch (25.4 when it states none).

@@ -3,10 +3,12 @@
 #include "imaging/parallel.hpp"
 #include "imaging/pixel_maps.hpp"
 
-#include <array>
-#include <cmath>
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <cmath>
 #include <cstdlib>
+#include <mutex>
 #include <new>
 
 namespace imaging {
@@ -40,6 +42,27 @@ private:
     std::array<int, 511> m_steps {};
 };
 
+// base + round(factor × (value − base)), clipped, for every pair of levels: one look-up per value in
+// the loops that blend with a per-pixel base (colour, sharpness), where the steps table also needs an
+// add and a clamp. 64 KiB, which stays in the cache of the core that reads it.
+class BlendTable {
+public:
+    BlendTable() = default;
+    explicit BlendTable(const Steps& steps)
+        : m_table(256 * 256)
+    {
+        for (int base = 0; base < 256; ++base)
+            for (int value = 0; value < 256; ++value)
+                m_table[static_cast<std::size_t>(base) * 256 + value] = steps.apply(base, value);
+    }
+    bool empty() const { return m_table.empty(); }
+    // The 256 results for this base, indexed by value.
+    const std::uint8_t* row(int base) const { return m_table.data() + static_cast<std::size_t>(base) * 256; }
+
+private:
+    std::vector<std::uint8_t> m_table;
+};
+
 // Maps every colour channel of the image through one 256-entry table; alpha is copied.
 Image map_colours(const Image& image, const std::array<std::uint8_t, 256>& table)
 {
@@ -65,23 +88,29 @@ util::Result<std::vector<std::uint8_t>> autocontrast_table(const Image& image, d
     long long pixels = static_cast<long long>(image.width()) * image.height();
     long long cut = static_cast<long long>(std::floor(pixels * std::max(0.0, cutoff_percent) / 100.0));
     // Counted in four interleaved copies and summed: neighbouring pixels often share a level, and
-    // one counter incremented back to back stalls on its own previous store.
-    std::array<std::array<std::uint32_t, 256>, 12> counts {};
-    const std::uint8_t* p = image.data();
-    std::size_t size = image.byte_size(), i = 0;
-    std::size_t step = static_cast<std::size_t>(channels) * 4;
-    for (; i + step <= size; i += step)
+    // one counter incremented back to back stalls on its own previous store. Rows are counted on
+    // the worker threads, each share into counters of its own.
+    std::array<std::array<long long, 256>, 3> histograms {};
+    std::mutex adding;
+    detail::parallel_rows(image.height(), image.byte_size(), [&](int first, int last) {
+        std::array<std::array<std::uint32_t, 256>, 12> counts {};
+        const std::uint8_t* p = image.row(first);
+        const std::size_t size = image.stride() * static_cast<std::size_t>(last - first);
+        const std::size_t step = static_cast<std::size_t>(channels) * 4;
+        std::size_t i = 0;
+        for (; i + step <= size; i += step)
+            for (int k = 0; k < 4; ++k)
+                for (int c = 0; c < channels; ++c)
+                    ++counts[static_cast<std::size_t>(k * 3 + c)][p[i + static_cast<std::size_t>(k * channels + c)]];
+        for (; i < size; i += channels)
+            for (int c = 0; c < channels; ++c)
+                ++counts[static_cast<std::size_t>(c)][p[i + c]];
+        std::lock_guard lock(adding);
         for (int k = 0; k < 4; ++k)
             for (int c = 0; c < channels; ++c)
-                ++counts[static_cast<std::size_t>(k * 3 + c)][p[i + static_cast<std::size_t>(k * channels + c)]];
-    for (; i < size; i += channels)
-        for (int c = 0; c < channels; ++c)
-            ++counts[static_cast<std::size_t>(c)][p[i + c]];
-    std::array<std::array<long long, 256>, 3> histograms {};
-    for (int k = 0; k < 4; ++k)
-        for (int c = 0; c < channels; ++c)
-            for (int v = 0; v < 256; ++v)
-                histograms[c][v] += counts[static_cast<std::size_t>(k * 3 + c)][v];
+                for (int v = 0; v < 256; ++v)
+                    histograms[c][v] += counts[static_cast<std::size_t>(k * 3 + c)][v];
+    });
 
     std::vector<std::uint8_t> table(static_cast<std::size_t>(256 * channels));
     for (int c = 0; c < channels; ++c) {
@@ -168,42 +197,69 @@ Image enhance_color(const Image& image, double factor)
     return out;
 }
 
+namespace {
+
+// The per-level maps of brightness then contrast (`levels`) and the colour blend (`saturate`) of
+// enhance_tone, with what they need of the whole image read once.
+struct Tone {
+    std::array<std::uint8_t, 256> levels;
+    BlendTable saturate; // by (grey level, value); empty when the colour factor is 1
+
+    // One RGB row of `width` pixels through the maps.
+    void apply(const std::uint8_t* __restrict in, std::uint8_t* __restrict out, int width) const
+    {
+        const std::size_t end = static_cast<std::size_t>(width) * 3;
+        if (saturate.empty()) {
+            for (std::size_t i = 0; i < end; ++i)
+                out[i] = levels[in[i]];
+            return;
+        }
+        for (std::size_t i = 0; i < end; i += 3) {
+            const std::uint8_t r = levels[in[i]], g = levels[in[i + 1]], b = levels[in[i + 2]];
+            const std::uint8_t* blend = saturate.row(grey_level(r, g, b));
+            out[i] = blend[r];
+            out[i + 1] = blend[g];
+            out[i + 2] = blend[b];
+        }
+    }
+};
+
+// The maps for an RGB image: contrast needs the mean grey of the brightened image, read without
+// making it, its rows summed on several threads (the sums are whole numbers: the order is free).
+Tone plan_tone(const Image& image, double brightness, double contrast, double color)
+{
+    std::array<std::uint8_t, 256> bright;
+    for (int v = 0; v < 256; ++v)
+        bright[v] = brightness == 1.0 ? static_cast<std::uint8_t>(v) : clip_round(brightness * v);
+    std::atomic<unsigned long long> total { 0 };
+    detail::parallel_rows(image.height(), image.byte_size(), [&](int first, int last) {
+        unsigned long long sum = 0;
+        for (int y = first; y < last; ++y) {
+            const std::uint8_t* p = image.row(y);
+            for (int x = 0; x < image.width(); ++x, p += 3)
+                sum += grey_level(bright[p[0]], bright[p[1]], bright[p[2]]);
+        }
+        total += sum;
+    });
+    const double mean = static_cast<double>(total.load()) / (static_cast<double>(image.width()) * image.height());
+    const std::array<std::uint8_t, 256> contrasted = contrast_table(mean, contrast);
+    Tone tone { {}, color == 1.0 ? BlendTable() : BlendTable(Steps(color)) };
+    for (int v = 0; v < 256; ++v)
+        tone.levels[v] = contrasted[bright[v]];
+    return tone;
+}
+
+} // namespace
+
 Image enhance_tone(const Image& image, double brightness, double contrast, double color)
 {
     if (image.mode() != Mode::RGB || image.empty())
         return enhance_color(enhance_contrast(enhance_brightness(image, brightness), contrast), color);
-    std::array<std::uint8_t, 256> bright;
-    for (int v = 0; v < 256; ++v)
-        bright[v] = brightness == 1.0 ? static_cast<std::uint8_t>(v) : clip_round(brightness * v);
-    // The mean grey of the brightened image, read without making it.
-    unsigned long long sum = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        const std::uint8_t* p = image.row(y);
-        for (int x = 0; x < image.width(); ++x, p += 3)
-            sum += grey_level(bright[p[0]], bright[p[1]], bright[p[2]]);
-    }
-    const double mean = static_cast<double>(sum) / (static_cast<double>(image.width()) * image.height());
-    const std::array<std::uint8_t, 256> contrasted = contrast_table(mean, contrast);
-    std::array<std::uint8_t, 256> tone;
-    for (int v = 0; v < 256; ++v)
-        tone[v] = contrasted[bright[v]];
-    const Steps steps(color);
-    Image out(image.width(), image.height(), Mode::RGB);
+    const Tone tone = plan_tone(image, brightness, contrast, color);
+    Image out = Image::for_overwrite(image.width(), image.height(), Mode::RGB);
     detail::parallel_rows(out.height(), out.byte_size(), [&](int first, int last) {
-        const std::uint8_t* in = image.row(first);
-        std::uint8_t* p = out.row(first);
-        const std::size_t end = out.stride() * static_cast<std::size_t>(last - first);
-        for (std::size_t i = 0; i < end; i += 3) {
-            const std::uint8_t r = tone[in[i]], g = tone[in[i + 1]], b = tone[in[i + 2]];
-            if (color == 1.0) {
-                p[i] = r, p[i + 1] = g, p[i + 2] = b;
-                continue;
-            }
-            const int grey = grey_level(r, g, b);
-            p[i] = steps.apply(grey, r);
-            p[i + 1] = steps.apply(grey, g);
-            p[i + 2] = steps.apply(grey, b);
-        }
+        for (int y = first; y < last; ++y)
+            tone.apply(image.row(y), out.row(y), image.width());
     });
     return out;
 }
@@ -213,13 +269,17 @@ namespace {
 // One row of the sharpness blend for images of CHANNELS values per pixel (alpha, the fourth, stays).
 // The 3 × 3 kernel is the 3 × 3 box plus four more of the centre: the column sums of three are made
 // once and shared by the three pixels that read them, instead of nine loads per value; they are kept
-// for a stretch of the row at a time on the stack, so that no thread has to allocate.
+// for a stretch of the row at a time on the stack, so that no thread has to allocate. Without alpha
+// every value of the stretch is blended, so the smoothed levels are worked out for the whole stretch
+// first, in a loop the compiler vectorises, and looked up in the blend table after.
 template <int CHANNELS>
 void sharpen_row(const std::uint8_t* above, const std::uint8_t* middle, const std::uint8_t* below, std::uint8_t* out, std::size_t values,
-    const Steps& steps)
+    const BlendTable& blend)
 {
     constexpr std::size_t STRETCH = 3072 - 3072 % CHANNELS;
     std::array<std::uint16_t, STRETCH + 2 * CHANNELS> columns;
+    std::array<std::uint16_t, STRETCH> entries; // smoothed level × 256 + value: the blend table's index
+    const std::uint8_t* table = blend.row(0);
     const std::size_t end = values - CHANNELS;
     for (std::size_t start = CHANNELS; start < end; start += STRETCH) {
         const std::size_t stop = std::min(end, start + STRETCH);
@@ -228,12 +288,26 @@ void sharpen_row(const std::uint8_t* above, const std::uint8_t* middle, const st
         const std::size_t from = start - CHANNELS, count = stop + CHANNELS - from;
         for (std::size_t j = 0; j < count; ++j)
             sums[j] = static_cast<std::uint16_t>(above[from + j] + middle[from + j] + below[from + j]);
-        for (std::size_t i = start; i < stop; i += CHANNELS)
-            for (int c = 0; c < (CHANNELS == 4 ? 3 : CHANNELS); ++c) {
-                const std::size_t k = i + c, j = k - from;
-                const int sum = sums[j - CHANNELS] + sums[j] + sums[j + CHANNELS] + 4 * middle[k];
-                out[k] = steps.apply((sum + 6) / 13, middle[k]);
+        if constexpr (CHANNELS == 4) {
+            for (std::size_t i = start; i < stop; i += CHANNELS)
+                for (int c = 0; c < 3; ++c) {
+                    const std::size_t k = i + c, j = k - from;
+                    const int sum = sums[j - CHANNELS] + sums[j] + sums[j + CHANNELS] + 4 * middle[k];
+                    out[k] = blend.row((sum + 6) / 13)[middle[k]];
+                }
+        } else {
+            std::uint16_t* __restrict index = entries.data();
+            const std::uint8_t* __restrict centre = middle + start;
+            const std::size_t length = stop - start;
+            // The sum is at most 13 × 255 + 6, so every step fits 16 bits.
+            for (std::size_t k = 0; k < length; ++k) {
+                const std::uint16_t sum = static_cast<std::uint16_t>(sums[k] + sums[k + CHANNELS] + sums[k + 2 * CHANNELS] + 4 * centre[k] + 6);
+                index[k] = static_cast<std::uint16_t>((sum / 13) << 8 | centre[k]);
             }
+            std::uint8_t* __restrict target = out + start;
+            for (std::size_t k = 0; k < length; ++k)
+                target[k] = table[index[k]];
+        }
     }
 }
 
@@ -247,7 +321,7 @@ Image enhance_sharpness(const Image& image, double factor)
     const int w = image.width(), h = image.height();
     if (w < 3 || h < 3)
         return out; // all edge: nothing inside to smooth
-    const Steps steps(factor);
+    const BlendTable steps { Steps(factor) };
     const int channels = image.channels();
     const std::size_t values = static_cast<std::size_t>(w) * channels;
     detail::parallel_rows(h - 2, image.byte_size(), [&](int first, int last) {
@@ -275,7 +349,7 @@ Image enhance_sharpness(Image&& image, double factor)
     // next row reads.
     if (image.byte_size() >= detail::PARALLEL_BYTES)
         return enhance_sharpness(static_cast<const Image&>(image), factor);
-    const Steps steps(factor);
+    const BlendTable steps { Steps(factor) };
     const int channels = image.channels();
     const std::size_t values = static_cast<std::size_t>(w) * channels;
     std::vector<std::uint8_t> above(image.row(0), image.row(0) + values), middle(values);
@@ -290,6 +364,39 @@ Image enhance_sharpness(Image&& image, double factor)
         std::swap(above, middle);
     }
     return std::move(image);
+}
+
+Image enhance_factors(const Image& image, double brightness, double contrast, double color, double sharpness)
+{
+    const int w = image.width(), h = image.height();
+    if (image.mode() != Mode::RGB || sharpness == 1.0 || w < 3 || h < 3)
+        return enhance_sharpness(enhance_tone(image, brightness, contrast, color), sharpness);
+    const Tone tone = plan_tone(image, brightness, contrast, color);
+    const BlendTable steps { Steps(sharpness) };
+    const std::size_t values = static_cast<std::size_t>(w) * 3;
+    Image out = Image::for_overwrite(w, h, Mode::RGB); // every row is written below
+    detail::parallel_rows(h, image.byte_size(), [&](int first, int last) {
+        // The toned rows y − 1, y and y + 1 in turn; the first and last rows and the outermost
+        // columns keep their toned values, as enhance_sharpness leaves them.
+        std::vector<std::uint8_t> rows(values * 3);
+        std::uint8_t* above = rows.data();
+        std::uint8_t* middle = above + values;
+        std::uint8_t* below = middle + values;
+        if (first > 0)
+            tone.apply(image.row(first - 1), above, w);
+        tone.apply(image.row(first), middle, w);
+        for (int y = first; y < last; ++y) {
+            std::uint8_t* target = out.row(y);
+            if (y + 1 < h)
+                tone.apply(image.row(y + 1), below, w);
+            std::copy(middle, middle + values, target);
+            if (y > 0 && y + 1 < h)
+                sharpen_row<3>(above, middle, below, target, values, steps);
+            std::swap(above, middle);
+            std::swap(middle, below);
+        }
+    });
+    return out;
 }
 
 util::Result<Image> unsharp_mask(const Image& image, double radius, int percent, int threshold)
@@ -330,7 +437,7 @@ util::Result<Image> blend(const Image& a, const Image& b, double alpha)
     try {
         // In 1/256 steps, so that the loop vectorises; 0 and 1 still give a and b exactly.
         unsigned weight = static_cast<unsigned>(std::lround(std::clamp(alpha, 0.0, 1.0) * 256));
-        Image out(a.width(), a.height(), a.mode());
+        Image out = Image::for_overwrite(a.width(), a.height(), a.mode());
         detail::parallel_rows(out.height(), out.byte_size(), [&](int first, int last) {
             const std::uint8_t* __restrict from = a.row(first);
             const std::uint8_t* __restrict to = b.row(first);

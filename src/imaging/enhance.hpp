@@ -43,6 +43,13 @@ Image enhance_sharpness(const Image& image, double factor);
 // The same, reusing the image it is given when that is too small to share among threads.
 Image enhance_sharpness(Image&& image, double factor);
 
+// Brightness, contrast, colour, then sharpness, as enhance_tone and enhance_sharpness give them one
+// after the other: the slider enhancer's chain. An RGB image takes two passes, the mean grey and then
+// the rest band by band (each band's toned rows are sharpened while they are in the cache), into
+// one new image: on a 12 MP photo the four steps one after another cost three more images' worth of
+// fresh pages and passes.
+Image enhance_factors(const Image& image, double brightness, double contrast, double color, double sharpness);
+
 // Gaussian blur whose standard deviation is `radius` pixels, edges extended; radius ≤ 0 copies.
 util::Result<Image> gaussian_blur(const Image& image, double radius);
 

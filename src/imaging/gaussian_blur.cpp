@@ -3,12 +3,13 @@
 // path costs 0.45 s on a 600-dpi page, and any vips call costs several milliseconds of set-up on a
 // face photo, where the enhancer's chain must stay within 10 ms.
 #include "imaging/enhance.hpp"
+#include "imaging/vector_clones.hpp"
+#include "util/worker_pool.hpp"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <new>
-#include <thread>
 #include <vector>
 
 namespace imaging {
@@ -41,10 +42,7 @@ struct Worker {
 
 // Both passes are integer multiply-adds: with AVX2 they run twice as wide as on the SSE2 baseline,
 // and the result is the same bit for bit, so the function is built twice and picked at load time.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && defined(__ELF__)
-__attribute__((target_clones("avx2", "default")))
-#endif
-void blur_chunk(const Image& in, Image& out, const std::vector<std::uint32_t>& weights, int first, int last, Worker& work)
+KL_AVX2_CLONES void blur_chunk(const Image& in, Image& out, const std::vector<std::uint32_t>& weights, int first, int last, Worker& work)
 {
     int radius = static_cast<int>(weights.size() / 2), channels = in.channels(), height = in.height();
     std::size_t stride = in.stride();
@@ -62,9 +60,11 @@ void blur_chunk(const Image& in, Image& out, const std::vector<std::uint32_t>& w
         std::fill(sums, sums + stride, 0u);
         for (std::size_t k = 0; k < weights.size(); ++k) {
             const std::uint8_t* __restrict from = pad + k * channels;
-            std::uint32_t weight = weights[k];
+            // Weights are at most 1 << 14: in 16 bits the products are widening multiplies of
+            // 16 lanes at once, the same sums.
+            const std::int16_t weight = static_cast<std::int16_t>(weights[k]);
             for (std::size_t i = 0; i < stride; ++i)
-                sums[i] += weight * from[i];
+                sums[i] += static_cast<std::uint32_t>(weight * static_cast<std::int16_t>(from[i]));
         }
         std::uint16_t* __restrict target = work.across.data() + static_cast<std::size_t>(y - top) * stride;
         for (std::size_t i = 0; i < stride; ++i)
@@ -77,9 +77,9 @@ void blur_chunk(const Image& in, Image& out, const std::vector<std::uint32_t>& w
         for (int k = -radius; k <= radius; ++k) {
             int source = std::clamp(y + k, 0, height - 1);
             const std::uint16_t* __restrict from = work.across.data() + static_cast<std::size_t>(source - top) * stride;
-            std::uint32_t weight = weights[static_cast<std::size_t>(k + radius)];
+            const std::uint16_t weight = static_cast<std::uint16_t>(weights[static_cast<std::size_t>(k + radius)]);
             for (std::size_t i = 0; i < stride; ++i)
-                sums[i] += weight * from[i];
+                sums[i] += static_cast<std::uint32_t>(weight) * from[i];
         }
         std::uint8_t* __restrict target = out.row(y);
         constexpr int shift = kWeightBits + 8;
@@ -97,10 +97,10 @@ util::Result<Image> gaussian_blur(const Image& image, double radius)
     try {
         auto weights = kernel_for(radius);
         int reach = static_cast<int>(weights.size() / 2);
-        Image out(image.width(), image.height(), image.mode());
+        Image out = Image::for_overwrite(image.width(), image.height(), image.mode()); // every row is written
         int chunks = (image.height() + kChunkRows - 1) / kChunkRows;
         int threads = image.byte_size() < (64u << 10) ? 1
-                                                     : std::min(chunks, static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u)));
+                                                     : std::min(chunks, util::worker_count());
         std::vector<Worker> workers(static_cast<std::size_t>(threads));
         for (auto& work : workers) {
             work.padded.resize((static_cast<std::size_t>(image.width()) + 2 * reach) * image.channels());
@@ -108,21 +108,13 @@ util::Result<Image> gaussian_blur(const Image& image, double radius)
             work.across.resize(static_cast<std::size_t>(std::min(image.height(), kChunkRows + 2 * reach)) * image.stride());
         }
         std::atomic<int> next { 0 };
-        auto run = [&](Worker& work) {
+        // One share per scratch set; each takes chunks until none is left, so a share whose thread
+        // starts late simply takes fewer.
+        util::parallel_for(threads, [&](int share) {
+            Worker& work = workers[static_cast<std::size_t>(share)];
             for (int chunk; (chunk = next.fetch_add(1)) < chunks;)
                 blur_chunk(image, out, weights, chunk * kChunkRows, std::min(image.height(), (chunk + 1) * kChunkRows), work);
-        };
-        std::vector<std::thread> pool;
-        for (int t = 1; t < threads; ++t) {
-            try {
-                pool.emplace_back(run, std::ref(workers[static_cast<std::size_t>(t)]));
-            } catch (const std::system_error&) {
-                break; // fewer threads: the others take the remaining chunks
-            }
-        }
-        run(workers[0]);
-        for (auto& thread : pool)
-            thread.join();
+        });
         return out;
     } catch (const std::bad_alloc&) {
         return util::Result<Image>::failure("Not enough memory to blur the image.");

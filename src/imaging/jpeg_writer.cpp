@@ -1,11 +1,12 @@
 #include "imaging/jpeg_writer.hpp"
 
+#include "util/worker_pool.hpp"
+
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 
 #include <jpeglib.h>
 
@@ -183,7 +184,7 @@ util::Result<EncodedJpeg> encode_jpeg_bands(const Image& image, const JpegOption
 
     int mcu_rows = image.mode() != Mode::L && options.subsampling == Subsampling::Chroma420 ? 16 : 8;
     int unit = 8 * mcu_rows;
-    int threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    int threads = util::worker_count();
     // Optimised tables are per stream, so only the plain encoding is split; small images are not worth it.
     bool split = !options.optimize && threads > 1 && image.byte_size() >= (4u << 20) && image.height() >= 2 * unit;
     EncodedJpeg encoded;
@@ -198,21 +199,10 @@ util::Result<EncodedJpeg> encode_jpeg_bands(const Image& image, const JpegOption
             bands.push_back({ first, std::min(per_band, image.height() - first) });
     }
 
-    if (bands.size() == 1) {
+    if (bands.size() == 1)
         encode_band(image, options, false, bands[0]);
-    } else {
-        std::vector<std::thread> workers;
-        for (std::size_t i = 1; i < bands.size(); ++i) {
-            try {
-                workers.emplace_back(encode_band, std::cref(image), std::cref(options), true, std::ref(bands[i]));
-            } catch (const std::system_error&) {
-                encode_band(image, options, true, bands[i]);
-            }
-        }
-        encode_band(image, options, true, bands[0]);
-        for (auto& worker : workers)
-            worker.join();
-    }
+    else
+        util::parallel_for(static_cast<int>(bands.size()), [&](int i) { encode_band(image, options, true, bands[static_cast<std::size_t>(i)]); });
 
     auto failed = std::find_if(bands.begin(), bands.end(), [](const Band& band) { return !band.ok; });
     if (failed != bands.end())

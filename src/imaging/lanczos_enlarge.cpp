@@ -1,5 +1,6 @@
 #include "imaging/lanczos_enlarge.hpp"
 
+#include "imaging/lanczos.hpp"
 #include "imaging/parallel.hpp"
 
 #include <algorithm>
@@ -7,7 +8,6 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <numbers>
 #include <vector>
 
 #if defined(__SSE2__) && defined(__GNUC__)
@@ -23,16 +23,6 @@ constexpr double SUPPORT = 3.0;
 // Taps per output when enlarging: the kernel's six lobes and one more for the centre's offset. A
 // constant, so the loops over the taps unroll.
 constexpr int TAPS = 7;
-
-double lanczos3(double x)
-{
-    if (x == 0)
-        return 1;
-    if (x <= -SUPPORT || x >= SUPPORT)
-        return 0;
-    double pi_x = std::numbers::pi * x;
-    return SUPPORT * std::sin(pi_x) * std::sin(pi_x / SUPPORT) / (pi_x * pi_x);
-}
 
 // For each output position: the input index and fixed-point weight of each of its taps. A tap
 // beyond the image reads the edge pixel, which repeats the edge.

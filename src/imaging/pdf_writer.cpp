@@ -2,7 +2,7 @@
 
 #include "imaging/file_output.hpp"
 #include "imaging/jpeg_writer.hpp"
-#include "imaging/pixel_maps.hpp"
+#include "platform/local_time.hpp"
 #include "util/utf8.hpp"
 
 #include <array>
@@ -57,12 +57,10 @@ std::string text_string(const std::string& text)
 std::string pdf_date(std::chrono::system_clock::time_point when)
 {
     std::time_t seconds = std::chrono::system_clock::to_time_t(when);
-    std::tm local {};
-    localtime_r(&seconds, &local);
+    std::tm local = platform::local_time(seconds);
     // The offset from UTC without tm_gmtoff, which not every C library has: the UTC time read as a
     // local time (with the same daylight-saving flag) lies exactly that offset before the moment.
-    std::tm utc {};
-    gmtime_r(&seconds, &utc);
+    std::tm utc = platform::utc_time(seconds);
     utc.tm_isdst = local.tm_isdst;
     long offset = static_cast<long>(seconds - std::mktime(&utc));
     char text[96];
@@ -75,6 +73,22 @@ std::string pdf_date(std::chrono::system_clock::time_point when)
             local.tm_mday, local.tm_hour, local.tm_min, std::min(local.tm_sec, 59), offset > 0 ? '+' : '-', minutes / 60, minutes % 60);
     }
     return text;
+}
+
+// The image as it goes into the page: RGBA laid on white, as the paper shows a transparent picture.
+Image flatten_on_white(const Image& image)
+{
+    Image flattened = Image::for_overwrite(image.width(), image.height(), Mode::RGB);
+    for (int y = 0; y < image.height(); ++y) {
+        const std::uint8_t* source = image.row(y);
+        std::uint8_t* target = flattened.row(y);
+        for (int x = 0; x < image.width(); ++x, source += 4, target += 3) {
+            unsigned alpha = source[3];
+            for (int c = 0; c < 3; ++c)
+                target[c] = static_cast<std::uint8_t>((source[c] * alpha + 255u * (255u - alpha) + 127u) / 255u);
+        }
+    }
+    return flattened;
 }
 
 std::string info_dictionary(const PdfInfo& info)
@@ -141,13 +155,18 @@ util::Status write_pdf(const Image& image, const PdfOptions& options, const Byte
         return util::Status::failure("A PDF needs a resolution above 0 dpi.");
     if (image.empty())
         return util::Status::failure("An empty image cannot be saved as PDF.");
+    const PdfPlacement* placement = options.placement ? &*options.placement : nullptr;
+    if (placement && !(placement->page_width > 0 && placement->page_height > 0))
+        return util::Status::failure("The paper has no size.");
+    if (placement && !(placement->image.width > 0 && placement->image.height > 0))
+        return util::Status::failure("The page image has no room on the paper.");
 
     util::Result<detail::EncodedJpeg> jpeg = util::Result<detail::EncodedJpeg>::failure("");
     try {
-        // JPEG carries no alpha; only an RGBA image needs a copy without it.
+        // JPEG carries no alpha; only an RGBA image needs a copy without it, laid on white.
         std::optional<Image> opaque;
         if (image.mode() == Mode::RGBA)
-            opaque = convert(image, Mode::RGB);
+            opaque = flatten_on_white(image);
         jpeg = detail::encode_jpeg_bands(opaque ? *opaque : image,
             { .quality = options.jpeg_quality, .optimize = false, .subsampling = Subsampling::Chroma420, .dpi = 0 });
     } catch (const std::bad_alloc&) {
@@ -159,6 +178,12 @@ util::Status write_pdf(const Image& image, const PdfOptions& options, const Byte
     std::string width = number(image.width() * 72.0 / options.dpi);
     std::string height = number(image.height() * 72.0 / options.dpi);
     std::string content = "q " + width + " 0 0 " + height + " 0 0 cm /Im1 Do Q\n";
+    if (placement) {
+        width = number(placement->page_width);
+        height = number(placement->page_height);
+        const PdfRect& at = placement->image;
+        content = "q " + number(at.width) + " 0 0 " + number(at.height) + " " + number(at.x) + " " + number(at.y) + " cm /Im1 Do Q\n";
+    }
     std::string info = info_dictionary(options.info);
     const char* colour_space = image.mode() == Mode::L ? "/DeviceGray" : "/DeviceRGB";
 

@@ -22,6 +22,7 @@
 #include "imaging/reduce_region.hpp"
 
 #include "imaging/parallel.hpp"
+#include "imaging/vector_clones.hpp"
 #include "imaging/vips_bridge.hpp"
 
 #include <vips/vector.h>
@@ -120,22 +121,17 @@ struct Divider {
 };
 
 // The per-row loops, built for AVX2 beside the baseline and picked at load time, as in the blur: the
-// same arithmetic, twice as wide (where the loader can pick: ELF only).
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && defined(__ELF__)
-#define REDUCE_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define REDUCE_CLONES
-#endif
+// same arithmetic, twice as wide.
 
 template <class Sum>
-REDUCE_CLONES void add_row(const std::uint8_t* in, Sum* sums, std::size_t count)
+KL_AVX2_CLONES void add_row(const std::uint8_t* in, Sum* sums, std::size_t count)
 {
     for (std::size_t i = 0; i < count; ++i)
         sums[i] = static_cast<Sum>(sums[i] + in[i]);
 }
 
 template <class Sum>
-REDUCE_CLONES void store_mean(const Sum* sums, const Divider& divider, std::uint8_t* out, std::size_t count)
+KL_AVX2_CLONES void store_mean(const Sum* sums, const Divider& divider, std::uint8_t* out, std::size_t count)
 {
     const double reciprocal = divider.reciprocal, half = divider.half;
     for (std::size_t i = 0; i < count; ++i)
@@ -146,7 +142,7 @@ REDUCE_CLONES void store_mean(const Sum* sums, const Divider& divider, std::uint
 // every sum of 8-bit values within ±32767 (checked where the weights are read); with 12-bit weights
 // in 32 bits, where any weights the probe can show keep it.
 template <class Sum>
-REDUCE_CLONES void add_weighted_row(const std::uint8_t* in, int weight, Sum* sums, std::size_t count)
+KL_AVX2_CLONES void add_weighted_row(const std::uint8_t* in, int weight, Sum* sums, std::size_t count)
 {
     const auto w = static_cast<Sum>(weight);
     for (std::size_t i = 0; i < count; ++i)
@@ -154,7 +150,7 @@ REDUCE_CLONES void add_weighted_row(const std::uint8_t* in, int weight, Sum* sum
 }
 
 template <class Sum, int SHIFT>
-REDUCE_CLONES void store_weighted_row(const Sum* sums, std::uint8_t* out, std::size_t count)
+KL_AVX2_CLONES void store_weighted_row(const Sum* sums, std::uint8_t* out, std::size_t count)
 {
     for (std::size_t i = 0; i < count; ++i) {
         const int value = (sums[i] + (1 << (SHIFT - 1))) >> SHIFT;

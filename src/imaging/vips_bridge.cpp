@@ -1,10 +1,11 @@
 #include "imaging/vips_bridge.hpp"
 
+#include "util/worker_pool.hpp"
+
 #include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <new>
-#include <thread>
 
 namespace imaging::detail {
 
@@ -14,6 +15,35 @@ std::once_flag g_vips_once;
 bool g_vips_ok = false;
 
 void drop_log_message(const char*, GLogLevelFlags, const char*, gpointer) { }
+
+// The library decodes a picture it is to read in any order into a file of the shared temporary folder,
+// readable by every account, once the picture is over its disc threshold (100 MB by default); the
+// pixels are there for as long as the picture is open and are never overwritten. A citizen's photo
+// must not reach a folder others can read, so the threshold is put far above the largest picture we
+// decode (kMaxDecodePixels, even at 16 bits and four bands): every picture stays in memory, where
+// the bound on decoded sizes already keeps it. Returns whether the library took the new threshold.
+constexpr std::uint64_t DISC_THRESHOLD_BYTES = std::uint64_t { 1024 } << 30;
+
+bool keep_pixels_in_memory()
+{
+    // The threshold is one of the library's own start-up options; a parsed option outranks the
+    // environment, so a VIPS_DISC_THRESHOLD left in it does not bring the files back.
+    GOptionContext* context = g_option_context_new(nullptr);
+    GOptionGroup* group = g_option_group_new("vips", "", "", nullptr, nullptr);
+    vips_add_option_entries(group);
+    g_option_context_set_main_group(context, group); // the context owns the group now
+    char program[] = "kestrolane";
+    char threshold[] = "--vips-disc-threshold=1024g";
+    char* arguments[] = { program, threshold, nullptr };
+    char** argv = arguments;
+    int argc = 2;
+    GError* error = nullptr;
+    const bool parsed = g_option_context_parse(context, &argc, &argv, &error);
+    if (error)
+        g_error_free(error);
+    g_option_context_free(context);
+    return parsed && vips_get_disc_threshold() >= DISC_THRESHOLD_BYTES;
+}
 
 // Copies each band of scanlines that vips hands us into the target image, in order.
 int copy_rows(VipsRegion* region, VipsRect* area, void* target)
@@ -47,9 +77,10 @@ util::Status ensure_vips()
     std::call_once(g_vips_once, [] {
         if (VIPS_INIT("kestrolane") != 0)
             return;
-        // The machines have up to 8 useful cores; more threads only add memory.
-        int threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
-        vips_concurrency_set(threads);
+        // Without it no picture is opened at all: better no image than a citizen's pixels on disc.
+        if (!keep_pixels_in_memory())
+            return;
+        vips_concurrency_set(util::worker_count());
         // Our images wrap caller memory: a cached operation could outlive that memory, or be found again
         // by a new image at the same address, so nothing is cached.
         vips_cache_set_max(0);
@@ -119,6 +150,29 @@ util::Status materialise_into(const vips::VImage& source, Image& target, int x, 
     } catch (const vips::VError&) {
         return util::Status::failure(vips_failure("The image could not be processed"));
     }
+}
+
+util::Status read_in_order(const vips::VImage& source, const std::string& what, const std::function<void(const RowStrip&)>& take)
+{
+    VipsImage* in = source.get_image();
+    int tile_width = 0, tile_height = 0, strip_rows = 0;
+    vips_get_tile_size(in, &tile_width, &tile_height, &strip_rows);
+    strip_rows = std::clamp(strip_rows, 16, 256);
+    VipsRegion* region = vips_region_new(in);
+    if (!region)
+        return util::Status::failure(vips_failure(what));
+    util::Status outcome;
+    for (int top = 0; top < in->Ysize; top += strip_rows) {
+        VipsRect rect { 0, top, in->Xsize, std::min(strip_rows, in->Ysize - top) };
+        if (vips_region_prepare(region, &rect) != 0) {
+            outcome = util::Status::failure(vips_failure(what));
+            break;
+        }
+        take({ top, rect.height, reinterpret_cast<const std::uint8_t*>(VIPS_REGION_ADDR(region, 0, top)),
+            static_cast<std::size_t>(VIPS_REGION_LSKIP(region)) });
+    }
+    g_object_unref(region);
+    return outcome;
 }
 
 std::string vips_failure(const std::string& what)

@@ -6,6 +6,7 @@
 #include "main/resources.hpp"
 #include "main/update_banner.hpp"
 #include "main/version_check.hpp"
+#include "platform/local_time.hpp"
 #include "tk/interpreter.hpp"
 #include "tk/shaped_text.hpp"
 
@@ -169,8 +170,7 @@ void KestrolaneMaster::run_marquee()
 void KestrolaneMaster::update_clock()
 {
     std::time_t now = std::time(nullptr);
-    std::tm local {};
-    localtime_r(&now, &local);
+    std::tm local = platform::local_time(now);
     m_clock_lbl.configure({ { "-text", clock_text(local) } });
     m_clock_lbl.after(CLOCK_STEP_MS, [this] { update_clock(); });
 }

@@ -6,7 +6,6 @@
 #include "main/resources.hpp"
 #include "manual_crop_studio/manual_crop_workspace.hpp"
 #include "passport_module/passport_module.hpp"
-#include "platform/printers.hpp"
 #include "print_studio/a4_print_preview_studio.hpp"
 #include "tk/lifetime.hpp"
 #include "workspaces/abha_module.hpp"
@@ -22,14 +21,13 @@ namespace kestrolane {
 namespace {
 
 // The main window's own print engine: its PDFs name the program, and whether print jobs are
-// possible is decided once, at its first print sheet.
+// possible is asked at each print, as the workspaces' sheets do.
 PrintHost main_print_host()
 {
-    static const bool printer_support = platform::printer_support();
     return PrintHost {
         .pdf_info = { .title = "Kestrolane Secure Document", .author = "None", .producer = std::string("Kestrolane V") + APP_VERSION,
             .created = std::nullopt, .modified = std::nullopt },
-        .printer_support = printer_support,
+        .printer_support = std::nullopt,
         .shred_delay = SHRED_DELAY,
     };
 }

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <new>
 
 namespace manual_crop {
 
@@ -49,7 +48,14 @@ util::Result<DocumentKind> document_kind(std::string_view path)
     return util::Error { INVALID_FORMAT_TEXT };
 }
 
-PdfPages render_pdf(const std::string& path, std::optional<std::string_view> password, std::int64_t max_document_pixels)
+std::string render_failure_detail(int index, const util::Error& error)
+{
+    if (pdf::render_failure(error) == pdf::RenderFailure::OutOfMemory)
+        return MEMORY_OVERLOAD_TEXT;
+    return "Page " + std::to_string(index + 1) + " render failed: " + error.message;
+}
+
+PdfPages open_pdf(const std::string& path, std::optional<std::string_view> password)
 {
     PdfPages result;
     auto document = pdf::Document::open(util::path_from_utf8(path), password);
@@ -66,46 +72,23 @@ PdfPages render_pdf(const std::string& path, std::optional<std::string_view> pas
         return result;
     }
     result.opening.outcome = PdfOpening::Opened;
-
-    // The sizes first: a document too large to hold is refused before a page is drawn.
-    std::vector<double> scales;
-    std::int64_t total = 0;
-    for (int index = 0; index < document->page_count(); ++index) {
-        auto size = document->page_size(index);
-        if (!size) {
-            result.pages = util::Error { "Page " + std::to_string(index + 1) + " render failed: " + size.message() };
+    pdf::PageCache pages(std::move(document).value(),
+        [](pdf::PageSize size) { return render_scale(size.width, size.height); }, PAGE_BUDGET_BYTES);
+    // A blank first page (a cover, a back side printed first) is no damage; a document white on every
+    // page is what a file that lost its content looks like, and is refused. The pages looked at stay
+    // in the cache while they fit, so a second look costs nothing.
+    for (int index = 0; index < pages.page_count(); ++index) {
+        auto page = pages.page(index);
+        if (!page) {
+            result.pages = util::Error { render_failure_detail(index, page.error()) };
             return result;
         }
-        const double scale = render_scale(size->width, size->height);
-        const pdf::PixelSize pixels = pdf::render_size(*size, scale);
-        total += pixels.width * pixels.height;
-        if (total > max_document_pixels) {
-            result.pages = util::Error { MEMORY_OVERLOAD_TEXT };
+        if (imaging::holds_ink(**page)) {
+            result.pages = std::move(pages);
             return result;
         }
-        scales.push_back(scale);
     }
-    std::vector<imaging::Image> pages;
-    bool any_ink = false;
-    try {
-        for (int index = 0; index < document->page_count(); ++index) {
-            auto page = document->render(index, scales[static_cast<std::size_t>(index)]);
-            if (!page) {
-                result.pages = util::Error { "Page " + std::to_string(index + 1) + " render failed: " + page.message() };
-                return result;
-            }
-            any_ink = any_ink || imaging::holds_ink(*page);
-            pages.push_back(std::move(page).value());
-        }
-    } catch (const std::bad_alloc&) {
-        result.pages = util::Error { MEMORY_OVERLOAD_TEXT };
-        return result;
-    }
-    if (!any_ink) {
-        result.pages = util::Error { BLANK_DOCUMENT_TEXT };
-        return result;
-    }
-    result.pages = std::move(pages);
+    result.pages = util::Error { BLANK_DOCUMENT_TEXT };
     return result;
 }
 

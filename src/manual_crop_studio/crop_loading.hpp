@@ -1,11 +1,12 @@
 #pragma once
-// Opening a document for the manual crop studio: a PDF's pages rendered so that their longer side is
-// about 3500 px, or one JPEG / PNG image as stored (no EXIF turn) in RGB. What failed is told apart,
+// Opening a document for the manual crop studio: a PDF whose pages are rendered, when shown, so that
+// their longer side is about 3500 px, or one JPEG / PNG image as stored (no EXIF turn) in RGB. What failed is told apart,
 // so that only a locked PDF asks for a password and a damaged one says so.
 #include "imaging/image.hpp"
+#include "pdf/page_cache.hpp"
 #include "util/result.hpp"
 
-#include <cstdint>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,9 +18,10 @@ inline constexpr const char* INVALID_FORMAT_TEXT = "Invalid format. Only PDF, JP
 inline constexpr const char* MEMORY_OVERLOAD_TEXT = "Memory Overload (RAM full) or unsupported PDF dimension.";
 inline constexpr const char* BLANK_DOCUMENT_TEXT = "The document has nothing printed on it.";
 
-// Every page stays in memory at full size while the document is open; the bound keeps a long
-// document from being killed for memory half-way (about 300 MB of RGB, eleven A4 pages).
-inline constexpr std::int64_t MAX_DOCUMENT_PIXELS = 100'000'000;
+// A page is drawn when it is shown; the page shown and the pages shown last stay drawn while they
+// fit in this budget (an A4 page at the studio's scale is 26 MB), so a document of any page count
+// opens as fast as one page and takes as much memory.
+inline constexpr std::size_t PAGE_BUDGET_BYTES = std::size_t { 96 } << 20;
 
 enum class DocumentKind { Pdf, Image };
 // By the extension of the file name in any letter case; others fail with INVALID_FORMAT_TEXT.
@@ -32,16 +34,21 @@ struct PdfOpenResult {
     std::string message; // why it failed, for the operator
 };
 
-// Renders every page of the PDF at `path` at its render_scale. Without a password a locked document
-// gives NeedsPassword; with one, a password that does not open it gives WrongPassword. The pages
-// come back only when every one rendered and the document holds ink somewhere; else the error text
-// is the render error's detail ("Page N render failed: ...", MEMORY_OVERLOAD_TEXT, BLANK_DOCUMENT_TEXT).
+// Opens the PDF at `path`. Without a password a locked document gives NeedsPassword; with one, a
+// password that does not open it gives WrongPassword. An opened document's first page is drawn at
+// once (and when it holds no ink, the pages after it until one does, so that a file that decodes
+// as white paper throughout is refused); later pages are drawn when they are shown. The pages come
+// back with the first one drawn, or the error text is the render error's detail
+// (render_failure_detail, BLANK_DOCUMENT_TEXT).
 struct PdfPages {
     PdfOpenResult opening;
-    util::Result<std::vector<imaging::Image>> pages = util::Error { "" };
+    util::Result<pdf::PageCache> pages = util::Error { "" };
 };
-PdfPages render_pdf(const std::string& path, std::optional<std::string_view> password,
-    std::int64_t max_document_pixels = MAX_DOCUMENT_PIXELS);
+PdfPages open_pdf(const std::string& path, std::optional<std::string_view> password);
+
+// What the "Render Error" box says of a page that did not render: MEMORY_OVERLOAD_TEXT when memory
+// really ran out, else "Page N render failed: " and why (a damaged page, one too large to draw).
+std::string render_failure_detail(int index, const util::Error& error);
 
 // The image file as one page, RGB, as stored; BLANK_DOCUMENT_TEXT when it holds no ink.
 util::Result<imaging::Image> load_image_page(const std::string& path);

@@ -1,8 +1,8 @@
 #include "manual_crop_studio/crop_session.hpp"
 
 #include "manual_crop_studio/crop_geometry.hpp"
+#include "manual_crop_studio/crop_loading.hpp"
 #include "manual_crop_studio/crop_palette.hpp"
-#include "imaging/pixel_maps.hpp"
 #include "imaging/pixel_maps.hpp"
 
 #include <algorithm>
@@ -58,22 +58,31 @@ const char* mode_colour(CropMode mode)
 
 std::string mode_status(CropMode mode) { return "Mode: " + mode_caps(mode) + " — Please select the area on the document."; }
 
-std::string CropSession::install(std::string path, std::vector<imaging::Image> pages)
+util::Result<std::string> CropSession::install(std::string path, pdf::PageCache pages)
 {
+    auto first = pages.page(0);
+    if (!first)
+        return util::Error { render_failure_detail(0, first.error()) };
+    // The old document goes before anything else is drawn from the new one.
+    m_source = std::move(first).value();
     m_pages = std::move(pages);
     m_path = std::move(path);
     m_index = 0;
     clear_all();
-    return "Loaded successfully • " + std::to_string(m_pages.size()) + " page(s) ready.";
+    return "Loaded successfully • " + std::to_string(m_pages->page_count()) + " page(s) ready.";
 }
 
-bool CropSession::select_page(int index)
+util::Status CropSession::select_page(int index)
 {
-    if (index < 0 || index >= static_cast<int>(m_pages.size()))
-        return false;
+    if (!has_page(index))
+        return util::Error { "Page " + std::to_string(index + 1) + " does not exist." };
+    auto page = m_pages->page(index);
+    if (!page)
+        return util::Error { render_failure_detail(index, page.error()) };
+    m_source = std::move(page).value();
     m_index = index;
     clear_all();
-    return true;
+    return {};
 }
 
 imaging::Size CropSession::source_size() const
@@ -96,6 +105,7 @@ util::Result<std::string> CropSession::store(CropMode mode, imaging::Box box)
     if (!imaging::holds_ink(*cut))
         return util::Error { NO_INK_TEXT };
     m_crops[slot(mode)] = std::move(cut).value();
+    m_views[slot(mode)].clear();
     auto entry = std::find_if(m_boxes.begin(), m_boxes.end(), [mode](const auto& item) { return item.first == mode; });
     if (entry != m_boxes.end())
         entry->second = box;
@@ -107,6 +117,7 @@ util::Result<std::string> CropSession::store(CropMode mode, imaging::Box box)
 std::string CropSession::clear(CropMode mode)
 {
     m_crops[slot(mode)].reset();
+    m_views[slot(mode)].clear();
     std::erase_if(m_boxes, [mode](const auto& item) { return item.first == mode; });
     return "Cleared " + mode_caps(mode) + " selection.";
 }
@@ -115,13 +126,53 @@ void CropSession::clear_all()
 {
     for (auto& crop : m_crops)
         crop.reset();
+    for (auto& views : m_views)
+        views.clear();
     m_boxes.clear();
 }
 
-std::string CropSession::replace_photo(imaging::Image photo)
+std::string CropSession::replace_photo(imaging::Image photo, std::vector<FittedView> views)
 {
+    // Views of a photo in another mode were fitted before its conversion: they are made again.
+    if (photo.mode() != imaging::Mode::RGB)
+        views.clear();
     m_crops[slot(CropMode::Photo)] = photo.mode() == imaging::Mode::RGB ? std::move(photo) : imaging::convert(photo, imaging::Mode::RGB);
+    m_views[slot(CropMode::Photo)] = std::move(views);
     return ENHANCED_TEXT;
+}
+
+util::Result<const imaging::Image*> CropSession::fitted(CropMode mode, imaging::Size box)
+{
+    const imaging::Image* image = crop(mode);
+    if (!image)
+        return util::Error { "There is no " + mode_caps(mode) + " crop." };
+    std::vector<FittedView>& views = m_views[slot(mode)];
+    auto found = std::find_if(views.begin(), views.end(), [box](const FittedView& view) { return view.box == box; });
+    if (found != views.end())
+        return &found->image;
+    auto made = fit_view(*image, box);
+    if (!made)
+        return made.error();
+    return &views.emplace_back(FittedView { box, std::move(made).value() }).image;
+}
+
+util::Result<imaging::Image> fit_view(const imaging::Image& image, imaging::Size box)
+{
+    if (image.empty() || box.width < 1 || box.height < 1)
+        return util::Error { "An empty image or box cannot be fitted." };
+    const imaging::Size size = imaging::contain_size({ image.width(), image.height() }, box);
+    // As a region of the whole: where a crop is reduced strongly, as a photo or a page is for these
+    // boxes, the imaging layer computes it in a tenth of the library's time, within a level of it.
+    return imaging::resize_region(image, size, { 0, 0, size.width, size.height });
+}
+
+std::vector<FittedView> fitted_views(const imaging::Image& photo, const std::vector<imaging::Size>& boxes)
+{
+    std::vector<FittedView> views;
+    for (const imaging::Size box : boxes)
+        if (auto fitted = fit_view(photo, box))
+            views.push_back({ box, std::move(fitted).value() });
+    return views;
 }
 
 const imaging::Image* CropSession::crop(CropMode mode) const

@@ -11,6 +11,8 @@
 namespace manual_crop {
 namespace {
 
+constexpr imaging::Size FINAL_PREVIEW_WINDOW { 1080, 720 };
+
 std::size_t slot(CropMode mode) { return static_cast<std::size_t>(mode); }
 
 const char* state_word(const imaging::Image* crop) { return crop ? "Ready" : "Pending"; }
@@ -23,15 +25,21 @@ std::string final_preview_status(const CropSession& session)
         + "\n\nPHOTO: " + state_word(session.crop(CropMode::Photo));
 }
 
+imaging::Size final_preview_panel_box(imaging::Size screen)
+{
+    return final_preview_box(window_size_on_screen(FINAL_PREVIEW_WINDOW, screen).height);
+}
+
 FinalPreviewStudio::FinalPreviewStudio(const tk::Widget& parent, ManualCropWorkspace& workspace)
     : m_win(parent, { { "-bg", BG } })
     , m_ws(workspace)
 {
     m_win.title("Kestrolane — Final Print Preview");
-    const imaging::Size size = window_size_on_screen({ 1080, 720 }, { m_win.screen_width(), m_win.screen_height() });
+    const imaging::Size screen { m_win.screen_width(), m_win.screen_height() };
+    const imaging::Size size = window_size_on_screen(FINAL_PREVIEW_WINDOW, screen);
     m_win.geometry(std::to_string(size.width) + "x" + std::to_string(size.height));
     m_win.minsize(std::min(900, size.width), std::min(620, size.height));
-    m_box = final_preview_box(size.height);
+    m_box = final_preview_panel_box(screen);
     m_win.transient(parent);
     m_win.grab_set();
     m_win.protocol("WM_DELETE_WINDOW", [this] { safe_close(); });
@@ -90,18 +98,16 @@ void FinalPreviewStudio::refresh()
     for (CropMode mode : CROP_MODES) {
         const tk::Label& panel = m_panels[slot(mode)];
         std::optional<tk::Photo>& photo = m_images[slot(mode)];
-        const imaging::Image* crop = session.crop(mode);
-        util::Result<imaging::Image> fitted = crop ? imaging::contain(*crop, m_box.width, m_box.height)
-                                                   : util::Result<imaging::Image>(util::Error { "" });
+        util::Result<const imaging::Image*> fitted = m_ws.fitted_crop(mode, m_box);
         if (!fitted) {
             panel.configure({ { "-image", "" }, { "-text", "Pending" } });
             photo.reset();
             continue;
         }
         if (photo)
-            photo->put(*fitted);
+            photo->put(**fitted);
         else
-            photo.emplace(*fitted);
+            photo.emplace(**fitted);
         panel.configure({ { "-image", photo->name() }, { "-text", "" } });
     }
     m_info.configure({ { "-text", final_preview_status(session) } });

@@ -19,6 +19,9 @@ class CropSession;
 // The text of the status label: "FRONT: Ready\n\nBACK: Pending\n\nPHOTO: Ready".
 std::string final_preview_status(const CropSession& session);
 
+// What each crop is fitted into on a screen of this size: the window's size on it decides.
+imaging::Size final_preview_panel_box(imaging::Size screen);
+
 class FinalPreviewStudio {
 public:
     // Opens the preview over `parent` (the workspace's window) with the input grab and returns at once.

@@ -100,7 +100,6 @@ void ManualCropWorkspace::build()
     tk::ScrollColumn controls(left, PANEL);
     controls.pack({ { "-fill", "both" }, { "-expand", 1 } });
     build_left(controls.content());
-    controls.follow_wheel();
     build_canvas(viewport);
     build_right(results);
 
@@ -259,13 +258,13 @@ void ManualCropWorkspace::load(const std::string& path)
         }
         std::vector<imaging::Image> pages;
         pages.push_back(std::move(page).value());
-        install_pages(path, std::move(pages));
+        install_pages(path, pdf::PageCache(std::move(pages)));
         return;
     }
-    PdfPages rendered = render_pdf(path, std::nullopt);
-    switch (rendered.opening.outcome) {
+    PdfPages opened = open_pdf(path, std::nullopt);
+    switch (opened.opening.outcome) {
     case PdfOpening::Opened:
-        install(path, rendered);
+        install(path, opened);
         return;
     case PdfOpening::NeedsPassword:
         // Only a locked document asks: a missing or damaged file says what is wrong instead.
@@ -275,7 +274,7 @@ void ManualCropWorkspace::load(const std::string& path)
         return;
     case PdfOpening::WrongPassword:
     case PdfOpening::Failed:
-        tk::dialogs().show_error("Error", "Could not process document.\n" + rendered.opening.message, m_root);
+        tk::dialogs().show_error("Error", "Could not process document.\n" + opened.opening.message, m_root);
         return;
     }
 }
@@ -284,44 +283,59 @@ void ManualCropWorkspace::unlock(const std::string& path, std::optional<std::str
 {
     if (!password || password->empty() || !m_root.exists())
         return;
-    PdfPages rendered = render_pdf(path, *password);
+    PdfPages opened = open_pdf(path, *password);
     wipe(*password);
-    if (rendered.opening.outcome != PdfOpening::Opened) {
+    if (opened.opening.outcome != PdfOpening::Opened) {
         tk::dialogs().show_error("Error", "Incorrect Password or Corrupted Document.", m_root);
         return;
     }
-    install(path, rendered);
+    install(path, opened);
 }
 
-void ManualCropWorkspace::install(const std::string& path, PdfPages& rendered)
+void ManualCropWorkspace::show_render_error(const std::string& detail) const
 {
-    if (!rendered.pages) {
-        const std::string& detail = rendered.pages.message();
-        tk::dialogs().show_error("Render Error", "Could not render PDF pages.\nDetails: " + (blank(detail) ? std::string(MEMORY_OVERLOAD_TEXT) : detail),
-            m_root);
+    tk::dialogs().show_error("Render Error", "Could not render PDF pages.\nDetails: " + (blank(detail) ? std::string(MEMORY_OVERLOAD_TEXT) : detail),
+        m_root);
+}
+
+void ManualCropWorkspace::install(const std::string& path, PdfPages& opened)
+{
+    if (!opened.pages) {
+        show_render_error(opened.pages.message());
         return;
     }
-    install_pages(path, std::move(rendered.pages).value());
+    install_pages(path, std::move(opened.pages).value());
 }
 
-void ManualCropWorkspace::install_pages(const std::string& path, std::vector<imaging::Image> pages)
+void ManualCropWorkspace::install_pages(const std::string& path, pdf::PageCache pages)
 {
-    const std::size_t count = pages.size();
-    const std::string text = m_session.install(path, std::move(pages));
+    const int count = pages.page_count();
+    util::Result<std::string> text = m_session.install(path, std::move(pages));
+    if (!text) {
+        show_render_error(text.message());
+        return;
+    }
     m_view.set_image(m_session.source());
     m_filelabel.configure({ { "-text", shown_file_name(base_name(path)) }, { "-fg", SKY } });
-    m_pagesel.set_values(page_labels(count));
+    m_pagesel.set_values(page_labels(static_cast<std::size_t>(count)));
     m_pagesel.configure({ { "-state", "readonly" } });
     m_pagevar.set("Page 1");
     clear_all();
     fit();
-    set_status(text);
+    set_status(*text);
 }
 
 void ManualCropWorkspace::page_change()
 {
-    if (!m_session.select_page(m_pagesel.current()))
+    const int chosen = m_pagesel.current();
+    if (!m_session.has_page(chosen))
         return;
+    if (util::Status shown = m_session.select_page(chosen); !shown) {
+        // The page shown stays, and so does the selector's word for it.
+        m_pagesel.set_current(m_session.page_index());
+        show_render_error(shown.message());
+        return;
+    }
     m_view.set_image(m_session.source());
     clear_all();
     fit();
@@ -453,18 +467,16 @@ void ManualCropWorkspace::update_previews()
     for (CropMode mode : CROP_MODES) {
         const tk::Label& label = m_result_labels[slot(mode)];
         std::optional<tk::Photo>& photo = m_result_images[slot(mode)];
-        const imaging::Image* crop = m_session.crop(mode);
-        util::Result<imaging::Image> thumb = crop ? imaging::contain(*crop, RESULT_PREVIEW_BOX.width, RESULT_PREVIEW_BOX.height)
-                                                  : util::Result<imaging::Image>(util::Error { "" });
+        util::Result<const imaging::Image*> thumb = m_session.fitted(mode, RESULT_PREVIEW_BOX);
         if (!thumb) {
             label.configure({ { "-image", "" }, { "-text", "Empty" } });
             photo.reset();
             continue;
         }
         if (photo)
-            photo->put(*thumb);
+            photo->put(**thumb);
         else
-            photo.emplace(*thumb);
+            photo.emplace(**thumb);
         label.configure({ { "-image", photo->name() }, { "-text", "" } });
     }
 }
@@ -539,17 +551,22 @@ void ManualCropWorkspace::open_enhancer(bool reopen_final)
     if (!photo || !m_root.exists())
         return;
     try {
-        if (auto* enhancer = tk::open_window<PhotoEnhancer>(m_root, *photo,
-                [this, reopen_final](imaging::Image enhanced_photo) { enhanced(std::move(enhanced_photo), reopen_final); }))
+        // The worker fits the result for the result preview and the final preview too, so that they
+        // show it without resampling the full photo again on this thread.
+        std::vector<imaging::Size> boxes { RESULT_PREVIEW_BOX, final_preview_panel_box({ m_root.screen_width(), m_root.screen_height() }) };
+        if (auto* enhancer = tk::open_window<PhotoEnhancer>(m_root, *photo, std::move(boxes),
+                [this, reopen_final](imaging::Image enhanced_photo, std::vector<FittedView> views) {
+                    enhanced(std::move(enhanced_photo), std::move(views), reopen_final);
+                }))
             take_grab_back_after(enhancer->window());
     } catch (...) {
         tk::dialogs().show_error("Error", "Could not open the photo enhancer.\n" + util::current_exception_text(), m_root);
     }
 }
 
-void ManualCropWorkspace::enhanced(imaging::Image photo, bool reopen_final)
+void ManualCropWorkspace::enhanced(imaging::Image photo, std::vector<FittedView> views, bool reopen_final)
 {
-    const std::string text = m_session.replace_photo(std::move(photo));
+    const std::string text = m_session.replace_photo(std::move(photo), std::move(views));
     update_previews();
     render();
     set_status(text);

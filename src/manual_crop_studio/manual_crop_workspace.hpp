@@ -82,6 +82,8 @@ public:
 
     // What the final preview uses.
     const CropSession& session() const { return m_session; }
+    // The crop fitted into `box`, made once per crop (CropSession::fitted).
+    util::Result<const imaging::Image*> fitted_crop(CropMode mode, imaging::Size box) { return m_session.fitted(mode, box); }
     void forget_final_window();
     FinalPreviewStudio* final_window() const;
 
@@ -91,6 +93,7 @@ public:
     std::string status() const;
     const tk::Canvas& canvas() const { return m_canvas; }
     const tk::Combobox& page_selector() const { return m_pagesel; }
+    const tk::Label& result_label(CropMode mode) const { return m_result_labels[static_cast<std::size_t>(mode)]; }
     int resample_count() const { return m_view.resample_count(); }
     imaging::Size canvas_size() const;
 
@@ -104,11 +107,12 @@ private:
     tk::Button btn(const tk::Widget& parent, const char* text, const char* colour, tk::Command command) const;
     tk::Label previewbox(const tk::Widget& parent, const char* title, const char* colour, int height) const;
     void set_status(const std::string& text) const;
-    void install(const std::string& path, PdfPages& rendered);
-    void install_pages(const std::string& path, std::vector<imaging::Image> pages);
+    void install(const std::string& path, PdfPages& opened);
+    void install_pages(const std::string& path, pdf::PageCache pages);
+    void show_render_error(const std::string& detail) const;
     void unlock(const std::string& path, std::optional<std::string> password);
     void on_next_step(CropMode stage, NextStep step);
-    void enhanced(imaging::Image photo, bool reopen_final);
+    void enhanced(imaging::Image photo, std::vector<FittedView> views, bool reopen_final);
     void show_again();
     // When a dialog or window opened over this one goes, the grab comes back here.
     void take_grab_back_after(const tk::Toplevel& child);

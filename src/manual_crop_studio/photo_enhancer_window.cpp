@@ -1,6 +1,7 @@
 #include "manual_crop_studio/photo_enhancer_window.hpp"
 
 #include "imaging/geometry.hpp"
+#include "imaging/lanczos.hpp"
 #include "imaging/pixel_maps.hpp"
 #include "manual_crop_studio/crop_geometry.hpp"
 #include "manual_crop_studio/crop_palette.hpp"
@@ -26,7 +27,15 @@ std::jthread start_thread(std::function<void()> work) { return std::jthread(std:
 
 PhotoEnhancer::PhotoEnhancer(const tk::Widget& parent, const imaging::Image& photo, Callback callback, Process process,
     StartWorker start_worker)
+    : PhotoEnhancer(parent, photo, {}, [callback = std::move(callback)](imaging::Image enhanced, std::vector<FittedView>) { callback(std::move(enhanced)); },
+        std::move(process), std::move(start_worker))
+{
+}
+
+PhotoEnhancer::PhotoEnhancer(const tk::Widget& parent, const imaging::Image& photo, std::vector<imaging::Size> view_boxes, ViewsCallback callback,
+    Process process, StartWorker start_worker)
     : m_win(parent, { { "-bg", BG } })
+    , m_view_boxes(std::move(view_boxes))
     , m_callback(std::move(callback))
     , m_process(std::move(process))
     , m_start_worker(start_worker ? std::move(start_worker) : StartWorker(start_thread))
@@ -156,7 +165,11 @@ void PhotoEnhancer::refresh()
     if (!processed)
         return;
     const imaging::Size box = enhancer_view_box(view);
-    auto shown = imaging::contain(*processed, box.width, box.height);
+    const imaging::Size size = imaging::contain_size({ processed->width(), processed->height() }, box);
+    // Reducing, as a view of the 1100-px copy mostly is, our own Lanczos-3 costs a fraction of a
+    // millisecond where the library's resampler took 12–37 ms of every redraw to set itself up.
+    auto shown = size.width <= processed->width() && size.height <= processed->height() ? imaging::reduce_lanczos(*processed, size)
+                                                                                        : imaging::contain(*processed, box.width, box.height);
     if (!shown)
         return;
     if (m_tk_img)
@@ -184,12 +197,19 @@ void PhotoEnhancer::apply()
         return;
     set_working(true);
     const PhotoSettings snapshot = settings();
-    std::promise<util::Result<imaging::Image>> promise;
+    std::promise<util::Result<Outcome>> promise;
     m_result = promise.get_future();
-    // The worker holds the photo, the factors and the promise: nothing of the window.
-    auto work = [source = m_src, snapshot, process = m_process, promise = std::make_shared<decltype(promise)>(std::move(promise))] {
+    // The worker holds the photo, the factors, the boxes and the promise: nothing of the window.
+    auto work = [source = m_src, snapshot, boxes = m_view_boxes, process = m_process, promise = std::make_shared<decltype(promise)>(std::move(promise))] {
         try {
-            promise->set_value(process(*source, snapshot));
+            util::Result<imaging::Image> processed = process(*source, snapshot);
+            if (!processed) {
+                promise->set_value(processed.error());
+                return;
+            }
+            Outcome outcome { std::move(processed).value(), {} };
+            outcome.views = fitted_views(outcome.photo, boxes);
+            promise->set_value(std::move(outcome));
         } catch (...) {
             promise->set_value(util::Error { "Cannot enhance the photo" });
         }
@@ -218,15 +238,18 @@ void PhotoEnhancer::poll_result()
         m_poll_job = m_win.after(ENHANCER_POLL_MS, [this] { poll_result(); });
         return;
     }
-    util::Result<imaging::Image> result = m_result.get();
+    util::Result<Outcome> result = m_result.get();
     set_working(false);
     if (!result) {
         tk::dialogs().show_error("Error", PROCESS_FAILED_TEXT, m_win);
         return;
     }
     // The window closes even when the owner's callback fails.
-    Callback callback = m_callback;
-    tk::guarded([&] { callback(std::move(result).value()); });
+    ViewsCallback callback = m_callback;
+    tk::guarded([&] {
+        Outcome outcome = std::move(result).value();
+        callback(std::move(outcome.photo), std::move(outcome.views));
+    });
     safe_close();
 }
 

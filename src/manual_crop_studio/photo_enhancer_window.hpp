@@ -7,6 +7,7 @@
 // leaves the window as it was. This is not the card workspaces' face enhancer: they share the
 // imaging operations only.
 #include "imaging/image.hpp"
+#include "manual_crop_studio/crop_session.hpp"
 #include "manual_crop_studio/slider_enhancement.hpp"
 #include "tk/callbacks.hpp"
 #include "tk/photo.hpp"
@@ -31,6 +32,8 @@ inline constexpr const char* PROCESS_FAILED_TEXT = "Could not process image.";
 class PhotoEnhancer {
 public:
     using Callback = std::function<void(imaging::Image enhanced)>;
+    // The enhanced photo with the views of it the owner asked for (see fitted_views).
+    using ViewsCallback = std::function<void(imaging::Image enhanced, std::vector<FittedView> views)>;
     // The full-size chain; a test may put a failing one in its place.
     using Process = std::function<util::Result<imaging::Image>(const imaging::Image&, const PhotoSettings&)>;
     // How the worker is started; a test may make starting fail.
@@ -40,6 +43,11 @@ public:
     // at once. Throws when the window cannot be built (no window is left then).
     PhotoEnhancer(const tk::Widget& parent, const imaging::Image& photo, Callback callback, Process process = enhance_photo,
         StartWorker start_worker = {});
+    // The same, and the worker also fits the result to each of `view_boxes`: the owner's previews of
+    // the photo are then ready when it is handed back, instead of each resampling the full photo on
+    // the event thread while the operator waits.
+    PhotoEnhancer(const tk::Widget& parent, const imaging::Image& photo, std::vector<imaging::Size> view_boxes, ViewsCallback callback,
+        Process process = enhance_photo, StartWorker start_worker = {});
     ~PhotoEnhancer();
     PhotoEnhancer(const PhotoEnhancer&) = delete;
     PhotoEnhancer& operator=(const PhotoEnhancer&) = delete;
@@ -69,7 +77,8 @@ private:
     tk::Toplevel m_win;
     std::shared_ptr<const imaging::Image> m_src;
     imaging::Image m_preview_src;
-    Callback m_callback;
+    std::vector<imaging::Size> m_view_boxes;
+    ViewsCallback m_callback;
     Process m_process;
     StartWorker m_start_worker;
 
@@ -80,7 +89,11 @@ private:
     tk::Timer m_refresh_job;
     tk::Timer m_poll_job;
     bool m_working = false;
-    std::future<util::Result<imaging::Image>> m_result;
+    struct Outcome {
+        imaging::Image photo;
+        std::vector<FittedView> views;
+    };
+    std::future<util::Result<Outcome>> m_result;
     std::jthread m_worker;
 
     tk::Label m_view;

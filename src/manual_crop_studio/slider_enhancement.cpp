@@ -21,11 +21,10 @@ imaging::Image as_rgb(const imaging::Image& image)
 util::Result<imaging::Image> enhance_photo(const imaging::Image& photo, const PhotoSettings& settings)
 {
     try {
-        imaging::Image image = imaging::enhance_tone(as_rgb(photo), settings.brightness, settings.contrast, settings.color);
-        // A factor of 1 returns its input: skipping it saves a pass and changes nothing.
-        if (settings.sharpness != 1.0)
-            image = imaging::enhance_sharpness(std::move(image), settings.sharpness);
-        return image;
+        // An RGB photo is read as it is: a copy of 12 MP first would cost as much as a step.
+        if (photo.mode() == imaging::Mode::RGB)
+            return imaging::enhance_factors(photo, settings.brightness, settings.contrast, settings.color, settings.sharpness);
+        return imaging::enhance_factors(as_rgb(photo), settings.brightness, settings.contrast, settings.color, settings.sharpness);
     } catch (const std::bad_alloc&) {
         return util::Error { "Cannot enhance the photo: out of memory" };
     }

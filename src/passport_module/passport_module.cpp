@@ -16,6 +16,7 @@
 #include "tk/scroll_column.hpp"
 
 #include <new>
+#include <string>
 #include <vector>
 
 namespace kestrolane {
@@ -23,6 +24,18 @@ namespace {
 
 // After "Cannot load image:", for a photo that holds no ink (a damaged or cut-off file decodes white).
 constexpr const char* NO_PHOTO_TEXT = "No photo was found in the image. The file may be damaged or not fully downloaded.";
+
+// The fewest pixels a photo may have across and down, as for a card side: a photo box is hundreds of
+// pixels each way at 300 dpi, and a picture smaller than this (a thumbnail, a 1-pixel strip) would
+// reach the sheet as a smear enlarged tens of times.
+constexpr int SMALLEST_PHOTO_PX = 64;
+
+// After "Cannot load image:", for a picture smaller than that.
+std::string too_small_text(const imaging::Image& photo)
+{
+    return "The photo is only " + std::to_string(photo.width()) + " x " + std::to_string(photo.height())
+        + " pixels, too small for a passport photo. The file may be a thumbnail or damaged.";
+}
 
 constexpr const char* PANEL_BG = "#1e293b";
 constexpr const char* BODY_BG = "#0f172a";
@@ -163,7 +176,6 @@ void PassportWorkspace::setup_ui()
                                    { "-fg", "white" }, { "-bg", GREEN }, { "-relief", "flat" } })
         .grid({ { "-row", 3 }, { "-column", 0 }, { "-columnspan", 2 }, { "-pady", 5 }, { "-ipadx", 10 } });
 
-    column.follow_wheel();
 
     tk::Frame right_panel(body, { { "-bg", BODY_BG } });
     right_panel.pack({ { "-side", "right" }, { "-fill", "both" }, { "-expand", 1 } });
@@ -205,6 +217,10 @@ void PassportWorkspace::load_image()
     auto photo = imaging::decode_file(*chosen, { .apply_orientation = false, .alpha = imaging::Alpha::Keep });
     if (!photo) {
         fail(photo.message());
+        return;
+    }
+    if (photo->width() < SMALLEST_PHOTO_PX || photo->height() < SMALLEST_PHOTO_PX) {
+        fail(too_small_text(*photo));
         return;
     }
     if (!imaging::holds_ink(*photo)) {

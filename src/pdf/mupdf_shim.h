@@ -21,7 +21,20 @@ enum kl_pdf_status {
     KL_PDF_WRONG_PASSWORD = 4,
     KL_PDF_DAMAGED_CONTENT = 5, /* the page drew, but parts of it could not be read or decrypted */
     KL_PDF_TIMED_OUT = 6,       /* drawing the page was stopped at its time limit */
+    KL_PDF_TOO_MUCH_CONTENT = 7, /* the page draws from more than KL_PDF_PAGE_CONTENT_LIMIT or
+                                    KL_PDF_PAGE_DATA_LIMIT bytes, once inflated */
 };
+
+/* What a page may make the renderer read before it draws, inflated: its content streams (the page's own,
+ * its forms', tiling patterns', Type 3 glyphs' and annotation appearances'), which the renderer parses a
+ * token at a time, and the other streams it draws from (fonts, colour profiles, functions, character
+ * maps), each and together. Images are not counted: their decoders read no more than their size needs.
+ * The largest card and document pages hold a few hundred kilobytes of content and a few megabytes of
+ * fonts; a content stream that inflates to gigabytes of white space or comments would keep the parser
+ * busy for many seconds without drawing anything. */
+#define KL_PDF_PAGE_CONTENT_LIMIT ((size_t)32 << 20)
+#define KL_PDF_PAGE_STREAM_LIMIT ((size_t)64 << 20)
+#define KL_PDF_PAGE_DATA_LIMIT ((size_t)192 << 20)
 
 /* Opens a PDF read from `file`, which the handle owns from here on (closed on failure too).
  * `memory_limit` caps what MuPDF itself may allocate for this document, in bytes. */
@@ -47,13 +60,22 @@ int kl_pdf_page_size(kl_pdf *doc, int index, float *width, float *height, char *
 int kl_pdf_was_repaired(kl_pdf *doc);
 
 /* Draws page `index` with its annotations onto white, stretched over exactly width x height pixels of
- * `rgb` (3 bytes a pixel, rows of width * 3 bytes, no padding). Drawing is stopped once it has taken
- * `time_limit_ms` milliseconds (KL_PDF_TIMED_OUT). A page whose objects or content MuPDF reported as
- * unreadable while it drew gives KL_PDF_DAMAGED_CONTENT; `rgb` then holds whatever was drawn. */
-int kl_pdf_render(kl_pdf *doc, int index, int width, int height, long time_limit_ms, unsigned char *rgb,
-                  char *message, size_t message_size);
+ * `rgb` (3 bytes a pixel, rows of width * 3 bytes, no padding), in horizontal bands on up to `threads`
+ * threads (one for a small bitmap). The page is parsed once into a display list, kept for the next render
+ * of the same page. Drawing is stopped once it has taken `time_limit_ms` milliseconds (KL_PDF_TIMED_OUT).
+ * A page whose objects or content MuPDF reported as unreadable while it drew gives
+ * KL_PDF_DAMAGED_CONTENT; `rgb` then holds whatever was drawn. */
+int kl_pdf_render(kl_pdf *doc, int index, int width, int height, int threads, long time_limit_ms,
+                  unsigned char *rgb, char *message, size_t message_size);
+
+/* Drops what the renderer keeps between pages (decoded images, glyphs) and nobody else holds. */
+void kl_pdf_drop_cached(kl_pdf *doc);
 
 void kl_pdf_close(kl_pdf *doc);
+
+/* How many times this process has run the AES-256 password hash, which is slow by design: for the tests
+ * and benchmarks that count what opening a protected card costs. */
+unsigned long kl_pdf_password_hash_runs(void);
 
 #ifdef __cplusplus
 }

@@ -2,12 +2,14 @@
 
 #include "imaging/color.hpp"
 #include "imaging/enhance.hpp"
+#include "imaging/lanczos.hpp"
+#include "imaging/parallel.hpp"
 #include "imaging/pixel_maps.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <new>
-#include <numbers>
 #include <vector>
 
 namespace kestrolane {
@@ -61,34 +63,46 @@ Image tone_and_colour(const Image& original, const FaceSettings& settings)
     for (int i = 0; i < 768; ++i)
         levels[i] = curve[stretch ? (*stretch)[i] : i % 256];
 
-    Image img(original.width(), original.height(), imaging::Mode::RGB);
-    const std::uint8_t* __restrict from = original.data();
-    std::uint8_t* __restrict to = img.data();
-    std::size_t size = img.byte_size();
-    unsigned long long grey_sum = 0;
-    for (std::size_t i = 0; i < size; i += 3) {
-        std::uint8_t r = levels[from[i]], g = levels[256 + from[i + 1]], b = levels[512 + from[i + 2]];
-        to[i] = r;
-        to[i + 1] = g;
-        to[i + 2] = b;
-        grey_sum += imaging::grey_level(r, g, b);
-    }
+    Image img = Image::for_overwrite(original.width(), original.height(), imaging::Mode::RGB); // the first pass writes every value
+    const int width = img.width();
+    // Rows on the worker threads; the grey sum is a whole number, so the order it is added in is free.
+    std::atomic<unsigned long long> grey_total { 0 };
+    imaging::detail::parallel_rows(img.height(), img.byte_size(), [&](int first, int last) {
+        unsigned long long grey_sum = 0;
+        for (int y = first; y < last; ++y) {
+            const std::uint8_t* __restrict from = original.row(y);
+            std::uint8_t* __restrict to = img.row(y);
+            for (int i = 0; i < width * 3; i += 3) {
+                std::uint8_t r = levels[from[i]], g = levels[256 + from[i + 1]], b = levels[512 + from[i + 2]];
+                to[i] = r;
+                to[i + 1] = g;
+                to[i + 2] = b;
+                grey_sum += imaging::grey_level(r, g, b);
+            }
+        }
+        grey_total += grey_sum;
+    });
 
     double pixels = static_cast<double>(img.width()) * img.height();
-    auto contrast = imaging::contrast_table(pixels > 0 ? grey_sum / pixels : 0.0, settings.contrast);
+    auto contrast = imaging::contrast_table(pixels > 0 ? grey_total.load() / pixels : 0.0, settings.contrast);
     // Colour: one table by (grey level, value), so that the pass makes no arithmetic per value.
     auto saturate = scaled_differences(settings.color);
     std::vector<std::uint8_t> colour(256 * 256);
     for (int grey = 0; grey < 256; ++grey)
         for (int v = 0; v < 256; ++v)
             colour[static_cast<std::size_t>(grey) * 256 + v] = static_cast<std::uint8_t>(std::clamp(grey + saturate[v - grey + 255], 0, 255));
-    for (std::size_t i = 0; i < size; i += 3) {
-        std::uint8_t r = contrast[to[i]], g = contrast[to[i + 1]], b = contrast[to[i + 2]];
-        const std::uint8_t* row = colour.data() + static_cast<std::size_t>(imaging::grey_level(r, g, b)) * 256;
-        to[i] = row[r];
-        to[i + 1] = row[g];
-        to[i + 2] = row[b];
-    }
+    imaging::detail::parallel_rows(img.height(), img.byte_size(), [&](int first, int last) {
+        for (int y = first; y < last; ++y) {
+            std::uint8_t* __restrict to = img.row(y);
+            for (int i = 0; i < width * 3; i += 3) {
+                std::uint8_t r = contrast[to[i]], g = contrast[to[i + 1]], b = contrast[to[i + 2]];
+                const std::uint8_t* row = colour.data() + static_cast<std::size_t>(imaging::grey_level(r, g, b)) * 256;
+                to[i] = row[r];
+                to[i + 1] = row[g];
+                to[i + 2] = row[b];
+            }
+        }
+    });
     return img;
 }
 
@@ -133,127 +147,15 @@ util::Result<Image> enhance_face(const Image& original_face, const FaceSettings&
     }
 }
 
-namespace {
-
-constexpr int kWeightBits = 14; // each output's weights sum to exactly 1 << 14
-
-double lanczos3(double x)
-{
-    x = std::abs(x);
-    if (x < 1e-9)
-        return 1.0;
-    if (x >= 3.0)
-        return 0.0;
-    double px = std::numbers::pi * x;
-    return 3.0 * std::sin(px) * std::sin(px / 3.0) / (px * px);
-}
-
-// The input positions one output position of a reduction reads, and their fixed-point weights.
-struct Taps {
-    int first = 0;
-    std::vector<std::int16_t> weights; // 14-bit fractions; 16 bits let the row pass multiply 8 lanes at once
-};
-
-std::vector<Taps> lanczos_taps(int in_size, int out_size)
-{
-    double scale = static_cast<double>(in_size) / out_size;
-    double stretch = std::max(scale, 1.0); // a reduction widens the kernel by its factor
-    double support = 3.0 * stretch;
-    std::vector<Taps> all(static_cast<std::size_t>(out_size));
-    for (int i = 0; i < out_size; ++i) {
-        double centre = (i + 0.5) * scale;
-        int left = std::max(0, static_cast<int>(std::floor(centre - support)));
-        int right = std::min(in_size, static_cast<int>(std::ceil(centre + support)));
-        std::vector<double> exact;
-        double sum = 0;
-        for (int x = left; x < right; ++x)
-            sum += exact.emplace_back(lanczos3((x + 0.5 - centre) / stretch));
-        Taps& taps = all[static_cast<std::size_t>(i)];
-        taps.first = left;
-        int total = 0;
-        std::size_t largest = 0;
-        for (std::size_t k = 0; k < exact.size(); ++k) {
-            total += taps.weights.emplace_back(static_cast<std::int16_t>(std::lround(exact[k] / sum * (1 << kWeightBits))));
-            if (exact[k] > exact[largest])
-                largest = k;
-        }
-        taps.weights[largest] = static_cast<std::int16_t>(taps.weights[largest] + (1 << kWeightBits) - total); // flat stays flat
-    }
-    return all;
-}
-
-std::uint8_t to_level(std::int32_t sum) { return static_cast<std::uint8_t>(std::clamp((sum + (1 << (kWeightBits - 1))) >> kWeightBits, 0, 255)); }
-
-// A Lanczos-3 reduction in two fixed-point passes, rows first: done here rather than by the image
-// library's resampler, whose set-up alone costs more on a face photo than the whole reduction, and
-// the preview is redrawn on every slider movement.
-// Integer multiply-adds only: built for AVX2 too (picked at load time), the same result bit for bit.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && defined(__ELF__)
-__attribute__((target_clones("avx2", "default")))
-#endif
-Image reduce_lanczos(const Image& image, imaging::Size size)
-{
-    auto rows = lanczos_taps(image.height(), size.height);
-    auto columns = lanczos_taps(image.width(), size.width);
-    int channels = image.channels();
-    std::size_t stride = image.stride();
-    Image low(image.width(), size.height, image.mode());
-    std::vector<std::int32_t> sums(stride);
-    for (int y = 0; y < size.height; ++y) {
-        const Taps& taps = rows[static_cast<std::size_t>(y)];
-        std::int32_t* __restrict sum = sums.data();
-        std::fill(sum, sum + stride, 0);
-        for (std::size_t k = 0; k < taps.weights.size(); ++k) {
-            const std::uint8_t* __restrict from = image.row(taps.first + static_cast<int>(k));
-            std::int16_t weight = taps.weights[k];
-            for (std::size_t i = 0; i < stride; ++i)
-                sum[i] += weight * static_cast<std::int16_t>(from[i]);
-        }
-        std::uint8_t* __restrict to = low.row(y);
-        for (std::size_t i = 0; i < stride; ++i)
-            to[i] = to_level(sum[i]);
-    }
-    Image out(size.width, size.height, image.mode());
-    for (int y = 0; y < size.height; ++y) {
-        const std::uint8_t* from = low.row(y);
-        std::uint8_t* to = out.row(y);
-        for (int x = 0; x < size.width; ++x) {
-            const Taps& taps = columns[static_cast<std::size_t>(x)];
-            if (channels == 3) { // the photos the enhancer is given: one weight for all three values
-                const std::uint8_t* p = from + static_cast<std::size_t>(taps.first) * 3;
-                std::int32_t r = 0, g = 0, b = 0;
-                for (std::size_t k = 0; k < taps.weights.size(); ++k, p += 3) {
-                    std::int32_t weight = taps.weights[k];
-                    r += weight * p[0];
-                    g += weight * p[1];
-                    b += weight * p[2];
-                }
-                *to++ = to_level(r);
-                *to++ = to_level(g);
-                *to++ = to_level(b);
-                continue;
-            }
-            for (int c = 0; c < channels; ++c) {
-                const std::uint8_t* p = from + static_cast<std::size_t>(taps.first) * channels + c;
-                std::int32_t sum = 0;
-                for (std::size_t k = 0; k < taps.weights.size(); ++k, p += channels)
-                    sum += taps.weights[k] * *p;
-                *to++ = to_level(sum);
-            }
-        }
-    }
-    return out;
-}
-
-} // namespace
-
 util::Result<Image> face_preview(const Image& enhanced)
 {
     imaging::Size size = imaging::thumbnail_size({ enhanced.width(), enhanced.height() }, FACE_PREVIEW_BOX);
     try {
         if (enhanced.empty() || size == imaging::Size { enhanced.width(), enhanced.height() })
             return enhanced.copy();
-        return reduce_lanczos(enhanced, size);
+        // Our own reduction rather than the library's resampler, whose set-up alone costs more on a
+        // face photo than the whole reduction, and the preview is redrawn on every slider movement.
+        return imaging::reduce_lanczos(enhanced, size);
     } catch (const std::bad_alloc&) {
         return util::Result<Image>::failure("Not enough memory for the preview.");
     }

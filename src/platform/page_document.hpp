@@ -1,8 +1,10 @@
 #pragma once
 // The page of a print job as the document we hand to the print system: a one-page PDF the size of
 // the paper, with the page image placed on the printable area as a device context would place it.
-// The encoding sits behind write_page_pdf alone, so another encoder can take its place.
+// What is ours here is the placement; the document is written by the imaging layer.
+#include "imaging/byte_sink.hpp"
 #include "imaging/image.hpp"
+#include "imaging/pdf_writer.hpp"
 #include "util/result.hpp"
 
 #include <cstdint>
@@ -65,20 +67,17 @@ struct PageGeometry {
 };
 
 // A rectangle on a PDF page, in points, origin at the bottom-left corner of the paper.
-struct PdfRect {
-    double x = 0;
-    double y = 0;
-    double width = 0;
-    double height = 0;
-};
+using PdfRect = imaging::PdfRect;
 
 // Where a placement lands on the paper, in PDF points.
 PdfRect place_on_page(const PageGeometry& geometry, const Placement& placement);
 
-using ByteSink = std::function<util::Status(std::span<const std::uint8_t>)>;
+using ByteSink = imaging::ByteSink;
 
 // Writes a one-page PDF the size of the paper with `image` drawn into `rect`, as a JPEG, piece by
-// piece to `sink`; only the JPEG (a few MB for a 600-dpi page) is held in memory. RGBA is laid on white.
+// piece to `sink`, through the imaging layer's one-page writer (imaging/pdf_writer.hpp): only the
+// JPEG (a few MB for a 600-dpi page) is held in memory, and RGBA is laid on white as in every PDF
+// the program makes.
 util::Status write_page_pdf(const imaging::Image& image, const PageGeometry& geometry, const PdfRect& rect,
     const ByteSink& sink);
 

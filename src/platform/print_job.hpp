@@ -1,7 +1,9 @@
 #pragma once
 // One print job on a named printer, used the way a printer device context is used: ask for the
-// printable area, start a document, draw one page image, end. Nothing reaches the printer before
-// end(); a job that is aborted, fails or is dropped without end() leaves no job behind.
+// printable area, start a document, draw one page image, end. Nothing is printed before end(); a job
+// that is aborted, fails or is dropped without end() leaves no job behind. The page is handed to the
+// print system as it is encoded, without a copy of it on disk (the print server or the spooler
+// holds the job until end() completes it).
 #include "imaging/image.hpp"
 #include "platform/page_document.hpp"
 #include "util/result.hpp"
@@ -27,7 +29,7 @@ public:
 
     // Begins the document; its name is the job's name in the print queue.
     util::Status start(std::string_view document_name);
-    // Draws the one page of the document (L, RGB or RGBA), placed as asked.
+    // Draws the one page of the document (L, RGB or RGBA), placed as asked; a failure ends the job.
     util::Status draw_page(const imaging::Image& page, const Placement& placement);
     // Hands the document to the printer. On failure nothing stays queued.
     util::Status end();

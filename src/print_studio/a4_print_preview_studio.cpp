@@ -7,12 +7,11 @@
 #include "tk/dialogs.hpp"
 #include "tk/interpreter.hpp"
 #include "util/log.hpp"
+#include "util/worker_pool.hpp"
 
 #include <cmath>
 #include <new>
 #include <optional>
-#include <system_error>
-#include <thread>
 
 namespace kestrolane {
 namespace {
@@ -63,7 +62,7 @@ std::vector<CutLine> a4_cut_lines(double scale, const std::vector<int>& strip_he
     return lines;
 }
 
-util::Result<imaging::Image> compose_a4_page(const PrintQueue& cards, SheetMode mode, std::string_view card_type)
+util::Result<imaging::Image> compose_a4_page(const PrintQueue& cards, SheetMode mode, std::string_view card_type, imaging::Image blank)
 {
     using Page = util::Result<imaging::Image>;
     std::size_t n = pairs_placed(cards);
@@ -73,10 +72,15 @@ util::Result<imaging::Image> compose_a4_page(const PrintQueue& cards, SheetMode 
     // the page on a thread of its own, so no side is ever held apart from the page. Each strip
     // covers rows of its own, so the drawing needs no lock.
     Page page = Page::failure("Not enough memory for the page.");
-    try {
-        page = imaging::new_image(A4_W_PX, A4_H_PX, imaging::Mode::RGB, imaging::kWhite);
-    } catch (const std::bad_alloc&) {
-        return page;
+    if (blank.width() == A4_W_PX && blank.height() == A4_H_PX && blank.mode() == imaging::Mode::RGB) {
+        page = std::move(blank);
+    } else {
+        blank = imaging::Image();
+        try {
+            page = imaging::new_image(A4_W_PX, A4_H_PX, imaging::Mode::RGB, imaging::kWhite);
+        } catch (const std::bad_alloc&) {
+            return page;
+        }
     }
     std::vector<util::Status> drawn(n);
     auto draw_pair = [&](std::size_t i) {
@@ -86,20 +90,7 @@ util::Result<imaging::Image> compose_a4_page(const PrintQueue& cards, SheetMode 
             drawn[i] = util::Status::failure("Not enough memory for the card strip.");
         }
     };
-    // Declared after `drawn` and `draw_pair`: whatever leaves this function, the workers are joined
-    // before what they write to goes.
-    std::vector<std::jthread> workers;
-    for (std::size_t i = 1; i < n; ++i) {
-        try {
-            workers.emplace_back(draw_pair, i);
-        } catch (const std::system_error&) {
-            draw_pair(i); // no thread to spare: this pair is drawn here
-        }
-    }
-    if (n > 0)
-        draw_pair(0);
-    for (std::jthread& worker : workers)
-        worker.join();
+    util::parallel_for(static_cast<int>(n), [&](int i) { draw_pair(static_cast<std::size_t>(i)); });
     for (std::size_t i = 0; i < n; ++i) {
         if (!drawn[i])
             return Page::failure("Card " + std::to_string(i + 1) + ": " + drawn[i].message());
@@ -143,6 +134,7 @@ A4PrintPreviewStudio::A4PrintPreviewStudio(const tk::Widget& parent_root, SheetM
     m_prev_h = floor_div(A4_H_PX, m_scale);
     setup_ui();
     render_layout();
+    m_prepared_page = std::make_unique<PreparedPage>(A4_W_PX, A4_H_PX);
 }
 
 CornerLook A4PrintPreviewStudio::_detect_card_shape(const imaging::Image& front_img) const
@@ -225,7 +217,9 @@ void A4PrintPreviewStudio::clear_and_close()
 
 void A4PrintPreviewStudio::execute_secure_print()
 {
-    hand_to_engine(m_win, m_print_btn, generate_final_a4_image(), m_host);
+    // The page made ready at the opening serves the first press; a press after a failed job draws
+    // on a page of its own, as the job released the first.
+    hand_to_engine(m_win, m_print_btn, compose_a4_page(m_cards, m_mode, m_card_type, m_prepared_page->take()), m_host);
 }
 
 } // namespace kestrolane

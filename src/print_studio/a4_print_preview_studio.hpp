@@ -5,12 +5,14 @@
 // handed to the print engine.
 #include "print_studio/card_pair.hpp"
 #include "print_studio/card_strip.hpp"
+#include "print_studio/prepared_page.hpp"
 #include "print_studio/print_studio_module.hpp"
 #include "print_studio/queue_owner.hpp"
 #include "tk/canvas.hpp"
 #include "tk/photo.hpp"
 #include "tk/toplevel.hpp"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -64,6 +66,9 @@ private:
     tk::Button m_quality_btn;
     tk::Canvas m_canvas;
     std::vector<tk::Photo> m_tk_cache;
+    // The page the next press draws on, made ready while the sheet is shown (the last member: its
+    // worker is waited for before anything else of the sheet goes).
+    std::unique_ptr<PreparedPage> m_prepared_page;
 };
 
 // The page in pixels and its layout at 600 dpi.
@@ -90,8 +95,9 @@ struct CutLine {
 // None goes below `last_row`, so the last strip keeps its bottom line even where it overhangs.
 std::vector<CutLine> a4_cut_lines(double scale, const std::vector<int>& strip_heights, int last_row);
 
-// The page of generate_final_a4_image for these pairs, strips decided in `mode` for `card_type`.
-// Fails, placing nothing, when a pair's strip cannot be built or memory runs out.
-util::Result<imaging::Image> compose_a4_page(const PrintQueue& cards, SheetMode mode, std::string_view card_type);
+// The page of generate_final_a4_image for these pairs, strips decided in `mode` for `card_type`,
+// drawn on `blank` when it is a white RGB page of the page's size (made ready ahead), else on a page
+// of its own. Fails, placing nothing, when a pair's strip cannot be built or memory runs out.
+util::Result<imaging::Image> compose_a4_page(const PrintQueue& cards, SheetMode mode, std::string_view card_type, imaging::Image blank = {});
 
 } // namespace kestrolane

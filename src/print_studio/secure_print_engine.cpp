@@ -146,13 +146,14 @@ void process_print(const tk::Toplevel& win, const tk::Button& print_btn, imaging
     // The configured printer is the default while the job runs and until the operator has
     // dismissed the message; then the user's own choice comes back, and so does the absence of
     // one, on every way out of this function.
+    const bool printer_support = host.printer_support ? *host.printer_support : platform::printer_support();
     DefaultPrinterSwitch default_switch;
-    if (host.printer_support)
+    if (printer_support)
         default_switch.switch_to(printer_name);
 
     util::Status sent;
     try {
-        sent = host.printer_support ? print_on_printer(printer_name, final_img) : print_through_shell(final_img, host);
+        sent = printer_support ? print_on_printer(printer_name, final_img) : print_through_shell(final_img, host);
     } catch (const std::bad_alloc&) {
         sent = util::Status::failure("Not enough memory to print the page.");
     }
@@ -162,7 +163,7 @@ void process_print(const tk::Toplevel& win, const tk::Button& print_btn, imaging
     // operator to print the cards a second time.
     if (sent) {
         tell(tk::MessageKind::Info, "Print Sent",
-            (host.printer_support ? "Print job sent securely to " : "Print job sent to ") + printer_name + ".", win);
+            (printer_support ? "Print job sent securely to " : "Print job sent to ") + printer_name + ".", win);
         close_sheet(win);
     } else {
         tell(tk::MessageKind::Error, "Printer Blocked/Offline", "Hardware Print failed:\n" + sent.message(), win);

@@ -10,6 +10,7 @@
 #include "tk/toplevel.hpp"
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,7 +21,10 @@ namespace kestrolane {
 // whether print jobs are possible, and how long a shell print file lives.
 struct PrintHost {
     imaging::PdfInfo pdf_info;
-    bool printer_support = false;
+    // Unset, the print system is asked at each print: a sheet opened while the print server was down
+    // prints on the configured printer once the server is back, rather than through the shell on
+    // whatever printer is the default while its message names the configured one.
+    std::optional<bool> printer_support;
     std::chrono::milliseconds shred_delay = SHRED_DELAY;
 };
 

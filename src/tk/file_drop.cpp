@@ -5,9 +5,12 @@
 
 #include "tk/tcl_tk.hpp"
 #include "tk/window_system.hpp"
+#include "util/path_text.hpp"
 #include "util/utf8.hpp"
 
+#include <cctype>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 namespace tk {
@@ -43,6 +46,46 @@ long next_code_point(std::string_view text, std::size_t& i)
     }
     i += static_cast<std::size_t>(extra) + 1;
     return code;
+}
+
+// The extension's X11 part reads a text/uri-list by splitting it at every blank and stripping
+// "file://" from each word: "file://localhost/a.png" becomes "localhost/a.png" and a comment line a
+// row of bogus names. Its reading is replaced by uri_list_names for that type; any other type still
+// goes through its own. Where the extension has no such step (not X11), nothing changes.
+constexpr const char* READ = "::kl::read_uri_list";
+
+// READ data: the names uri_list_names finds in `data`, as a Tcl list. A plain command of the
+// interpreter for its whole life, as the extension's own reading was.
+int read_uri_list(ClientData, Tcl_Interp* interpreter, int objc, Tcl_Obj* const objv[])
+{
+    if (objc != 2) {
+        Tcl_WrongNumArgs(interpreter, 1, objv, "data");
+        return TCL_ERROR;
+    }
+    try {
+        Tcl_Obj* list = Tcl_NewListObj(0, nullptr);
+        for (const std::string& name : uri_list_names(from_tcl(objv[1]), Tcl_GetHostName()))
+            Tcl_ListObjAppendElement(interpreter, list, Tcl_NewStringObj(name.data(), static_cast<int>(name.size())));
+        Tcl_SetObjResult(interpreter, list);
+        return TCL_OK;
+    } catch (const std::exception& error) {
+        Tcl_SetObjResult(interpreter, Tcl_NewStringObj(error.what(), -1));
+        return TCL_ERROR;
+    }
+}
+
+void read_uri_lists_ourselves()
+{
+    constexpr const char* OWN = "::tkdnd::xdnd::_normalise_data";
+    constexpr const char* THEIRS = "::kl::tkdnd_normalise_data";
+    if (call_text({ "info", "commands", OWN }).empty() || !call_text({ "info", "commands", THEIRS }).empty())
+        return;
+    call({ "namespace", "eval", "::kl", "" });
+    call({ "rename", OWN, THEIRS });
+    Tcl_CreateObjCommand(interp(), READ, read_uri_list, nullptr, nullptr);
+    call({ "proc", OWN, Word { "type", "data" },
+        std::string("if {[string match text/uri-list* $type]} { return [") + READ + " $data] }\n"
+        "return [" + THEIRS + " $type $data]" });
 }
 
 bool is_x11()
@@ -96,6 +139,72 @@ std::string dropped_file_name(std::string_view path)
     return bytes;
 }
 
+std::vector<std::string> uri_list_names(std::string_view uri_list, std::string_view host_name)
+{
+    const auto lower = [](std::string_view text) {
+        std::string out(text);
+        for (char& c : out)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return out;
+    };
+    const auto unquoted = [](std::string_view text) {
+        std::string out;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1]))
+                && std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+                const unsigned code = static_cast<unsigned>(std::stoul(std::string(text.substr(i + 1, 2)), nullptr, 16));
+                // The character U+00XX in UTF-8, as the extension's own unquoting makes it.
+                if (code < 0x80) {
+                    out += static_cast<char>(code);
+                } else {
+                    out += static_cast<char>(0xC0 | (code >> 6));
+                    out += static_cast<char>(0x80 | (code & 0x3F));
+                }
+                i += 2;
+            } else {
+                out += text[i];
+            }
+        }
+        return out;
+    };
+    std::vector<std::string> names;
+    std::size_t start = 0;
+    while (start <= uri_list.size()) {
+        std::size_t end = uri_list.find('\n', start);
+        if (end == std::string_view::npos)
+            end = uri_list.size();
+        std::string_view line = uri_list.substr(start, end - start);
+        start = end + 1;
+        const std::size_t first = line.find_first_not_of(" \t\r");
+        if (first == std::string_view::npos)
+            continue;
+        line = line.substr(first, line.find_last_not_of(" \t\r") - first + 1);
+        if (line.front() == '#')
+            continue; // a comment, RFC 2483 section 5
+        const std::string scheme = lower(line.substr(0, std::min<std::size_t>(line.size(), 8)));
+        if (scheme.starts_with("http://") || scheme.starts_with("https://") || scheme.starts_with("ftp://")) {
+            names.emplace_back(line);
+            continue;
+        }
+        if (!scheme.starts_with("file:")) {
+            names.push_back(unquoted(line));
+            continue;
+        }
+        std::string_view rest = line.substr(5);
+        if (rest.starts_with("//")) {
+            const std::size_t slash = rest.find('/', 2);
+            const std::string host = lower(rest.substr(2, slash == std::string_view::npos ? std::string_view::npos : slash - 2));
+            if (slash == std::string_view::npos || !(host.empty() || host == "localhost" || host == lower(host_name))) {
+                names.emplace_back(line); // another computer's file: its name, to be refused by it
+                continue;
+            }
+            rest = rest.substr(slash);
+        }
+        names.push_back(unquoted(rest));
+    }
+    return names;
+}
+
 FileDropSupport load_file_drop()
 {
     if (!initialized())
@@ -109,6 +218,7 @@ FileDropSupport load_file_drop()
         return true;
     }();
     (void)guarded_reads;
+    read_uri_lists_ourselves();
     return { true, FILES_TYPE };
 }
 
@@ -167,8 +277,17 @@ void take_drop(const std::shared_ptr<DropRoute>& route, std::string data)
             route->on_failure(paths.message());
             return;
         }
-        if (!paths->empty())
-            route->on_path(route->x11 ? dropped_file_name(paths->front()) : paths->front());
+        if (paths->empty())
+            return;
+        const std::string path = route->x11 ? dropped_file_name(paths->front()) : paths->front();
+        // The window's own load would say only "No such file or directory", without the name that the
+        // operator never typed.
+        std::error_code missing;
+        if (!std::filesystem::exists(util::path_from_utf8(path), missing)) {
+            route->on_failure("Cannot open the dropped file " + path + ": there is no such file on this computer.");
+            return;
+        }
+        route->on_path(path);
     }, route->target.path());
 }
 

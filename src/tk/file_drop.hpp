@@ -11,8 +11,9 @@
 // The callback receives the first dropped path, exactly as an open dialog would have answered it, and
 // runs when the drop is over (so the file manager is not kept waiting while a document renders or a
 // message box is open). Further paths are ignored; a drop without a path does nothing; drop data that
-// is no well-formed list goes to the error callback, by default the error box "Drop Error" with the
-// reason over the target's window. Registering a widget that is already registered changes nothing.
+// is no well-formed list, and a dropped name with nothing at it on this computer, go to the error
+// callback, by default the error box "Drop Error" with the reason (naming the file) over the target's
+// window. A file manager's list is read as RFC 2483 has it (see uri_list_names). Registering a widget that is already registered changes nothing.
 // While a modal dialog elsewhere holds the input grab the target refuses drops, as it takes no clicks.
 //
 // On X11 the extension hands a drop not to the widget under the pointer but to the child of the
@@ -58,6 +59,14 @@ std::vector<std::string> drop_target_types(const Widget& target);
 // Fails, with a message for the operator, on text that is no well-formed list and on a word holding a
 // NUL character (which no file name can hold). Pure: no interpreter, no window system needed.
 util::Result<std::vector<std::string>> split_drop_data(std::string_view data);
+
+// The names a text/uri-list (RFC 2483) holds, as the extension hands dropped names on: one URI a line
+// (CRLF or LF), lines that begin with "#" and empty lines skipped, each %XX escape turned into the
+// character U+00XX (dropped_file_name below makes bytes of them). A file URI names a path here when
+// its host is empty, "localhost" or `host_name` (this machine's own, in any letter case): "file:///a",
+// "file://localhost/a" and "file:/a" all give "/a". A file URI of another host, and any other URI, is
+// kept as it came, so that opening it fails with its name.
+std::vector<std::string> uri_list_names(std::string_view uri_list, std::string_view host_name);
 
 // The file name a path from the X11 drop protocol stands for. The extension undoes the URI's %XX
 // escapes one character per byte, so a name in UTF-8 ("आधार.pdf") or in no encoding at all arrives

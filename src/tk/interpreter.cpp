@@ -21,6 +21,7 @@ util::Status initialize(const std::string& application_name)
     if (util::Status reachable = window_system::reachable(); !reachable.ok())
         return reachable;
 
+    window_system::prepare_fonts();
     Tcl_FindExecutable(nullptr);
     Tcl_Interp* interp = Tcl_CreateInterp();
     Tcl_Obj* argv0 = Tcl_NewStringObj(application_name.c_str(), -1);

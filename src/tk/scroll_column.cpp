@@ -15,6 +15,17 @@ constexpr int STEP_PX = 30;
 constexpr int SCROLLBAR_WIDTH = 12;
 constexpr const char* SCROLLBAR_COLOR = "#475569";
 
+// Whether a window takes the wheel for itself, by a binding of its own or of its class (a combobox
+// turns its values, a list or text scrolls itself): over those the column leaves the wheel alone.
+bool uses_wheel_itself(const Widget& widget, const std::string& cls)
+{
+    for (const std::string& target : { widget.path(), cls })
+        for (const char* sequence : { "<MouseWheel>", "<Button-4>", "<Button-5>" })
+            if (!tk::call_text({ "bind", target, sequence }).empty())
+                return true;
+    return false;
+}
+
 } // namespace
 
 // The controls sit in a frame placed inside a clipping viewport at a negative y: the placer follows
@@ -23,6 +34,8 @@ constexpr const char* SCROLLBAR_COLOR = "#475569";
 ScrollColumn::ScrollColumn(const Widget& parent, const std::string& background)
     : Frame(parent, { { "-bg", background }, { "-bd", 0 }, { "-highlightthickness", 0 } })
 {
+    // Set first: the callbacks below hold copies of the column.
+    m_wheel_tag = "ScrollColumn" + path();
     m_viewport = Frame(*this, { { "-bg", background }, { "-bd", 0 }, { "-highlightthickness", 0 }, { "-width", 1 }, { "-height", 1 } });
     m_viewport.pack({ { "-side", "left" }, { "-fill", "both" }, { "-expand", 1 } });
     m_content = Frame(m_viewport, { { "-bg", background } });
@@ -48,29 +61,32 @@ ScrollColumn::ScrollColumn(const Widget& parent, const std::string& background)
     m_content.bind("<Configure>", Command([self] { self.fit(); }));
     m_viewport.bind("<Configure>", Command([self] { self.fit(); }));
 
-    m_wheel_tag = "ScrollColumn" + path();
     ScrollColumn column = *this;
     tk::bind_wheel(m_wheel_tag, [column](const Event& event) {
         if (column.overflows())
             column.scroll_to(column.offset() + (event.delta > 0 ? -STEP_PX : STEP_PX));
     }, path());
+    // Controls packed right after the constructor are reached at the first <Configure>; those put in
+    // while the column is shown, at the <Configure> their size causes.
     follow_wheel();
 }
 
+// Every window inside the column carries the column's wheel tag, buttons, scales and entries as
+// much as frames and labels, so that the wheel scrolls wherever the pointer rests on the column.
+// Run again whenever the controls change size, which is when controls come or go.
 void ScrollColumn::follow_wheel() const
 {
+    if (!m_viewport.exists())
+        return;
     std::vector<Widget> pending { m_viewport };
     while (!pending.empty()) {
         Widget widget = pending.back();
         pending.pop_back();
-        std::string cls = widget.widget_class();
-        if (cls == "Frame" || cls == "Label") {
-            std::vector<std::string> tags = split_list(tk::call({ "bindtags", widget.path() }).object());
-            if (std::find(tags.begin(), tags.end(), m_wheel_tag) == tags.end()) {
-                Words list(tags.begin(), tags.end());
-                list.emplace_back(m_wheel_tag);
-                tk::call({ "bindtags", widget.path(), Word(list) });
-            }
+        std::vector<std::string> tags = split_list(tk::call({ "bindtags", widget.path() }).object());
+        if (std::find(tags.begin(), tags.end(), m_wheel_tag) == tags.end() && !uses_wheel_itself(widget, widget.widget_class())) {
+            Words list(tags.begin(), tags.end());
+            list.emplace_back(m_wheel_tag);
+            tk::call({ "bindtags", widget.path(), Word(list) });
         }
         for (Widget& child : widget.children())
             pending.push_back(std::move(child));
@@ -104,6 +120,7 @@ void ScrollColumn::fit() const
 {
     if (!m_viewport.exists())
         return;
+    follow_wheel();
     bool shown = !tk::call_text({ "winfo", "manager", m_scrollbar.path() }).empty();
     if (overflows() && !shown)
         m_scrollbar.pack({ { "-side", "right" }, { "-fill", "y" }, { "-before", m_viewport.path() } });

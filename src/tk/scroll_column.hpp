@@ -1,8 +1,9 @@
 #pragma once
 // A column of controls that scrolls when the window gives it less height than its controls need, so
 // that on a small screen the last of them can still be reached. While everything fits, it looks and
-// behaves like a plain frame: no scroll bar shows and nothing moves. The wheel scrolls it when the
-// mouse is over its background or its labels (controls keep the wheel for themselves).
+// behaves like a plain frame: no scroll bar shows and nothing moves. The wheel (Button-4/5 on X11)
+// scrolls it wherever the mouse is over the column: its background, labels, buttons, scales and
+// entries; only controls that use the wheel themselves (a combobox, a list) keep it.
 #include "tk/widget.hpp"
 
 namespace tk {
@@ -15,8 +16,6 @@ public:
 
     // The frame the column's controls go into; pack them as into any frame.
     const Frame& content() const { return m_content; }
-    // Lets the wheel scroll the column over every label and frame now inside it.
-    void follow_wheel() const;
     // Whether the controls need more height than the column has (the scroll bar shows).
     bool overflows() const;
     // Scrolls so that the controls' top `offset` pixels are above the view, kept within the
@@ -25,6 +24,7 @@ public:
 
 private:
     void fit() const;
+    void follow_wheel() const;
     int offset() const;
 
     Frame m_viewport;

@@ -15,9 +15,18 @@ namespace tk::window_system {
 // Whether Tk can be started at all, with the reason in the operator's words when it cannot.
 util::Status reachable();
 
+// Called once before Tk makes its first font. Where the system's font fallback would draw a
+// pictograph (the coloured squares of the crop modes, 👁, 🖨) from a monochrome symbol font, it is
+// drawn from the colour pictograph font instead.
+void prepare_fonts();
+
 // While a file is dragged over the program, the drop extension reads properties of other programs'
 // windows; one that closes meanwhile must only mean that it is gone, never end the process.
 void tolerate_vanished_windows();
+
+// Sends what the program asked of the window system so far (a busy cursor, a redraw) before a long
+// step on the event thread keeps the event loop from doing it.
+void flush_requests();
 
 // How a label or button shows its text: its font as Tk resolved it and its colours at this moment
 // (the disabled foreground when it is disabled).

@@ -4,6 +4,7 @@
 #include "util/exception_text.hpp"
 
 #include "pdf/document.hpp"
+#include "tk/busy_cursor.hpp"
 #include "tk/dialogs.hpp"
 #include "tk/interpreter.hpp"
 #include "tk/lifetime.hpp"
@@ -169,43 +170,58 @@ void CardWorkspace::smart_upload_and_process()
         m_file_label.configure({ { "-text", file_label_text(file) }, { "-fg", m_spec.one_card->chosen_file_fg } });
         reset_state();
     }
-    auto doc = pdf::Document::open(file, std::nullopt, m_document_limits);
-    if (doc) {
-        extract_and_preview(std::move(*doc), file);
+    // Opened once: a protected document is kept as it is, locked, and the password dialog tries each
+    // password on it, so that the file is read and its encryption worked out only once. Opening is done
+    // on a worker while the window waits busy, so that a hostile file never freezes it.
+    std::optional<util::Result<pdf::Document>> opened;
+    const pdf::Limits limits = m_document_limits;
+    tk::run_while_busy(m_frame, [&opened, &file, &limits] { opened.emplace(pdf::Document::open_locked(file, limits)); });
+    if (!m_frame.exists())
+        return;
+    util::Result<pdf::Document>& doc = *opened;
+    if (!doc) {
+        // Only a lock is answered with the password dialog; a file that is missing, damaged or no PDF
+        // would answer "Incorrect Password" to every password, for ever.
+        report_open_failure(doc.error());
         return;
     }
-    // Only a lock is answered with the password dialog; a file that is missing, damaged or no PDF
-    // would answer "Incorrect Password" to every password, for ever.
-    if (is_password_failure(doc.error())) {
-        open_professional_password_dialog(file);
+    if (doc->needs_password()) {
+        open_professional_password_dialog(std::make_shared<pdf::Document>(std::move(*doc)), file);
         return;
     }
-    report_open_failure(doc.error());
+    extract_and_preview(std::move(*doc), file);
 }
 
-void CardWorkspace::open_professional_password_dialog(const std::filesystem::path& file)
+void CardWorkspace::open_professional_password_dialog(std::shared_ptr<pdf::Document> locked, const std::filesystem::path& file)
 {
-    auto verify = m_life.wrap([this, file](SecurityCheckDialog& dialog, const std::string& password) {
-        verify_and_process(dialog, file, password);
+    auto verify = m_life.wrap([this, file, locked](SecurityCheckDialog& dialog, const std::string& password) {
+        // Copies: closing the dialog may end this callback, and what it holds, while it runs.
+        std::shared_ptr<pdf::Document> document = locked;
+        const std::filesystem::path chosen = file;
+        verify_and_process(dialog, std::move(document), chosen, password);
     });
     SecurityCheckDialog* dialog = tk::open_window<SecurityCheckDialog>(m_root, std::move(verify), m_spec.password);
     m_pwd_win = dialog ? dialog->window() : tk::Toplevel();
 }
 
-void CardWorkspace::verify_and_process(SecurityCheckDialog& dialog, const std::filesystem::path& file, const std::string& password)
+void CardWorkspace::verify_and_process(SecurityCheckDialog& dialog, std::shared_ptr<pdf::Document> locked,
+    const std::filesystem::path& file, const std::string& password)
 {
-    auto doc = pdf::Document::open(file, password, m_document_limits);
-    if (!doc && is_password_failure(doc.error())) {
+    util::Status unlocked;
+    tk::run_while_busy(dialog.window(), [&unlocked, &locked, &password] { unlocked = locked->unlock(password); });
+    if (!m_frame.exists())
+        return;
+    if (!unlocked && is_password_failure(unlocked.error())) {
         dialog.reject();
         return;
     }
     dialog.close();
-    if (!doc) {
-        // The file changed or vanished since it was chosen: no password can open it now.
-        report_open_failure(doc.error());
+    if (!unlocked) {
+        // Unlocked, the document holds no page we can read (none, or more than we read).
+        report_open_failure(unlocked.error());
         return;
     }
-    extract_and_preview(std::move(*doc), file);
+    extract_and_preview(std::move(*locked), file);
 }
 
 void CardWorkspace::extract_and_preview(pdf::Document doc, const std::filesystem::path& file)
@@ -214,24 +230,30 @@ void CardWorkspace::extract_and_preview(pdf::Document doc, const std::filesystem
     // the previews, the queue and the print actions all stay with the card shown before.
     std::optional<CardPair> card;
     std::string failure;
-    try {
-        auto sides = m_spec.take_sides ? m_spec.take_sides(doc, m_spec.render_scale) : cut_page_one(doc, m_spec);
-        doc.close();
-        if (!sides) {
-            failure = sides.message();
-        } else if (auto finished = finish_sides(std::move(*sides)); !finished) {
-            failure = finished.message();
-        } else if (m_spec.sharpening) {
-            const TextSharpening& sharpening = *m_spec.sharpening;
-            card = CardPair { enhance_document_text(finished->front, sharpening.sharpness, sharpening.contrast),
-                enhance_document_text(finished->back, sharpening.sharpness, sharpening.contrast) };
-        } else {
-            card = std::move(*finished);
+    // The page is drawn and cut on a worker while the window waits busy; the worker touches only the
+    // document and the images, never the window.
+    tk::run_while_busy(m_frame, [this, &doc, &card, &failure] {
+        try {
+            auto sides = m_spec.take_sides ? m_spec.take_sides(doc, m_spec.render_scale) : cut_page_one(doc, m_spec);
+            doc.close();
+            if (!sides) {
+                failure = sides.message();
+            } else if (auto finished = finish_sides(std::move(*sides)); !finished) {
+                failure = finished.message();
+            } else if (m_spec.sharpening) {
+                const TextSharpening& sharpening = *m_spec.sharpening;
+                card = CardPair { enhance_document_text(finished->front, sharpening.sharpness, sharpening.contrast),
+                    enhance_document_text(finished->back, sharpening.sharpness, sharpening.contrast) };
+            } else {
+                card = std::move(*finished);
+            }
+        } catch (...) {
+            failure = util::current_exception_text();
+            card.reset();
         }
-    } catch (...) {
-        failure = util::current_exception_text();
-        card.reset();
-    }
+    });
+    if (!m_frame.exists())
+        return;
     doc.close();
     if (!card && m_spec.one_card) {
         report_one_card_failure(failure);

@@ -160,8 +160,10 @@ public:
 
     // Document loading.
     void smart_upload_and_process();
-    void open_professional_password_dialog(const std::filesystem::path& file);
-    void verify_and_process(SecurityCheckDialog& dialog, const std::filesystem::path& file, const std::string& password);
+    // The dialog tries each password on `locked`, the document as it was opened when the file was chosen.
+    void open_professional_password_dialog(std::shared_ptr<pdf::Document> locked, const std::filesystem::path& file);
+    void verify_and_process(SecurityCheckDialog& dialog, std::shared_ptr<pdf::Document> locked, const std::filesystem::path& file,
+        const std::string& password);
     // Takes the document over and closes it on every path.
     void extract_and_preview(pdf::Document doc, const std::filesystem::path& file);
     // Draws the card held on the two canvases; a failure leaves them with what was drawn so far.

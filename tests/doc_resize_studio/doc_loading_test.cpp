@@ -56,15 +56,18 @@ TEST(DocResizeLoading, KindByExtensionOnly)
     }
 }
 
-TEST(DocResizeLoading, EveryPdfPageRenderedAtTwoAndAHalf)
+TEST(DocResizeLoading, APdfOpensWithItsFirstPageAndEveryPageIsRenderedAtTwoAndAHalfWhenChosen)
 {
     auto pages = doc_resize::load_document_pages(three_page_pdf().string());
     ASSERT_TRUE(pages.ok()) << pages.message();
-    ASSERT_EQ(pages->size(), 3u);
-    for (const auto& page : *pages) {
-        EXPECT_EQ(page.width(), 1530);
-        EXPECT_EQ(page.height(), 1980);
-        EXPECT_EQ(page.mode(), imaging::Mode::RGB);
+    ASSERT_EQ(pages->page_count(), 3);
+    EXPECT_EQ(pages->render_count(), 1) << "only the first page is rendered at open";
+    for (int index : { 2, 0, 1 }) {
+        auto page = doc_resize::document_page(*pages, index);
+        ASSERT_TRUE(page.ok()) << page.message();
+        EXPECT_EQ((*page)->width(), 1530);
+        EXPECT_EQ((*page)->height(), 1980);
+        EXPECT_EQ((*page)->mode(), imaging::Mode::RGB);
     }
     EXPECT_EQ(doc_resize::page_labels(3), (std::vector<std::string> { "Page 1", "Page 2", "Page 3" }));
 }
@@ -93,15 +96,31 @@ TEST(DocResizeLoading, PdfFailuresNameTheEngineError)
         EXPECT_EQ(pages.message(), "Unable to render this PDF.\n\nPDFium: Failed to load document (PDFium: "
                 + std::string(c.name) + ")." + kInstallHint);
     }
-    // The whole document is bounded, not only a page: the third page would pass it.
-    auto bounded = doc_resize::render_pdf_pages(plain.string(), 2 * 1530 * 1980 + 1);
-    ASSERT_FALSE(bounded.ok());
-    EXPECT_NE(bounded.message().find("too large"), std::string::npos) << bounded.message();
 }
 
-// A page that cannot be read in full, or that renders with nothing on it, refuses the document by name:
-// no blank page is ever there to resize and save.
-TEST(DocResizeLoading, DamagedOrBlankPagesRefuseTheDocumentByName)
+// No bound on the page count: a long document opens with one page rendered and holds no more than
+// its budget however many pages are chosen.
+TEST(DocResizeLoading, ALongDocumentOpensWithOnePageAndKeepsNoMoreThanItsBudget)
+{
+    pdf_fixtures::Page page;
+    page.media_box = { 0, 0, 595, 842 };
+    page.fills.push_back({ { 0, 0, 100, 100 }, 1, 0, 0 });
+    auto path = output_dir() / "long.pdf";
+    pdf_fixtures::write_file(path, pdf_fixtures::build_pdf(std::vector<pdf_fixtures::Page>(400, page)));
+    auto pages = doc_resize::load_document_pages(path.string());
+    ASSERT_TRUE(pages.ok()) << pages.message();
+    EXPECT_EQ(pages->page_count(), 400);
+    EXPECT_EQ(pages->render_count(), 1);
+    for (int index = 0; index < 400; index += 37)
+        ASSERT_TRUE(doc_resize::document_page(*pages, index).ok()) << index;
+    EXPECT_LE(pages->kept_bytes(), doc_resize::kPageBudgetBytes);
+    EXPECT_GE(pages->kept_pages().size(), 3u);
+}
+
+// A first page that cannot be read in full, or that renders with nothing on it, refuses the document
+// by name, and a later one refuses itself when it is chosen: no blank page is ever there to resize
+// and save.
+TEST(DocResizeLoading, DamagedOrBlankPagesAreRefusedByName)
 {
     using namespace pdf_fixtures::damage;
     auto dir = output_dir();
@@ -116,8 +135,8 @@ TEST(DocResizeLoading, DamagedOrBlankPagesRefuseTheDocumentByName)
         std::string reason; // how the engine's page failure continues
     };
     const Case cases[] = {
-        { "a blank second page", pdf_fixtures::build_pdf({ page, pdf_fixtures::Page {} }),
-            "No content was found on page 2. The file may be damaged or not fully downloaded." },
+        { "a blank first page", pdf_fixtures::build_pdf({ pdf_fixtures::Page {}, page }),
+            "No content was found on page 1. The file may be damaged or not fully downloaded." },
         { "a broken content stream", replaced(plain, " re f\n", " re }\n"),
             "The file is damaged or incomplete: page 1 could not be read (" },
         { "an AES-256 file without its /Encrypt entry", without_encrypt(pdf_fixtures::read_file(dir / "two-locked.pdf")),
@@ -132,6 +151,12 @@ TEST(DocResizeLoading, DamagedOrBlankPagesRefuseTheDocumentByName)
         EXPECT_EQ(pages.message().substr(0, start.size()), start) << pages.message();
         EXPECT_TRUE(pages.message().ends_with(kInstallHint)) << pages.message();
     }
+    pdf_fixtures::write_file(dir / "blank-back.pdf", pdf_fixtures::build_pdf({ page, pdf_fixtures::Page {} }));
+    auto opened = doc_resize::load_document_pages((dir / "blank-back.pdf").string());
+    ASSERT_TRUE(opened.ok()) << opened.message();
+    auto second = doc_resize::document_page(*opened, 1);
+    ASSERT_FALSE(second.ok());
+    EXPECT_EQ(second.message(), "Failed to load page.\nNo content was found on page 2. The file may be damaged or not fully downloaded.");
 }
 
 TEST(DocResizeLoading, ImagesByContentWithAlphaDropped)
@@ -148,8 +173,8 @@ TEST(DocResizeLoading, ImagesByContentWithAlphaDropped)
     ASSERT_TRUE(imaging::save_png(rgba, png_as_jpg.string()).ok());
     auto pages = doc_resize::load_document_pages(png_as_jpg.string());
     ASSERT_TRUE(pages.ok()) << pages.message();
-    ASSERT_EQ(pages->size(), 1u);
-    const auto& page = pages->front();
+    ASSERT_EQ(pages->page_count(), 1);
+    const auto& page = **pages->page(0);
     ASSERT_EQ(page.mode(), imaging::Mode::RGB);
     EXPECT_EQ(page.width(), 4);
     EXPECT_EQ(page.pixel(1, 1)[1], 200);

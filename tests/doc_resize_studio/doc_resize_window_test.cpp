@@ -489,8 +489,7 @@ TEST_F(DocResizeFromMainWindow, EachPressOpensAnotherWindowAndTheCloseBoxClosesI
 {
     // The program's icon, found in the current folder as the program finds it beside itself.
     const std::filesystem::path folder_before = std::filesystem::current_path();
-    for (const char* name : { "logo.ico", "logo.png" })
-        std::filesystem::copy_file(std::filesystem::path(KL_TEST_DATA_DIR) / "../../resources" / name, m_dir.path() / name);
+    std::filesystem::copy_file(std::filesystem::path(KL_TEST_DATA_DIR) / "../../resources/logo.ico", m_dir.path() / "logo.ico");
     std::filesystem::current_path(m_dir.path());
     kestrolane::apply_app_icon(m_top);
     const auto before = descendants(m_master->workspace()).size();

@@ -48,23 +48,31 @@ TEST(DocResizeSession, LoadChooseAndResetKeepThePagesUntouched)
 
     EXPECT_EQ(session.crop({ 10, 10, 347, 241 }), "Crop applied • 337 × 231px");
     EXPECT_EQ(session.rotate_quarter(), "Rotated 90°");
-    EXPECT_EQ(session.select_page(1), "Page 2 selected • Source preserved");
+    EXPECT_EQ(session.select_page(1).value(), "Page 2 selected • Source preserved");
     EXPECT_EQ(session.working()->pixel(5, 5)[1], 255); // page 2 is green at its corner
-    EXPECT_EQ(session.select_page(0), "Page 1 selected • Source preserved");
-    EXPECT_TRUE(same_pixels(*session.working(), session.pages()[0]));
+    EXPECT_EQ(session.select_page(0).value(), "Page 1 selected • Source preserved");
+    const imaging::Image first = session.working()->copy();
+    EXPECT_EQ(first.width(), 500);
+    EXPECT_EQ(first.pixel(5, 5)[0], 255); // page 1 is red at its corner
 
     ASSERT_TRUE(session.resize({ 40, 30 }).ok());
     EXPECT_EQ(session.reset_current(), "Current page restored to original source.");
-    EXPECT_TRUE(same_pixels(*session.working(), session.pages()[0]));
-    EXPECT_FALSE(session.select_page(3).has_value());
-    EXPECT_FALSE(session.select_page(-1).has_value());
+    EXPECT_TRUE(same_pixels(*session.working(), first));
+    EXPECT_FALSE(session.select_page(3).ok());
+    EXPECT_FALSE(session.select_page(-1).ok());
 
     // A failed load leaves the document and its edits as they were.
     ASSERT_TRUE(session.crop({ 0, 0, 100, 100 }).has_value());
     EXPECT_FALSE(session.load("/no/such/notes.txt").ok());
     EXPECT_FALSE(session.load("/no/such/file.pdf").ok());
     EXPECT_EQ(session.working()->width(), 100);
-    EXPECT_EQ(session.pages().size(), 3u);
+    EXPECT_EQ(session.page_count(), 3);
+
+    EXPECT_EQ(session.clear(), "Cleared • Ready for a new document");
+    EXPECT_EQ(session.page_count(), 0);
+    EXPECT_TRUE(session.page_labels().empty());
+    EXPECT_EQ(session.page_count_label(), "0 page(s)");
+    EXPECT_EQ(session.page_cache(), nullptr) << "the document is let go";
 }
 
 // A JPEG or PNG that decodes to plain white (damaged, half-downloaded or a blank scan) is refused as a
@@ -82,7 +90,7 @@ TEST(DocResizeSession, AnImageWithoutInkIsRefusedAndTheDocumentBeforeItStays)
         util::Result<std::string> loaded = session.load((dir / name).string());
         ASSERT_FALSE(loaded.ok()) << name;
         EXPECT_EQ(loaded.message(), doc_resize::BLANK_IMAGE_TEXT) << name;
-        EXPECT_EQ(session.pages().size(), 3u) << name;
+        EXPECT_EQ(session.page_count(), 3) << name;
         EXPECT_EQ(session.file_label(), "pages.pdf") << name;
     }
     white.pixel(60, 40)[2] = 0; // one dark dot is content
@@ -98,7 +106,7 @@ TEST(DocResizeSession, RotationTurnsCounterClockwiseAndFourGiveThePageBack)
         page.data()[i] = static_cast<std::uint8_t>(i * 11);
     std::vector<imaging::Image> pages;
     pages.push_back(page.copy());
-    session.install("a.png", std::move(pages));
+    ASSERT_TRUE(session.install("a.png", pdf::PageCache(std::move(pages))).ok());
     ASSERT_TRUE(session.rotate_quarter().has_value());
     const auto& turned = *session.working();
     ASSERT_EQ(turned.width(), 2);
@@ -114,7 +122,7 @@ TEST(DocResizeSession, RotationTurnsCounterClockwiseAndFourGiveThePageBack)
 TEST(DocResizeSession, WithoutADocumentNothingHappens)
 {
     DocumentSession session;
-    EXPECT_FALSE(session.select_page(0).has_value());
+    EXPECT_FALSE(session.select_page(0).ok());
     EXPECT_FALSE(session.reset_current().has_value());
     EXPECT_FALSE(session.crop({ 0, 0, 50, 50 }).has_value());
     EXPECT_FALSE(session.rotate_quarter().has_value());

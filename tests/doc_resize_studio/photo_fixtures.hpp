@@ -1,10 +1,12 @@
 #pragma once
-// Pictures for the photo and signature resizer's tests: a JPEG whose EXIF orientation turns it, and
-// noise, which compresses badly so that every quality step and shrink shows in the encoded size.
+// Pictures for the photo and signature resizer's tests: a JPEG whose EXIF orientation turns it, noise,
+// which compresses badly so that every quality step and shrink shows in the encoded size, and a
+// photo-like texture between the two.
 #include "imaging/codec.hpp"
 #include "imaging/image.hpp"
 #include "util/path_text.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <random>
@@ -31,6 +33,57 @@ inline imaging::Image halves(int width, int height)
             std::uint8_t* p = image.pixel(x, y);
             p[0] = x < width / 2 ? 220 : 0;
             p[2] = x < width / 2 ? 0 : 220;
+        }
+    return image;
+}
+
+// Something like a photograph: soft shapes and shading over several scales, edges, and a fine grain,
+// so that its JPEG needs several quality steps to halve (a gradient or flat colour would fit at once,
+// noise never). The same seed gives the same picture.
+inline imaging::Image textured_photo(int width, int height, unsigned seed = 11)
+{
+    imaging::Image image(width, height, imaging::Mode::RGB);
+    std::mt19937 random(seed);
+    // Octaves of smooth value noise: a coarse grid of random values, bilinearly interpolated.
+    struct Octave {
+        int cell;
+        double weight;
+        int columns, rows;
+        std::vector<float> values;
+    };
+    std::vector<Octave> octaves;
+    for (auto [cell, weight] : { std::pair { 512, 0.9 }, std::pair { 128, 0.6 }, std::pair { 32, 0.35 }, std::pair { 8, 0.18 } }) {
+        Octave octave { cell, weight, width / cell + 2, height / cell + 2, {} };
+        octave.values.resize(static_cast<std::size_t>(octave.columns) * octave.rows * 3);
+        for (float& value : octave.values)
+            value = static_cast<float>(random() % 1000) / 1000.0f - 0.5f;
+        octaves.push_back(std::move(octave));
+    }
+    const int disc_x = width * 2 / 5, disc_y = height * 2 / 5, radius = std::min(width, height) / 4;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            double shade[3] = { 150, 120, 100 };
+            for (const Octave& o : octaves) {
+                const double fx = static_cast<double>(x) / o.cell, fy = static_cast<double>(y) / o.cell;
+                const int cx = static_cast<int>(fx), cy = static_cast<int>(fy);
+                const double ax = fx - cx, ay = fy - cy;
+                for (int c = 0; c < 3; ++c) {
+                    auto at = [&](int gx, int gy) { return o.values[(static_cast<std::size_t>(gy) * o.columns + gx) * 3 + c]; };
+                    const double top = at(cx, cy) * (1 - ax) + at(cx + 1, cy) * ax;
+                    const double bottom = at(cx, cy + 1) * (1 - ax) + at(cx + 1, cy + 1) * ax;
+                    shade[c] += 160 * o.weight * (top * (1 - ay) + bottom * ay);
+                }
+            }
+            // A lit disc with a hard rim, as a face against a background.
+            const long dx = x - disc_x, dy = y - disc_y;
+            if (dx * dx + dy * dy < static_cast<long>(radius) * radius) {
+                shade[0] += 45;
+                shade[1] += 25;
+            }
+            const int grain = static_cast<int>(random() % 13) - 6;
+            std::uint8_t* p = image.pixel(x, y);
+            for (int c = 0; c < 3; ++c)
+                p[c] = static_cast<std::uint8_t>(std::clamp(static_cast<int>(shade[c]) + grain, 0, 255));
         }
     return image;
 }

@@ -138,4 +138,34 @@ TEST_F(PhotoSignatureDrop, EmptyMalformedAndUnreadableDropsLeaveTheImageAlone)
     EXPECT_EQ(m_resizer->status(), loaded_text("shown.png"));
 }
 
+// A file manager's list as RFC 2483 allows it: a comment line, a URI naming localhost, one naming this
+// machine by its name. A name that still cannot be found is named in the refusal.
+TEST_F(PhotoSignatureDrop, UriListsWithCommentsAndTheLocalHostLoad)
+{
+    const std::string first = picture("local host.png", 47);
+    const std::string second = picture("own name.png", 48);
+    const std::string host = tk::call_text({ "info", "hostname" });
+    const std::string local = file_uri(first).replace(0, 7, "file://localhost");
+    ASSERT_EQ(drop_uri_list(canvas(), "# from the file manager\r\n" + local + "\r\n"), "copy");
+    pump();
+    EXPECT_EQ(loaded_path(), first);
+    EXPECT_EQ(loaded_width(), 47);
+    ASSERT_EQ(drop_uri_list(canvas(), file_uri(second).replace(0, 7, "file://" + host) + "\r\n"), "copy");
+    pump();
+    EXPECT_EQ(loaded_path(), second);
+    ASSERT_TRUE(dialogs().calls().empty()) << dialogs().calls().front().text;
+
+    const std::string gone = (m_dir.path() / "gone.png").string();
+    for (const std::string& uri : { file_uri(gone), "file://another-computer" + gone }) {
+        dialogs().clear();
+        drop_uri_list(canvas(), uri + "\r\n");
+        pump();
+        ASSERT_EQ(dialogs().calls().size(), 1u) << uri;
+        EXPECT_EQ(dialogs().calls()[0].title, "Drop Error");
+        const std::string named = uri.starts_with("file:///") ? gone : uri;
+        EXPECT_EQ(dialogs().calls()[0].text, "Cannot open the dropped file " + named + ": there is no such file on this computer.");
+    }
+    EXPECT_EQ(loaded_path(), second);
+}
+
 } // namespace

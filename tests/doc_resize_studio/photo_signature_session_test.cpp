@@ -63,39 +63,49 @@ TEST(PhotoSession, LoadsUprightByExifAndKeepsTheEarlierImageOnFailure)
     EXPECT_EQ(session.crop_box(), (Box { 0, 30, 60, 90 }));
 }
 
-// White paper, or a file that decodes to nothing but white (a damaged or half-downloaded one), is no photo
-// or signature to save; a faint mark is enough to count.
-TEST(PhotoSession, APictureWithoutInkIsRefusedAndTheEarlierImageStays)
+// A picture the operator opens to resize is taken whenever it decodes: white paper, a grey scan and a
+// faint pencil signature (nothing darker than 241) alike, and each can be cut and saved.
+TEST(PhotoSession, WhiteAndPalePicturesOpenAndSave)
 {
     const auto dir = output_dir();
-    const std::string photo = (dir / "photo.png").string();
-    ASSERT_TRUE(imaging::save_png(photo_fixtures::halves(80, 60), photo).ok());
-    PhotoSignatureSession session;
-    ASSERT_TRUE(session.load(photo).ok());
     struct Case {
         const char* name;
         imaging::Mode mode;
-        int mark; // grey level of one pixel, -1 for none
-        bool opens;
+        int paper;
+        int darkest; // of a pencil stroke, -1 for none
     } cases[] = {
-        { "white.jpg", imaging::Mode::RGB, -1, false },
-        { "white.png", imaging::Mode::RGBA, -1, false },
-        { "grey-paper.png", imaging::Mode::L, -1, false },
-        { "one-dot.png", imaging::Mode::L, 40, true },
+        { "white.jpg", imaging::Mode::RGB, 255, -1 },
+        { "white.png", imaging::Mode::RGBA, 255, -1 },
+        { "grey-paper.png", imaging::Mode::L, 245, -1 },
+        { "pencil.png", imaging::Mode::L, 255, 241 },
     };
     for (const Case& c : cases) {
-        imaging::Image paper(50, 40, c.mode);
-        std::fill(paper.data(), paper.data() + paper.byte_size(), c.mode == imaging::Mode::L && c.mark < 0 ? 245 : 255);
-        if (c.mark >= 0)
-            paper.pixel(25, 20)[0] = static_cast<std::uint8_t>(c.mark);
+        imaging::Image paper(300, 100, c.mode);
+        std::fill(paper.data(), paper.data() + paper.byte_size(), static_cast<std::uint8_t>(c.paper));
+        if (c.darkest >= 0)
+            for (int x = 40; x < 260; ++x)
+                paper.pixel(x, 50 + (x / 20) % 5)[0] = static_cast<std::uint8_t>(c.darkest + (x % 3 == 0 ? 0 : 6));
         const std::string path = (dir / c.name).string();
         const bool jpeg = std::string(c.name).ends_with(".jpg");
         ASSERT_TRUE((jpeg ? imaging::save_jpeg(paper, path, {}) : imaging::save_png(paper, path)).ok()) << c.name;
+        PhotoSignatureSession session;
         util::Result<std::string> loaded = session.load(path);
-        EXPECT_EQ(loaded.ok(), c.opens) << c.name;
-        if (!c.opens) {
-            EXPECT_EQ(loaded.message(), BLANK_IMAGE_TEXT) << c.name;
-            EXPECT_EQ(session.path(), photo) << c.name;
+        ASSERT_TRUE(loaded.ok()) << c.name << ": " << loaded.message();
+        EXPECT_EQ(session.path(), path);
+        session.reset_crop(pixels("600", "200"));
+        util::Result<OutputPlan> plan = session.plan_output(save_fields(pixels("600", "200")));
+        ASSERT_TRUE(plan.ok()) << c.name << ": " << plan.message();
+        const std::string out = (dir / (std::string("out-") + c.name + ".jpg")).string();
+        ASSERT_TRUE(session.save(out, *plan, save_fields(pixels("600", "200"))).ok()) << c.name;
+        auto decoded = imaging::decode(photo_fixtures::read_bytes(out));
+        ASSERT_TRUE(decoded.ok()) << c.name;
+        EXPECT_EQ((Size { decoded->width(), decoded->height() }), (Size { 600, 200 })) << c.name;
+        if (c.darkest >= 0) {
+            int darkest = 255;
+            for (int y = 0; y < decoded->height(); ++y)
+                for (int x = 0; x < decoded->width(); ++x)
+                    darkest = std::min<int>(darkest, decoded->pixel(x, y)[0]);
+            EXPECT_LT(darkest, 250) << "the pencil stroke is in the file";
         }
     }
 }
@@ -120,29 +130,36 @@ TEST(PhotoSession, ADragIsPressStepsAndRelease)
     EXPECT_EQ(crop->width(), 350);
 }
 
-// A box dragged onto the white margin of a scan is refused before the save dialog: nothing is cut.
-TEST(PhotoSession, ACropBoxOverBlankPaperIsRefusedBeforeTheDialog)
+// Typed sizes take effect at a release; a save is one too. With the exact ratio on, the box is brought
+// to the output's proportions before the cut, so a square box is never stretched to 413 × 531.
+TEST(PhotoSession, WithTheExactRatioTheBoxIsSnappedToTheTypedSizeBeforeTheCut)
 {
-    imaging::Image scan(300, 200, imaging::Mode::RGB);
-    std::fill(scan.data(), scan.data() + scan.byte_size(), 255);
-    for (int y = 150; y < 180; ++y)
-        for (int x = 200; x < 280; ++x)
-            scan.pixel(x, y)[0] = scan.pixel(x, y)[1] = 30; // the signature, bottom right
-    PhotoSignatureSession session;
-    session.install("/scans/sign.png", std::move(scan));
-    session.reset_crop(pixels("abc", "abc"));
-    ASSERT_TRUE(session.plan_output(save_fields(pixels("140", "60"), false, false)).ok()) << "the whole scan holds the signature";
-    ASSERT_TRUE(session.press({ 150, 100 }, 1.0));
-    ASSERT_TRUE(session.drag({ 150 - 300, 100 - 300 }, std::nullopt)); // the box's body to the top-left corner
-    session.release();
-    // Shrunk from its bottom-right corner onto the white top-left of the page.
-    ASSERT_TRUE(session.press({ 300, 200 }, 1.0));
-    ASSERT_TRUE(session.drag({ 120, 100 }, std::nullopt));
-    session.release();
-    ASSERT_EQ(session.crop_box(), (Box { 0, 0, 120, 100 }));
-    util::Result<OutputPlan> plan = session.plan_output(save_fields(pixels("140", "60"), false, false));
-    ASSERT_FALSE(plan.ok());
-    EXPECT_EQ(plan.message(), BLANK_CROP_TEXT);
+    struct Case {
+        const char* why;
+        bool keep, exact;
+        Box cut;
+        Size size;
+        bool snapped;
+    };
+    const Case cases[] = {
+        // 1200 × 413 / 531 = 933.3 gives 933, centred on 600: 600 − 466 = 134.
+        { "exact ratio on: the box follows the typed size", true, true, { 134, 0, 1067, 1200 }, { 413, 531 }, true },
+        { "exact ratio on, ratio not kept: the box still follows", false, true, { 134, 0, 1067, 1200 }, { 413, 531 }, true },
+        { "only the ratio kept: the height follows the box instead", true, false, { 0, 0, 1200, 1200 }, { 413, 413 }, false },
+        { "neither: the cut is stretched as asked", false, false, { 0, 0, 1200, 1200 }, { 413, 531 }, false },
+    };
+    for (const Case& c : cases) {
+        PhotoSignatureSession session;
+        session.install("/photos/face.png", photo_fixtures::halves(1200, 1200));
+        session.reset_crop(pixels("600", "600"));
+        ASSERT_EQ(session.crop_box(), (Box { 0, 0, 1200, 1200 }));
+        util::Result<OutputPlan> plan = session.plan_output(save_fields(pixels("413", "531"), c.keep, c.exact));
+        ASSERT_TRUE(plan.ok()) << c.why;
+        EXPECT_EQ(plan->cut, c.cut) << c.why;
+        EXPECT_EQ(session.crop_box(), c.cut) << c.why << ": the box shown is the box cut";
+        EXPECT_EQ(plan->size, c.size) << c.why;
+        EXPECT_EQ(plan->box_snapped, c.snapped) << c.why;
+    }
 }
 
 TEST(PhotoSession, TheHeightFollowsTheCropWhenOnlyTheRatioIsKept)
@@ -165,7 +182,7 @@ TEST(PhotoSession, TheHeightFollowsTheCropWhenOnlyTheRatioIsKept)
         { { 800, 1000 }, pixels("600", "600"), true, true, { 600, 600 }, std::nullopt },
     };
     for (const auto& c : cases) {
-        const PhotoSignatureSession session = whole_image(c.crop);
+        PhotoSignatureSession session = whole_image(c.crop);
         auto plan = session.plan_output(save_fields(c.output, c.keep, c.exact));
         ASSERT_TRUE(plan.ok()) << c.crop.width;
         EXPECT_EQ(plan->size, c.planned) << c.crop.width << " × " << c.crop.height;
@@ -176,12 +193,14 @@ TEST(PhotoSession, TheHeightFollowsTheCropWhenOnlyTheRatioIsKept)
 TEST(PhotoSession, UnusableSizesAndDpisAreRefusedBeforeTheDialog)
 {
     EXPECT_EQ(PhotoSignatureSession().plan_output(save_fields(pixels("600", "600"))).message(), "Open a photo or signature first.");
-    const PhotoSignatureSession session = whole_image({ 300, 200 });
-    for (const char* dpi : { "0", "-20", "abc", "inf", "nan", "70000" }) {
+    PhotoSignatureSession session = whole_image({ 300, 200 });
+    // A DPI the file cannot carry is named: a conversion reads 0 as 300, so the sizes alone would pass.
+    for (const char* dpi : { "0", "-20", "abc", "inf", "nan", "70000", "" }) {
         auto plan = session.plan_output(save_fields({ "600", "600", Unit::Pixels, dpi }));
         ASSERT_FALSE(plan.ok()) << dpi;
-        EXPECT_EQ(plan.message(), "Enter valid width and height values.") << dpi;
+        EXPECT_EQ(plan.message(), std::string("Enter a DPI from 1 to 65535: the DPI field holds ") + (*dpi ? dpi : "nothing") + ".") << dpi;
     }
+    EXPECT_TRUE(session.plan_output(save_fields({ "600", "600", Unit::Pixels, "65535" })).ok());
     for (const char* width : { "", "abc", "inf", "nan", "1e9", "0" })
         EXPECT_FALSE(session.plan_output(save_fields(pixels(width, "600"))).ok()) << width;
 }
@@ -202,21 +221,36 @@ TEST(PhotoSession, SaveReportsWhatWasWritten)
     PhotoSignatureSession session;
     session.install("/photos/face.jpg", photo_fixtures::noise(900, 900));
     session.reset_crop(pixels("600", "600"));
-    const OutputPlan plan { { 600, 600 }, 300, std::nullopt };
+    auto plan = session.plan_output(save_fields(pixels("600", "600")));
+    ASSERT_TRUE(plan.ok());
 
+    // 20 KB of noise at 600 × 600 needs a shrink: the success says which pixels were written.
     const std::string met = (dir / "met.jpg").string();
-    auto report = session.save(met, plan, save_fields(pixels("600", "600"), true, true, "100"));
+    auto report = session.save(met, *plan, save_fields(pixels("600", "600"), true, true, "20"));
     ASSERT_TRUE(report.ok()) << report.message();
     EXPECT_FALSE(report->over_target);
-    EXPECT_LE(std::filesystem::file_size(met), 100u * 1024);
+    EXPECT_LE(std::filesystem::file_size(met), 20u * 1024);
     EXPECT_EQ(report->status, "Saved • met.jpg");
-    EXPECT_EQ(report->message, "Photo / Signature saved successfully.\n\n" + met);
+    auto written = imaging::decode(photo_fixtures::read_bytes(met));
+    ASSERT_TRUE(written.ok());
+    ASSERT_LT(written->width(), 600);
+    EXPECT_EQ(written->width(), written->height()) << "shrunk in the output's proportions";
+    const std::string pixels_written = std::to_string(written->width()) + " × " + std::to_string(written->height()) + "px";
+    EXPECT_EQ(report->message, "Photo / Signature saved successfully.\nTo meet the target size it was saved at " + pixels_written
+            + " (asked for 600 × 600px).\n\n" + met);
+    EXPECT_EQ(report->info, "Output " + pixels_written + " • 300 DPI • Target applied");
+
+    // A target met at the size asked for says nothing more.
+    const std::string whole = (dir / "whole.jpg").string();
+    report = session.save(whole, *plan, save_fields(pixels("600", "600"), true, true, "2000"));
+    ASSERT_TRUE(report.ok());
+    EXPECT_EQ(report->message, "Photo / Signature saved successfully.\n\n" + whole);
 
     // Noise as PNG stays over 1 KB even at the least size.
     const std::string missed = (dir / "missed.png").string();
     SaveFields as_png = save_fields(pixels("600", "600"), true, true, "1");
     as_png.output = "PNG";
-    report = session.save(missed, plan, as_png);
+    report = session.save(missed, *plan, as_png);
     ASSERT_TRUE(report.ok());
     EXPECT_TRUE(report->over_target);
     EXPECT_EQ(report->info, "Output 80 × 80px • 300 DPI • Target not met");
@@ -224,7 +258,7 @@ TEST(PhotoSession, SaveReportsWhatWasWritten)
     EXPECT_GT(std::filesystem::file_size(missed), 1024u);
 
     const std::string infinite = (dir / "infinite.jpg").string();
-    EXPECT_FALSE(session.save(infinite, plan, save_fields(pixels("600", "600"), true, true, "inf")).ok());
+    EXPECT_FALSE(session.save(infinite, *plan, save_fields(pixels("600", "600"), true, true, "inf")).ok());
     EXPECT_FALSE(std::filesystem::exists(infinite));
 }
 

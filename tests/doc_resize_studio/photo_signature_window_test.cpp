@@ -10,6 +10,7 @@
 #include "tk/variable.hpp"
 #include "util/path_text.hpp"
 
+#include <cstdlib>
 #include <filesystem>
 
 namespace {
@@ -98,6 +99,53 @@ protected:
             if (item.type == "rectangle" && tk::call_text({ m_canvas.path(), "itemcget", item.id, "-outline" }) == "#f59e0b")
                 return item.coords;
         return std::nullopt;
+    }
+
+    // The image pixel under a canvas point and back, from the box as drawn and the image as shown.
+    struct Mapping {
+        double zoom = 1, ox = 0, oy = 0;
+        double x(double image_x) const { return ox + image_x * zoom; }
+        double y(double image_y) const { return oy + image_y * zoom; }
+    };
+    Mapping mapping(int image_width, const Box& box) const
+    {
+        Mapping m;
+        m.zoom = static_cast<double>(photo_pixels(shown_photo()).width()) / image_width;
+        const auto drawn = outline();
+        if (drawn) {
+            m.ox = (*drawn)[0] - box.left * m.zoom;
+            m.oy = (*drawn)[1] - box.top * m.zoom;
+        }
+        return m;
+    }
+    // The crop size the info line names ("Crop 338 × 400px • …").
+    Size crop_in_info() const
+    {
+        const std::string line = info();
+        const std::size_t times = line.find(" × ");
+        if (!line.starts_with("Crop ") || times == std::string::npos)
+            return {};
+        return { std::atoi(line.c_str() + 5), std::atoi(line.c_str() + times + std::string(" × ").size()) };
+    }
+    std::string variable_of(const std::string& text) const { return tk::call_text({ "set", find_by_text(m_win, text).cget("-variable") }); }
+    std::string entry_text(std::size_t index) const { return entry(index).call_text({ "get" }); }
+    std::string preset() const
+    {
+        for (const tk::Widget& widget : descendants(m_win))
+            if (widget.widget_class() == "TCombobox" && widget.cget("-values").find("Custom") != std::string::npos)
+                return widget.call_text({ "get" });
+        return {};
+    }
+    // Saves through RESIZE & SAVE to `name` in the test's folder; the path written.
+    std::string save_as(const std::string& name)
+    {
+        const std::string out = (m_dir.path() / name).string();
+        dialogs().clear();
+        dialogs().answer_file(out);
+        dialogs().answer_yes();
+        press(m_win, "▣\nRESIZE & SAVE");
+        pump();
+        return out;
     }
 
     std::string screen_name() const { return std::to_string(m_win.screen_width()) + "x" + std::to_string(m_win.screen_height()); }
@@ -313,9 +361,24 @@ TEST_F(PhotoSignatureWindow, AKbTargetIsMetOrTheWarningSaysWhatWasReached)
     const std::string met = (m_dir.path() / "met.jpg").string();
     dialogs().answer_file(met);
     dialogs().answer_yes();
+    // The search runs under the busy cursor over the resizer, gone before the result is shown.
+    tk::call({ "proc", "::kl_note_busy", "args", "lappend ::kl_busy [lrange [lindex $args 0] 0 2]" });
+    tk::call({ "set", "::kl_busy", "" });
+    tk::call({ "trace", "add", "execution", "tk", "enter", "::kl_note_busy" });
     press(m_win, "▣\nRESIZE & SAVE");
+    tk::call({ "trace", "remove", "execution", "tk", "enter", "::kl_note_busy" });
+    const std::string held = "{tk busy hold} {tk busy forget}";
+    EXPECT_NE(tk::call_text({ "set", "::kl_busy" }).find(held), std::string::npos) << tk::call_text({ "set", "::kl_busy" });
+    EXPECT_EQ(tk::call_text({ "tk", "busy", "status", m_win.path() }), "0");
     EXPECT_EQ(message_boxes(dialogs().calls()).back().title, "Success");
     EXPECT_LE(std::filesystem::file_size(met), 30u * 1024);
+    // Met only by shrinking: the success names the pixels written.
+    auto shrunk = imaging::decode(photo_fixtures::read_bytes(met));
+    ASSERT_TRUE(shrunk.ok());
+    ASSERT_LT(shrunk->width(), 600);
+    EXPECT_EQ(message_boxes(dialogs().calls()).back().text,
+        "Photo / Signature saved successfully.\nTo meet the target size it was saved at " + std::to_string(shrunk->width()) + " × "
+            + std::to_string(shrunk->height()) + "px (asked for 600 × 600px).\n\n" + met);
 
     // As PNG, noise stays over 1 KB even at 80 × 80: saved, and said so.
     choose("JPG", "PNG");
@@ -341,6 +404,162 @@ TEST_F(PhotoSignatureWindow, AKbTargetIsMetOrTheWarningSaysWhatWasReached)
     press(m_win, "▣\nRESIZE & SAVE");
     EXPECT_EQ(message_boxes(dialogs().calls()).back().title, "Save Error");
     EXPECT_FALSE(std::filesystem::exists(infinite));
+}
+
+// An edited output size once left the square box in place and stretched its cut to 413 × 531 while
+// reporting success. With the exact ratio on, the box follows the typed size before the cut.
+TEST_F(PhotoSignatureWindow, ATypedSizeBringsTheBoxToItsProportionsBeforeTheCut)
+{
+    // Red margins 120 px wide at the left and right of a blue square: a 413 × 531 box centred on it
+    // (from 134 to 1067) holds no red, the whole square does.
+    imaging::Image picture(1200, 1200, imaging::Mode::RGB);
+    for (int y = 0; y < 1200; ++y)
+        for (int x = 0; x < 1200; ++x) {
+            const bool margin = x < 120 || x >= 1080;
+            picture.pixel(x, y)[0] = margin ? 230 : 0;
+            picture.pixel(x, y)[2] = margin ? 0 : 230;
+        }
+    const std::string path = (m_dir.path() / "margins.png").string();
+    ASSERT_TRUE(imaging::save_png(picture, path).ok());
+    open(path);
+    ASSERT_EQ(info(), "Crop 1200 × 1200px • Output 600 × 600px • 300 DPI • Target 100 KB");
+    type_into(entry(1), "413");
+    type_into(entry(2), "531");
+    const std::string out = save_as("typed.jpg");
+    ASSERT_EQ(message_boxes(dialogs().calls()).size(), 1u);
+    EXPECT_EQ(message_boxes(dialogs().calls())[0].title, "Success");
+    auto drawn = outline();
+    ASSERT_TRUE(drawn);
+    EXPECT_NEAR(((*drawn)[2] - (*drawn)[0]) / ((*drawn)[3] - (*drawn)[1]), 933.0 / 1200.0, 0.005) << "the view shows the box that was cut";
+    auto saved = imaging::decode(photo_fixtures::read_bytes(out));
+    ASSERT_TRUE(saved.ok());
+    ASSERT_EQ((Size { saved->width(), saved->height() }), (Size { 413, 531 }));
+    int reddest = 0;
+    for (int y = 0; y < saved->height(); y += 7)
+        for (int x : { 0, 1, 2, 410, 411, 412 })
+            reddest = std::max<int>(reddest, saved->pixel(x, y)[0]);
+    EXPECT_LT(reddest, 60) << "the margins outside the box were stretched into the photo";
+    EXPECT_EQ(info(), "Output 413 × 531px • 300 DPI • Target applied");
+}
+
+// A plain click on the canvas, away from the box, ends in the release's snap: the box takes the
+// proportions typed since. 1500 × 1000 with a square output: the box [250, 0, 1250, 1000]; 709 × 236
+// (3.004 : 1) shortens it about its centre to 1000 / 3.004 = 332.9, so 333 px from row 334.
+TEST_F(PhotoSignatureWindow, AClickAwayFromTheBoxSnapsItToTheTypedProportions)
+{
+    const std::string path = (m_dir.path() / "wide.png").string();
+    ASSERT_TRUE(imaging::save_png(photo_fixtures::halves(1500, 1000), path).ok());
+    open(path);
+    ASSERT_EQ(info(), "Crop 1000 × 1000px • Output 600 × 600px • 300 DPI • Target 100 KB");
+    const Mapping at = mapping(1500, { 250, 0, 1250, 1000 });
+    type_into(entry(1), "709");
+    type_into(entry(2), "236");
+    mouse(m_canvas, "<ButtonPress-1>", at.x(100), at.y(500));
+    mouse(m_canvas, "<B1-Motion>", at.x(140), at.y(520));
+    mouse(m_canvas, "<ButtonRelease-1>", at.x(140), at.y(520));
+    pump();
+    EXPECT_EQ(info(), "Crop 1000 × 333px • Output 709 × 236px • 300 DPI • Target 100 KB");
+    auto drawn = outline();
+    ASSERT_TRUE(drawn);
+    EXPECT_NEAR((*drawn)[1], at.y(334), 1.0);
+    EXPECT_NEAR((*drawn)[3], at.y(667), 1.0);
+}
+
+// With the exact ratio off, a side handle moves its own edge only; a preset turns the ratio back on
+// and brings the box to its proportions, and the next drag keeps them.
+TEST_F(PhotoSignatureWindow, WithTheExactRatioOffAHandleMovesItsEdgeOnlyUntilAPresetTurnsItOn)
+{
+    const std::string path = (m_dir.path() / "small.png").string();
+    ASSERT_TRUE(imaging::save_png(photo_fixtures::halves(600, 400), path).ok());
+    open(path);
+    ASSERT_EQ(info(), "Crop 400 × 400px • Output 600 × 600px • 300 DPI • Target 100 KB");
+    const Mapping at = mapping(600, { 100, 0, 500, 400 });
+    press(m_win, "✓ Exact Target Ratio");
+    ASSERT_EQ(variable_of("✓ Exact Target Ratio"), "0");
+
+    // The right edge pulled in by about 60 image pixels: the height stays the image's.
+    mouse(m_canvas, "<ButtonPress-1>", at.x(500), at.y(200));
+    for (int step = 1; step <= 6; ++step)
+        mouse(m_canvas, "<B1-Motion>", at.x(500 - 10 * step), at.y(200));
+    mouse(m_canvas, "<ButtonRelease-1>", at.x(440), at.y(200));
+    pump();
+    const Size free = crop_in_info();
+    EXPECT_LT(free.width, 350) << info();
+    EXPECT_GT(free.width, 320) << info();
+    EXPECT_EQ(free.height, 400) << info() << ": the exact ratio is off";
+
+    // The passport preset: exact ratio on, the box narrowed to 400 × 413 / 531 = 311.1 px.
+    choose("Custom", "Passport Photo 35 × 45 mm");
+    EXPECT_EQ(variable_of("✓ Exact Target Ratio"), "1");
+    EXPECT_EQ(info(), "Crop 311 × 400px • Output 413 × 531px • 300 DPI • Target 100 KB");
+
+    // Now the bottom edge pulled up: the width follows the output's proportions.
+    auto drawn = outline();
+    ASSERT_TRUE(drawn);
+    const double bottom_x = ((*drawn)[0] + (*drawn)[2]) / 2, bottom_y = (*drawn)[3];
+    mouse(m_canvas, "<ButtonPress-1>", bottom_x, bottom_y);
+    for (int step = 1; step <= 6; ++step)
+        mouse(m_canvas, "<B1-Motion>", bottom_x, bottom_y - 10 * at.zoom * step);
+    mouse(m_canvas, "<ButtonRelease-1>", bottom_x, bottom_y - 60 * at.zoom);
+    pump();
+    const Size followed = crop_in_info();
+    EXPECT_LT(followed.height, 400);
+    EXPECT_NEAR(followed.width, followed.height * 413.0 / 531.0, 1.0) << info();
+}
+
+// "Signature" with the preset still "Custom" applies the first signature preset, 60 × 20 mm; with
+// another preset chosen it keeps that one.
+TEST_F(PhotoSignatureWindow, SignatureTakesTheFirstSignaturePresetOnlyFromCustom)
+{
+    const std::string path = (m_dir.path() / "sign.png").string();
+    ASSERT_TRUE(imaging::save_png(photo_fixtures::halves(1400, 500), path).ok());
+    open(path);
+    press(m_win, "✓ Exact Target Ratio");
+    press(m_win, "✎ Signature");
+    pump();
+    EXPECT_EQ(preset(), "Signature 60 × 20 mm");
+    EXPECT_EQ(entry_text(1), "60.00");
+    EXPECT_EQ(entry_text(2), "20.00");
+    EXPECT_EQ(variable_of("✓ Exact Target Ratio"), "1");
+    EXPECT_NE(info().find("Output 709 × 236px"), std::string::npos) << info();
+
+    choose("Custom", "Photo 25 × 35 mm");
+    press(m_win, "▣ Photo");
+    press(m_win, "✎ Signature");
+    pump();
+    EXPECT_EQ(preset(), "Photo 25 × 35 mm");
+    EXPECT_EQ(entry_text(1), "25.00");
+    EXPECT_EQ(entry_text(2), "35.00");
+    EXPECT_NE(info().find("Output 295 × 413px"), std::string::npos) << info();
+}
+
+// The DPI field is the file's DPI and the millimetres' scale; a DPI no file can carry is refused by name
+// before the dialog.
+TEST_F(PhotoSignatureWindow, TheDpiFieldIsTheFilesDpiAndAnUnusableOneIsNamed)
+{
+    const std::string path = (m_dir.path() / "face.png").string();
+    ASSERT_TRUE(imaging::save_png(photo_fixtures::textured_photo(900, 1100), path).ok());
+    open(path);
+    choose("Custom", "Passport Photo 35 × 45 mm");
+    type_into(entry(0), "150");
+    const std::string out = save_as("at150.jpg");
+    ASSERT_EQ(message_boxes(dialogs().calls()).back().title, "Success");
+    const auto bytes = photo_fixtures::read_bytes(out);
+    auto decoded = imaging::decode(bytes);
+    ASSERT_TRUE(decoded.ok());
+    // 35 mm and 45 mm at 150 DPI: 206.7 and 265.7 px.
+    EXPECT_EQ((Size { decoded->width(), decoded->height() }), (Size { 207, 266 }));
+    EXPECT_NEAR(imaging::read_resolution(bytes)->x_dpi, 150, 0.5);
+    EXPECT_NEAR(imaging::read_resolution(bytes)->y_dpi, 150, 0.5);
+
+    for (const char* dpi : { "0", "-20", "70000" }) {
+        type_into(entry(0), dpi);
+        dialogs().clear();
+        press(m_win, "▣\nRESIZE & SAVE");
+        ASSERT_EQ(dialogs().calls().size(), 1u) << dpi << ": no save dialog";
+        EXPECT_EQ(dialogs().calls()[0].title, "Resize & Save");
+        EXPECT_EQ(dialogs().calls()[0].text, std::string("Enter a DPI from 1 to 65535: the DPI field holds ") + dpi + ".");
+    }
 }
 
 // The document resizer's export shares the search: a target the quality steps alone cannot reach is met
@@ -377,6 +596,11 @@ TEST_F(DocExportTargetFromMainWindow, AReachableTargetIsMetAndAnUnreachableOneWa
     ASSERT_EQ(message_boxes(dialogs().calls()).size(), 1u);
     EXPECT_EQ(message_boxes(dialogs().calls())[0].title, "Export Complete");
     EXPECT_LE(std::filesystem::file_size(met), 50u * 1024);
+    auto shrunk = imaging::decode(photo_fixtures::read_bytes(met));
+    ASSERT_TRUE(shrunk.ok());
+    ASSERT_LT(shrunk->width(), 1200);
+    EXPECT_EQ(message_boxes(dialogs().calls())[0].text, "File saved successfully.\nTo meet the target size it was saved at "
+            + std::to_string(shrunk->width()) + " × " + std::to_string(shrunk->height()) + "px (asked for 1200 × 900px).\n\n" + met);
 
     tk::call({ output.path(), "set", "PNG" });
     type_into(entries[2], "1");
@@ -388,7 +612,7 @@ TEST_F(DocExportTargetFromMainWindow, AReachableTargetIsMetAndAnUnreachableOneWa
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].kind, DialogCall::Kind::Warning);
     EXPECT_EQ(boxes[0].title, "Target Size Not Met");
-    EXPECT_NE(boxes[0].text.find("80 × 80px"), std::string::npos) << boxes[0].text;
+    EXPECT_NE(boxes[0].text.find("107 × 80px"), std::string::npos) << boxes[0].text << ": the page's proportions, its smaller side at 80";
     EXPECT_TRUE(std::filesystem::exists(missed));
 }
 

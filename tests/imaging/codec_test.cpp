@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
+#include <tuple>
 #include <gtest/gtest.h>
 #include <vips/vips8>
 #include <zlib.h>
@@ -101,7 +103,12 @@ Bytes grey_png(std::uint32_t width, std::uint32_t height, bool rows)
 // `image` (RGB, at most 256 colours) as a GIF, written here: libvips saves GIF only where it was built
 // with cgif, which the Windows build is not. The palette holds the colours exactly; every pixel is a
 // 9-bit literal code, with a clear code well before the code table would need wider codes.
-Bytes gif_of(const Image& image)
+struct GifOptions {
+    std::optional<int> transparent_index; // a graphic control extension naming it, before the image
+    bool local_palette = false; // the palette in the image descriptor instead of the global table
+};
+
+Bytes gif_of(const Image& image, const GifOptions& options = {})
 {
     std::vector<Color> palette;
     std::vector<std::uint8_t> indices;
@@ -118,15 +125,28 @@ Bytes gif_of(const Image& image)
     Bytes gif = { 'G', 'I', 'F', '8', '9', 'a' };
     le16(gif, image.width());
     le16(gif, image.height());
-    gif.insert(gif.end(), { 0xF7, 0, 0 }); // a global table of 256 colours
-    for (const Color& c : palette)
-        gif.insert(gif.end(), { c.r, c.g, c.b });
+    auto put_palette = [&](const std::vector<Color>& colours) {
+        for (const Color& c : colours)
+            gif.insert(gif.end(), { c.r, c.g, c.b });
+    };
+    if (options.local_palette) {
+        gif.insert(gif.end(), { 0x80, 0, 0 }); // a global table of two colours the image does not use
+        put_palette({ Color { 1, 2, 3, 255 }, Color { 4, 5, 6, 255 } });
+    } else {
+        gif.insert(gif.end(), { 0xF7, 0, 0 }); // a global table of 256 colours
+        put_palette(palette);
+    }
+    gif.insert(gif.end(), { '!', 0xFE, 4, 'n', 'o', 't', 'e', 0 }); // a comment before the control block
+    if (options.transparent_index)
+        gif.insert(gif.end(), { '!', 0xF9, 4, 0x01, 0, 0, static_cast<std::uint8_t>(*options.transparent_index), 0 });
     gif.push_back(',');
     le16(gif, 0);
     le16(gif, 0);
     le16(gif, image.width());
     le16(gif, image.height());
-    gif.push_back(0);
+    gif.push_back(options.local_palette ? 0x87 : 0);
+    if (options.local_palette)
+        put_palette(palette);
     constexpr int CLEAR = 256, END = 257, CODES_BETWEEN_CLEARS = 200;
     Bytes packed;
     std::uint32_t bits = 0;
@@ -180,6 +200,46 @@ TEST(Decode, ChoosesTheDecoderByContentNotName)
         ASSERT_EQ(decoded->width(), 16);
         EXPECT_TRUE(near(*read_pixel(*decoded, 2, 2), kRed, c.tolerance)) << c.name;
         EXPECT_TRUE(near(*read_pixel(*decoded, 13, 9), kWhite, c.tolerance)) << c.name;
+    }
+}
+
+TEST(Decode, AGifsTransparentPixelsKeepTheColourItsPaletteStoresForThem)
+{
+    // The green quadrant's palette entry is the transparent index: it is stored green, shown clear. A
+    // yellow block (no blue at all) in the white quadrant stays as it is: only the alpha marks a pixel.
+    Image source = quadrants(16, 12);
+    const Color yellow { 230, 200, 0, 255 };
+    paste(source, new_image(4, 3, Mode::RGB, yellow), 11, 8);
+    const int green_index = 1; // palette order follows first appearance: red, green, white, blue, yellow
+    struct Case {
+        const char* what;
+        GifOptions gif;
+        Alpha alpha;
+        Mode mode;
+        Color transparent; // what the green quadrant decodes to
+    };
+    const Case cases[] = {
+        { "alpha dropped", { green_index, false }, Alpha::Drop, Mode::RGB, kGreen },
+        { "alpha kept", { green_index, false }, Alpha::Keep, Mode::RGBA, { kGreen.r, kGreen.g, kGreen.b, 0 } },
+        { "alpha on white", { green_index, false }, Alpha::CompositeOnWhite, Mode::RGB, kWhite },
+        { "local palette", { green_index, true }, Alpha::Drop, Mode::RGB, kGreen },
+        { "local palette, kept", { green_index, true }, Alpha::Keep, Mode::RGBA, { kGreen.r, kGreen.g, kGreen.b, 0 } },
+        { "no transparency", { std::nullopt, false }, Alpha::Keep, Mode::RGB, kGreen },
+    };
+    for (const auto& c : cases) {
+        const std::string path = output_dir() + "/transparent-" + std::to_string(&c - cases) + ".gif";
+        write_file(path, gif_of(source, c.gif));
+        for (bool from_file : { false, true }) {
+            auto decoded = from_file ? decode_file(path, { .alpha = c.alpha }) : decode(gif_of(source, c.gif), { .alpha = c.alpha });
+            ASSERT_TRUE(decoded.ok()) << c.what << ": " << decoded.message();
+            ASSERT_EQ(decoded->mode(), c.mode) << c.what;
+            const Color got = *read_pixel(*decoded, 12, 2), red = *read_pixel(*decoded, 2, 2);
+            EXPECT_EQ(std::tuple(got.r, got.g, got.b, got.a), std::tuple(c.transparent.r, c.transparent.g, c.transparent.b, c.transparent.a))
+                << c.what << ": " << int(got.r) << "," << int(got.g) << "," << int(got.b) << "," << int(got.a);
+            EXPECT_EQ(std::tuple(red.r, red.g, red.b, red.a), std::tuple(kRed.r, kRed.g, kRed.b, kRed.a)) << c.what << ": the opaque pixels stay";
+            const Color kept = *read_pixel(*decoded, 12, 9);
+            EXPECT_EQ(std::tuple(kept.r, kept.g, kept.b, kept.a), std::tuple(yellow.r, yellow.g, yellow.b, yellow.a)) << c.what;
+        }
     }
 }
 
@@ -334,6 +394,7 @@ TEST(Decode, BadInputsGiveErrors)
             EXPECT_FALSE(decoded.message().empty());
         }
     }
+    EXPECT_EQ(decode_file(dir + "/bad-zero.png").message(), "The file is empty.");
     EXPECT_FALSE(decode_file(dir + "/no-such-file.png").ok());
     EXPECT_FALSE(decode_file(dir).ok());
     // A named pipe or a device is refused at once, not read until someone writes to it.
@@ -345,6 +406,57 @@ TEST(Decode, BadInputsGiveErrors)
         EXPECT_FALSE(decode_file("/dev/zero").ok());
     }
     EXPECT_LT(grey_png(11000, 11000, true).size(), 64u * 1024);
+}
+
+TEST(Decode, AFileCutShortIsRefusedOnEveryRun)
+{
+    // A photo-like picture (noise on gradients) large enough that the library works on it with all its
+    // threads; each cut file is opened twenty times and must be refused twenty times, never shown with
+    // its missing rows black.
+    Image photo(1600, 1200, Mode::RGB);
+    std::uint32_t seed = 1;
+    for (int y = 0; y < photo.height(); ++y)
+        for (int x = 0; x < photo.width(); ++x) {
+            seed = seed * 1103515245u + 12345u;
+            const int noise = static_cast<int>((seed >> 16) % 24);
+            std::uint8_t* p = photo.pixel(x, y);
+            p[0] = static_cast<std::uint8_t>(x * 200 / photo.width() + noise);
+            p[1] = static_cast<std::uint8_t>(y * 200 / photo.height() + noise);
+            p[2] = static_cast<std::uint8_t>(60 + (x + y) * 100 / (photo.width() + photo.height()) + noise);
+        }
+    const Bytes jpeg = *encode_jpeg(photo, { .quality = 90 });
+    const Bytes png = *encode_png(photo);
+    const Bytes jpeg_end = { 0xFF, 0xD9 };
+    Bytes png_end;
+    put_chunk(png_end, "IEND", {});
+    struct Cut {
+        const char* name;
+        const Bytes* file;
+        double kept; // the fraction of the file kept
+        const Bytes* end; // what the cut file ends with after that: the format's end marker, or nothing
+    };
+    const Cut cuts[] = {
+        { "90-with-end.jpg", &jpeg, 0.90, &jpeg_end }, { "95.jpg", &jpeg, 0.95, nullptr }, { "97.jpg", &jpeg, 0.97, nullptr },
+        { "98.jpg", &jpeg, 0.98, nullptr }, { "99.jpg", &jpeg, 0.99, nullptr }, { "99.5.jpg", &jpeg, 0.995, nullptr },
+        { "90-with-end.png", &png, 0.90, &png_end }, { "95.png", &png, 0.95, nullptr }, { "97.png", &png, 0.97, nullptr },
+        { "98.png", &png, 0.98, nullptr }, { "99.png", &png, 0.99, nullptr }, { "99.5.png", &png, 0.995, nullptr },
+    };
+    ASSERT_TRUE(decode(jpeg).ok() && decode(png).ok());
+    for (const Cut& cut : cuts) {
+        Bytes bytes(cut.file->begin(), cut.file->begin() + static_cast<long>(static_cast<double>(cut.file->size()) * cut.kept));
+        if (cut.end)
+            bytes.insert(bytes.end(), cut.end->begin(), cut.end->end());
+        const std::string path = output_dir() + "/cut-" + cut.name;
+        write_file(path, bytes);
+        int refused = 0;
+        for (int run = 0; run < 20; ++run) {
+            auto decoded = run % 2 ? decode_file(path) : decode(bytes);
+            refused += decoded.ok() ? 0 : 1;
+            if (!decoded.ok())
+                EXPECT_EQ(decoded.message().rfind("The image file is damaged or incomplete", 0), 0u) << cut.name << ": " << decoded.message();
+        }
+        EXPECT_EQ(refused, 20) << cut.name;
+    }
 }
 
 TEST(Save, ReplacesTheFileOnlyWhenComplete)

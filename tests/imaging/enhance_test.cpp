@@ -178,6 +178,22 @@ TEST(Factors, SharpnessEqualsTheNineReadFormInEveryModeAndSize)
     }
 }
 
+TEST(Factors, TheFourFactorChainGivesWhatTheFourCallsGiveInEveryModeAndSize)
+{
+    const double factors[][4] = { { 1.04, 1.08, 1.05, 1.18 }, { 1.0, 1.0, 1.0, 1.0 }, { 0.75, 1.35, 0.75, 0.5 }, { 1.3, 0.75, 1.35, 2.0 },
+        { 1.0, 1.0, 1.0, 0.5 } };
+    // 2 × 2 and 3 × 1 are all edge; 1400 × 1100 is split among threads, so bands meet inside it.
+    for (auto [mode, width, height] : { std::tuple { Mode::RGB, 97, 61 }, { Mode::L, 97, 61 }, { Mode::RGBA, 97, 61 }, { Mode::RGB, 2, 2 },
+             { Mode::RGB, 3, 1 }, { Mode::RGB, 3, 3 }, { Mode::RGB, 1400, 1100 } }) {
+        const Image image = make_pattern(width, height, mode);
+        for (const auto& f : factors) {
+            const Image expected = plain_sharpness(enhance_color(enhance_contrast(enhance_brightness(image, f[0]), f[1]), f[2]), f[3]);
+            EXPECT_TRUE(same_pixels(enhance_factors(image, f[0], f[1], f[2], f[3]), expected))
+                << static_cast<int>(mode) << " " << width << " x " << height << " " << f[0] << " " << f[1] << " " << f[2] << " " << f[3];
+        }
+    }
+}
+
 TEST(Factors, ContrastSpreadsFromTheRoundedMean)
 {
     Image image = grey_from({ 100, 111 }); // mean 105.5 rounds to 106

@@ -9,6 +9,8 @@
 #include "tk/interpreter.hpp"
 #include "tk/lifetime.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <system_error>
 
 namespace {
@@ -37,6 +39,64 @@ imaging::Image face(int width = 300, int height = 360)
             p[2] = static_cast<std::uint8_t>((x * y) % 200);
         }
     return image;
+}
+
+// The slider chain computed here from its definition, with nothing of the imaging layer: brightness
+// scales each value; contrast moves each value away from the mean grey of the brightened image;
+// colour moves each value away from its own pixel's grey; sharpness moves each inner pixel away from
+// its 3 × 3 smoothing (centre 5, neighbours 1, over 13). Each step is rounded into 0..255.
+imaging::Image reference_chain(const imaging::Image& rgb, const PhotoSettings& s)
+{
+    const int w = rgb.width(), h = rgb.height();
+    auto clip = [](double v) { return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L)); };
+    auto grey = [](const std::uint8_t* p) { return (299 * p[0] + 587 * p[1] + 114 * p[2] + 500) / 1000; };
+    imaging::Image out = rgb.copy();
+    for (std::size_t i = 0; i < out.byte_size(); ++i)
+        out.data()[i] = clip(s.brightness * out.data()[i]);
+    double mean = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            mean += grey(out.pixel(x, y));
+    mean /= static_cast<double>(w) * h;
+    for (std::size_t i = 0; i < out.byte_size(); ++i)
+        out.data()[i] = clip(mean + s.contrast * (out.data()[i] - mean));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            std::uint8_t* p = out.pixel(x, y);
+            const int g = grey(p);
+            for (int c = 0; c < 3; ++c)
+                p[c] = clip(g + s.color * (p[c] - g));
+        }
+    const imaging::Image toned = out.copy();
+    for (int y = 1; y < h - 1; ++y)
+        for (int x = 1; x < w - 1; ++x)
+            for (int c = 0; c < 3; ++c) {
+                int sum = 4 * toned.pixel(x, y)[c];
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx)
+                        sum += toned.pixel(x + dx, y + dy)[c];
+                const double smooth = sum / 13.0;
+                out.pixel(x, y)[c] = clip(smooth + s.sharpness * (toned.pixel(x, y)[c] - smooth));
+            }
+    return out;
+}
+
+// The largest difference of two images' values, and how many differ by more than `tolerance`.
+struct Difference {
+    int largest = 0;
+    long over = 0;
+};
+Difference difference(const imaging::Image& a, const imaging::Image& b, int tolerance)
+{
+    Difference d;
+    if (a.width() != b.width() || a.height() != b.height() || a.mode() != b.mode())
+        return { 255, -1 };
+    for (std::size_t i = 0; i < a.byte_size(); ++i) {
+        const int delta = std::abs(a.data()[i] - b.data()[i]);
+        d.largest = std::max(d.largest, delta);
+        d.over += delta > tolerance;
+    }
+    return d;
 }
 
 bool same(const imaging::Image& a, const imaging::Image& b)
@@ -201,7 +261,60 @@ TEST_F(Enhancer, AutoMovesTheSlidersAndRedrawsAtOnceAndTheResultFollowsThem)
     press(window, "✓ APPLY SETTINGS");
     wait_for_worker(enhancer, window);
     ASSERT_EQ(m_received.size(), 1u);
-    EXPECT_TRUE(same(m_received[0], *enhance_photo(photo, AUTO_SETTINGS)));
+    // The chain as defined, each of its four steps: their roundings may part them by up to three.
+    const Difference d = difference(m_received[0], reference_chain(photo, AUTO_SETTINGS), 3);
+    EXPECT_EQ(d.over, 0) << "largest difference " << d.largest;
+}
+
+// Each factor on its own and all four together, against the chain computed from its definition: a
+// step left out or applied twice shows at once on a photo with edges.
+TEST(SliderChain, EachFactorDoesWhatItsSliderSays)
+{
+    const imaging::Image photo = face(120, 90);
+    const PhotoSettings cases[] = {
+        { .brightness = 1.3 },
+        { .contrast = 0.75 },
+        { .color = 1.35 },
+        { .sharpness = 2.0 },
+        { .sharpness = 0.5 },
+        { .brightness = 0.8, .contrast = 1.3, .color = 0.8, .sharpness = 1.7 },
+    };
+    for (const PhotoSettings& c : cases) {
+        auto enhanced = enhance_photo(photo, c);
+        ASSERT_TRUE(enhanced.ok());
+        const Difference d = difference(*enhanced, reference_chain(photo, c), 3);
+        EXPECT_EQ(d.over, 0) << c.brightness << " " << c.contrast << " " << c.color << " " << c.sharpness << ": largest difference " << d.largest;
+        EXPECT_GT(difference(*enhanced, photo, 2).over, 100) << "the factor changes the photo";
+    }
+}
+
+TEST_F(Enhancer, ThePreviewShowsTheSlidersSettings)
+{
+    const imaging::Image photo = face();
+    PhotoEnhancer* enhancer = open(photo);
+    tk::Toplevel window = enhancer->window();
+    std::vector<tk::Widget> sliders;
+    for (const tk::Widget& widget : descendants(window))
+        if (widget.widget_class() == "Scale" || widget.widget_class() == "TScale")
+            sliders.push_back(widget);
+    ASSERT_EQ(sliders.size(), 4u); // brightness, contrast, colour, sharpness, top to bottom
+    const PhotoSettings wanted { .brightness = 1.25, .contrast = 0.8, .color = 1.3, .sharpness = 1.9 };
+    const double values[] = { wanted.brightness, wanted.contrast, wanted.color, wanted.sharpness };
+    for (std::size_t i = 0; i < sliders.size(); ++i)
+        tk::call({ sliders[i].path(), "set", values[i] });
+    pump_for(250);
+    ASSERT_EQ(enhancer->settings(), wanted);
+    const std::string shown_name = enhancer->view().cget("-image");
+    ASSERT_FALSE(shown_name.empty());
+    const imaging::Image shown = photo_pixels(shown_name);
+    // The preview is the reduced copy through the chain, fitted into the view.
+    auto expected = imaging::contain(reference_chain(enhancer->preview_source(), wanted), shown.width(), shown.height());
+    ASSERT_TRUE(expected.ok());
+    const Difference d = difference(shown, *expected, 6);
+    EXPECT_LE(d.over, static_cast<long>(shown.byte_size() / 200)) << "largest difference " << d.largest;
+    auto untouched = imaging::contain(enhancer->preview_source(), shown.width(), shown.height());
+    ASSERT_TRUE(untouched.ok());
+    EXPECT_GT(difference(shown, *untouched, 6).over, static_cast<long>(shown.byte_size() / 4)) << "the sliders show";
 }
 
 TEST_F(Enhancer, AFailureOrAWorkerThatCannotStartSaysSoAndLeavesEveryControlUsable)
@@ -229,6 +342,30 @@ TEST_F(Enhancer, AFailureOrAWorkerThatCannotStartSaysSoAndLeavesEveryControlUsab
         pump();
     }
     EXPECT_TRUE(m_received.empty());
+}
+
+TEST_F(Enhancer, ApplyHandsBackTheResultFittedToEachBoxItWasAskedFor)
+{
+    const imaging::Image photo = face(1400, 1000);
+    imaging::Image received;
+    std::vector<FittedView> views;
+    auto* enhancer = tk::open_window<PhotoEnhancer>(host(), photo, std::vector<imaging::Size> { { 225, 105 }, { 450, 155 } },
+        [&](imaging::Image image, std::vector<FittedView> fitted) {
+            received = std::move(image);
+            views = std::move(fitted);
+        });
+    pump_for(250);
+    tk::Toplevel window = enhancer->window();
+    press(window, "✨ AUTO ENHANCE");
+    press(window, "✓ APPLY SETTINGS");
+    wait_for_worker(enhancer, window);
+    EXPECT_FALSE(window.exists());
+    ASSERT_TRUE(same(received, *enhance_photo(photo, AUTO_SETTINGS)));
+    ASSERT_EQ(views.size(), 2u);
+    for (const FittedView& view : views)
+        EXPECT_TRUE(same(view.image, *fit_view(received, view.box))) << view.box.width << " x " << view.box.height;
+    EXPECT_EQ(views[0].box, (imaging::Size { 225, 105 }));
+    EXPECT_EQ(views[1].box, (imaging::Size { 450, 155 }));
 }
 
 TEST_F(Enhancer, ClosingWhileTheWorkerRunsDropsItsResult)

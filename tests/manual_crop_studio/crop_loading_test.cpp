@@ -74,18 +74,40 @@ TEST(CropLoading, ALongFileNameIsShownByItsStartAndItsEnd)
     }
 }
 
-TEST(CropLoading, EveryPageOfAPdfIsRenderedToAbout3500Pixels)
+TEST(CropLoading, APdfOpensWithItsFirstPageDrawnAndEveryOtherIsDrawnToAbout3500PixelsWhenShown)
 {
     pdf_fixtures::TempDir dir;
     pdf_fixtures::write_file(dir / "three.pdf", pdf_fixtures::build_pdf({ inked_page(), inked_page(200, 100), inked_page(842, 595) }));
-    PdfPages result = render_pdf((dir / "three.pdf").string(), std::nullopt);
+    PdfPages result = open_pdf((dir / "three.pdf").string(), std::nullopt);
     ASSERT_EQ(result.opening.outcome, PdfOpening::Opened);
     ASSERT_TRUE(result.pages.ok()) << result.pages.message();
-    ASSERT_EQ(result.pages->size(), 3u);
-    EXPECT_EQ((*result.pages)[0].width(), 2474);
-    EXPECT_EQ((*result.pages)[0].height(), 3500);
-    EXPECT_EQ((*result.pages)[1].width(), 900);
-    EXPECT_EQ((*result.pages)[2].width(), 3500);
+    pdf::PageCache& pages = *result.pages;
+    ASSERT_EQ(pages.page_count(), 3);
+    EXPECT_EQ(pages.render_count(), 1) << "only the first page is drawn at open";
+    const imaging::Size expected[] = { { 2474, 3500 }, { 900, 450 }, { 3500, 2474 } };
+    for (int index = 0; index < 3; ++index) {
+        auto page = pages.page(index);
+        ASSERT_TRUE(page.ok()) << page.message();
+        EXPECT_EQ((*page)->width(), expected[index].width) << index;
+        EXPECT_EQ((*page)->height(), expected[index].height) << index;
+    }
+}
+
+// "There is no limit on the page count": a long document opens in the time and the memory of one page.
+TEST(CropLoading, ALongDocumentOpensWithOnePageDrawnAndKeepsNoMoreThanItsBudget)
+{
+    pdf_fixtures::TempDir dir;
+    pdf_fixtures::write_file(dir / "long.pdf", pdf_fixtures::build_pdf(std::vector<pdf_fixtures::Page>(240, inked_page())));
+    PdfPages result = open_pdf((dir / "long.pdf").string(), std::nullopt);
+    ASSERT_TRUE(result.pages.ok()) << result.pages.message();
+    pdf::PageCache& pages = *result.pages;
+    EXPECT_EQ(pages.page_count(), 240);
+    EXPECT_EQ(pages.render_count(), 1);
+    for (int index : { 239, 120, 3, 200, 57 })
+        ASSERT_TRUE(pages.page(index).ok()) << index;
+    EXPECT_LE(pages.kept_bytes(), PAGE_BUDGET_BYTES);
+    EXPECT_GE(pages.kept_pages().size(), 2u) << "a few pages shown last stay";
+    EXPECT_EQ(pages.kept_pages().front(), 57);
 }
 
 TEST(CropLoading, OnlyALockedPdfAsksForAPasswordAndAWrongOneIsToldApart)
@@ -97,40 +119,61 @@ TEST(CropLoading, OnlyALockedPdfAsksForAPasswordAndAWrongOneIsToldApart)
     pdf_fixtures::write_file(dir / "letter.pdf", "Dear citizen, your card is attached.\n");
     const std::string locked = (dir / "locked.pdf").string();
 
-    EXPECT_EQ(render_pdf(locked, std::nullopt).opening.outcome, PdfOpening::NeedsPassword);
-    EXPECT_EQ(render_pdf(locked, "RAVI1991").opening.outcome, PdfOpening::WrongPassword);
-    PdfPages unlocked = render_pdf(locked, "RAVI1990");
+    EXPECT_EQ(open_pdf(locked, std::nullopt).opening.outcome, PdfOpening::NeedsPassword);
+    EXPECT_EQ(open_pdf(locked, "RAVI1991").opening.outcome, PdfOpening::WrongPassword);
+    PdfPages unlocked = open_pdf(locked, "RAVI1990");
     EXPECT_EQ(unlocked.opening.outcome, PdfOpening::Opened);
     EXPECT_TRUE(unlocked.pages.ok());
     for (const char* name : { "damaged.pdf", "letter.pdf", "missing.pdf" }) {
-        PdfPages failed = render_pdf((dir / name).string(), std::nullopt);
+        PdfPages failed = open_pdf((dir / name).string(), std::nullopt);
         EXPECT_EQ(failed.opening.outcome, PdfOpening::Failed) << name;
         EXPECT_FALSE(failed.opening.message.empty()) << name;
     }
 }
 
-TEST(CropLoading, ADocumentThatCannotBeHeldOrHoldsNoInkIsRefusedByName)
+TEST(CropLoading, ADocumentWhiteOnEveryPageIsRefusedByNameAndABlankPageAmongInkedOnesIsNoDamage)
 {
     pdf_fixtures::TempDir dir;
-    pdf_fixtures::write_file(dir / "two.pdf", pdf_fixtures::build_pdf({ inked_page(), inked_page() }));
-    PdfPages too_large = render_pdf((dir / "two.pdf").string(), std::nullopt, 2474 * 3500 + 10);
-    ASSERT_FALSE(too_large.pages.ok());
-    EXPECT_EQ(too_large.pages.message(), MEMORY_OVERLOAD_TEXT);
-
     pdf_fixtures::Page empty;
     empty.media_box = { 0, 0, 595, 842 };
-    pdf_fixtures::write_file(dir / "blank.pdf", pdf_fixtures::build_pdf({ empty, empty }));
-    PdfPages blank = render_pdf((dir / "blank.pdf").string(), std::nullopt);
-    ASSERT_FALSE(blank.pages.ok());
-    EXPECT_EQ(blank.pages.message(), BLANK_DOCUMENT_TEXT);
-
+    struct Case {
+        const char* what;
+        std::vector<pdf_fixtures::Page> pages;
+        bool opens;
+    } cases[] = {
+        { "blank throughout", { empty, empty, empty }, false },
+        { "a blank back page", { inked_page(), empty }, true },
+        { "a blank cover", { empty, empty, inked_page() }, true },
+    };
+    for (const Case& c : cases) {
+        pdf_fixtures::write_file(dir / "doc.pdf", pdf_fixtures::build_pdf(c.pages));
+        PdfPages result = open_pdf((dir / "doc.pdf").string(), std::nullopt);
+        ASSERT_EQ(result.opening.outcome, PdfOpening::Opened) << c.what;
+        EXPECT_EQ(result.pages.ok(), c.opens) << c.what;
+        if (!c.opens) {
+            EXPECT_EQ(result.pages.message(), BLANK_DOCUMENT_TEXT) << c.what;
+        }
+    }
     pdf_fixtures::write_file(dir / "no_pages.pdf", pdf_fixtures::build_pdf({}));
-    PdfPages none = render_pdf((dir / "no_pages.pdf").string(), std::nullopt);
+    PdfPages none = open_pdf((dir / "no_pages.pdf").string(), std::nullopt);
     EXPECT_EQ(none.opening.outcome, PdfOpening::Failed);
     EXPECT_EQ(none.opening.message, "The document has no pages.");
+}
 
-    pdf_fixtures::write_file(dir / "one_blank.pdf", pdf_fixtures::build_pdf({ inked_page(), empty }));
-    EXPECT_TRUE(render_pdf((dir / "one_blank.pdf").string(), std::nullopt).pages.ok()) << "a blank back page is no damage";
+TEST(CropLoading, ARenderErrorBlamesTheMemoryOnlyWhenTheMemoryRanOut)
+{
+    struct Case {
+        pdf::RenderFailure failure;
+        std::string detail;
+    } cases[] = {
+        { pdf::RenderFailure::OutOfMemory, MEMORY_OVERLOAD_TEXT },
+        { pdf::RenderFailure::TooLarge, "Page 4 render failed: why" },
+        { pdf::RenderFailure::DamagedContent, "Page 4 render failed: why" },
+        { pdf::RenderFailure::TooSlow, "Page 4 render failed: why" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(render_failure_detail(3, util::Error { "why", static_cast<int>(c.failure), util::ErrorDomain::PdfRender }), c.detail);
+    EXPECT_EQ(render_failure_detail(0, util::Error { "why" }), "Page 1 render failed: why");
 }
 
 TEST(CropLoading, APageDrawnFromDamagedContentIsARenderErrorNeverAWhitePage)
@@ -154,7 +197,7 @@ TEST(CropLoading, APageDrawnFromDamagedContentIsARenderErrorNeverAWhitePage)
     int refused_at_render = 0;
     for (const Case& c : cases) {
         pdf_fixtures::write_file(dir / "damaged.pdf", c.bytes);
-        PdfPages result = render_pdf((dir / "damaged.pdf").string(), c.password);
+        PdfPages result = open_pdf((dir / "damaged.pdf").string(), c.password);
         if (result.opening.outcome != PdfOpening::Opened) {
             EXPECT_EQ(result.opening.outcome, PdfOpening::Failed) << c.what;
             continue;

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 using namespace manual_crop;
 
 namespace {
@@ -17,12 +20,12 @@ imaging::Image page_with_card(int width = 400, int height = 600, std::uint8_t sh
     return page;
 }
 
-std::vector<imaging::Image> pages(int count)
+pdf::PageCache pages(int count)
 {
     std::vector<imaging::Image> list;
     for (int i = 0; i < count; ++i)
         list.push_back(page_with_card(400, 600, static_cast<std::uint8_t>(20 + 40 * i)));
-    return list;
+    return pdf::PageCache(std::move(list));
 }
 
 constexpr imaging::Box CARD { 100, 50, 300, 250 };
@@ -33,9 +36,9 @@ constexpr imaging::Box BLANK { 50, 400, 350, 580 };
 TEST(CropSession, ALoadShowsTheFirstPageAndDropsTheOldCrops)
 {
     CropSession session;
-    EXPECT_EQ(session.install("/tmp/a.pdf", pages(1)), "Loaded successfully • 1 page(s) ready.");
+    EXPECT_EQ(*session.install("/tmp/a.pdf", pages(1)), "Loaded successfully • 1 page(s) ready.");
     ASSERT_TRUE(session.store(CropMode::Front, CARD).ok());
-    EXPECT_EQ(session.install("/tmp/b.pdf", pages(3)), "Loaded successfully • 3 page(s) ready.");
+    EXPECT_EQ(*session.install("/tmp/b.pdf", pages(3)), "Loaded successfully • 3 page(s) ready.");
     EXPECT_EQ(session.page_index(), 0);
     EXPECT_FALSE(session.any_crop());
     EXPECT_TRUE(session.boxes().empty());
@@ -44,21 +47,21 @@ TEST(CropSession, ALoadShowsTheFirstPageAndDropsTheOldCrops)
 TEST(CropSession, APageChangeDropsEveryCropAndAMissingPageChangesNothing)
 {
     CropSession session;
-    session.install("/tmp/b.pdf", pages(3));
+    ASSERT_TRUE(session.install("/tmp/b.pdf", pages(3)).ok());
     ASSERT_TRUE(session.store(CropMode::Front, CARD).ok());
-    EXPECT_FALSE(session.select_page(3));
-    EXPECT_FALSE(session.select_page(-1));
+    EXPECT_EQ(session.select_page(3).message(), "Page 4 does not exist.");
+    EXPECT_FALSE(session.select_page(-1).ok());
     EXPECT_TRUE(session.crop(CropMode::Front));
-    EXPECT_TRUE(session.select_page(1));
+    EXPECT_TRUE(session.select_page(1).ok());
     EXPECT_FALSE(session.any_crop());
     EXPECT_EQ(session.page_index(), 1);
-    EXPECT_EQ(session.source(), &session.pages()[1]);
+    EXPECT_EQ(session.source()->pixel(200, 150)[0], 60) << "the second page's card";
 }
 
 TEST(CropSession, ACropIsAnIndependentCopyOfItsBox)
 {
     CropSession session;
-    session.install("/tmp/a.png", pages(1));
+    ASSERT_TRUE(session.install("/tmp/a.png", pages(1)).ok());
     auto stored = session.store(CropMode::Back, CARD);
     ASSERT_TRUE(stored.ok()) << stored.message();
     EXPECT_EQ(*stored, "Selected BACK side.");
@@ -72,7 +75,7 @@ TEST(CropSession, ACropIsAnIndependentCopyOfItsBox)
 TEST(CropSession, RefusedSelectionsKeepTheEarlierCrop)
 {
     CropSession session;
-    session.install("/tmp/a.png", pages(1));
+    ASSERT_TRUE(session.install("/tmp/a.png", pages(1)).ok());
     ASSERT_TRUE(session.store(CropMode::Front, CARD).ok());
     struct Case {
         imaging::Box box;
@@ -89,12 +92,16 @@ TEST(CropSession, RefusedSelectionsKeepTheEarlierCrop)
     }
     ASSERT_EQ(session.boxes().size(), 1u);
     EXPECT_EQ(session.boxes()[0].second, CARD);
+    // A drag past the page's edges stops at them: the whole page is a box like any other.
+    const imaging::Box whole { 0, 0, 400, 600 };
+    ASSERT_TRUE(session.store(CropMode::Front, whole).ok());
+    EXPECT_EQ(session.boxes()[0].second, whole);
 }
 
 TEST(CropSession, BoxesKeepTheirFirstPlaceWhenReplaced)
 {
     CropSession session;
-    session.install("/tmp/a.png", pages(1));
+    ASSERT_TRUE(session.install("/tmp/a.png", pages(1)).ok());
     ASSERT_TRUE(session.store(CropMode::Photo, CARD).ok());
     ASSERT_TRUE(session.store(CropMode::Front, CARD).ok());
     const imaging::Box again { 110, 60, 290, 240 };
@@ -111,7 +118,7 @@ TEST(CropSession, BoxesKeepTheirFirstPlaceWhenReplaced)
 TEST(CropSession, ThePairIsCopiedAndNeedsBothSides)
 {
     CropSession session;
-    session.install("/tmp/a.png", pages(1));
+    ASSERT_TRUE(session.install("/tmp/a.png", pages(1)).ok());
     ASSERT_TRUE(session.store(CropMode::Front, CARD).ok());
     EXPECT_FALSE(session.pair_copy());
     ASSERT_TRUE(session.store(CropMode::Back, { 120, 60, 280, 240 }).ok());
@@ -126,12 +133,73 @@ TEST(CropSession, ThePairIsCopiedAndNeedsBothSides)
 TEST(CropSession, TheEnhancedPhotoReplacesThePhotoInRgbAndKeepsItsBox)
 {
     CropSession session;
-    session.install("/tmp/a.png", pages(1));
+    ASSERT_TRUE(session.install("/tmp/a.png", pages(1)).ok());
     ASSERT_TRUE(session.store(CropMode::Photo, CARD).ok());
     EXPECT_EQ(session.replace_photo(imaging::new_image(20, 30, imaging::Mode::L, { 9, 9, 9 })), ENHANCED_TEXT);
     ASSERT_TRUE(session.crop(CropMode::Photo));
     EXPECT_EQ(session.crop(CropMode::Photo)->mode(), imaging::Mode::RGB);
     EXPECT_EQ(session.boxes().size(), 1u);
+}
+
+TEST(CropSession, AFittedCropIsMadeOnceAndGoesWithItsCrop)
+{
+    CropSession session;
+    session.install("/tmp/a.pdf", pages(1));
+    EXPECT_FALSE(session.fitted(CropMode::Front, { 50, 40 }).ok()) << "no crop yet";
+    ASSERT_TRUE(session.store(CropMode::Front, CARD).ok());
+    auto first = session.fitted(CropMode::Front, { 50, 40 });
+    ASSERT_TRUE(first.ok());
+    EXPECT_EQ((imaging::Size { (*first)->width(), (*first)->height() }), (imaging::Size { 40, 40 }));
+    EXPECT_EQ(*session.fitted(CropMode::Front, { 50, 40 }), *first) << "the same box again is not made again";
+    // A new crop of the mode has views of its own.
+    ASSERT_TRUE(session.store(CropMode::Front, { 100, 50, 300, 150 }).ok());
+    auto second = session.fitted(CropMode::Front, { 50, 40 });
+    ASSERT_TRUE(second.ok());
+    EXPECT_EQ((imaging::Size { (*second)->width(), (*second)->height() }), (imaging::Size { 50, 25 }));
+    session.clear(CropMode::Front);
+    EXPECT_FALSE(session.fitted(CropMode::Front, { 50, 40 }).ok());
+}
+
+TEST(CropSession, TheEnhancedPhotoComesWithTheViewsItWasHandedBackWith)
+{
+    CropSession session;
+    session.install("/tmp/a.pdf", pages(1));
+    ASSERT_TRUE(session.store(CropMode::Photo, CARD).ok());
+    imaging::Image enhanced = imaging::new_image(200, 200, imaging::Mode::RGB, { 10, 200, 30 });
+    std::vector<FittedView> views = fitted_views(enhanced, { { 50, 40 }, { 30, 30 } });
+    ASSERT_EQ(views.size(), 2u);
+    const std::uint8_t* handed = views[0].image.data();
+    session.replace_photo(std::move(enhanced), std::move(views));
+    auto shown = session.fitted(CropMode::Photo, { 50, 40 });
+    ASSERT_TRUE(shown.ok());
+    EXPECT_EQ((*shown)->data(), handed) << "the handed view is shown, not made again";
+    EXPECT_EQ((*shown)->pixel(20, 20)[1], 200);
+}
+
+TEST(CropSession, AFittedViewIsTheLibraryFitWithinALevel)
+{
+    // A page-sized photo with detail reduced strongly (as the previews do) and a small crop enlarged.
+    imaging::Image photo(2400, 1800, imaging::Mode::RGB);
+    for (int y = 0; y < photo.height(); ++y)
+        for (int x = 0; x < photo.width(); ++x) {
+            std::uint8_t* p = photo.pixel(x, y);
+            p[0] = static_cast<std::uint8_t>((x * 13 + y * 7) % 256);
+            p[1] = static_cast<std::uint8_t>(x / 10 % 2 ? 230 : 20);
+            p[2] = static_cast<std::uint8_t>(y * 255 / 1799);
+        }
+    imaging::Image small = imaging::new_image(60, 40, imaging::Mode::RGB, { 90, 120, 150 });
+    for (const auto& [image, box] : { std::pair { &photo, imaging::Size { 225, 105 } }, { &photo, { 450, 155 } }, { &small, { 225, 105 } } }) {
+        auto ours = fit_view(*image, box);
+        auto library = imaging::contain(*image, box.width, box.height);
+        ASSERT_TRUE(ours.ok() && library.ok());
+        ASSERT_EQ(ours->width(), library->width());
+        ASSERT_EQ(ours->height(), library->height());
+        int worst = 0;
+        for (std::size_t i = 0; i < ours->byte_size(); ++i)
+            worst = std::max(worst, std::abs(ours->data()[i] - library->data()[i]));
+        EXPECT_LE(worst, 1) << box.width << " x " << box.height;
+    }
+    EXPECT_FALSE(fit_view(photo, { 0, 10 }).ok());
 }
 
 TEST(CropSession, ModesAreNamedAsTheWindowShowsThem)

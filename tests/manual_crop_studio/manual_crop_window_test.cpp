@@ -119,7 +119,7 @@ TEST_F(ManualCropWindow, UnreadableDocumentsSayWhyWithoutAPasswordPromptAndChang
     EXPECT_EQ(messages()[0].title, "Render Error");
     EXPECT_EQ(messages()[0].text.rfind("Could not render PDF pages.\nDetails: Page 1 render failed: ", 0), 0u) << messages()[0].text;
     EXPECT_EQ(studio->status(), before);
-    EXPECT_EQ(studio->session().pages().size(), 1u) << "the shown document stays whole";
+    EXPECT_EQ(studio->session().page_count(), 1) << "the shown document stays whole";
 }
 
 // A window lower than its left column's controls (Windows draws its buttons taller than X11, and a

@@ -5,6 +5,8 @@
 
 #include "main/workspace_tools.hpp"
 
+#include <algorithm>
+
 using namespace kestrolane;
 using namespace passport_testing;
 
@@ -210,6 +212,41 @@ TEST_F(PassportTest, ControlsRebuildAndANewPhotoResetsTheSettingsButNotTheLayout
     w.enhance_btn().invoke();
     EXPECT_FALSE(w.ai_enhanced());
     EXPECT_EQ(w.enhance_btn().cget("-text"), ENHANCE_OFF_TEXT);
+}
+
+TEST_F(PassportTest, APictureTooSmallForAPhotoBoxIsRefusedByItsSize)
+{
+    PassportWorkspace& w = open();
+    choose_photo(write_photo("first.jpg", { 200, 160, 130 }));
+    ASSERT_NE(w.original_image(), nullptr);
+    // Each way at least 64 pixels, as a card side must be; a strip or a thumbnail is no photo.
+    struct Case {
+        int width, height;
+        bool taken;
+    };
+    const Case cases[] = { { 1, 300 }, { 300, 1 }, { 1, 1 }, { 63, 500 }, { 500, 63 }, { 64, 64, true }, { 64, 900, true } };
+    for (const Case& c : cases) {
+        const std::string path = scratch / ("small-" + std::to_string(c.width) + "x" + std::to_string(c.height) + ".png");
+        ASSERT_TRUE(imaging::save_png(imaging::new_image(c.width, c.height, imaging::Mode::RGB, { 90, 60, 40 }), path).ok());
+        auto errors = [&] {
+            const auto& calls = dialogs().calls();
+            return std::count_if(calls.begin(), calls.end(), [](const DialogCall& call) { return call.kind == DialogCall::Kind::Error; });
+        };
+        const auto errors_before = errors();
+        choose_photo(path);
+        if (c.taken) {
+            EXPECT_EQ(errors(), errors_before) << c.width << " x " << c.height;
+            ASSERT_NE(w.original_image(), nullptr);
+            EXPECT_EQ(w.original_image()->width(), c.width);
+            continue;
+        }
+        ASSERT_EQ(errors(), errors_before + 1) << c.width << " x " << c.height;
+        EXPECT_EQ(dialogs().calls().back().kind, DialogCall::Kind::Error);
+        EXPECT_EQ(dialogs().calls().back().title, "Image Error");
+        EXPECT_EQ(dialogs().calls().back().text, "Cannot load image:\nThe photo is only " + std::to_string(c.width) + " x "
+                + std::to_string(c.height) + " pixels, too small for a passport photo. The file may be a thumbnail or damaged.");
+        EXPECT_NE(w.original_image()->width(), c.width) << "the photo shown before stays";
+    }
 }
 
 TEST_F(PassportTest, TheCustomFrameSitsBelowTheListAndItsValuesCountAtTheNextRebuild)

@@ -1,3 +1,4 @@
+#include "imaging/codec.hpp"
 #include "imaging/pixel_maps.hpp"
 #include "pdf/document.hpp"
 #include "pdf/mupdf_shim.h"
@@ -311,11 +312,12 @@ TEST_F(DocumentTest, RendererMemoryIsBounded)
 {
     Page page;
     page.media_box = { 0, 0, 200, 100 };
-    page.pictures.push_back({ { 0, 0, 100, 100 }, 5000, 5000, std::vector<std::uint8_t>(30, 200) });
+    page.pictures.push_back({ { 0, 0, 100, 100 }, 5000, 5000, {}, "/FlateDecode", deflated(std::string(5000 * 5000 * 3, '\xc8')) });
     std::string bytes = build_pdf({ page });
     std::span data(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
 
-    auto roomy = pdf::Document::open(data);
+    // Drawing the picture takes a while on a busy machine; only memory is under test here.
+    auto roomy = pdf::Document::open(data, std::nullopt, pdf::Limits { .max_render_time = std::chrono::minutes(2) });
     ASSERT_TRUE(roomy.ok()) << roomy.message();
     auto image = roomy->render(0, 25);
     ASSERT_TRUE(image.ok()) << image.message();
@@ -363,14 +365,14 @@ TEST_F(DocumentTest, LockedDocumentIsNeverRendered)
     ASSERT_EQ(kl_pdf_open_file(file, 256 << 20, &handle, message, sizeof message), KL_PDF_OK) << message;
     EXPECT_EQ(kl_pdf_is_locked(handle), 1);
     std::vector<unsigned char> pixels(200 * 100 * 3, 7);
-    EXPECT_EQ(kl_pdf_render(handle, 0, 200, 100, 5000, pixels.data(), message, sizeof message), KL_PDF_LOCKED);
+    EXPECT_EQ(kl_pdf_render(handle, 0, 200, 100, 1, 5000, pixels.data(), message, sizeof message), KL_PDF_LOCKED);
     EXPECT_EQ(pixels, std::vector<unsigned char>(200 * 100 * 3, 7));
     int count = -1;
     EXPECT_EQ(kl_pdf_count_pages(handle, &count, message, sizeof message), KL_PDF_LOCKED);
     EXPECT_EQ(kl_pdf_authenticate(handle, "nope", message, sizeof message), KL_PDF_WRONG_PASSWORD);
-    EXPECT_EQ(kl_pdf_render(handle, 0, 200, 100, 5000, pixels.data(), message, sizeof message), KL_PDF_LOCKED);
+    EXPECT_EQ(kl_pdf_render(handle, 0, 200, 100, 1, 5000, pixels.data(), message, sizeof message), KL_PDF_LOCKED);
     EXPECT_EQ(kl_pdf_authenticate(handle, USER.c_str(), message, sizeof message), KL_PDF_OK);
-    EXPECT_EQ(kl_pdf_render(handle, 0, 200, 100, 5000, pixels.data(), message, sizeof message), KL_PDF_OK) << message;
+    EXPECT_EQ(kl_pdf_render(handle, 0, 200, 100, 1, 5000, pixels.data(), message, sizeof message), KL_PDF_OK) << message;
     kl_pdf_close(handle);
 }
 
@@ -500,8 +502,8 @@ TEST(DamagedDocument, APageDrawnFromDamagedContentIsRefusedByItsKind)
 
 TEST(RenderTime, ARenderPastItsTimeLimitIsStoppedAndSaysSo)
 {
-    // About 39 MB of drawing from about 80 KB of file: over a second of work unbounded here.
-    const std::string pdf = inflating_pdf(3'000'000);
+    // About 26 MB of drawing (within what a page may hold) from about 60 KB of file: over a second of work unbounded here.
+    const std::string pdf = inflating_pdf(2'000'000);
     ASSERT_LT(pdf.size(), 200'000u);
     auto document = pdf::Document::open(std::span(reinterpret_cast<const std::uint8_t*>(pdf.data()), pdf.size()),
         std::nullopt, pdf::Limits { .max_render_time = std::chrono::milliseconds(100) });
@@ -546,6 +548,305 @@ TEST(ErrorKinds, AreReadOnlyFromTheLayerThatMadeThem)
     auto missing = pdf::Document::open(dir / "no-such-folder" / "card.pdf");
     ASSERT_FALSE(missing.ok());
     EXPECT_EQ(pdf::open_failure(missing.error()), OpenFailure::Unreadable);
+}
+
+} // namespace
+
+namespace {
+
+using namespace pdf_fixtures;
+
+// A page whose picture, 320 x 240 pixels of photo, fills its upper half; `filter` and `data` are what its
+// image stream holds.
+std::string picture_page(const std::string& filter, const std::string& data)
+{
+    Page page;
+    page.media_box = { 0, 0, 320, 480 };
+    page.pictures.push_back({ { 0, 240, 320, 480 }, 320, 240, {}, filter, data });
+    if (filter.empty())
+        page.pictures.back().rgb.assign(data.begin(), data.end());
+    return build_pdf({ page });
+}
+
+std::string photo_jpeg()
+{
+    const std::vector<std::uint8_t> rgb = photo_pixels(320, 240);
+    imaging::Image image(320, 240, imaging::Mode::RGB);
+    std::copy(rgb.begin(), rgb.end(), image.data());
+    auto jpeg = imaging::encode_jpeg(image, { .quality = 90 });
+    if (!jpeg)
+        throw std::runtime_error(jpeg.message());
+    return std::string(jpeg->begin(), jpeg->end());
+}
+
+// An image that could not be decoded in full, in a file whose every table is right, is damaged content: the
+// renderer would otherwise pad it grey or black and the page would pass for a card.
+TEST(DamagedImage, AnImageDecodedOnlyInPartMakesThePageDamaged)
+{
+    const std::string jpeg = photo_jpeg();
+    const std::vector<std::uint8_t> rgb = photo_pixels(320, 240);
+    const std::string raw(rgb.begin(), rgb.end());
+    const std::string flate = deflated(raw);
+    ASSERT_GT(jpeg.size(), 10'000u);
+    struct Case {
+        const char* what;
+        std::string pdf;
+        bool damaged;
+    };
+    const Case cases[] = {
+        { "a whole JPEG", picture_page("/DCTDecode", jpeg), false },
+        { "whole Flate data", picture_page("/FlateDecode", flate), false },
+        { "whole raw pixels", picture_page("", raw), false },
+        { "the first half of a JPEG", picture_page("/DCTDecode", jpeg.substr(0, jpeg.size() / 2)), true },
+        { "a JPEG missing its last 2 %", picture_page("/DCTDecode", jpeg.substr(0, jpeg.size() * 98 / 100)), true },
+        { "the first half of its Flate data", picture_page("/FlateDecode", flate.substr(0, flate.size() / 2)), true },
+        { "Flate data garbled in its middle", picture_page("/FlateDecode",
+            flate.substr(0, flate.size() / 2) + std::string(64, '\x5a') + flate.substr(flate.size() / 2 + 64)), true },
+        { "a tenth of its raw pixels", picture_page("", raw.substr(0, raw.size() / 10)), true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto document = pdf::Document::open(std::span(reinterpret_cast<const std::uint8_t*>(c.pdf.data()), c.pdf.size()));
+        ASSERT_TRUE(document.ok()) << document.message();
+        EXPECT_FALSE(document->was_repaired());
+        // Twice: a damaged image the renderer kept decoded is refused again, not drawn from its store.
+        for (int round = 0; round < 2; ++round) {
+            auto image = document->render(0, 1.0);
+            if (!c.damaged) {
+                ASSERT_TRUE(image.ok()) << image.message();
+                // The picture's own colours at its centre, not a padded fill.
+                const std::uint8_t* centre = image->pixel(160, 120);
+                const std::uint8_t* source = &rgb[(120 * 320 + 160) * 3];
+                for (int channel = 0; channel < 3; ++channel)
+                    EXPECT_NEAR(centre[channel], source[channel], 40) << channel;
+                continue;
+            }
+            ASSERT_FALSE(image.ok()) << "round " << round;
+            EXPECT_EQ(pdf::render_failure(image.error()), pdf::RenderFailure::DamagedContent) << image.message();
+            EXPECT_TRUE(image.message().starts_with("The file is damaged or incomplete: page 1 could not be read ("))
+                << image.message();
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+using namespace pdf_fixtures;
+
+// A page of text in the standard fonts with a photo, as PostScript for Ghostscript to make a PDF of.
+std::string postscript_page()
+{
+    std::string ps = "%!PS-Adobe-3.0\n<< /PageSize [595 842] >> setpagedevice\n";
+    const char* fonts[] = { "/Times-Roman", "/Helvetica-Bold", "/Courier", "/Symbol" };
+    int y = 780;
+    for (const char* font : fonts) {
+        ps += std::string(font) + " findfont 18 scalefont setfont 40 " + std::to_string(y) + " moveto (Name: ASHA DEVI 1234 5678) show\n";
+        y -= 30;
+    }
+    ps += "gsave 300 400 translate 160 200 scale 32 40 8 [32 0 0 -40 0 40] {<";
+    for (int i = 0; i < 32 * 40; ++i) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "%02x%02x%02x", (i * 7) % 256, (i / 32 * 5) % 256, 200 - i % 100);
+        ps += hex;
+    }
+    ps += ">} false 3 colorimage grestore showpage\n";
+    return ps;
+}
+
+// Good files made by other programs open and draw without a complaint: the warnings such files give
+// (fonts, colour spaces, odd but harmless syntax) never refuse a page.
+TEST(GoodDocuments, FilesMadeByOtherProgramsRenderWhole)
+{
+    TempDir dir;
+    std::vector<std::filesystem::path> files;
+    for (const char* folder : { "/usr/share/cups/data", "/usr/share/doc/libtasn1-doc", "/usr/share/doc/shared-mime-info" }) {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+            if (entry.path().extension() == ".pdf")
+                files.push_back(entry.path());
+    }
+    // Ghostscript's own PDFs, from PostScript and from one of the files above.
+    write_file(dir / "page.ps", postscript_page());
+    if (run({ "ps2pdf", util::utf8_of(dir / "page.ps"), util::utf8_of(dir / "ps2pdf.pdf") }) == 0)
+        files.push_back(dir / "ps2pdf.pdf");
+    std::vector<std::filesystem::path> rewritten;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        // qpdf's rewrites: object and cross-reference streams, and every stream deflated again.
+        const std::filesystem::path out = dir / ("qpdf-" + std::to_string(i) + ".pdf");
+        int status = run({ "qpdf", "--object-streams=generate", "--recompress-flate", "--compression-level=9",
+            util::utf8_of(files[i]), util::utf8_of(out) });
+        if (status == 0 || status == 3)
+            rewritten.push_back(out);
+    }
+    if (!files.empty() && run({ "gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite",
+                              "-sOutputFile=" + util::utf8_of(dir / "gs.pdf"), util::utf8_of(files.front()) }) == 0)
+        rewritten.push_back(dir / "gs.pdf");
+    files.insert(files.end(), rewritten.begin(), rewritten.end());
+    if (files.empty())
+        GTEST_SKIP() << "no PDFs of other programs on this system";
+    for (const auto& file : files) {
+        SCOPED_TRACE(util::utf8_of(file));
+        auto document = pdf::Document::open(file);
+        ASSERT_TRUE(document.ok()) << document.message();
+        for (int page = 0; page < std::min(document->page_count(), 4); ++page) {
+            auto image = document->render(page, 1.5);
+            ASSERT_TRUE(image.ok()) << "page " << page + 1 << ": " << image.message();
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+using namespace pdf_fixtures;
+
+constexpr std::size_t MIB = std::size_t { 1 } << 20;
+
+std::string repeated_to(const std::string& piece, std::size_t size)
+{
+    std::string out;
+    out.reserve(size + piece.size());
+    while (out.size() < size)
+        out += piece;
+    return out;
+}
+
+// Small files whose page would have the renderer parse gigabytes: refused before drawing, as a page too
+// large to render, whatever kind of stream holds the bulk.
+TEST(ContentBombs, APageThatInflatesPastWhatAPageHoldsIsRefusedBeforeDrawing)
+{
+    const std::string spaces = repeated_deflate(std::string(MIB, ' '), 4096);                     // 4 GiB
+    const std::string comment = repeated_deflate("%" + std::string(MIB - 2, 'x') + "\n", 1024);     // 1 GiB
+    const std::string operators = repeated_deflate(repeated_to("0 0 m\n", MIB), 1024);             // 1 GiB
+    const std::string small = deflated("0 0 1 rg 10 10 100 100 re f\n/Fx Do\n");
+    auto form = [](const std::string& packed) {
+        return "<< /Type /XObject /Subtype /Form /BBox [0 0 595 842] /Length " + std::to_string(packed.size())
+            + " /Filter /FlateDecode >>\nstream\n" + packed + "\nendstream";
+    };
+    struct Case {
+        const char* what;
+        std::string pdf;
+    };
+    const Case cases[] = {
+        { "4 GiB of white space", page_with_packed_content(spaces) },
+        { "a 1 GiB comment", page_with_packed_content(comment) },
+        { "1 GiB of operators", page_with_packed_content(operators) },
+        { "a form of 1 GiB of white space", page_with_packed_content(small, "/XObject << /Fx 5 0 R >>", { form(repeated_deflate(std::string(MIB, ' '), 1024)) }) },
+        { "content spread over many forms", page_with_packed_content(deflated("/F1 Do /F2 Do /F3 Do /F4 Do /F5 Do\n"),
+            "/XObject << /F1 5 0 R /F2 6 0 R /F3 7 0 R /F4 8 0 R /F5 9 0 R >>",
+            std::vector<std::string>(5, form(repeated_deflate(std::string(MIB, '\n'), 8)))) },
+        // A graphics state holding a 500 MB string, deflated in an object stream of half a megabyte: the
+        // renderer would parse it out a character at a time, and MuPDF reads graphics states at page load.
+        { "an object stream inflating to 500 MB", page_with_packed_object("/GS0 gs 0 0 1 rg 10 10 50 50 re f\n", huge_string_state(500)) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_LT(c.pdf.size(), 6 * MIB);
+        auto document = pdf::Document::open(std::span(reinterpret_cast<const std::uint8_t*>(c.pdf.data()), c.pdf.size()));
+        ASSERT_TRUE(document.ok()) << document.message();
+        auto image = document->render(0, 1.0);
+        ASSERT_FALSE(image.ok());
+        EXPECT_EQ(pdf::render_failure(image.error()), pdf::RenderFailure::TooMuchContent) << image.message();
+        EXPECT_TRUE(image.message().starts_with("The page is too large to render: page 1 draws from more content"))
+            << image.message();
+    }
+    // A page with as much content as a heavy real one (4 MiB, mostly comments, so that it parses quickly on
+    // a busy machine) and the same form drawn five times draws.
+    const std::string heavy = page_with_packed_content(deflated("0 0 1 rg 10 10 100 100 re f\n" + repeated_to("% marked content of a heavy page\n", 4 * MIB)
+                                                           + "/F1 Do /F1 Do /F1 Do /F1 Do /F1 Do\n"),
+        "/XObject << /F1 5 0 R >>", { form(deflated("1 0 0 rg 200 200 50 50 re f\n")) });
+    auto document = pdf::Document::open(std::span(reinterpret_cast<const std::uint8_t*>(heavy.data()), heavy.size()));
+    ASSERT_TRUE(document.ok()) << document.message();
+    auto image = document->render(0, 1.0);
+    ASSERT_TRUE(image.ok()) << image.message();
+    EXPECT_EQ(colour_at(*image, 225, 842 - 225), RED);
+}
+
+} // namespace
+
+namespace {
+
+using namespace pdf_fixtures;
+
+// An object larger than the document's memory allowance (here a 48 MB string in a graphics state the page
+// sets) ends the render with a memory error at once; within a larger allowance the same page draws.
+TEST(ContentBombs, AnObjectPastTheDocumentsMemoryIsRefused)
+{
+    TempDir dir;
+    const std::string pdf = page_with_packed_content(deflated("/GS0 gs 1 0 0 rg 10 10 50 50 re f\n"), "/ExtGState << /GS0 5 0 R >>",
+        { "<< /Type /ExtGState /CA 1 /Note (" + std::string(48 << 20, 'a') + ") >>" });
+    write_file(dir / "big-string.pdf", pdf);
+    auto tight = pdf::Document::open(dir / "big-string.pdf", std::nullopt, pdf::Limits { .max_library_memory = 32 << 20 });
+    ASSERT_TRUE(tight.ok()) << tight.message();
+    auto refused = tight->render(0, 1.0);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(pdf::render_failure(refused.error()), pdf::RenderFailure::OutOfMemory) << refused.message();
+    EXPECT_TRUE(refused.message().starts_with("Not enough memory to ")) << refused.message();
+
+    auto roomy = pdf::Document::open(dir / "big-string.pdf");
+    ASSERT_TRUE(roomy.ok()) << roomy.message();
+    auto image = roomy->render(0, 1.0);
+    ASSERT_TRUE(image.ok()) << image.message();
+    EXPECT_EQ(colour_at(*image, 30, 842 - 30), RED);
+}
+
+} // namespace
+
+namespace {
+
+// An AES-256 document is opened once and the passwords tried on it: the slow password hash runs once for
+// the empty password, once for each wrong one, and once more for the key of the right one.
+TEST_F(DocumentTest, APasswordIsTriedOnTheOpenedDocumentAndEachKeyDerivedOnce)
+{
+    const unsigned long before = kl_pdf_password_hash_runs();
+    auto locked = pdf::Document::open_locked(*dir / "aes256.pdf");
+    ASSERT_TRUE(locked.ok()) << locked.message();
+    EXPECT_TRUE(locked->needs_password());
+    EXPECT_EQ(locked->page_count(), 0);
+    EXPECT_FALSE(locked->render(0, 1.0).ok());
+    EXPECT_EQ(kl_pdf_password_hash_runs() - before, 1u);
+
+    auto wrong = locked->unlock("user-PW");
+    ASSERT_FALSE(wrong.ok());
+    EXPECT_EQ(pdf::open_failure(wrong.error()), OpenFailure::WrongPassword);
+    EXPECT_TRUE(locked->needs_password());
+    EXPECT_EQ(kl_pdf_password_hash_runs() - before, 3u); // the user's and the owner's validation
+
+    const unsigned long at_right = kl_pdf_password_hash_runs();
+    ASSERT_TRUE(locked->unlock(USER).ok());
+    EXPECT_EQ(kl_pdf_password_hash_runs() - at_right, 2u); // its validation and its key
+    EXPECT_FALSE(locked->needs_password());
+    EXPECT_EQ(locked->page_count(), 7);
+    auto image = locked->render(0, 1.0);
+    ASSERT_TRUE(image.ok()) << image.message();
+    EXPECT_EQ(colour_at(*image, 40, 65), RED);
+
+    // A card as the operator opens it: the look without a password, then the right one; three runs.
+    const unsigned long card = kl_pdf_password_hash_runs();
+    auto again = pdf::Document::open_locked(*dir / "aes256.pdf");
+    ASSERT_TRUE(again.ok());
+    ASSERT_TRUE(again->unlock(USER).ok());
+    EXPECT_EQ(kl_pdf_password_hash_runs() - card, 3u);
+
+    // The owner password and a document that needs none.
+    auto owner = pdf::Document::open_locked(*dir / "aes256.pdf");
+    ASSERT_TRUE(owner.ok());
+    EXPECT_TRUE(owner->unlock(OWNER).ok());
+    EXPECT_EQ(owner->page_count(), 7);
+    auto plain = pdf::Document::open_locked(*dir / "owner-only.pdf");
+    ASSERT_TRUE(plain.ok()) << plain.message();
+    EXPECT_FALSE(plain->needs_password());
+    EXPECT_EQ(plain->page_count(), 7);
+    // A locked document without pages says so once unlocked, and is closed.
+    auto empty = pdf::Document::open_locked(*dir / "no-pages-aes256.pdf");
+    ASSERT_TRUE(empty.ok());
+    auto unlocked = empty->unlock(USER);
+    ASSERT_FALSE(unlocked.ok());
+    EXPECT_EQ(pdf::open_failure(unlocked.error()), OpenFailure::NoPages);
+    EXPECT_FALSE(empty->needs_password());
 }
 
 } // namespace

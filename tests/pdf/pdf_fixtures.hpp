@@ -35,6 +35,10 @@ struct Picture {
     Box box;
     int width, height;
     std::vector<std::uint8_t> rgb; // width * height * 3 bytes
+    // When set, the image stream holds these bytes under this filter ("/DCTDecode", "/FlateDecode")
+    // instead of `rgb`; the stream's /Length is always the length of what it holds.
+    std::string filter = {};
+    std::string encoded = {};
 };
 
 struct Page {
@@ -114,9 +118,10 @@ inline std::string build_pdf(const std::vector<Page>& pages)
             content += fill_operators(fill);
         for (std::size_t i = 0; i < page.pictures.size(); ++i) {
             const Picture& picture = page.pictures[i];
-            std::string pixels(picture.rgb.begin(), picture.rgb.end());
+            std::string pixels = picture.filter.empty() ? std::string(picture.rgb.begin(), picture.rgb.end()) : picture.encoded;
             int image = add(stream("/Type /XObject /Subtype /Image /Width " + std::to_string(picture.width) + " /Height "
-                    + std::to_string(picture.height) + " /ColorSpace /DeviceRGB /BitsPerComponent 8",
+                    + std::to_string(picture.height) + " /ColorSpace /DeviceRGB /BitsPerComponent 8"
+                    + (picture.filter.empty() ? "" : " /Filter " + picture.filter),
                 pixels));
             std::string name = "/Im" + std::to_string(i);
             pictures += name + " " + std::to_string(image) + " 0 R ";
@@ -230,6 +235,163 @@ inline std::string inflating_pdf(std::size_t operations)
     return with_cross_references("%PDF-1.7\n", objects);
 }
 
+// `bytes` deflated, as a /FlateDecode stream holds them.
+inline std::string deflated(const std::string& bytes)
+{
+    uLongf packed_size = compressBound(static_cast<uLong>(bytes.size()));
+    std::string packed(packed_size, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packed_size, reinterpret_cast<const Bytef*>(bytes.data()),
+            static_cast<uLong>(bytes.size()), Z_BEST_COMPRESSION) != Z_OK)
+        throw std::runtime_error("cannot deflate");
+    packed.resize(packed_size);
+    return packed;
+}
+
+// A photo-like picture: smooth shading with fine texture, so that its JPEG and Flate data are spread
+// over the whole stream rather than bunched at its start.
+inline std::vector<std::uint8_t> photo_pixels(int width, int height)
+{
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
+    std::uint32_t noise = 12345;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            noise = noise * 1103515245u + 12345u;
+            const int grain = static_cast<int>((noise >> 16) % 41) - 20;
+            std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
+            p[0] = static_cast<std::uint8_t>(std::clamp(60 + x * 150 / width + grain, 0, 255));
+            p[1] = static_cast<std::uint8_t>(std::clamp(90 + y * 120 / height + grain, 0, 255));
+            p[2] = static_cast<std::uint8_t>(std::clamp(170 - (x + y) * 80 / (width + height) + grain, 0, 255));
+        }
+    return rgb;
+}
+
+// A zlib stream that inflates to `unit` repeated `repeats` times, made without deflating the whole: each
+// unit is flushed fully, so every copy after the first deflates to the same bytes. A gigabyte of white space
+// takes a megabyte of file and no time to make.
+inline std::string repeated_deflate(const std::string& unit, std::size_t repeats, const std::string& prefix = "",
+    const std::string& suffix = "")
+{
+    z_stream zs {};
+    if (deflateInit(&zs, Z_BEST_COMPRESSION) != Z_OK)
+        throw std::runtime_error("cannot start deflating");
+    auto deflate_piece = [&zs](const std::string& piece, int flush) {
+        std::string out(compressBound(static_cast<uLong>(piece.size())) + 64, '\0');
+        zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.data()));
+        zs.avail_in = static_cast<uInt>(piece.size());
+        zs.next_out = reinterpret_cast<Bytef*>(out.data());
+        zs.avail_out = static_cast<uInt>(out.size());
+        deflate(&zs, flush);
+        out.resize(out.size() - zs.avail_out);
+        return out;
+    };
+    std::string stream = deflate_piece(prefix, Z_FULL_FLUSH);
+    std::string first = deflate_piece(unit, Z_FULL_FLUSH);
+    std::string again = repeats > 1 ? deflate_piece(unit, Z_FULL_FLUSH) : std::string();
+    std::string last = repeats > 2 ? deflate_piece(unit, Z_FULL_FLUSH) : std::string();
+    if (repeats > 2 && last != again)
+        throw std::logic_error("a fully flushed unit deflated differently");
+    stream += first;
+    for (std::size_t i = 1; i < repeats; ++i)
+        stream += again;
+    // The end; its checksum is zlib's of what it deflated, which a reader meets only after inflating all.
+    stream += deflate_piece(suffix, Z_FINISH);
+    deflateEnd(&zs);
+    return stream;
+}
+
+// A one-page PDF whose content stream is `packed`, a /FlateDecode stream, and whose resources hold
+// `resources` (a dictionary's inside).
+inline std::string page_with_packed_content(const std::string& packed, const std::string& resources = "",
+    const std::vector<std::string>& more_objects = {})
+{
+    std::vector<std::string> objects {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << " + resources + " >> /Contents 4 0 R >>",
+        "<< /Length " + std::to_string(packed.size()) + " /Filter /FlateDecode >>\nstream\n" + packed + "\nendstream",
+    };
+    objects.insert(objects.end(), more_objects.begin(), more_objects.end()); // numbered 5, 6, …
+    return with_cross_references("%PDF-1.7\n", objects);
+}
+
+// PostScript for an A4 page like a downloaded identity card: a colour band, many lines of text in three
+// fonts, the card number large, a 240 x 300 photo and a QR-like grid.
+inline std::string card_like_postscript()
+{
+    std::string ps = "%!PS-Adobe-3.0\n<< /PageSize [595 842] >> setpagedevice\n"
+                     "0.1 0.3 0.6 setrgbcolor 0 780 595 62 rectfill\n"
+                     "1 1 1 setrgbcolor /Helvetica-Bold findfont 20 scalefont setfont 40 800 moveto (GOVERNMENT OF INDIA) show\n"
+                     "0 0 0 setrgbcolor /Helvetica findfont 9 scalefont setfont\n";
+    for (int line = 0; line < 34; ++line)
+        ps += "40 " + std::to_string(760 - line * 11) + " moveto (Line " + std::to_string(line + 1)
+            + ": Name, address, date of birth 01/01/1990, enrolment number 1234/56789/01234) show\n";
+    ps += "/Times-Roman findfont 11 scalefont setfont 200 300 moveto (Address: 12 Gandhi Road, Pune 411001) show\n"
+          "/Courier findfont 10 scalefont setfont 200 285 moveto (VID: 9123 4567 8901 2345) show\n"
+          "0.8 0 0 setrgbcolor /Helvetica-Bold findfont 28 scalefont setfont 200 330 moveto (1234 5678 9012) show\n";
+    ps += "gsave 60 140 translate 120 150 scale 240 300 8 [240 0 0 -300 0 300] currentfile /ASCIIHexDecode filter false 3 colorimage\n";
+    const std::vector<std::uint8_t> photo = photo_pixels(240, 300);
+    static const char DIGITS[] = "0123456789abcdef";
+    for (std::size_t i = 0; i < photo.size(); ++i) {
+        ps += DIGITS[photo[i] >> 4];
+        ps += DIGITS[photo[i] & 15];
+        if (i % 40 == 39)
+            ps += '\n';
+    }
+    ps += ">\ngrestore 0 0 0 setrgbcolor\n";
+    unsigned seed = 12345;
+    for (int row = 0; row < 41; ++row)
+        for (int column = 0; column < 41; ++column) {
+            seed = seed * 1103515245u + 12345u;
+            if ((seed >> 16) & 1)
+                ps += std::to_string(420 + column * 3) + " " + std::to_string(140 + row * 3) + " 3 3 rectfill\n";
+        }
+    return ps + "showpage\n";
+}
+
+// A page whose graphics state (object 5) sits deflated in an object stream, as small files hold their objects,
+// with a cross-reference stream.
+inline std::string huge_string_state(std::size_t mib)
+{
+    return repeated_deflate(std::string(std::size_t { 1 } << 20, 'a'), mib, "5 0 << /Type /ExtGState /Note (", ") >>");
+}
+
+// `packed` is the object stream's data deflated: "5 0 " and then the object.
+inline std::string page_with_packed_object(const std::string& content, const std::string& packed)
+{
+    std::string out = "%PDF-1.7\n";
+    std::vector<std::size_t> offsets(8, 0);
+    auto add = [&out, &offsets](int number, const std::string& body) {
+        offsets[number] = out.size();
+        out += std::to_string(number) + " 0 obj\n" + body + "\nendobj\n";
+    };
+    add(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    add(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    add(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /ExtGState << /GS0 5 0 R >> >> /Contents 4 0 R >>");
+    add(4, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+    const std::string header = "5 0 ";
+    add(6, "<< /Type /ObjStm /N 1 /First " + std::to_string(header.size()) + " /Length " + std::to_string(packed.size())
+            + " /Filter /FlateDecode >>\nstream\n" + packed + "\nendstream");
+    const std::size_t xref = out.size();
+    std::string rows;
+    auto row = [&rows](int type, std::size_t field, int generation) {
+        rows += static_cast<char>(type);
+        for (int shift = 24; shift >= 0; shift -= 8)
+            rows += static_cast<char>((field >> shift) & 0xff);
+        rows += static_cast<char>((generation >> 8) & 0xff);
+        rows += static_cast<char>(generation & 0xff);
+    };
+    row(0, 0, 65535);
+    for (int number = 1; number <= 7; ++number) {
+        if (number == 5)
+            row(2, 6, 0);
+        else
+            row(1, number == 7 ? xref : offsets[number], 0);
+    }
+    out += "7 0 obj\n<< /Type /XRef /Size 8 /W [1 4 2] /Root 1 0 R /Length " + std::to_string(rows.size()) + " >>\nstream\n"
+        + rows + "\nendstream\nendobj\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    return out;
+}
+
 inline void write_file(const std::filesystem::path& path, const std::string& bytes)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -280,6 +442,15 @@ inline void encrypt(const std::filesystem::path& in, const std::filesystem::path
     int status = run(arguments);
     if (status != 0 && status != 3)
         throw std::runtime_error("qpdf failed to encrypt " + in.string());
+}
+
+// The card-like page made into a PDF by Ghostscript (its fonts embedded, its photo a JPEG) at `out`;
+// false when Ghostscript is not there or failed.
+inline bool make_card_like_pdf(const std::filesystem::path& folder, const std::filesystem::path& out)
+{
+    write_file(folder / "card-like.ps", card_like_postscript());
+    return run({ "gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite", "-dEmbedAllFonts=true",
+               "-sOutputFile=" + util::utf8_of(out), util::utf8_of(folder / "card-like.ps") }) == 0;
 }
 
 // A private folder, created exclusively, removed with everything in it.

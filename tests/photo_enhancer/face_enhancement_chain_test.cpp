@@ -187,19 +187,31 @@ TEST(Preview, IsALanczosReductionThatKeepsFlatAreasFlat)
     Image flat = imaging::new_image(480, 540, Mode::RGB, { 201, 87, 13, 255 });
     EXPECT_TRUE(same_pixels(*face_preview(flat), imaging::new_image(240, 270, Mode::RGB, { 201, 87, 13, 255 })));
 
-    // Against the image library's own Lanczos resampler: rounding apart, the same reduction.
-    Image photo = make_face_photo(480, 540);
-    Image ours = std::move(face_preview(photo)).value();
-    Image library = std::move(imaging::resize(photo, 240, 270, imaging::Resample::Lanczos)).value();
-    int worst = 0;
-    long long total = 0;
-    for (std::size_t i = 0; i < ours.byte_size(); ++i) {
-        int d = std::abs(ours.data()[i] - library.data()[i]);
-        worst = std::max(worst, d);
-        total += d;
+    // Against the image library's own Lanczos resampler: rounding apart, the same reduction, for every
+    // kind of photo (RGB takes a path of its own) and for reductions by less than two, where the
+    // kernel keeps its own width, as well as by more.
+    struct Case {
+        Mode mode;
+        int width, height;
+    };
+    for (Case c : { Case { Mode::RGB, 480, 540 }, Case { Mode::RGB, 360, 405 }, Case { Mode::RGB, 600, 300 },
+             Case { Mode::L, 360, 405 }, Case { Mode::RGBA, 480, 540 }, Case { Mode::RGBA, 300, 340 } }) {
+        Image photo = imaging::convert(make_face_photo(c.width, c.height), c.mode);
+        Image ours = std::move(face_preview(photo)).value();
+        imaging::Size size = imaging::thumbnail_size({ c.width, c.height }, FACE_PREVIEW_BOX);
+        Image library = std::move(imaging::resize(photo, size.width, size.height, imaging::Resample::Lanczos)).value();
+        ASSERT_EQ(ours.mode(), c.mode);
+        ASSERT_EQ(ours.byte_size(), library.byte_size());
+        int worst = 0;
+        long long total = 0;
+        for (std::size_t i = 0; i < ours.byte_size(); ++i) {
+            int d = std::abs(ours.data()[i] - library.data()[i]);
+            worst = std::max(worst, d);
+            total += d;
+        }
+        EXPECT_LE(worst, 3) << c.width << "x" << c.height << " mode " << static_cast<int>(c.mode);
+        EXPECT_LT(static_cast<double>(total) / ours.byte_size(), 0.25) << c.width << "x" << c.height;
     }
-    EXPECT_LE(worst, 3);
-    EXPECT_LT(static_cast<double>(total) / ours.byte_size(), 0.25);
 }
 
 TEST(Chain, AnEmptyPhotoGivesAnEmptyResultNotACrash)

@@ -153,6 +153,54 @@ TEST_F(FaceEnhancerWindow, ThePresetMovesTheFiveSlidersAndRendersOnce)
     save_screenshot(window, "face_enhancer_magic_fix");
 }
 
+TEST_F(FaceEnhancerWindow, EachSliderReachesTheEndsOfItsSetting)
+{
+    FaceEnhancerStudio* studio = open();
+    ASSERT_NE(studio, nullptr);
+    tk::Toplevel window = studio->window();
+    struct Case {
+        const char* label;
+        double FaceSettings::*setting;
+        double lowest, highest;
+    };
+    const Case cases[] = {
+        { "Face Light (Shadows)", &FaceSettings::shadow, 0.5, 2.5 },
+        { "Deep Contrast", &FaceSettings::contrast, 0.5, 2.0 },
+        { "Color Pop", &FaceSettings::color, 0.5, 2.0 },
+        { "DSLR Sharpness", &FaceSettings::sharp, 0.0, 3.0 },
+        { "Skin Smooth", &FaceSettings::smooth, 0.0, 1.0 },
+    };
+    // A drag past either end stops at the end: the scale holds its range.
+    for (const Case& c : cases) {
+        drag(window, c.label, 100.0);
+        EXPECT_NEAR(studio->settings().*c.setting, c.highest, 1e-9) << c.label;
+        drag(window, c.label, -100.0);
+        EXPECT_NEAR(studio->settings().*c.setting, c.lowest, 1e-9) << c.label;
+    }
+}
+
+TEST_F(FaceEnhancerWindow, TheTwoButtonsStandSideBySidePresetFirst)
+{
+    FaceEnhancerStudio* studio = open();
+    ASSERT_NE(studio, nullptr);
+    tk::Toplevel window = studio->window();
+    tk::update();
+    struct Place {
+        int x, y, width, height;
+    };
+    auto place_of = [&](const char* text) {
+        tk::Widget button = find_by_text(window, text);
+        EXPECT_FALSE(button.empty()) << text;
+        auto get = [&](const char* what) { return tk::call_int({ "winfo", what, button.path() }); };
+        return Place { get("rootx"), get("rooty"), get("width"), get("height") };
+    };
+    Place preset = place_of("✨ 1-CLICK MAGIC FIX");
+    Place apply = place_of("✅ APPLY TO CARD");
+    // Neither covers the other: the preset's right edge and 2 x 5 px of padding come before Apply.
+    EXPECT_EQ(preset.y, apply.y);
+    EXPECT_EQ(preset.x + preset.width + 10, apply.x);
+}
+
 TEST_F(FaceEnhancerWindow, AFailedHandOverIsShownAndTheEnhancerStaysOpen)
 {
     struct Case {

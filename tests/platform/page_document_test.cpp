@@ -1,7 +1,9 @@
+#include "imaging/pdf_writer.hpp"
 #include "platform/page_document.hpp"
 #include "test_helpers.hpp"
 
 #include <array>
+#include <cmath>
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -186,4 +188,52 @@ TEST(PagePdf, ASinkFailureStopsTheWriting)
     ASSERT_FALSE(status.ok());
     EXPECT_EQ(status.message(), "disk full");
     EXPECT_EQ(calls, 1);
+}
+
+// Every PDF the program makes comes from one writer with one rule for transparency: a print job's
+// page and a saved PDF of the same RGBA picture show the same colours, the picture laid on white
+// as paper shows it (never on black, where the dropped alpha would leave the stored colour).
+TEST(PagePdf, ATransparentPictureIsLaidOnWhiteInAPrintJobAndInASavedPdfAlike)
+{
+    ScratchFolder folder("page-pdf-alpha");
+    // Three bands of one dark blue, 30 × 10 pixels: transparent, half, opaque.
+    constexpr int ALPHAS[] = { 0, 128, 255 };
+    const Rgb colour { 0, 40, 160 };
+    imaging::Image picture(30, 10, imaging::Mode::RGBA);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 30; ++x) {
+            std::uint8_t* p = picture.pixel(x, y);
+            p[0] = static_cast<std::uint8_t>(colour[0]);
+            p[1] = static_cast<std::uint8_t>(colour[1]);
+            p[2] = static_cast<std::uint8_t>(colour[2]);
+            p[3] = static_cast<std::uint8_t>(ALPHAS[x / 10]);
+        }
+    auto on_white = [&](int alpha) {
+        Rgb expected {};
+        for (int c = 0; c < 3; ++c)
+            expected[c] = static_cast<int>(std::lround((colour[c] * alpha + 255.0 * (255 - alpha)) / 255.0));
+        return expected;
+    };
+
+    // The print job's page: paper of the picture's size at 20 dpi (1.5 × 0.5 inch), the picture over all of it.
+    PageGeometry paper;
+    paper.media_width = 3 * 1270;
+    paper.media_length = 1270;
+    paper.dpi_x = paper.dpi_y = 20;
+    const std::string job = folder / "job.pdf";
+    ASSERT_TRUE(write_to(job, picture, paper, Placement::stretch()).ok());
+    // The saved PDF: the picture at 20 dpi, the same 108 × 36 points.
+    const std::string saved = folder / "saved.pdf";
+    imaging::PdfOptions options;
+    options.dpi = 20;
+    ASSERT_TRUE(imaging::save_pdf(picture, saved, options).ok());
+
+    for (const std::string& pdf : { job, saved }) {
+        SCOPED_TRACE(pdf);
+        EXPECT_EQ(kltest::pdfinfo_field(pdf, "Page size"), "108 x 36 pts");
+        Raster page = render(pdf, pdf + ".render"); // 30 × 10 px at 20 dpi
+        ASSERT_EQ(page.width, 30);
+        for (int band = 0; band < 3; ++band)
+            EXPECT_TRUE(near(page.at(10 * band + 5, 5), on_white(ALPHAS[band]))) << "alpha " << ALPHAS[band];
+    }
 }

@@ -220,6 +220,24 @@ TEST(PrintJob, AbortedOrAbandonedJobsLeaveNothingQueued)
     EXPECT_EQ(std::count(titles.begin(), titles.end(), dropped), 0);
 }
 
+TEST(PrintJob, AQueueThatTakesNoJobsRefusesThePageAndKeepsNothing)
+{
+    REQUIRE_CUPSD();
+    print_server::PrivateQueue queue;
+    ASSERT_TRUE(queue.added());
+    ASSERT_EQ(kltest::run({ "cupsreject", "-h", env("CUPS_SERVER"), queue.name() }).exit_code, 0);
+    auto job = platform::PrintJob::open(queue.name());
+    ASSERT_TRUE(job.ok()) << job.message();
+    ASSERT_TRUE(job->start(unique_name("kl_rejected")).ok());
+    // The page goes to the server as it is drawn, so the refusal comes with the drawing.
+    util::Status drawn = job->draw_page(solid_page(50, 70, 0, 0, 0), platform::Placement::stretch());
+    ASSERT_FALSE(drawn.ok());
+    EXPECT_NE(drawn.message().find("not accepting jobs"), std::string::npos) << drawn.message();
+    EXPECT_FALSE(job->end().ok()) << "a refused job cannot be ended";
+    EXPECT_EQ(job->job_id(), 0);
+    EXPECT_EQ(print_server::newest_job(queue.name()).id, 0) << "nothing stays on the queue";
+}
+
 TEST(PrintJob, PageLandsAsAPdfThroughCupsPdf)
 {
     REQUIRE_CUPSD();

@@ -382,3 +382,31 @@ TEST(A4Page, APairWhoseStripCannotBeBuiltGivesNoPage)
     ASSERT_FALSE(page.ok());
     EXPECT_EQ(page.message().rfind("Card 2: ", 0), 0u) << page.message();
 }
+
+TEST(A4Page, APageMadeReadyAheadGivesTheSamePageAndServesOnce)
+{
+    PrintQueue cards;
+    cards.push_back({ rounded_front(), back_side() });
+    cards.push_back({ square_front(), back_side() });
+    auto own = compose_a4_page(cards, SheetMode::Multi, "");
+    ASSERT_TRUE(own.ok()) << own.message();
+
+    PreparedPage prepared(A4_W_PX, A4_H_PX);
+    imaging::Image blank = prepared.take();
+    ASSERT_EQ(blank.width(), A4_W_PX);
+    ASSERT_EQ(blank.height(), A4_H_PX);
+    ASSERT_EQ(blank.mode(), imaging::Mode::RGB);
+    EXPECT_TRUE(std::all_of(blank.data(), blank.data() + blank.byte_size(), [](std::uint8_t v) { return v == 255; })) << "white everywhere";
+    EXPECT_TRUE(prepared.take().empty()) << "taken once";
+    const std::uint8_t* storage = blank.data();
+    auto on_prepared = compose_a4_page(cards, SheetMode::Multi, "", std::move(blank));
+    ASSERT_TRUE(on_prepared.ok()) << on_prepared.message();
+    EXPECT_EQ(on_prepared->data(), storage) << "drawn on the page made ready, not on a new one";
+    EXPECT_EQ(std::memcmp(own->data(), on_prepared->data(), own->byte_size()), 0);
+
+    // A blank of another size is no page of ours: the press makes its own.
+    auto on_wrong = compose_a4_page(cards, SheetMode::Multi, "", imaging::new_image(100, 100, imaging::Mode::RGB, imaging::kWhite));
+    ASSERT_TRUE(on_wrong.ok());
+    EXPECT_EQ(on_wrong->width(), A4_W_PX);
+    EXPECT_EQ(std::memcmp(own->data(), on_wrong->data(), own->byte_size()), 0);
+}

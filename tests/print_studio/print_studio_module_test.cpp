@@ -12,7 +12,7 @@
 using namespace kestrolane;
 namespace fs = std::filesystem;
 
-TEST(PrintStudioModule, LoadsOnceSettlingPrinterSupportAndShreddingLeftovers)
+TEST(PrintStudioModule, LoadsOnceShreddingLeftoversAndAsksForPrinterSupportAtEachUse)
 {
     kltest::ScratchFolder tmp("module-load");
     kltest::ScopedEnv no_support(platform::NO_PRINTER_SUPPORT_ENV, "1");
@@ -27,7 +27,7 @@ TEST(PrintStudioModule, LoadsOnceSettlingPrinterSupportAndShreddingLeftovers)
     util::Status loaded = print_studio_module().ensure_loaded();
     ASSERT_TRUE(loaded.ok()) << loaded.message();
     EXPECT_FALSE(PRINTER_SUPPORT()) << "the switch turns print jobs off";
-    EXPECT_FALSE(print_studio_host().printer_support);
+    EXPECT_EQ(print_studio_host().printer_support, std::nullopt) << "left to the print itself";
     EXPECT_TRUE(print_studio_host().pdf_info.title.empty());
     EXPECT_TRUE(print_studio_host().pdf_info.producer.empty());
     EXPECT_FALSE(fs::exists(*folder + "/kestrolane_fw_1766400000.pdf"));
@@ -40,7 +40,9 @@ TEST(PrintStudioModule, LoadsOnceSettlingPrinterSupportAndShreddingLeftovers)
     kltest::ScopedEnv support_back(platform::NO_PRINTER_SUPPORT_ENV, std::nullopt);
     EXPECT_TRUE(print_studio_module().ensure_loaded().ok());
     EXPECT_TRUE(fs::exists(*folder + "/kestrolane_fw_1766400001.pdf"));
-    EXPECT_FALSE(PRINTER_SUPPORT());
+    if (std::getenv("CUPS_SERVER")) {
+        EXPECT_TRUE(PRINTER_SUPPORT()) << "asked anew: the switch is gone and the test print server answers";
+    }
 }
 
 TEST(PrintStudioModule, LoadsWhenNoPrivateFolderCanBeHadAndTouchesNothingThere)

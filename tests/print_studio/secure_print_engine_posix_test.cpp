@@ -4,11 +4,13 @@
 #include "engine_fixture.hpp"
 
 #include "../platform/print_server_support.hpp"
+#include "print_studio/print_studio_module.hpp"
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <regex>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,6 +69,39 @@ TEST_F(EngineOnCups, APrinterJobArrivesWithItsNameAndOnePageWhileThePrinterIsThe
     EXPECT_EQ(kltest::pdfinfo_field(document, "Pages"), "1");
     std::string images = kltest::run({ "pdfimages", "-list", document }).output;
     EXPECT_TRUE(std::regex_search(images, std::regex(R"(\s4960\s+7016\s+rgb\s.*jpeg)"))) << images;
+}
+
+TEST_F(EngineOnCups, ASheetOpenedWhileThePrintServerWasDownPrintsOnTheConfiguredQueueOnceItIsBack)
+{
+    REQUIRE_PRINT_SERVER();
+    const char* queue = configure_private_printer();
+    ASSERT_NE(queue, nullptr);
+    // The user's default is a queue of this test's own: other tests print on the shared ones meanwhile.
+    print_server::PrivateQueue other_queue;
+    ASSERT_TRUE(other_queue.added());
+    const char* other = other_queue.name();
+    ASSERT_TRUE(platform::set_default_printer(other).ok());
+    const int other_jobs_before = print_server::newest_job(other).id;
+    {
+        // The server is down while the module loads and the sheet opens: the client library reads
+        // the server's address anew once told to forget the one it has.
+        kltest::ScopedEnv down("CUPS_SERVER", scratch / "no-server.sock");
+        cupsSetServer(nullptr);
+        ASSERT_FALSE(platform::printer_support());
+        ASSERT_TRUE(print_studio_module().ensure_loaded().ok());
+        open_plain_sheet();
+    }
+    cupsSetServer(nullptr);
+    ASSERT_TRUE(platform::printer_support()) << "the server is back";
+    print_small_page(print_studio_host());
+
+    ASSERT_EQ(boxes->shown.size(), 1u);
+    EXPECT_EQ(boxes->shown[0].title, "Print Sent");
+    EXPECT_EQ(boxes->shown[0].text, std::string("Print job sent securely to ") + queue + ".");
+    print_server::Job job = print_server::newest_job(queue);
+    ASSERT_GT(job.id, 0) << "the job is on the queue the message names";
+    EXPECT_EQ(job.title, "Kestrolane Secure Print");
+    EXPECT_EQ(print_server::newest_job(other).id, other_jobs_before) << "nothing went to the user's default";
 }
 
 TEST_F(EngineOnCups, AUserWithoutADefaultPrinterHasNoneAfterAnyJob)
@@ -168,7 +203,7 @@ TEST_F(EngineOnCups, WithoutPrinterSupportTheShellPrintsAPrivateFileThatIsShredd
     EXPECT_EQ(ObservingDialogs::count_print_files(), 0u) << "shredded after its delay";
 }
 
-TEST_F(EngineOnCups, WithoutAPrivateFolderAShellPrintSaysWhichFolderAndWhyAndAPdfSaveStillWorks)
+TEST_F(EngineOnCups, WithoutAPrivateFolderAShellPrintSaysWhichFolderAndWhyWhileAPrintJobAndAPdfSaveStillWork)
 {
     std::string folder = scratch / "kestrolane";
     struct Case {
@@ -203,15 +238,17 @@ TEST_F(EngineOnCups, WithoutAPrivateFolderAShellPrintSaysWhichFolderAndWhyAndAPd
         expect_button_given_back();
         win.destroy();
 
-        // A print job spools its page in the same folder, so it says the same.
+        // A print job needs no folder: the page goes to the print server as it is encoded.
         if (const char* file_queue = print_server::env("KL_CUPS_FILE_QUEUE"); file_queue && print_server::env("CUPS_SERVER")) {
+            const int before = print_server::newest_job(file_queue).id;
             boxes->shown.clear();
             config.set_printer(file_queue);
             open_plain_sheet();
             print_small_page(host_with(true));
             ASSERT_EQ(boxes->shown.size(), 1u);
-            EXPECT_EQ(boxes->shown[0].text, "Hardware Print failed:\n" + c.reason);
-            win.destroy();
+            EXPECT_EQ(boxes->shown[0].text, std::string("Print job sent securely to ") + file_queue + ".");
+            EXPECT_GT(print_server::newest_job(file_queue).id, before) << "the job reached the queue";
+            EXPECT_FALSE(win.exists());
         }
 
         boxes->shown.clear();
@@ -223,6 +260,71 @@ TEST_F(EngineOnCups, WithoutAPrivateFolderAShellPrintSaysWhichFolderAndWhyAndAPd
         EXPECT_EQ(boxes->shown[0].text, "PDF Saved.");
         EXPECT_TRUE(fs::is_regular_file(scratch / "saved.pdf"));
     }
+}
+
+// Every file made or written under a folder while it is watched: the name, or "#" and the inode
+// for a file without one (made unnamed, then written through its descriptor).
+class FolderWatch {
+public:
+    explicit FolderWatch(const std::vector<std::string>& folders) : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        for (const std::string& folder : folders)
+            if (inotify_add_watch(m_fd, folder.c_str(), IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO | IN_ATTRIB) >= 0)
+                ++m_watched;
+    }
+    FolderWatch(const FolderWatch&) = delete;
+    FolderWatch& operator=(const FolderWatch&) = delete;
+    ~FolderWatch() { close(m_fd); }
+    std::size_t watched() const { return m_watched; }
+    std::vector<std::string> written()
+    {
+        std::vector<std::string> names;
+        alignas(inotify_event) char buffer[8192];
+        for (;;) {
+            ssize_t got = read(m_fd, buffer, sizeof buffer);
+            if (got <= 0)
+                return names;
+            for (char* at = buffer; at < buffer + got;) {
+                auto* event = reinterpret_cast<inotify_event*>(at);
+                names.emplace_back(event->len ? event->name : "(the folder itself)");
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+    }
+
+private:
+    int m_fd;
+    std::size_t m_watched = 0;
+};
+
+TEST_F(EngineOnCups, APrintJobWritesNoCopyOfThePageUnderAnyOfTheProgramsFolders)
+{
+    REQUIRE_PRINT_SERVER();
+    const char* queue = configure_private_printer();
+    ASSERT_NE(queue, nullptr);
+    auto folder = temp_print_folder();
+    ASSERT_TRUE(folder.ok()) << folder.message();
+    const char* appdata = std::getenv("APPDATA");
+    ASSERT_NE(appdata, nullptr);
+    kltest::ScratchFolder tmp("engine-tmpdir");
+    kltest::ScopedEnv tmpdir("TMPDIR", tmp.path());
+    open_plain_sheet();
+
+    // The print folder, the folder it lies in, the temporary folder and the configuration folder.
+    FolderWatch watch({ *folder, scratch.path(), tmp.path(), std::string(appdata), std::string(appdata) + "/" + CONFIG_FOLDER_NAME });
+    ASSERT_EQ(watch.watched(), 5u);
+    print_small_page(host_with(true));
+    std::vector<std::string> written = watch.written();
+
+    ASSERT_EQ(boxes->shown.size(), 1u);
+    EXPECT_EQ(boxes->shown[0].text, std::string("Print job sent securely to ") + queue + ".");
+    EXPECT_TRUE(written.empty()) << "written during the job: " << testing::PrintToString(written);
+    EXPECT_TRUE(fs::is_empty(*folder));
+    print_server::Job job = print_server::finished_job(queue, print_server::newest_job(queue).id);
+    EXPECT_EQ(job.state, IPP_JSTATE_COMPLETED);
+    std::string document = scratch / "streamed.pdf";
+    ASSERT_TRUE(print_server::fetch_document(job.id, document));
+    EXPECT_EQ(kltest::pdfinfo_field(document, "Pages"), "1") << "the whole page arrived";
 }
 
 TEST_F(EngineOnCups, ASentJobStaysSentWhenItsMessageCannotBeShown)

@@ -70,4 +70,29 @@ TEST(DroppedFileName, GivesBackTheBytesTheExtensionTurnedIntoCharacters)
         EXPECT_EQ(tk::dropped_file_name(arrived), expected) << arrived;
 }
 
+// RFC 2483: one URI a line, comments and blank lines skipped, the local host's files taken by path.
+TEST(UriListNames, ReadsTheListAsRfc2483HasIt)
+{
+    struct Case {
+        const char* why;
+        std::string list;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        { "no host", "file:///tmp/a.png\r\n", { "/tmp/a.png" } },
+        { "localhost, in any case", "file://localhost/tmp/a.png\r\nfile://LocalHost/tmp/b.png", { "/tmp/a.png", "/tmp/b.png" } },
+        { "this machine by name", "file://counter-7/tmp/a.png\n", { "/tmp/a.png" } },
+        { "this machine's name in capitals", "file://COUNTER-7/tmp/a.png\n", { "/tmp/a.png" } },
+        { "another machine: kept whole", "file://server/share/a.png\n", { "file://server/share/a.png" } },
+        { "one slash", "file:/tmp/a.png", { "/tmp/a.png" } },
+        { "comments and blank lines", "# dragged from the file manager\r\n\r\nfile:///tmp/a%20b.png\r\n#file:///tmp/not.png\r\n",
+            { "/tmp/a b.png" } },
+        { "escapes become the characters of their bytes", "file:///tmp/caf%C3%A9.png", { "/tmp/caf\u00c3\u00a9.png" } },
+        { "a web address as it came", "https://example.org/a%20b.png", { "https://example.org/a%20b.png" } },
+        { "nothing", "\r\n", {} },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(tk::uri_list_names(c.list, "counter-7"), c.names) << c.why;
+}
+
 } // namespace

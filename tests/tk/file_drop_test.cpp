@@ -7,6 +7,10 @@
 #include "tk/interpreter.hpp"
 #include "tk/toplevel.hpp"
 
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
 using namespace testing_support;
 
 namespace {
@@ -33,6 +37,19 @@ protected:
         m_bar.pack({ { "-fill", "x" } });
         pump_for(100);
     }
+    void TearDown() override
+    {
+        std::filesystem::remove_all(m_dir);
+        TkTest::TearDown();
+    }
+    // A file that exists, for a drop to name: a dropped name with nothing at it is refused.
+    std::string at(const std::string& name)
+    {
+        std::filesystem::create_directories(m_dir);
+        const std::string path = (m_dir / name).string();
+        std::ofstream(path).put('x');
+        return path;
+    }
 
     tk::FileDropSupport m_support;
     tk::Toplevel m_window;
@@ -40,25 +57,26 @@ protected:
     tk::Widget m_deep;
     tk::Label m_bar;
     std::vector<std::string> m_paths;
+    std::filesystem::path m_dir = std::filesystem::temp_directory_path() / ("kl-file-drop-" + std::to_string(::getpid()));
 };
 
 TEST_F(FileDrop, AWidgetDeepInAWindowTakesDropsOverItOnly)
 {
     ASSERT_TRUE(tk::register_file_drop(m_deep, m_support, [&](const std::string& path) { m_paths.push_back(path); }));
     EXPECT_EQ(tk::drop_target_types(m_deep), std::vector<std::string> { "text/uri-list" });
-    EXPECT_EQ(drop_files(m_deep, { "/tmp/a b.pdf", "/tmp/c.png" }), "copy");
+    EXPECT_EQ(drop_files(m_deep, { at("a b.pdf"), at("c.png") }), "copy");
     pump();
-    EXPECT_EQ(m_paths, std::vector<std::string> { "/tmp/a b.pdf" });
+    EXPECT_EQ(m_paths, std::vector<std::string> { at("a b.pdf") });
     // Over the frames around it the extension names the same top-level child, which refuses.
-    EXPECT_EQ(drop_files(m_inner, { "/tmp/x.png" }), "copy") << "the middle of the inner frame is the canvas";
-    EXPECT_EQ(drop_files(m_bar, { "/tmp/x.png" }), "refuse_drop");
+    EXPECT_EQ(drop_files(m_inner, { at("x.png") }), "copy") << "the middle of the inner frame is the canvas";
+    EXPECT_EQ(drop_files(m_bar, { at("x.png") }), "refuse_drop");
     pump();
     EXPECT_EQ(m_paths.size(), 2u);
     // Registering again changes nothing: one drop, one call.
     EXPECT_TRUE(tk::register_file_drop(m_deep, m_support, [&](const std::string& path) { m_paths.push_back("again " + path); }));
-    drop_files(m_deep, { "/tmp/d.png" });
+    drop_files(m_deep, { at("d.png") });
     pump();
-    EXPECT_EQ(m_paths.back(), "/tmp/d.png");
+    EXPECT_EQ(m_paths.back(), at("d.png"));
     EXPECT_EQ(m_paths.size(), 3u);
 }
 
@@ -68,10 +86,10 @@ TEST_F(FileDrop, AWholeWindowTakesDropsAnywhereInIt)
     ASSERT_TRUE(tk::register_file_drop(m_window, m_support, [&](const std::string& path) { m_paths.push_back(path); },
         [&](const std::string& message) { failures.push_back(message); }));
     for (const tk::Widget& over : { m_deep, tk::Widget(m_inner), tk::Widget(m_bar) })
-        EXPECT_EQ(drop_files(over, { "/tmp/" + over.path() + ".png" }), "copy") << over.path();
+        EXPECT_EQ(drop_files(over, { at(over.path() + ".png") }), "copy") << over.path();
     pump();
-    EXPECT_EQ(m_paths, (std::vector<std::string> { "/tmp/" + m_deep.path() + ".png", "/tmp/" + m_inner.path() + ".png",
-                           "/tmp/" + m_bar.path() + ".png" }));
+    EXPECT_EQ(m_paths, (std::vector<std::string> { at(m_deep.path() + ".png"), at(m_inner.path() + ".png"),
+                           at(m_bar.path() + ".png") }));
     drop_raw_data(m_bar, "{unclosed");
     pump();
     ASSERT_EQ(failures.size(), 1u);
@@ -86,20 +104,20 @@ TEST_F(FileDrop, AWindowUnderAModalDialogTakesNoDrops)
     dialog.geometry("120x80+400+40");
     pump_for(50);
     dialog.grab_set();
-    EXPECT_EQ(drop_files(m_deep, { "/tmp/while-modal.png" }), "refuse_drop");
+    EXPECT_EQ(drop_files(m_deep, { at("while-modal.png") }), "refuse_drop");
     pump();
     EXPECT_TRUE(m_paths.empty()) << "a load must not start beneath a modal dialog";
     dialog.grab_release();
-    EXPECT_EQ(drop_files(m_deep, { "/tmp/after.png" }), "copy");
+    EXPECT_EQ(drop_files(m_deep, { at("after.png") }), "copy");
     pump();
-    EXPECT_EQ(m_paths, std::vector<std::string> { "/tmp/after.png" });
+    EXPECT_EQ(m_paths, std::vector<std::string> { at("after.png") });
 }
 
 TEST_F(FileDrop, WithoutTheExtensionNothingIsRegistered)
 {
     EXPECT_FALSE(tk::register_file_drop(m_deep, tk::FileDropSupport {}, [&](const std::string& path) { m_paths.push_back(path); }));
     EXPECT_TRUE(tk::drop_target_types(m_deep).empty());
-    EXPECT_EQ(drop_files(m_deep, { "/tmp/a.png" }), "refuse_drop");
+    EXPECT_EQ(drop_files(m_deep, { at("a.png") }), "refuse_drop");
     pump();
     EXPECT_TRUE(m_paths.empty());
 }

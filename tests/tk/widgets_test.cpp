@@ -224,7 +224,6 @@ TEST_F(Widgets, AScrollColumnScrollsOnlyWhenItsControlsDoNotFit)
     }
     tk::Label caption(column.content(), { { "-text", "caption" } });
     caption.pack();
-    column.follow_wheel();
     pump();
     ASSERT_TRUE(column.overflows());
     EXPECT_TRUE(scrollbar_shown());
@@ -244,4 +243,65 @@ TEST_F(Widgets, AScrollColumnScrollsOnlyWhenItsControlsDoNotFit)
     pump();
     EXPECT_FALSE(scrollbar_shown());
     EXPECT_EQ(first.root_y(), panel.root_y());
+}
+
+TEST_F(Widgets, TheWheelScrollsAColumnOverEveryControlButThoseThatTakeTheWheelThemselves)
+{
+    tk::Frame panel(host(), { { "-width", 200 }, { "-height", 150 } });
+    panel.pack_propagate(false);
+    panel.pack();
+    tk::ScrollColumn column(panel, "#1e293b");
+    column.pack({ { "-fill", "both" }, { "-expand", 1 } });
+    pump();
+    // Controls put in once the column shows, some of them inside a frame of their own, as the
+    // passport sheet's custom-size fields are.
+    tk::DoubleVar level(1.0);
+    tk::Button button(column.content(), { { "-text", "button" } });
+    button.pack({ { "-fill", "x" } });
+    tk::Scale scale(column.content(), { { "-from", 0.5 }, { "-to", 2.0 }, { "-resolution", 0.1 }, { "-orient", "horizontal" },
+                                          { "-variable", level.name() } });
+    scale.pack({ { "-fill", "x" } });
+    tk::Frame fields(column.content(), { { "-bg", "#1e293b" } });
+    fields.pack({ { "-fill", "x" } });
+    tk::Entry entry(fields, { { "-width", 8 } });
+    entry.grid({ { "-row", 0 }, { "-column", 0 } });
+    tk::Combobox choice(column.content(), { { "-state", "readonly" } });
+    choice.set_values({ "one", "two", "three" });
+    choice.set("one");
+    choice.pack({ { "-fill", "x" } });
+    for (int i = 0; i < 8; ++i)
+        tk::Button(column.content(), { { "-text", "more " + std::to_string(i) } }).pack({ { "-fill", "x" } });
+    pump();
+    ASSERT_TRUE(column.overflows());
+
+    struct Case {
+        const char* what;
+        const tk::Widget* over;
+        tk::Words event; // X11 gives the wheel as buttons 4 and 5, Windows as <MouseWheel>
+        bool scrolls;
+    };
+    const Case cases[] = {
+        { "a scale, X11's wheel", &scale, { "<Button-5>" }, true },
+        { "a button, X11's wheel", &button, { "<Button-5>" }, true },
+        { "a scale, Windows' wheel", &scale, { "<MouseWheel>", "-delta", -120 }, true },
+        { "a button, Windows' wheel", &button, { "<MouseWheel>", "-delta", -120 }, true },
+        { "an entry in a frame of its own", &entry, { "<Button-5>" }, true },
+        { "a combobox turns its own values", &choice, { "<Button-5>" }, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        column.scroll_to(0);
+        pump();
+        const int top = button.root_y();
+        tk::Words words { "event", "generate", c.over->path() };
+        words.insert(words.end(), c.event.begin(), c.event.end());
+        tk::call(words);
+        pump();
+        if (c.scrolls)
+            EXPECT_LT(button.root_y(), top) << "the column moved up by a step";
+        else
+            EXPECT_EQ(button.root_y(), top);
+    }
+    EXPECT_DOUBLE_EQ(level.get(), 1.0) << "the wheel over the scale scrolled the column, not the scale";
+    EXPECT_EQ(choice.get(), "two") << "the combobox kept its own wheel";
 }

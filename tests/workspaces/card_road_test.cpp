@@ -132,7 +132,8 @@ TEST_F(CardRoad, OneProtectedCardFromItsPdfToPaperAndToASavedPdf)
     ASSERT_TRUE(std::filesystem::exists(saved)) << (dialogs().calls().empty() ? "" : dialogs().calls().back().text);
     EXPECT_EQ(messages(DialogKind::Info).back().text, "PDF Saved.");
 
-    auto document = pdf::Document::open(saved);
+    // Read back at full size, which takes a while on a busy machine: no time bound for the check.
+    auto document = pdf::Document::open(saved, std::nullopt, pdf::Limits { .max_render_time = std::chrono::minutes(2) });
     ASSERT_TRUE(document.ok()) << document.message();
     EXPECT_EQ(document->page_count(), 1);
     auto page = document->render(0, 600.0 / 72);

@@ -244,18 +244,21 @@ TEST_F(CardWorkspaceTest, AnAbandonedOrFailedNewFileLeavesTheShownCardWhole)
     EXPECT_TRUE(back_shows_person(queue[0].back, card_fixtures::PERSON_A));
 }
 
-TEST_F(CardWorkspaceTest, AFileThatVanishesBeforeItsPasswordIsTypedIsReportedNotRetried)
+// The document is opened once, when its file is chosen, and the password is tried on it: a file removed
+// while the dialog waits still gives the card it was opened as, and is not looked for again.
+TEST_F(CardWorkspaceTest, AFileThatVanishesBeforeItsPasswordIsTypedGivesTheCardItWasOpenedAs)
 {
     CardWorkspace& workspace = open();
     std::filesystem::path path = file("gone.pdf", CardFile::Aes256);
     upload(workspace, path);
     ASSERT_FALSE(security_dialog().empty());
-    std::filesystem::remove(path);
+    std::error_code ignored; // a system that keeps an open file from being removed leaves it
+    std::filesystem::remove(path, ignored);
     unlock_with(PASSWORD);
     EXPECT_TRUE(security_dialog().empty());
-    ASSERT_EQ(messages().size(), 1u);
-    EXPECT_TRUE(messages()[0].text.starts_with("Failed to open document:\n"));
-    EXPECT_EQ(workspace.img_front_raw(), nullptr);
+    EXPECT_TRUE(messages().empty()) << messages().front().text;
+    ASSERT_NE(workspace.img_front_raw(), nullptr);
+    EXPECT_TRUE(shows_person(*workspace.img_front_raw(), card_fixtures::PERSON_A));
 }
 
 TEST_F(CardWorkspaceTest, CancellingTheFileDialogChangesNothing)

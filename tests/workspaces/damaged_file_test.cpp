@@ -11,6 +11,7 @@
 #include "workspaces/pan_module.hpp"
 #include "workspaces/uid_module.hpp"
 #include "workspaces/voter_module.hpp"
+#include "imaging/codec.hpp"
 
 #include <algorithm>
 #include <functional>
@@ -27,10 +28,10 @@ using card_fixtures::Rgb;
 
 // A card printed where the workspace's table cuts its sides on an A4 page; the MahaID workspace finds
 // its sides by their ink, so any card page serves it.
-std::string card_for(const CardWorkspaceSpec& spec, const Rgb& person)
+pdf_fixtures::Page card_page_for(const CardWorkspaceSpec& spec, const Rgb& person)
 {
     if (spec.front_box.right <= spec.front_box.left)
-        return card_fixtures::card_pdf(person);
+        return card_fixtures::card_page(person);
     auto area = [](const kestrolane::FractionBox& box) { return PageArea { box.left, box.top, box.right, box.bottom }; };
     const PageArea front = area(spec.front_box);
     const PageArea back = area(spec.back_box);
@@ -48,6 +49,27 @@ std::string card_for(const CardWorkspaceSpec& spec, const Rgb& person)
     add(back, { 0, 0, 1, 1 }, CARD);
     add(back, { 0.10, 0.20, 0.35, 0.80 }, TEXT);
     add(back, { 0.45, 0.10, 0.95, 0.18 }, person);
+    return page;
+}
+
+std::string card_for(const CardWorkspaceSpec& spec, const Rgb& person)
+{
+    return pdf_fixtures::build_pdf({ card_page_for(spec, person) });
+}
+
+// The card with a JPEG photo over its photo box whose stream holds only the first half of the JPEG's
+// data, in a file whose lengths and tables are all right: the photo would draw as a grey box.
+std::string card_with_half_a_photo(const CardWorkspaceSpec& spec)
+{
+    pdf_fixtures::Page page = card_page_for(spec, card_fixtures::PERSON_A);
+    const pdf_fixtures::Box box = page.fills[1].box; // the photo's fill
+    const std::vector<std::uint8_t> pixels = pdf_fixtures::photo_pixels(240, 300);
+    imaging::Image photo(240, 300, imaging::Mode::RGB);
+    std::copy(pixels.begin(), pixels.end(), photo.data());
+    auto jpeg = imaging::encode_jpeg(photo, { .quality = 90 });
+    if (!jpeg)
+        throw std::runtime_error(jpeg.message());
+    page.pictures.push_back({ box, 240, 300, {}, "/DCTDecode", std::string(jpeg->begin(), jpeg->begin() + jpeg->size() / 2) });
     return pdf_fixtures::build_pdf({ page });
 }
 
@@ -90,7 +112,8 @@ struct Damaged {
 };
 
 // `deflated_card` is the card with its content stream deflated.
-std::vector<Damaged> damaged_versions(const std::string& card, const std::string& encrypted_card, const std::string& deflated_card)
+std::vector<Damaged> damaged_versions(const CardWorkspaceSpec& spec, const std::string& card, const std::string& encrypted_card,
+    const std::string& deflated_card)
 {
     using namespace pdf_fixtures::damage;
     const std::string opening = "The file is not a PDF or is damaged (";
@@ -108,6 +131,7 @@ std::vector<Damaged> damaged_versions(const std::string& card, const std::string
         { "an AES-256 file without its /Encrypt entry", without_encrypt(encrypted_card), Stop::AtPage, unreadable },
         { "a page tree pointing at no page", without_page_object(card), Stop::AtPage, unreadable },
         { "a broken content stream", replaced(card, " re f\n", " re }\n"), Stop::AtPage, unreadable },
+        { "a photo holding half its JPEG data", card_with_half_a_photo(spec), Stop::AtPage, unreadable },
         { "a page with nothing drawn", pdf_fixtures::build_pdf({ blank }), Stop::AtPage,
             "No card was found on page 1. The file may be damaged or not fully downloaded." },
     };
@@ -172,6 +196,7 @@ protected:
     pdf_fixtures::TempDir m_dir;
     tk::Frame m_frame;
     kestrolane::PrintQueue queue;
+    std::vector<tk::Timer> timers;
 };
 
 TEST_P(DamagedCardFileTest, EachDamagedFileIsRefusedByNameAndLeavesTheShownCardWhole)
@@ -183,7 +208,7 @@ TEST_P(DamagedCardFileTest, EachDamagedFileIsRefusedByNameAndLeavesTheShownCardW
     const std::filesystem::path deflated = m_dir / (std::string(tool.name) + "-deflated.pdf");
     ASSERT_EQ(pdf_fixtures::run({ "qpdf", "--compress-streams=y", "--object-streams=disable", good.string(), deflated.string() }), 0);
     CardWorkspace& workspace = open(tool);
-    for (const Damaged& damaged : damaged_versions(card, pdf_fixtures::read_file(locked), pdf_fixtures::read_file(deflated))) {
+    for (const Damaged& damaged : damaged_versions(*tool.spec, card, pdf_fixtures::read_file(locked), pdf_fixtures::read_file(deflated))) {
         SCOPED_TRACE(damaged.what);
         upload(workspace, good);
         ASSERT_TRUE(messages().empty()) << messages().front().text;
@@ -298,8 +323,8 @@ TEST_F(DamagedCardFileOnce, APageThatTakesTooLongToDrawIsStoppedAndReported)
     ASSERT_TRUE(messages().empty()) << messages().front().text;
     const kestrolane::CardPair shown = shown_card(workspace);
 
-    // About 39 MB of drawing from about 80 KB of file: over a second unbounded.
-    upload(workspace, write_card_pdf(m_dir, "slow.pdf", pdf_fixtures::inflating_pdf(3'000'000), false));
+    // About 26 MB of drawing (within what a page may hold) from about 60 KB of file: over a second unbounded.
+    upload(workspace, write_card_pdf(m_dir, "slow.pdf", pdf_fixtures::inflating_pdf(2'000'000), false));
     expect_messages(messages(), { { DialogKind::Error, "Error",
         "Failed to extract document:\nThe document takes too long to render (page 1 was stopped after 0.1 seconds)." } });
     ASSERT_NE(workspace.img_front_raw(), nullptr);
@@ -330,6 +355,41 @@ TEST_F(DamagedCardFileOnce, ABlankPhotoBoxIsRefusedBeforeTheEnhancerOpens)
     expect_messages(messages(), { { DialogKind::Error, "Error",
         "Could not launch Enhancer:\nNo photo was found on the card. The file may be damaged or not fully downloaded." } });
     EXPECT_EQ(enhancer_opened, 0);
+}
+
+} // namespace
+
+namespace {
+
+// Opening and drawing run on a worker while the window waits busy: a page that takes long to draw leaves
+// the window answering its events (here a timer and an event sent to the workspace) all the while, and
+// the answer is then shown as before.
+TEST_F(DamagedCardFileOnce, TheWindowAnswersEventsWhileAPageIsWorkedOn)
+{
+    const Tool& tool = TOOLS[0];
+    CardWorkspace& workspace = open(tool);
+    workspace.set_document_limits({ .max_render_time = std::chrono::milliseconds(1500) });
+    const std::string top = workspace.window().toplevel().path();
+    int probes = 0;
+    int answered_while_busy = 0;
+    workspace.window().bind("<<Probe>>", tk::Command([&probes] { ++probes; }));
+    std::function<void()> look = [&] {
+        if (tk::call_text({ "tk", "busy", "status", top }) == "1") {
+            tk::call({ "event", "generate", workspace.window().path(), "<<Probe>>" });
+            ++answered_while_busy;
+        }
+        if (answered_while_busy < 3)
+            timers.push_back(host().after(20, tk::Command(look)));
+    };
+    timers.push_back(host().after(20, tk::Command(look)));
+    // About 26 MB of drawing: over a second of work, stopped at the limit.
+    upload(workspace, write_card_pdf(m_dir, "slow.pdf", pdf_fixtures::inflating_pdf(2'000'000), false));
+    EXPECT_GE(answered_while_busy, 1);
+    EXPECT_EQ(probes, answered_while_busy);
+    EXPECT_EQ(tk::call_text({ "tk", "busy", "status", top }), "0");
+    expect_messages(messages(), { { DialogKind::Error, "Error",
+        "Failed to extract document:\nThe document takes too long to render (page 1 was stopped after 1.5 seconds)." } });
+    timers.clear();
 }
 
 } // namespace

@@ -1,12 +1,5 @@
 #include "platform/print_job.hpp"
 #include "platform/cups/connection.hpp"
-#include "platform/private_temp.hpp"
-
-#include <array>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace platform {
 
@@ -20,14 +13,7 @@ constexpr int FALLBACK_MEDIA_LENGTH = 29700;
 // The resolution assumed when the queue reports none.
 constexpr int FALLBACK_DPI = 600;
 
-constexpr std::size_t SEND_CHUNK = 64 * 1024;
-
 enum class State { Opened, Started, PageDrawn, Ended, Aborted };
-
-util::Error errno_error(std::string what, int error = errno)
-{
-    return util::Error { std::move(what) + ": " + std::strerror(error), error, util::ErrorDomain::System };
-}
 
 PageGeometry query_geometry(http_t* http, cups_dest_t* dest, cups_dinfo_t* info)
 {
@@ -61,28 +47,12 @@ PageGeometry query_geometry(http_t* http, cups_dest_t* dest, cups_dinfo_t* info)
     return geometry;
 }
 
-// An unnamed file in our private folder for the encoded page: it vanishes with its descriptor.
-util::Result<UniqueFd> open_spool_file()
-{
-    auto folder = private_temp_folder();
-    if (!folder)
-        return folder.error();
-    UniqueFd fd(open(folder->c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
-    if (fd)
-        return fd;
-    // File systems without O_TMPFILE: an exclusive named file, unlinked at once.
-    auto file = create_private_file(*folder, "kestrolane_page_", ".tmp");
-    if (!file)
-        return file.error();
-    UniqueFd readable(open(file->path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
-    unlink(file->path.c_str());
-    if (!readable)
-        return errno_error("Cannot open the page file");
-    return readable;
-}
-
 } // namespace
 
+// The page goes to the server as it is encoded: the job is created and its one document started
+// when the page is drawn, the PDF written into the request piece by piece, and the document
+// finished by end(). No copy of the page is written to disk on the way; the server holds the job
+// until its document is finished, so a job dropped before end() never prints.
 struct PrintJob::Impl {
     std::string printer;
     cups::Http http;
@@ -90,60 +60,61 @@ struct PrintJob::Impl {
     cups::DestInfo info;
     PageGeometry geometry;
     std::string document_name;
-    UniqueFd page;
     State state = State::Opened;
+    int pending_id = 0; // the job whose document is being sent
     int job_id = 0;
 
-    // Cancels a job the server already holds, over a connection of its own: the job's connection
-    // may be in the middle of a request that failed.
-    void cancel_on_server(int id)
+    // Cancels a job the server already holds and drops it from the queue's history, over a
+    // connection of its own: the job's connection may be in the middle of a request that failed.
+    void withdraw(int id)
     {
+        http.reset();
         auto fresh = cups::connect_to_server();
         if (fresh)
-            cupsCancelDestJob(fresh->get(), dest.get(), id);
+            cupsCancelJob2(fresh->get(), dest.get()->name, id, 1);
     }
 
-    util::Status submit()
+    util::Status withdraw_with(std::string error)
+    {
+        if (pending_id > 0)
+            withdraw(pending_id);
+        pending_id = 0;
+        state = State::Aborted;
+        return util::Status::failure(std::move(error));
+    }
+
+    util::Status begin_document()
     {
         cups_option_t* options = nullptr;
         int option_count = 0;
         // The page is already the size of the paper with the image where it belongs.
         option_count = cupsAddOption("print-scaling", "none", option_count, &options);
-
         int id = 0;
         ipp_status_t created = cupsCreateDestJob(http.get(), dest.get(), info.get(), &id, document_name.c_str(), option_count, options);
         cupsFreeOptions(option_count, options);
-        if (created > IPP_STATUS_OK_EVENTS_COMPLETE || id <= 0) {
-            std::string error = cups::last_error_text();
-            if (id > 0)
-                cancel_on_server(id);
-            return util::Status::failure(error);
-        }
-
-        auto fail = [&](std::string error) {
-            cancel_on_server(id);
-            return util::Status::failure(std::move(error));
-        };
+        pending_id = id;
+        if (created > IPP_STATUS_OK_EVENTS_COMPLETE || id <= 0)
+            return withdraw_with(cups::last_error_text());
         if (cupsStartDestDocument(http.get(), dest.get(), info.get(), id, document_name.c_str(), CUPS_FORMAT_PDF, 0, nullptr, 1)
             != HTTP_STATUS_CONTINUE)
-            return fail(cups::last_error_text());
-        if (lseek(page.get(), 0, SEEK_SET) != 0)
-            return fail(errno_error("Cannot read the page file").message);
-        std::array<char, SEND_CHUNK> buffer;
-        for (;;) {
-            ssize_t count = read(page.get(), buffer.data(), buffer.size());
-            if (count < 0 && errno == EINTR)
-                continue;
-            if (count < 0)
-                return fail(errno_error("Cannot read the page file").message);
-            if (count == 0)
-                break;
-            if (cupsWriteRequestData(http.get(), buffer.data(), static_cast<std::size_t>(count)) != HTTP_STATUS_CONTINUE)
-                return fail(cups::last_error_text());
-        }
+            return withdraw_with(cups::last_error_text());
+        return {};
+    }
+
+    util::Status send(std::span<const std::uint8_t> bytes)
+    {
+        if (cupsWriteRequestData(http.get(), reinterpret_cast<const char*>(bytes.data()), bytes.size()) != HTTP_STATUS_CONTINUE)
+            return util::Status::failure("Cannot send the page to the print server: " + cups::last_error_text());
+        return {};
+    }
+
+    util::Status finish_document()
+    {
         if (cupsFinishDestDocument(http.get(), dest.get(), info.get()) > IPP_STATUS_OK_EVENTS_COMPLETE)
-            return fail(cups::last_error_text());
-        job_id = id;
+            return withdraw_with(cups::last_error_text());
+        job_id = pending_id;
+        pending_id = 0;
+        state = State::Ended;
         return {};
     }
 };
@@ -203,20 +174,14 @@ util::Status PrintJob::draw_page(const imaging::Image& page, const Placement& pl
     if (box.width <= 0 || box.height <= 0)
         return util::Status::failure("The page has no room on the printable area.");
 
-    auto file = open_spool_file();
-    if (!file)
-        return file.error();
-    const UniqueFd& fd = *file;
-    util::Status written = write_page_pdf(page, m_impl->geometry, place_on_page(m_impl->geometry, placement),
-        [&fd](std::span<const std::uint8_t> bytes) -> util::Status {
-            if (util::Status done = write_all(fd, bytes); !done)
-                return util::Status::failure("Cannot write the page file: " + done.message());
-            return {};
-        });
+    if (util::Status begun = m_impl->begin_document(); !begun)
+        return begun;
+    Impl& impl = *m_impl;
+    util::Status written = write_page_pdf(page, impl.geometry, place_on_page(impl.geometry, placement),
+        [&impl](std::span<const std::uint8_t> bytes) { return impl.send(bytes); });
     if (!written)
-        return written;
-    m_impl->page = std::move(*file);
-    m_impl->state = State::PageDrawn;
+        return impl.withdraw_with(written.message());
+    impl.state = State::PageDrawn;
     return {};
 }
 
@@ -225,19 +190,15 @@ util::Status PrintJob::end()
     if (!m_impl || m_impl->state != State::PageDrawn)
         return util::Status::failure(m_impl && m_impl->state == State::Started ? "The print job has no page."
                                                                                : "The print job has not been started.");
-    util::Status submitted = m_impl->submit();
-    m_impl->page.reset();
-    m_impl->state = submitted ? State::Ended : State::Aborted;
-    return submitted;
+    return m_impl->finish_document();
 }
 
 void PrintJob::abort()
 {
     if (!m_impl || m_impl->state == State::Ended || m_impl->state == State::Aborted)
         return;
-    // Nothing has reached the server before end(), so dropping the page file is all there is to undo.
-    m_impl->page.reset();
-    m_impl->state = State::Aborted;
+    // A page already sent waits on the server for its document to be finished: withdrawn, it never prints.
+    (void)m_impl->withdraw_with("The print job was aborted.");
 }
 
 } // namespace platform

@@ -4,6 +4,7 @@
 #include "tk/tcl_tk.hpp"
 
 #include <X11/Xproto.h>
+#include <fontconfig/fontconfig.h>
 
 #include <cctype>
 #include <cstdlib>
@@ -22,6 +23,25 @@ util::Status reachable()
     if (!std::getenv("DISPLAY") || !*std::getenv("DISPLAY"))
         return util::Status::failure("No display: the DISPLAY environment variable is not set.");
     return {};
+}
+
+// Tk takes a character its font lacks from the first font of fontconfig's sorted list that has it.
+// That list names the label's family and its generic fallbacks (DejaVu Sans), then every other font
+// by no order of ours, so a monochrome symbol font (Noto Sans Symbols 2) came before the colour
+// pictograph font and the crop modes' blue, green and yellow squares drew as outlines. The colour
+// font now follows the named families: text symbols DejaVu has (✂, ↔, ↩) stay text, as on Windows.
+void prepare_fonts()
+{
+    static const char* const rule = R"(<?xml version="1.0"?>
+<fontconfig>
+  <match target="pattern">
+    <edit name="family" mode="append_last" binding="weak"><string>Noto Color Emoji</string></edit>
+  </match>
+</fontconfig>)";
+    if (!FcInit())
+        return;
+    // A configuration that refuses the rule leaves the system's order: plain squares, nothing worse.
+    FcConfigParseAndLoadFromMemory(FcConfigGetCurrent(), reinterpret_cast<const FcChar8*>(rule), FcFalse);
 }
 
 // A read of a window that is gone fails with BadWindow, and an X error the toolkit has no handler
@@ -47,6 +67,9 @@ std::string dialog_pattern(std::string_view pattern)
     }
     return out;
 }
+
+// Xlib buffers requests until the event loop next waits.
+void flush_requests() { XFlush(Tk_Display(Tk_MainWindow(interp()))); }
 
 // Tk draws every label's text here: through Xft and fontconfig, pictographs included.
 bool draws_label_images() { return false; }

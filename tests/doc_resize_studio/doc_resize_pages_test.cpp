@@ -1,0 +1,104 @@
+// The document resizer's pages on a real screen: a long PDF opens with its first page drawn, any page
+// chosen in the selector is drawn then, and a page that cannot be shown says why while the page
+// shown stays as it was, edits and all.
+#include "doc_resize_studio/doc_resize_workspace.hpp"
+
+#include "../workspaces/main_window_fixture.hpp"
+#include "doc_resize_studio/doc_loading.hpp"
+#include "imaging/geometry.hpp"
+
+namespace {
+
+using namespace workspace_testing;
+using doc_resize::DocumentResizeStudio;
+
+// Page i of 240 × 320 points (600 × 800 pixels as rendered), its lower-left quarter filled with red
+// of value 2 × i.
+pdf_fixtures::Page page_of_shade(int i)
+{
+    pdf_fixtures::Page page;
+    page.media_box = { 0, 0, 240, 320 };
+    page.fills.push_back({ { 0, 0, 120, 160 }, (2.0 * i) / 255.0, 0, 0.5 });
+    return page;
+}
+
+int red_at_corner(const imaging::Image& page) { return page.pixel(5, page.height() - 5)[0]; }
+
+class DocResizePages : public TkTest {
+protected:
+    void SetUp() override
+    {
+        TkTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_studio = tk::open_window<DocumentResizeStudio>(host());
+        ASSERT_NE(m_studio, nullptr);
+        pump_for(300);
+    }
+    void load(const std::filesystem::path& path)
+    {
+        dialogs().answer_file(path.string());
+        press(m_studio->window(), "▣\nOPEN");
+        pump_for(250);
+    }
+    void choose_page(int index)
+    {
+        m_studio->page_combo().set_current(index);
+        tk::call({ "event", "generate", m_studio->page_combo().path(), "<<ComboboxSelected>>" });
+        pump();
+    }
+
+    pdf_fixtures::TempDir m_dir;
+    DocumentResizeStudio* m_studio = nullptr;
+};
+
+TEST_F(DocResizePages, ALongDocumentShowsAnyPageChosenAndAPageThatCannotBeShownSaysWhy)
+{
+    std::vector<pdf_fixtures::Page> pages;
+    for (int i = 0; i < 120; ++i)
+        pages.push_back(page_of_shade(i));
+    pages[100] = pdf_fixtures::Page {}; // nothing on it: a damaged page renders so
+    pages[101].media_box = { 0, 0, 14400, 14400 }; // 1.3 gigapixels at scale 2.5
+    pdf_fixtures::write_file(m_dir / "long.pdf", pdf_fixtures::build_pdf(pages));
+    load(m_dir / "long.pdf");
+    ASSERT_TRUE(m_studio->session().loaded()) << (dialogs().calls().empty() ? "" : dialogs().calls().back().text);
+    EXPECT_EQ(m_studio->status(), "Loaded • 120 page(s) • Source file remains unchanged");
+    EXPECT_EQ(m_studio->page_combo().values().size(), 120u);
+    ASSERT_NE(m_studio->session().page_cache(), nullptr);
+    EXPECT_EQ(m_studio->session().page_cache()->render_count(), 1) << "only the page shown is rendered";
+
+    choose_page(87);
+    EXPECT_EQ(m_studio->status(), "Page 88 selected • Source preserved");
+    ASSERT_NE(m_studio->session().working(), nullptr);
+    EXPECT_NEAR(red_at_corner(*m_studio->session().working()), 174, 2);
+    press(m_studio->window(), "↻\nROTATE");
+    ASSERT_EQ(m_studio->session().working()->width(), 800);
+
+    const struct {
+        int index;
+        std::string reason;
+    } refused[] = {
+        { 100, "Failed to load page.\nNo content was found on page 101. The file may be damaged or not fully downloaded." },
+        { 101, "Failed to load page.\nThe page is too large to render" },
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.index);
+        dialogs().clear();
+        choose_page(c.index);
+        const auto boxes = message_boxes(dialogs().calls());
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].title, "Cannot Show Page");
+        const std::string start = "Page " + std::to_string(c.index + 1) + " of the document could not be shown.\n\n" + c.reason;
+        EXPECT_EQ(boxes[0].text.substr(0, start.size()), start) << boxes[0].text;
+        EXPECT_EQ(m_studio->session().page_index(), 87);
+        EXPECT_EQ(m_studio->page_combo().current(), 87) << "the selector names the page shown";
+        ASSERT_NE(m_studio->session().working(), nullptr);
+        EXPECT_EQ(m_studio->session().working()->width(), 800) << "the turn of the page shown stays";
+    }
+    choose_page(3);
+    ASSERT_NE(m_studio->session().working(), nullptr);
+    EXPECT_NEAR(red_at_corner(*m_studio->session().working()), 6, 2);
+    EXPECT_LE(m_studio->session().page_cache()->kept_bytes(), doc_resize::kPageBudgetBytes);
+}
+
+} // namespace

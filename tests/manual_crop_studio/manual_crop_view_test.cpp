@@ -1,0 +1,300 @@
+// What the manual crop studio shows, read back from the screen's widgets: the page picture and the
+// outlines on the canvas, the result boxes' images, the zoom each control gives and the final
+// preview's panels, on pages whose coloured blocks tell front, back and photo apart, and long
+// documents whose pages are drawn when they are chosen.
+#include "manual_crop_window_fixture.hpp"
+
+#include <array>
+#include <sstream>
+
+namespace {
+
+using namespace workspace_testing;
+using namespace manual_crop_testing;
+using namespace manual_crop;
+
+// An A4 page with a blue block (the front), a green one (the back) and a red one (the photo) on white;
+// the studio draws it at 2474 × 3500, where the boxes below lie well inside each block.
+pdf_fixtures::Page blocks_page()
+{
+    pdf_fixtures::Page page;
+    page.media_box = { 0, 0, 595, 842 };
+    page.fills.push_back({ { 50, 500, 270, 780 }, 0.1, 0.2, 0.8 });
+    page.fills.push_back({ { 320, 500, 540, 780 }, 0.1, 0.7, 0.2 });
+    page.fills.push_back({ { 200, 100, 400, 400 }, 0.8, 0.1, 0.1 });
+    return page;
+}
+constexpr imaging::Box BLUE_BLOCK { 260, 320, 1060, 1360 };
+constexpr imaging::Box GREEN_BLOCK { 1380, 320, 2200, 1360 };
+constexpr imaging::Box RED_BLOCK { 900, 1900, 1600, 3000 };
+
+// A page wholly of one colour.
+pdf_fixtures::Page plain_page(double r, double g, double b)
+{
+    pdf_fixtures::Page page;
+    page.media_box = { 0, 0, 595, 842 };
+    page.fills.push_back({ { 0, 0, 595, 842 }, r, g, b });
+    return page;
+}
+
+enum class Hue { White, Red, Green, Blue, Other };
+const char* name(Hue hue)
+{
+    static const char* names[] = { "white", "red", "green", "blue", "other" };
+    return names[static_cast<int>(hue)];
+}
+
+// The colour that most of the image's pixels are.
+Hue hue_of(const imaging::Image& image)
+{
+    std::array<int, 5> counts {};
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const std::uint8_t* p = image.pixel(x, y);
+            Hue hue = Hue::Other;
+            if (p[0] > 220 && p[1] > 220 && p[2] > 220)
+                hue = Hue::White;
+            else if (p[0] > 150 && p[1] < 80 && p[2] < 80)
+                hue = Hue::Red;
+            else if (p[1] > 140 && p[0] < 80 && p[2] < 100)
+                hue = Hue::Green;
+            else if (p[2] > 150 && p[0] < 80 && p[1] < 100)
+                hue = Hue::Blue;
+            ++counts[static_cast<std::size_t>(hue)];
+        }
+    return static_cast<Hue>(std::max_element(counts.begin(), counts.end()) - counts.begin());
+}
+
+// The picture a label shows, read back from its photo image.
+imaging::Image label_image(const tk::Label& label)
+{
+    const std::string photo = label.cget("-image");
+    return photo.empty() ? imaging::Image {} : photo_pixels(photo);
+}
+
+// The page picture on the canvas: the one image item, read back.
+imaging::Image canvas_picture(const tk::Canvas& canvas)
+{
+    for (const CanvasItem& item : canvas_items(canvas))
+        if (item.type == "image" && !item.image.empty())
+            return photo_pixels(item.image);
+    return {};
+}
+
+struct Outline {
+    std::vector<double> coords;
+    std::string colour;
+    std::string dash;
+};
+
+std::vector<Outline> outlines(const tk::Canvas& canvas)
+{
+    std::vector<Outline> found;
+    std::istringstream ids(tk::call_text({ canvas.path(), "find", "all" }));
+    for (std::string id; ids >> id;) {
+        if (tk::call_text({ canvas.path(), "type", id }) != "rectangle")
+            continue;
+        Outline outline;
+        std::istringstream coords(tk::call_text({ canvas.path(), "coords", id }));
+        for (double value; coords >> value;)
+            outline.coords.push_back(value);
+        outline.colour = tk::call_text({ canvas.path(), "itemcget", id, "-outline" });
+        outline.dash = tk::call_text({ canvas.path(), "itemcget", id, "-dash" });
+        found.push_back(outline);
+    }
+    return found;
+}
+
+class ManualCropView : public ManualCropWindow {
+protected:
+    ManualCropWorkspace* studio_on(const std::vector<pdf_fixtures::Page>& pages, const char* name = "blocks.pdf")
+    {
+        pdf_fixtures::write_file(m_dir / name, pdf_fixtures::build_pdf(pages));
+        ManualCropWorkspace* studio = open_studio();
+        load(studio, m_dir / name);
+        return studio;
+    }
+    // A crop in `mode`, its next-step dialog sent away unanswered.
+    void crop(ManualCropWorkspace* studio, CropMode mode, imaging::Box box)
+    {
+        studio->set_mode(mode);
+        drag(studio, box);
+        pump_for(160);
+        if (tk::Toplevel next = window_titled(NEXT_STEP_TITLE); !next.empty())
+            next.destroy();
+        pump();
+    }
+    void choose_page(ManualCropWorkspace* studio, int index)
+    {
+        studio->page_selector().set_current(index);
+        tk::call({ "event", "generate", studio->page_selector().path(), "<<ComboboxSelected>>" });
+        pump();
+    }
+};
+
+TEST_F(ManualCropView, EachResultBoxShowsItsOwnCropAndEachOutlineItsOwnModesColour)
+{
+    ManualCropWorkspace* studio = studio_on({ blocks_page() });
+    crop(studio, CropMode::Front, BLUE_BLOCK);
+    crop(studio, CropMode::Back, GREEN_BLOCK);
+    crop(studio, CropMode::Photo, RED_BLOCK);
+    ASSERT_EQ(studio->session().boxes().size(), 3u) << studio->status();
+    const struct {
+        CropMode mode;
+        Hue hue;
+        imaging::Box box;
+        const char* colour;
+    } expected[] = {
+        { CropMode::Front, Hue::Blue, BLUE_BLOCK, "#2563eb" },
+        { CropMode::Back, Hue::Green, GREEN_BLOCK, "#10b981" },
+        { CropMode::Photo, Hue::Red, RED_BLOCK, "#f59e0b" },
+    };
+    // The outlines keep their own mode's colour whatever mode is chosen afterwards.
+    for (CropMode now : { CropMode::Photo, CropMode::Front }) {
+        studio->set_mode(now);
+        studio->render();
+        const ViewMapping view = studio->mapping();
+        const std::vector<Outline> drawn = outlines(studio->canvas());
+        ASSERT_EQ(drawn.size(), 3u);
+        for (const auto& e : expected) {
+            SCOPED_TRACE(mode_value(e.mode));
+            EXPECT_EQ(hue_of(label_image(studio->result_label(e.mode))), e.hue) << name(hue_of(label_image(studio->result_label(e.mode))));
+            const auto at = std::find_if(drawn.begin(), drawn.end(), [&](const Outline& o) {
+                return o.coords.size() == 4 && std::abs(o.coords[0] - (view.origin_x + e.box.left * view.zoom)) < 1.5
+                    && std::abs(o.coords[1] - (view.origin_y + e.box.top * view.zoom)) < 1.5
+                    && std::abs(o.coords[2] - (view.origin_x + e.box.right * view.zoom)) < 1.5
+                    && std::abs(o.coords[3] - (view.origin_y + e.box.bottom * view.zoom)) < 1.5;
+            });
+            ASSERT_NE(at, drawn.end()) << "no outline over the box";
+            EXPECT_EQ(at->colour, e.colour);
+            EXPECT_EQ(at->dash, "") << "a saved outline is solid";
+        }
+    }
+}
+
+TEST_F(ManualCropView, TheFinalPreviewTellsEachSideByItsOwnCrop)
+{
+    const struct {
+        std::vector<CropMode> cropped;
+        const char* info;
+        std::array<Hue, 3> panels; // front, back, photo; Other for "Pending"
+    } cases[] = {
+        { { CropMode::Front }, "FRONT: Ready\n\nBACK: Pending\n\nPHOTO: Pending", { Hue::Blue, Hue::Other, Hue::Other } },
+        { { CropMode::Back }, "FRONT: Pending\n\nBACK: Ready\n\nPHOTO: Pending", { Hue::Other, Hue::Green, Hue::Other } },
+        { { CropMode::Back, CropMode::Photo }, "FRONT: Pending\n\nBACK: Ready\n\nPHOTO: Ready", { Hue::Other, Hue::Green, Hue::Red } },
+    };
+    const std::array<imaging::Box, 3> boxes { BLUE_BLOCK, GREEN_BLOCK, RED_BLOCK };
+    for (const auto& c : cases) {
+        ManualCropWorkspace* studio = studio_on({ blocks_page() });
+        for (CropMode mode : c.cropped)
+            crop(studio, mode, boxes[static_cast<std::size_t>(mode)]);
+        studio->final_preview();
+        pump();
+        FinalPreviewStudio* preview = studio->final_window();
+        ASSERT_NE(preview, nullptr);
+        SCOPED_TRACE(c.info);
+        EXPECT_EQ(preview->info_text(), c.info);
+        for (CropMode mode : CROP_MODES) {
+            const tk::Label& panel = preview->panels()[static_cast<std::size_t>(mode)];
+            const Hue want = c.panels[static_cast<std::size_t>(mode)];
+            if (want == Hue::Other) {
+                EXPECT_EQ(panel.cget("-text"), "Pending") << mode_value(mode);
+                EXPECT_EQ(panel.cget("-image"), "") << mode_value(mode);
+            } else {
+                EXPECT_EQ(hue_of(label_image(panel)), want) << mode_value(mode);
+            }
+        }
+        EXPECT_EQ(preview->queue_button().cget("-state"), "disabled");
+        studio->window().destroy();
+        pump();
+    }
+}
+
+TEST_F(ManualCropView, TheZoomButtonsAndTheWheelStepFromTheZoomShown)
+{
+    ManualCropWorkspace* studio = studio_on({ blocks_page() });
+    const struct {
+        const char* control; // a button's text, or "wheel"
+        int delta;
+        double zoom;          // from 0.4
+        const char* label;
+    } cases[] = {
+        { "−", 0, 0.4 * 0.85, "34%" },
+        { "+", 0, 0.4 * 1.18, "47%" },
+        { "100%", 0, 1.0, "100%" },
+        { "wheel", 120, 0.4 * 1.1, "44%" },
+        { "wheel", 240, 0.4 * 1.1, "44%" }, // one event is one step, whatever its size
+        { "wheel", -120, 0.4 * 0.9, "36%" },
+        { "wheel", 0, 0.4 * 0.9, "36%" }, // no delta zooms out
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.control) + " " + std::to_string(c.delta));
+        studio->setzoom(0.4);
+        pump();
+        const int before = studio->resample_count();
+        if (std::string(c.control) == "wheel")
+            tk::call({ "event", "generate", studio->canvas().path(), "<MouseWheel>", "-delta", c.delta, "-x", 50, "-y", 50 });
+        else
+            press(studio->window(), c.control);
+        pump();
+        EXPECT_DOUBLE_EQ(studio->zoom(), c.zoom);
+        EXPECT_FALSE(find_by_text(studio->window(), c.label).empty()) << "the zoom label";
+        EXPECT_GT(studio->resample_count(), before) << "the page is drawn at the new zoom";
+        // The picture is the page at that zoom, cut to the canvas.
+        const imaging::Image shown = canvas_picture(studio->canvas());
+        const int page_width = static_cast<int>(2474 * c.zoom);
+        EXPECT_EQ(shown.width(), std::min(page_width, studio->canvas_size().width));
+    }
+}
+
+TEST_F(ManualCropView, APageChangeShowsTheNewPageAndTheCropsComeFromIt)
+{
+    ManualCropWorkspace* studio = studio_on({ blocks_page(), plain_page(0.1, 0.7, 0.2), plain_page(0.8, 0.1, 0.1) });
+    EXPECT_EQ(hue_of(canvas_picture(studio->canvas())), Hue::White);
+    crop(studio, CropMode::Front, BLUE_BLOCK);
+    for (int page : { 2, 1 }) {
+        choose_page(studio, page);
+        const Hue want = page == 1 ? Hue::Green : Hue::Red;
+        SCOPED_TRACE(name(want));
+        EXPECT_EQ(studio->session().page_index(), page);
+        EXPECT_EQ(hue_of(canvas_picture(studio->canvas())), want) << "the canvas shows the chosen page";
+        EXPECT_EQ(label_image(studio->result_label(CropMode::Front)).width(), 0) << "the old page's crop went";
+        crop(studio, CropMode::Front, BLUE_BLOCK);
+        ASSERT_NE(studio->session().crop(CropMode::Front), nullptr) << studio->status();
+        EXPECT_EQ(hue_of(*studio->session().crop(CropMode::Front)), want);
+        EXPECT_EQ(hue_of(label_image(studio->result_label(CropMode::Front))), want);
+    }
+}
+
+// "There is no limit on the page count": the first page shows at once and any page can be cut; a page
+// the renderer refuses says why in the studio's words, and the page shown stays, crops and all.
+TEST_F(ManualCropView, AnyPageOfALongDocumentCanBeCutAndAPageThatCannotBeDrawnSaysWhy)
+{
+    std::vector<pdf_fixtures::Page> pages(150, blocks_page());
+    pages[119] = plain_page(0.1, 0.7, 0.2);
+    pages[149].media_box = { 0, 0, 14400, 14400 }; // 207 megapixels at the studio's scale of 1
+    ManualCropWorkspace* studio = studio_on(pages, "long.pdf");
+    EXPECT_EQ(studio->status(), "Loaded successfully • 150 page(s) ready.");
+    EXPECT_EQ(studio->page_selector().values().size(), 150u);
+    ASSERT_NE(studio->session().page_cache(), nullptr);
+    EXPECT_EQ(studio->session().page_cache()->render_count(), 1) << "only the page shown is drawn";
+
+    choose_page(studio, 119);
+    crop(studio, CropMode::Back, BLUE_BLOCK);
+    ASSERT_NE(studio->session().crop(CropMode::Back), nullptr) << studio->status();
+    EXPECT_EQ(hue_of(*studio->session().crop(CropMode::Back)), Hue::Green);
+
+    dialogs().clear();
+    choose_page(studio, 149);
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0].title, "Render Error");
+    const std::string start = "Could not render PDF pages.\nDetails: Page 150 render failed: The page is too large";
+    EXPECT_EQ(messages()[0].text.substr(0, start.size()), start) << messages()[0].text;
+    EXPECT_EQ(messages()[0].text.find("Memory"), std::string::npos) << "nothing ran out of memory";
+    EXPECT_EQ(studio->session().page_index(), 119);
+    EXPECT_EQ(studio->page_selector().current(), 119) << "the selector names the page shown";
+    EXPECT_NE(studio->session().crop(CropMode::Back), nullptr) << "the crop of the page shown stays";
+    EXPECT_EQ(hue_of(canvas_picture(studio->canvas())), Hue::Green);
+}
+
+} // namespace
