@@ -94,7 +94,7 @@ void follow_text_variable(const Widget& widget, const std::string& variable)
 constexpr std::string_view ALPHABET = "abcdefghijklmnopqurstuvwzyABCDEFGHIJKLMNOPQURSTUVWZY";
 
 constexpr std::string_view LOOK_OPTIONS[] = { "-text", "-font", "-foreground", "-fg", "-background", "-bg", "-state",
-    "-disabledforeground", "-width", "-height", "-wraplength", "-justify", "-textvariable" };
+    "-disabledforeground", "-width", "-height", "-wraplength", "-justify", "-textvariable", "-padx", "-pady" };
 
 const Option* option_named(const Options& options, std::string_view name)
 {
@@ -224,15 +224,27 @@ void follow_label_text(const Widget& widget, const Options& options, bool create
             image->height_lines = int_option(widget, "-height");
     }
     image->photo.put(*drawn);
-    // Tk reads the size of a widget showing an image in pixels: the characters and lines asked for
-    // become the pixels Tk would have given the text, a character as wide as Tk on Windows counts
-    // one for a label's or button's text (the average letter of the alphabet, rounded).
+    // Tk reads the size of a widget showing an image in pixels and pads only text: the widget is
+    // given the pixels Tk would have given its text, in characters and lines as asked, with its
+    // padding (a character as wide as Tk counts one for a label's or button's text: the average
+    // letter of the alphabet, rounded).
     const std::string font = widget.cget("-font");
     const int letters = static_cast<int>(ALPHABET.size());
-    const int average = (call_int({ "font", "measure", font, ALPHABET }) + letters / 2) / letters;
-    const int width = image->width_chars > 0 ? image->width_chars * average : 0;
-    const int height = image->height_lines > 0 ? image->height_lines * call_int({ "font", "metrics", font, "-linespace" }) : 0;
-    call({ widget.path(), "configure", "-image", image->photo.name(), "-width", width, "-height", height });
+    const std::string kind = widget.widget_class();
+    const window_system::FaceSize size = window_system::image_face_size({
+        .kind = kind == "Button"    ? window_system::TextFace::Kind::Button
+            : kind == "Label"       ? window_system::TextFace::Kind::Label
+                                    : window_system::TextFace::Kind::Indicator,
+        .image_width = drawn->width(),
+        .image_height = drawn->height(),
+        .width_chars = image->width_chars,
+        .height_lines = image->height_lines,
+        .average_char = (call_int({ "font", "measure", font, ALPHABET }) + letters / 2) / letters,
+        .linespace = call_int({ "font", "metrics", font, "-linespace" }),
+        .padx = call_int({ "winfo", "pixels", widget.path(), widget.cget("-padx") }),
+        .pady = call_int({ "winfo", "pixels", widget.path(), widget.cget("-pady") }),
+    });
+    call({ widget.path(), "configure", "-image", image->photo.name(), "-width", size.width, "-height", size.height });
 }
 
 } // namespace tk
