@@ -224,9 +224,26 @@ void DocResizeWorkspace::open_file()
         load_file(*path);
 }
 
+DocumentSession::Runner DocResizeWorkspace::busy_runner()
+{
+    // Opening and drawing run on a worker while the window waits busy, so that a slow or hostile
+    // file never freezes it; what comes in meanwhile (a drop, a page choice) is let go.
+    return [this](const std::function<void()>& work) {
+        const tk::Toplevel window = win;
+        m_waiting = true;
+        tk::run_while_busy(window, work);
+        if (window.exists())
+            m_waiting = false;
+    };
+}
+
 void DocResizeWorkspace::load_file(const std::string& path)
 {
-    util::Result<std::string> loaded = m_session.load(path);
+    if (m_waiting)
+        return;
+    util::Result<std::string> loaded = m_session.load(path, busy_runner());
+    if (!win.exists())
+        return;
     if (!loaded.ok()) {
         tk::dialogs().show_error("Cannot Open Document", "The selected document could not be opened.\n\n" + loaded.message(), win);
         return;
@@ -243,10 +260,14 @@ void DocResizeWorkspace::load_file(const std::string& path)
 
 void DocResizeWorkspace::page_changed()
 {
+    if (m_waiting)
+        return;
     const int chosen = m_page_combo.current();
     if (!m_session.loaded() || !m_session.has_page(chosen))
         return;
-    util::Result<std::string> status = m_session.select_page(chosen);
+    util::Result<std::string> status = m_session.select_page(chosen, busy_runner());
+    if (!win.exists())
+        return;
     if (!status) {
         // The current page stays, edits and all, and so does the selector's word for it.
         m_page_combo.set_current(m_session.page_index());
@@ -510,6 +531,8 @@ void DocResizeWorkspace::pdf_to_image()
             return;
         const bool before = m_session.loaded();
         load_file(*chosen);
+        if (!win.exists())
+            return;
         // A failed load leaves an earlier document in place; exporting that one would answer a question
         // the operator did not ask, so the action ends with the load's error box.
         if (!m_session.loaded() || (before && m_session.path() != chosen))
@@ -528,6 +551,8 @@ void DocResizeWorkspace::image_to_pdf()
     if (!chosen || chosen->empty())
         return;
     load_file(*chosen);
+    if (!win.exists())
+        return;
     // As with a PDF above: after a failed load the document still shown is not the image chosen, and
     // converting it instead would write a file the operator did not ask for.
     if (!m_session.loaded() || m_session.path() != chosen)
@@ -542,8 +567,9 @@ void DocResizeWorkspace::export_document()
         tk::dialogs().show_warning("Save", "Open a document first.", win);
         return;
     }
-    // Every page loads with ink on it; a crop over its margin alone must not become a white file.
-    if (!imaging::holds_ink(*m_session.working())) {
+    // Every PDF page loads with ink on it; a crop over its margin alone must not become a white file.
+    // A picture the operator opened is taken as he gave it, pale or white.
+    if (!m_session.from_image() && !imaging::holds_ink(*m_session.working())) {
         tk::dialogs().show_warning("Save", BLANK_PAGE_TEXT, win);
         return;
     }

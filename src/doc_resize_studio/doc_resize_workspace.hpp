@@ -94,12 +94,14 @@ private:
     util::Status update_info();
     util::Result<int> read_dpi() const;
     void save_to(const std::string& target, OutputKind kind);
+    DocumentSession::Runner busy_runner();
 
     DocumentSession m_session;
     double m_zoom = 1.0;
     std::pair<int, int> m_origin { 0, 0 };
     std::optional<std::pair<int, int>> m_drag_start;
     bool m_crop_enabled = false;
+    bool m_waiting = false; // a document is being opened or a page drawn on a worker
     bool m_drop_registered = false; // the canvas takes dropped files
     tk::Timer m_fit_job;
     tk::Timer m_first_fit;

@@ -15,20 +15,31 @@ std::string size_text(const imaging::Image& image)
     return std::to_string(image.width()) + " × " + std::to_string(image.height()) + "px";
 }
 
+void run_with(const DocumentSession::Runner& run, const std::function<void()>& work)
+{
+    if (run)
+        run(work);
+    else
+        work();
+}
+
 } // namespace
 
-util::Result<std::string> DocumentSession::load(const std::string& path)
+util::Result<std::string> DocumentSession::load(const std::string& path, const Runner& run)
 {
-    auto pages = load_document_pages(path);
+    std::optional<util::Result<pdf::PageCache>> opened;
+    run_with(run, [&opened, &path] { opened.emplace(load_document_pages(path)); });
+    auto& pages = *opened;
     if (!pages)
         return pages.error();
-    // The PDF road has refused blank pages already; a JPEG or PNG comes through here unchecked.
-    if (auto kind = document_kind(path); kind && *kind == DocumentKind::Image) {
-        auto image = pages->page(0);
-        if (image && !imaging::holds_ink(**image))
-            return util::Error { BLANK_IMAGE_TEXT };
-    }
-    return install(path, std::move(pages).value());
+    // The PDF road has refused a blank first page as damaged. A picture is the operator's own: a
+    // faint pencil signature or a white form is still there to resize.
+    const auto kind = document_kind(path);
+    const bool image = kind && *kind == DocumentKind::Image;
+    util::Result<std::string> installed = install(path, std::move(pages).value());
+    if (installed)
+        m_from_image = image;
+    return installed;
 }
 
 util::Result<std::string> DocumentSession::install(std::string path, pdf::PageCache pages)
@@ -44,15 +55,18 @@ util::Result<std::string> DocumentSession::install(std::string path, pdf::PageCa
     m_pages = std::move(pages);
     m_path = std::move(path);
     m_page_index = 0;
+    m_from_image = false;
     m_working = m_source->copy();
     return "Loaded • " + std::to_string(m_pages->page_count()) + " page(s) • Source file remains unchanged";
 }
 
-util::Result<std::string> DocumentSession::select_page(int index)
+util::Result<std::string> DocumentSession::select_page(int index, const Runner& run)
 {
     if (!has_page(index))
         return util::Error { "The document has no page " + std::to_string(index + 1) + "." };
-    auto page = document_page(*m_pages, index);
+    std::optional<util::Result<std::shared_ptr<const imaging::Image>>> drawn;
+    run_with(run, [this, index, &drawn] { drawn.emplace(document_page(*m_pages, index)); });
+    auto& page = *drawn;
     if (!page)
         return page.error();
     m_working.reset();
@@ -75,6 +89,7 @@ std::string DocumentSession::clear()
 {
     m_pages.reset();
     m_path.reset();
+    m_from_image = false;
     m_page_index = 0;
     m_source.reset();
     m_working.reset();

@@ -72,11 +72,17 @@ util::Result<std::string> CropSession::install(std::string path, pdf::PageCache 
     return "Loaded successfully • " + std::to_string(m_pages->page_count()) + " page(s) ready.";
 }
 
-util::Status CropSession::select_page(int index)
+util::Status CropSession::select_page(int index, const Runner& run)
 {
     if (!has_page(index))
         return util::Error { "Page " + std::to_string(index + 1) + " does not exist." };
-    auto page = m_pages->page(index);
+    std::optional<util::Result<std::shared_ptr<const imaging::Image>>> drawn;
+    const std::function<void()> draw = [this, index, &drawn] { drawn.emplace(m_pages->page(index)); };
+    if (run)
+        run(draw);
+    else
+        draw();
+    auto& page = *drawn;
     if (!page)
         return util::Error { render_failure_detail(index, page.error()) };
     m_source = std::move(page).value();

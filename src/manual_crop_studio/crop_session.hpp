@@ -11,6 +11,7 @@
 
 #include <array>
 #include <memory>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -63,8 +64,11 @@ public:
     // Whether the document has a page `index`.
     bool has_page(int index) const { return index >= 0 && index < page_count(); }
     // Shows page `index` (drawn now when it is not kept) and drops the crops. A page that cannot be
-    // drawn fails with its render error's detail, and the page shown stays, crops and all.
-    util::Status select_page(int index);
+    // drawn fails with its render error's detail, and the page shown stays, crops and all. The
+    // drawing is handed to `run` (the window runs it on a worker while it waits); it touches only
+    // the page cache, and the session changes only after `run` returns.
+    using Runner = std::function<void(const std::function<void()>&)>;
+    util::Status select_page(int index, const Runner& run = {});
 
     bool loaded() const { return m_source != nullptr; }
     int page_count() const { return m_pages ? m_pages->page_count() : 0; }

@@ -9,6 +9,7 @@
 #include "manual_crop_studio/photo_enhancer_window.hpp"
 #include "print_studio/a4_print_preview_studio.hpp"
 #include "print_studio/print_studio_module.hpp"
+#include "tk/busy_cursor.hpp"
 #include "tk/dialogs.hpp"
 #include "tk/interpreter.hpp"
 #include "tk/lifetime.hpp"
@@ -243,15 +244,31 @@ void ManualCropWorkspace::open()
         load(*path);
 }
 
+bool ManualCropWorkspace::wait_busy(const std::function<void()>& work)
+{
+    const tk::Toplevel root = m_root;
+    m_waiting = true;
+    tk::run_while_busy(root, work);
+    if (!root.exists())
+        return false;
+    m_waiting = false;
+    return true;
+}
+
 void ManualCropWorkspace::load(const std::string& path)
 {
+    if (m_waiting)
+        return;
     auto kind = document_kind(path);
     if (!kind) {
         tk::dialogs().show_warning("Notice", kind.message(), m_root);
         return;
     }
     if (*kind == DocumentKind::Image) {
-        auto page = load_image_page(path);
+        std::optional<util::Result<imaging::Image>> decoded;
+        if (!wait_busy([&decoded, &path] { decoded.emplace(load_image_page(path)); }))
+            return;
+        auto& page = *decoded;
         if (!page) {
             tk::dialogs().show_error("Error", "Could not process document.\n" + page.message(), m_root);
             return;
@@ -261,7 +278,10 @@ void ManualCropWorkspace::load(const std::string& path)
         install_pages(path, pdf::PageCache(std::move(pages)));
         return;
     }
-    PdfPages opened = open_pdf(path, std::nullopt);
+    // Opening draws the first page with ink: a hostile file takes its time there, not the window's.
+    PdfPages opened;
+    if (!wait_busy([&opened, &path] { opened = open_pdf(path, std::nullopt); }))
+        return;
     switch (opened.opening.outcome) {
     case PdfOpening::Opened:
         install(path, opened);
@@ -281,10 +301,13 @@ void ManualCropWorkspace::load(const std::string& path)
 
 void ManualCropWorkspace::unlock(const std::string& path, std::optional<std::string> password)
 {
-    if (!password || password->empty() || !m_root.exists())
+    if (!password || password->empty() || !m_root.exists() || m_waiting)
         return;
-    PdfPages opened = open_pdf(path, *password);
+    PdfPages opened;
+    const bool alive = wait_busy([&opened, &path, &password] { opened = open_pdf(path, *password); });
     wipe(*password);
+    if (!alive)
+        return;
     if (opened.opening.outcome != PdfOpening::Opened) {
         tk::dialogs().show_error("Error", "Incorrect Password or Corrupted Document.", m_root);
         return;
@@ -327,10 +350,16 @@ void ManualCropWorkspace::install_pages(const std::string& path, pdf::PageCache 
 
 void ManualCropWorkspace::page_change()
 {
+    if (m_waiting)
+        return;
     const int chosen = m_pagesel.current();
     if (!m_session.has_page(chosen))
         return;
-    if (util::Status shown = m_session.select_page(chosen); !shown) {
+    bool alive = true;
+    util::Status shown = m_session.select_page(chosen, [this, &alive](const std::function<void()>& draw) { alive = wait_busy(draw); });
+    if (!alive)
+        return;
+    if (!shown) {
         // The page shown stays, and so does the selector's word for it.
         m_pagesel.set_current(m_session.page_index());
         show_render_error(shown.message());

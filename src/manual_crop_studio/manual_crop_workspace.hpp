@@ -116,10 +116,14 @@ private:
     void show_again();
     // When a dialog or window opened over this one goes, the grab comes back here.
     void take_grab_back_after(const tk::Toplevel& child);
+    // Runs `work` (opening or drawing, never Tk) on a worker while the window waits busy; false when
+    // the window went meanwhile. A drop or a page choice that comes during the wait is let go.
+    bool wait_busy(const std::function<void()>& work);
 
     kestrolane::QueueOwner* m_app;
     tk::Toplevel m_root;
     CropSession m_session;
+    bool m_waiting = false; // a document is being opened or a page drawn on a worker
     double m_zoom = 1.0;
     ViewMapping m_mapping;
     std::optional<PagePoint> m_drag; // the press point in page pixels, so a redraw mid-drag cannot move it

@@ -3,8 +3,10 @@
 // shown stays as it was, edits and all.
 #include "doc_resize_studio/doc_resize_workspace.hpp"
 
+#include "../workspaces/busy_probe.hpp"
 #include "../workspaces/main_window_fixture.hpp"
 #include "doc_resize_studio/doc_loading.hpp"
+#include "doc_resize_studio/doc_session.hpp"
 #include "imaging/geometry.hpp"
 
 namespace {
@@ -99,6 +101,47 @@ TEST_F(DocResizePages, ALongDocumentShowsAnyPageChosenAndAPageThatCannotBeShownS
     ASSERT_NE(m_studio->session().working(), nullptr);
     EXPECT_NEAR(red_at_corner(*m_studio->session().working()), 6, 2);
     EXPECT_LE(m_studio->session().page_cache()->kept_bytes(), doc_resize::kPageBudgetBytes);
+}
+
+bool same_pixels(const imaging::Image& a, const imaging::Image& b)
+{
+    return a.width() == b.width() && a.height() == b.height() && a.mode() == b.mode()
+        && std::equal(a.data(), a.data() + a.byte_size(), b.data());
+}
+
+// Opening a document and drawing a chosen page run on a worker while the window waits busy: a page that
+// takes long to draw (about 26 MB of drawing from a small file) leaves the window answering its events
+// all the while, and what is shown then is the page as a plain load draws it.
+TEST_F(DocResizePages, TheWindowAnswersEventsWhileAPageIsOpenedOrDrawn)
+{
+    pdf_fixtures::write_file(m_dir / "slow.pdf", pdf_fixtures::inflating_pdf(2'000'000));
+    pdf_fixtures::write_file(m_dir / "slow second.pdf", pdf_fixtures::slow_second_page_pdf(2'000'000));
+    {
+        BusyProbe probe(m_studio->window());
+        load(m_dir / "slow.pdf");
+        EXPECT_GE(probe.sent(), 1) << "the window was held busy and looked at while the page was opened";
+        EXPECT_EQ(probe.answered(), probe.sent());
+        EXPECT_FALSE(probe.busy());
+    }
+    ASSERT_TRUE(m_studio->session().loaded()) << (dialogs().calls().empty() ? "" : dialogs().calls().back().text);
+    EXPECT_EQ(m_studio->status(), "Loaded • 1 page(s) • Source file remains unchanged");
+    doc_resize::DocumentSession plain;
+    ASSERT_TRUE(plain.load((m_dir / "slow.pdf").string()).ok());
+    EXPECT_TRUE(same_pixels(*m_studio->session().working(), *plain.working()));
+
+    load(m_dir / "slow second.pdf");
+    ASSERT_EQ(m_studio->session().page_count(), 2);
+    {
+        BusyProbe probe(m_studio->window());
+        choose_page(1);
+        EXPECT_GE(probe.sent(), 1) << "the window was held busy and looked at while the page was drawn";
+        EXPECT_EQ(probe.answered(), probe.sent());
+        EXPECT_FALSE(probe.busy());
+    }
+    EXPECT_EQ(m_studio->status(), "Page 2 selected • Source preserved");
+    ASSERT_TRUE(plain.load((m_dir / "slow second.pdf").string()).ok());
+    ASSERT_TRUE(plain.select_page(1).ok());
+    EXPECT_TRUE(same_pixels(*m_studio->session().working(), *plain.working()));
 }
 
 } // namespace

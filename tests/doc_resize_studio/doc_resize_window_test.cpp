@@ -364,6 +364,56 @@ TEST_F(DocResizeWindow, ACropOverBlankPaperIsNotExported)
     EXPECT_FALSE(std::filesystem::exists(m_dir.path() / "margin.jpg"));
 }
 
+// A picture the operator opens is his to resize however pale: a faint pencil signature (darkest pixel 241)
+// and a wholly white form open and are saved pixel for pixel, while a PDF page that renders blank stays
+// refused as damaged (the document's long-page test).
+TEST_F(DocResizeWindow, APaleOrWhitePictureOpensAndIsExportedAsItStands)
+{
+    imaging::Image pale(90, 60, imaging::Mode::RGB);
+    for (int y = 0; y < pale.height(); ++y)
+        for (int x = 0; x < pale.width(); ++x) {
+            std::uint8_t* p = pale.pixel(x, y);
+            p[0] = static_cast<std::uint8_t>(241 + (x * 14) / 89);
+            p[1] = static_cast<std::uint8_t>(241 + (y * 14) / 59);
+            p[2] = 250;
+        }
+    imaging::Image white(70, 40, imaging::Mode::RGB);
+    std::fill(white.data(), white.data() + white.byte_size(), 255);
+    const struct {
+        const char* name;
+        const imaging::Image* picture;
+    } cases[] = { { "pencil signature.png", &pale }, { "blank form.png", &white } };
+    for (const auto& c : cases) {
+        const std::string in = (m_dir.path() / c.name).string();
+        ASSERT_TRUE(imaging::save_png(*c.picture, in).ok());
+        dialogs().clear();
+        load(in);
+        ASSERT_TRUE(dialogs().calls().size() == 1u) << c.name << ": " << dialogs().calls().back().text;
+        ASSERT_EQ(m_studio->session().path(), in) << c.name;
+        EXPECT_EQ(working_size(), (imaging::Size { c.picture->width(), c.picture->height() })) << c.name;
+
+        m_studio->output_var_ref().set("PNG");
+        const std::string out = (m_dir.path() / (std::string("out ") + c.name)).string();
+        dialogs().clear();
+        dialogs().answer_file(out);
+        dialogs().answer_yes();
+        press(win(), "▣\nSAVE");
+        pump();
+        ASSERT_FALSE(dialogs().calls().empty()) << c.name;
+        EXPECT_EQ(dialogs().calls().back().title, "Export Complete") << c.name << ": " << dialogs().calls().back().text;
+        auto saved = imaging::decode_file(out);
+        ASSERT_TRUE(saved.ok()) << c.name;
+        ASSERT_EQ(saved->width(), c.picture->width()) << c.name;
+        ASSERT_EQ(saved->height(), c.picture->height()) << c.name;
+        bool same = true;
+        for (int y = 0; y < c.picture->height() && same; ++y)
+            for (int x = 0; x < c.picture->width() && same; ++x)
+                for (int k = 0; k < 3; ++k)
+                    same = same && saved->pixel(x, y)[k] == c.picture->pixel(x, y)[k];
+        EXPECT_TRUE(same) << c.name << ": the picture is saved as it was opened";
+    }
+}
+
 TEST_F(DocResizeWindow, AtFourHundredPercentACropDragNeverResamplesAndShowsThePagesPixels)
 {
     load(two_page_pdf(m_dir));

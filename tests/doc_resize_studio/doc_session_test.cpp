@@ -75,12 +75,13 @@ TEST(DocResizeSession, LoadChooseAndResetKeepThePagesUntouched)
     EXPECT_EQ(session.page_cache(), nullptr) << "the document is let go";
 }
 
-// A JPEG or PNG that decodes to plain white (damaged, half-downloaded or a blank scan) is refused as a
-// blank PDF page is: it never becomes a page to resize and save. The document before it stays.
-TEST(DocResizeSession, AnImageWithoutInkIsRefusedAndTheDocumentBeforeItStays)
+// A JPEG or PNG that decodes to plain white (a blank form, a faint scan) is the operator's own picture:
+// it opens to be resized, as the photo resizer takes it. Only a PDF page rendered blank is refused.
+TEST(DocResizeSession, AnImageWithoutInkOpensAsAPicture)
 {
     DocumentSession session;
     ASSERT_TRUE(session.load(coloured_pdf().string()).ok());
+    EXPECT_FALSE(session.from_image());
     const auto dir = coloured_pdf().parent_path();
     imaging::Image white(120, 80, imaging::Mode::RGB);
     std::fill(white.data(), white.data() + white.byte_size(), 255);
@@ -88,14 +89,15 @@ TEST(DocResizeSession, AnImageWithoutInkIsRefusedAndTheDocumentBeforeItStays)
     ASSERT_TRUE(imaging::save_png(white, (dir / "blank.png").string()).ok());
     for (const char* name : { "blank scan.jpg", "blank.png" }) {
         util::Result<std::string> loaded = session.load((dir / name).string());
-        ASSERT_FALSE(loaded.ok()) << name;
-        EXPECT_EQ(loaded.message(), doc_resize::BLANK_IMAGE_TEXT) << name;
-        EXPECT_EQ(session.page_count(), 3) << name;
-        EXPECT_EQ(session.file_label(), "pages.pdf") << name;
+        ASSERT_TRUE(loaded.ok()) << name << ": " << loaded.message();
+        EXPECT_EQ(session.page_count(), 1) << name;
+        EXPECT_EQ(session.file_label(), name);
+        EXPECT_TRUE(session.from_image()) << name;
+        ASSERT_NE(session.working(), nullptr);
+        EXPECT_EQ(session.working()->width(), 120) << name;
     }
-    white.pixel(60, 40)[2] = 0; // one dark dot is content
-    ASSERT_TRUE(imaging::save_png(white, (dir / "dot.png").string()).ok());
-    EXPECT_TRUE(session.load((dir / "dot.png").string()).ok());
+    ASSERT_TRUE(session.load(coloured_pdf().string()).ok());
+    EXPECT_FALSE(session.from_image()) << "a PDF after a picture";
 }
 
 TEST(DocResizeSession, RotationTurnsCounterClockwiseAndFourGiveThePageBack)

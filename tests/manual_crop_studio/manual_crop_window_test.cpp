@@ -4,6 +4,12 @@
 // queue and the multi sheet.
 #include "manual_crop_window_fixture.hpp"
 
+#include "../workspaces/busy_probe.hpp"
+#include "manual_crop_studio/crop_loading.hpp"
+#include "manual_crop_studio/crop_session.hpp"
+
+#include <algorithm>
+
 namespace {
 
 using namespace workspace_testing;
@@ -419,6 +425,64 @@ TEST_F(ManualCropWindow, WithoutAHostTheHandOffOnlySaysSoAndOnlyAPhotoLeavesTheO
     }
     EXPECT_EQ(messages()[0].text, "Print features are managed via the Master App.");
     EXPECT_TRUE(m_master->shared_print_queue().empty());
+}
+
+bool same_pixels(const imaging::Image& a, const imaging::Image& b)
+{
+    return a.width() == b.width() && a.height() == b.height() && a.mode() == b.mode()
+        && std::equal(a.data(), a.data() + a.byte_size(), b.data());
+}
+
+// The page shown by a session that opened `path` plainly, on this thread, then chose page `index`.
+std::optional<imaging::Image> plainly_drawn(const std::filesystem::path& path, int index)
+{
+    PdfPages opened = open_pdf(path.string(), std::nullopt);
+    if (!opened.pages)
+        return std::nullopt;
+    CropSession session;
+    if (!session.install(path.string(), std::move(opened.pages).value()) || !session.select_page(index))
+        return std::nullopt;
+    return session.source()->copy();
+}
+
+// Opening a document and drawing a chosen page run on a worker while the studio waits busy: a page that
+// takes long to draw (about 26 MB of drawing from a small file) leaves the window answering its events
+// all the while, and the page shown then is the page as a plain load draws it.
+TEST_F(ManualCropWindow, TheWindowAnswersEventsWhileAPageIsOpenedOrDrawn)
+{
+    ManualCropWorkspace* studio = open_studio();
+    ASSERT_NE(studio, nullptr);
+    pdf_fixtures::write_file(m_dir / "slow.pdf", pdf_fixtures::inflating_pdf(2'000'000));
+    pdf_fixtures::write_file(m_dir / "slow second.pdf", pdf_fixtures::slow_second_page_pdf(2'000'000));
+    {
+        BusyProbe probe(studio->window());
+        load(studio, m_dir / "slow.pdf");
+        EXPECT_GE(probe.sent(), 1) << "the window was held busy and looked at while the document was opened";
+        EXPECT_EQ(probe.answered(), probe.sent());
+        EXPECT_FALSE(probe.busy());
+    }
+    ASSERT_TRUE(studio->session().loaded()) << (messages().empty() ? "" : messages().back().text);
+    EXPECT_EQ(studio->status(), "Loaded successfully • 1 page(s) ready.");
+    std::optional<imaging::Image> expected = plainly_drawn(m_dir / "slow.pdf", 0);
+    ASSERT_TRUE(expected);
+    EXPECT_TRUE(same_pixels(*studio->session().source(), *expected));
+
+    load(studio, m_dir / "slow second.pdf");
+    ASSERT_EQ(studio->session().page_count(), 2);
+    {
+        BusyProbe probe(studio->window());
+        studio->page_selector().set_current(1);
+        tk::call({ "event", "generate", studio->page_selector().path(), "<<ComboboxSelected>>" });
+        pump();
+        EXPECT_GE(probe.sent(), 1) << "the window was held busy and looked at while the page was drawn";
+        EXPECT_EQ(probe.answered(), probe.sent());
+        EXPECT_FALSE(probe.busy());
+    }
+    EXPECT_EQ(studio->session().page_index(), 1);
+    expected = plainly_drawn(m_dir / "slow second.pdf", 1);
+    ASSERT_TRUE(expected);
+    EXPECT_TRUE(same_pixels(*studio->session().source(), *expected));
+    EXPECT_TRUE(messages().empty()) << messages().back().text;
 }
 
 } // namespace

@@ -235,6 +235,32 @@ inline std::string inflating_pdf(std::size_t operations)
     return with_cross_references("%PDF-1.7\n", objects);
 }
 
+// Two pages of 200 × 200 points: the first a quick blue square, the second drawn from `operations` tiny
+// squares as inflating_pdf's page is, so that choosing it takes long.
+inline std::string slow_second_page_pdf(std::size_t operations)
+{
+    std::string content;
+    content.reserve(operations * 13);
+    for (std::size_t i = 0; i < operations; ++i)
+        content += "0 0 1 1 re f\n";
+    uLongf packed_size = compressBound(static_cast<uLong>(content.size()));
+    std::string packed(packed_size, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packed_size, reinterpret_cast<const Bytef*>(content.data()),
+            static_cast<uLong>(content.size()), Z_BEST_COMPRESSION) != Z_OK)
+        throw std::runtime_error("cannot deflate the content");
+    packed.resize(packed_size);
+    const std::string quick = "0 0 1 rg 20 20 80 80 re f\n";
+    const std::vector<std::string> objects {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>",
+        "<< /Length " + std::to_string(quick.size()) + " >>\nstream\n" + quick + "\nendstream",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 6 0 R >>",
+        "<< /Length " + std::to_string(packed.size()) + " /Filter /FlateDecode >>\nstream\n" + packed + "\nendstream",
+    };
+    return with_cross_references("%PDF-1.7\n", objects);
+}
+
 // `bytes` deflated, as a /FlateDecode stream holds them.
 inline std::string deflated(const std::string& bytes)
 {
