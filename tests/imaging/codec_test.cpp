@@ -452,8 +452,9 @@ TEST(Decode, AFileCutShortIsRefusedOnEveryRun)
         for (int run = 0; run < 20; ++run) {
             auto decoded = run % 2 ? decode_file(path) : decode(bytes);
             refused += decoded.ok() ? 0 : 1;
-            if (!decoded.ok())
+            if (!decoded.ok()) {
                 EXPECT_EQ(decoded.message().rfind("The image file is damaged or incomplete", 0), 0u) << cut.name << ": " << decoded.message();
+            }
         }
         EXPECT_EQ(refused, 20) << cut.name;
     }
