@@ -25,12 +25,8 @@ if(WIN32)
     target_compile_definitions(deps_mupdf INTERFACE OPJ_STATIC)
     add_library(deps::mupdf ALIAS deps_mupdf)
 
-    find_library(HPDF_LIBRARY NAMES hpdf hpdfs libhpdfs REQUIRED)
     find_package(PNG REQUIRED)
     find_package(ZLIB REQUIRED)
-    add_library(deps_hpdf INTERFACE)
-    target_link_libraries(deps_hpdf INTERFACE ${HPDF_LIBRARY} PNG::PNG ZLIB::ZLIB)
-    add_library(deps::hpdf ALIAS deps_hpdf)
 
     add_library(deps_cups INTERFACE)
     add_library(deps::cups ALIAS deps_cups)

@@ -32,7 +32,20 @@ endif()
 
 # The program ships as one folder: the C, C++ and thread runtimes go inside the .exe. Libraries
 # that ask for -pthread would otherwise bind winpthread's DLL; taking its archive whole, first,
-# leaves them nothing to import.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++ -Wl,-Bstatic,--whole-archive -lwinpthread -Wl,--no-whole-archive,-Bdynamic")
+# leaves them nothing to import. That archive also holds a version resource naming winpthreads
+# itself (version.o), which would become the program's: the archive taken is a copy without it.
+execute_process(COMMAND ${CMAKE_C_COMPILER} -print-file-name=libwinpthread.a
+    OUTPUT_VARIABLE KL_WINPTHREAD_ARCHIVE OUTPUT_STRIP_TRAILING_WHITESPACE)
+set(KL_WINPTHREAD_LINKED ${CMAKE_BINARY_DIR}/kestrolane-winpthread/libwinpthread.a)
+if(EXISTS "${KL_WINPTHREAD_ARCHIVE}" AND NOT EXISTS ${KL_WINPTHREAD_LINKED})
+    file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/kestrolane-winpthread)
+    file(COPY_FILE ${KL_WINPTHREAD_ARCHIVE} ${KL_WINPTHREAD_LINKED}.part)
+    execute_process(COMMAND ${KL_MINGW_TRIPLET}-ar d ${KL_WINPTHREAD_LINKED}.part version.o RESULT_VARIABLE KL_AR_RESULT)
+    if(NOT KL_AR_RESULT EQUAL 0)
+        message(FATAL_ERROR "cannot take winpthreads' version resource out of ${KL_WINPTHREAD_LINKED}")
+    endif()
+    file(RENAME ${KL_WINPTHREAD_LINKED}.part ${KL_WINPTHREAD_LINKED})
+endif()
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++ -Wl,--whole-archive ${KL_WINPTHREAD_LINKED} -Wl,--no-whole-archive")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static-libgcc -static-libstdc++")
 set(CMAKE_CROSSCOMPILING_EMULATOR wine)

@@ -183,13 +183,12 @@ util::Result<SaveReport> PhotoSignatureSession::save(const std::string& path, co
 {
     if (!m_image || plan.cut.width() < 1 || plan.cut.height() < 1)
         return util::Error { "No image available." };
-    util::Result<imaging::Image> crop = imaging::crop(*m_image, plan.cut);
-    if (!crop)
+    if (plan.cut.left < 0 || plan.cut.top < 0 || plan.cut.right > m_image->width() || plan.cut.bottom > m_image->height())
         return util::Error { "No image available." };
     util::Result<std::optional<std::int64_t>> target = target_bytes(fields.target, fields.target_unit);
     if (!target)
         return target.error();
-    util::Result<imaging::Image> output = resampled(*crop, plan.size);
+    util::Result<imaging::Image> output = resampled_part(*m_image, plan.cut, plan.size);
     if (!output)
         return output.error();
     const TargetFormat format = fields.output == "PNG" ? TargetFormat::Png : TargetFormat::Jpeg;

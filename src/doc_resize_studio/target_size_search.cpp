@@ -269,6 +269,26 @@ util::Result<imaging::Image> resampled(const imaging::Image& image, imaging::Siz
     return imaging::resize_region(image, size, { 0, 0, size.width, size.height }, imaging::Resample::Lanczos);
 }
 
+util::Result<imaging::Image> resampled_part(const imaging::Image& image, imaging::Box box, imaging::Size size)
+{
+    if (size.width < 1 || size.height < 1 || box.width() < 1 || box.height() < 1)
+        return util::Error { "A resized image needs at least one pixel each way." };
+    const double sx = static_cast<double>(size.width) / box.width(), sy = static_cast<double>(size.height) / box.height();
+    constexpr double STRONG = 0.25;
+    if (sx <= STRONG && sy <= STRONG) {
+        // A passport photo out of a 12-megapixel picture: copying the box first cost a quarter of the save.
+        const imaging::Size whole { std::max(size.width, static_cast<int>(std::lround(image.width() * sx))),
+            std::max(size.height, static_cast<int>(std::lround(image.height() * sy))) };
+        const int left = std::clamp(static_cast<int>(std::lround(box.left * sx)), 0, whole.width - size.width);
+        const int top = std::clamp(static_cast<int>(std::lround(box.top * sy)), 0, whole.height - size.height);
+        return imaging::resize_region(image, whole, { left, top, left + size.width, top + size.height }, imaging::Resample::Lanczos);
+    }
+    util::Result<imaging::Image> cut = imaging::crop(image, box);
+    if (!cut)
+        return cut.error();
+    return resampled(*cut, size);
+}
+
 util::Status check_file_dpi(int dpi)
 {
     if (dpi < 1 || dpi > MAX_FILE_DPI)

@@ -43,6 +43,11 @@ inline constexpr TargetSearchSteps PHOTO_SIGNATURE_SEARCH { 92, 42, 80 };
 
 // `image` resampled to exactly `size` with Lanczos, the fastest way for the reduction asked.
 util::Result<imaging::Image> resampled(const imaging::Image& image, imaging::Size size);
+// The part `box` of `image` resampled to `size`. Where each side is reduced 4 times or more, the whole
+// image is reduced in the box's scale and only the box's part is computed, with no copy of the box
+// (the part lies within half an output pixel of the box, its edges resampled from the pixels round
+// it); otherwise the box is cut and resampled.
+util::Result<imaging::Image> resampled_part(const imaging::Image& image, imaging::Box box, imaging::Size size);
 
 // Refuses a DPI a file cannot carry, naming it: "The DPI must be a whole number from 1 to 65535, not 0."
 util::Status check_file_dpi(int dpi);

@@ -1,8 +1,7 @@
 #include "tk/dialogs.hpp"
 
 #include "tk/interpreter.hpp"
-
-#include <cctype>
+#include "tk/window_system.hpp"
 
 namespace tk {
 namespace {
@@ -19,7 +18,7 @@ Word file_types_word(const std::vector<FileType>& types)
     for (const FileType& type : types) {
         Words patterns;
         for (const std::string& pattern : type.patterns)
-            patterns.emplace_back(case_blind_pattern(pattern));
+            patterns.emplace_back(window_system::dialog_pattern(pattern));
         list.push_back(Word({ type.label, Word(patterns) }));
     }
     return Word(list);
@@ -48,7 +47,10 @@ std::optional<std::string> chosen(const Words& words)
     std::string path = call_text(words);
     if (path.empty())
         return std::nullopt;
-    return path;
+    // Tk answers with "/" on every system; the operator reads the path in messages, and in the
+    // system's own form ("C:\Users\...\card.pdf" on Windows). The dialog's answer is always
+    // absolute, so Tcl's "~" expansion never applies to it.
+    return call_text({ "file", "nativename", path });
 }
 
 } // namespace
@@ -60,23 +62,6 @@ std::unique_ptr<Dialogs> set_dialogs(std::unique_ptr<Dialogs> replacement)
     auto previous = std::move(installed());
     installed() = replacement ? std::move(replacement) : std::make_unique<TkDialogs>();
     return previous;
-}
-
-std::string case_blind_pattern(const std::string& pattern)
-{
-    std::string out;
-    for (char c : pattern) {
-        unsigned char u = static_cast<unsigned char>(c);
-        if (std::isalpha(u)) {
-            out += '[';
-            out += static_cast<char>(std::tolower(u));
-            out += static_cast<char>(std::toupper(u));
-            out += ']';
-        } else {
-            out += c;
-        }
-    }
-    return out;
 }
 
 bool TkDialogs::message(MessageKind kind, const std::string& title, const std::string& text, const Widget& parent)

@@ -14,7 +14,9 @@ enum class MessageKind { Info, Warning, Error, YesNo };
 
 struct FileType {
     std::string label;                 // "PDF Files"
-    std::vector<std::string> patterns; // "*.pdf", "*.jpg", "*"; matched without regard to letter case
+    // "*.pdf", "*.jpg", "*"; matched without regard to letter case (each window system's dialog is
+    // handed the form that does so: window_system::dialog_pattern)
+    std::vector<std::string> patterns;
 };
 
 struct FileDialogOptions {
@@ -52,8 +54,5 @@ public:
     std::optional<std::string> open_file(const FileDialogOptions& options, const Widget& parent) override;
     std::optional<std::string> save_file(const FileDialogOptions& options, const Widget& parent) override;
 };
-
-// "*.pdf" as "*.[pP][dD][fF]": Tk's dialog on X11 matches patterns with letter case, Windows does not.
-std::string case_blind_pattern(const std::string& pattern);
 
 } // namespace tk

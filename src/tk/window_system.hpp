@@ -44,9 +44,33 @@ struct LabelLook {
     enum class Justify { Left, Centre, Right } justify = Justify::Centre; // of the lines against each other
 };
 
+// The form of a file-type pattern ("*.pdf") that this system's file dialog matches without regard to
+// letter case, as the program's patterns are meant: Tk's own dialog on X11 compares letter case and
+// is given "*.[pP][dD][fF]"; Windows' dialog ignores it and knows only "*" and "?", so it is given the
+// pattern as it stands (brackets would be matched, and added to saved names, literally).
+std::string dialog_pattern(std::string_view pattern);
+
 // Whether labels and buttons show texts that Tk cannot draw on this system as images (pictographs
 // on Windows); when not, label_image is never asked.
 bool draws_label_images();
+
+// What Tk measures of a label or button whose text shows as an image of `image_width` x
+// `image_height` pixels.
+struct TextFace {
+    enum class Kind { Label, Button, Indicator } kind = Kind::Label; // Indicator: check and radio buttons
+    int image_width = 0, image_height = 0;
+    int width_chars = 0, height_lines = 0; // the size asked for; 0: the text's own
+    int average_char = 0, linespace = 0;   // of the widget's font, as Tk measures them
+    int padx = 0, pady = 0;                // pixels
+};
+struct FaceSize {
+    int width = 0, height = 0;
+};
+
+// The -width and -height in pixels that give a widget showing its text as an image the size Tk
+// gives the same widget showing that text itself, padding included: Tk on Windows pads only text
+// and sizes a button's text face by dialog units, neither of which it does for an image.
+FaceSize image_face_size(const TextFace& face);
 
 // The text of a label or button drawn as an opaque image on its background, one line per line of
 // the text, and lines broken as Tk breaks them at the wrap width; nothing when Tk draws this text

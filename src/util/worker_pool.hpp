@@ -6,7 +6,9 @@
 //
 // A task may itself call parallel_for (a card strip drawn on a worker resamples its card): the
 // calling thread always works through the indices itself, and waits only for indices other threads
-// have already taken, so nesting never deadlocks; it may only run with fewer threads.
+// have already taken, so nesting never deadlocks; it may only run with fewer threads. For the same
+// reason a process forked after the threads started (a benchmark's measured child) still gets every
+// call done, on its calling thread alone: fork before the first pixel work to measure the threads.
 #include <functional>
 
 namespace util {

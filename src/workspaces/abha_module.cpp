@@ -6,6 +6,7 @@
 #include "imaging/codec.hpp"
 #include "imaging/pixel_maps.hpp"
 #include "pdf/document.hpp"
+#include "tk/busy_cursor.hpp"
 #include "tk/dialogs.hpp"
 #include "tk/interpreter.hpp"
 #include "util/path_text.hpp"
@@ -164,6 +165,8 @@ void AbhaWorkspace::smart_upload_and_process()
         // A picture within the pixel bound can still need more memory than the machine has left.
         loaded = util::Status::failure("Not enough memory to open this file.");
     }
+    if (!m_frame.exists())
+        return; // closed during the wait: nothing left to show the outcome in
     if (m_card_number == shown_card) {
         m_uploaded_file = shown_file;
         m_file_label.configure({ { "-text", shown_text }, { "-fg", shown_fg } });
@@ -174,38 +177,62 @@ void AbhaWorkspace::smart_upload_and_process()
 
 util::Status AbhaWorkspace::load_pdf(const std::filesystem::path& filepath)
 {
-    // No password is ever asked here: a protected file fails to open like a damaged one.
-    auto doc = pdf::Document::open(filepath);
-    if (!doc && pdf::open_failure(doc.error()) == pdf::OpenFailure::NoPages)
-        return util::Status::failure("PDF does not contain any page.");
-    if (!doc)
-        return doc.error();
-    // A page that renders white (a damaged or cut-off file) holds no card.
-    auto render = [&doc](int index) -> util::Result<imaging::Image> {
-        auto page = doc->render(index, RENDER_SCALE);
-        if (page && !imaging::holds_ink(*page))
-            return util::Error { no_card_text(index + 1) };
-        return page;
-    };
-    util::Status outcome;
-    if (doc->page_count() >= 2) {
-        auto front = render(0);
-        auto back = front ? render(1) : util::Result<imaging::Image>(front.error());
-        if (!back)
-            outcome = back.error();
-        else
-            process_images(std::move(*front), std::move(*back));
-    } else if (doc->page_count() == 1) {
-        auto page = render(0);
-        if (!page)
-            outcome = page.error();
-        else
-            outcome = store_divided(std::move(*page));
-    } else {
-        outcome = util::Status::failure("PDF does not contain any page.");
+    // Opened and drawn on a worker while the window waits busy, so that a hostile file never freezes it;
+    // the worker touches only the document and the images.
+    struct Drawn {
+        util::Status status;
+        std::optional<imaging::Image> front;
+        std::optional<imaging::Image> back;
+        std::optional<imaging::Image> single; // a one-page card, divided on this thread
+    } drawn;
+    tk::run_while_busy(m_frame, [&drawn, &filepath] {
+        try {
+            // No password is ever asked here: a protected file fails to open like a damaged one.
+            auto doc = pdf::Document::open(filepath);
+            if (!doc && pdf::open_failure(doc.error()) == pdf::OpenFailure::NoPages) {
+                drawn.status = util::Status::failure("PDF does not contain any page.");
+                return;
+            }
+            if (!doc) {
+                drawn.status = doc.error();
+                return;
+            }
+            // A page that renders white (a damaged or cut-off file) holds no card.
+            auto render = [&doc](int index) -> util::Result<imaging::Image> {
+                auto page = doc->render(index, RENDER_SCALE);
+                if (page && !imaging::holds_ink(*page))
+                    return util::Error { no_card_text(index + 1) };
+                return page;
+            };
+            if (doc->page_count() >= 2) {
+                auto front = render(0);
+                auto back = front ? render(1) : util::Result<imaging::Image>(front.error());
+                if (!back) {
+                    drawn.status = back.error();
+                } else {
+                    drawn.front = std::move(*front);
+                    drawn.back = std::move(*back);
+                }
+            } else if (doc->page_count() == 1) {
+                auto page = render(0);
+                if (!page)
+                    drawn.status = page.error();
+                else
+                    drawn.single = std::move(*page);
+            } else {
+                drawn.status = util::Status::failure("PDF does not contain any page.");
+            }
+        } catch (const std::bad_alloc&) {
+            drawn.status = util::Status::failure("Not enough memory to open this file.");
+        }
+    });
+    if (!m_frame.exists() || !drawn.status)
+        return drawn.status;
+    if (drawn.front) {
+        process_images(std::move(*drawn.front), std::move(*drawn.back));
+        return {};
     }
-    doc->close();
-    return outcome;
+    return store_divided(std::move(*drawn.single));
 }
 
 util::Status AbhaWorkspace::load_image(const std::filesystem::path& filepath)

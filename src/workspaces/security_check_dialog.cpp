@@ -45,6 +45,10 @@ SecurityCheckDialog::SecurityCheckDialog(const tk::Widget& root, Verify verify, 
                       .as<tk::Entry>();
     m_pwd_entry.pack({ { "-fill", "x" }, { "-padx", 50 }, { "-pady", 15 } });
     m_pwd_entry.focus_set();
+    // Tk gives a new window the focus only when the system hands it the keyboard, which Windows (and
+    // wine) may not do for a window that takes the grab as it opens: once the entry shows, it takes
+    // the keyboard outright.
+    m_pwd_entry.bind("<Map>", [entry = m_pwd_entry] { tk::call({ "focus", "-force", entry.path() }); });
     m_error_label = tk::Label(m_pwd_win, { { "-text", "" }, { "-fg", "#ef4444" }, { "-bg", DIALOG_BG }, { "-font", tk::font("Segoe UI", 9, "bold") } });
     m_error_label.pack();
     m_pwd_win.bind("<Return>", [this] { verify_and_process(); });

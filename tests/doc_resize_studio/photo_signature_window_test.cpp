@@ -592,7 +592,13 @@ TEST_F(DocExportTargetFromMainWindow, AReachableTargetIsMetAndAnUnreachableOneWa
     const std::string met = (m_dir.path() / "scan.jpg").string();
     dialogs().clear();
     dialogs().answer_file(met);
+    tk::call({ "proc", "::kl_note_busy", "args", "lappend ::kl_busy [lrange [lindex $args 0] 0 3]" });
+    tk::call({ "set", "::kl_busy", "" });
+    tk::call({ "trace", "add", "execution", "tk", "enter", "::kl_note_busy" });
     press(doc, "▣\nSAVE");
+    tk::call({ "trace", "remove", "execution", "tk", "enter", "::kl_note_busy" });
+    const std::string busy = tk::call_text({ "set", "::kl_busy" });
+    EXPECT_NE(busy.find("{tk busy hold " + doc.path() + "} {tk busy forget " + doc.path() + "}"), std::string::npos) << busy;
     ASSERT_EQ(message_boxes(dialogs().calls()).size(), 1u);
     EXPECT_EQ(message_boxes(dialogs().calls())[0].title, "Export Complete");
     EXPECT_LE(std::filesystem::file_size(met), 50u * 1024);

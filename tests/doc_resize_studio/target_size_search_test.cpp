@@ -103,8 +103,9 @@ TEST(TargetSearch, ATargetBeyondTheQualitiesIsMetByTheLargestShrinkThatFits)
     for (const auto& c : cases) {
         const Size full { c.image.width(), c.image.height() };
         const int lowest = c.format == TargetFormat::Jpeg ? c.steps.lowest_quality : 0;
-        if (c.format == TargetFormat::Jpeg)
+        if (c.format == TargetFormat::Jpeg) {
             ASSERT_GT(static_cast<std::int64_t>(jpeg_bytes(c.image, lowest)), c.target) << c.what << ": quality alone would do";
+        }
         auto result = search_target_size(c.image, c.format, c.target, 92, 300, c.steps);
         ASSERT_TRUE(result.ok()) << c.what;
         EXPECT_TRUE(result->met) << c.what;
@@ -171,6 +172,27 @@ TEST(TargetSearch, ALargeImageIsMeasuredFirstAsAReducedCopy)
     EXPECT_TRUE(generous->met);
     EXPECT_EQ(generous->size, (Size { 1800, 1500 }));
     EXPECT_EQ(generous->quality, 92);
+}
+
+// A strong reduction of a box is computed from the whole picture without a copy of the box; it shows
+// the box as cutting it and resizing the cut does (by the library's own resize), within a few levels.
+TEST(TargetSearch, APartResampledInPlaceShowsTheBoxAsACutWould)
+{
+    const auto picture = photo_fixtures::textured_photo(2400, 3000);
+    for (const imaging::Box box : { imaging::Box { 300, 200, 2100, 2514 }, imaging::Box { 0, 0, 2400, 3000 }, imaging::Box { 1000, 700, 1600, 1472 } }) {
+        const Size size { 295, 379 };
+        auto part = resampled_part(picture, box, size);
+        ASSERT_TRUE(part.ok()) << part.message();
+        ASSERT_EQ((Size { part->width(), part->height() }), size);
+        auto cut = imaging::crop(picture, box);
+        ASSERT_TRUE(cut.ok());
+        auto expected = imaging::resize(*cut, size.width, size.height);
+        ASSERT_TRUE(expected.ok());
+        double difference = 0;
+        for (std::size_t i = 0; i < part->byte_size(); ++i)
+            difference += std::abs(int(part->data()[i]) - int(expected->data()[i]));
+        EXPECT_LT(difference / part->byte_size(), 3.0) << box.left << "," << box.top << ": the part is not the box";
+    }
 }
 
 TEST(TargetSearch, TheWrittenFileIsTheMeasuredOneDpiIncluded)

@@ -9,6 +9,18 @@ namespace {
 
 using namespace config_store_testing;
 
+// First in the program: a whole-program run has prepared no store yet when it gets here.
+TEST(ConfigStoreUnprepared, ASaveBeforeTheFolderIsPreparedFailsAndSaysWhy)
+{
+    if (!kestrolane::CONFIG_FILE().empty())
+        GTEST_SKIP() << "an earlier test of this process prepared the store";
+    ConfigRecord record = ConfigRecord::object();
+    record["default_printer"] = "Office Laser";
+    util::Status saved = kestrolane::write_config(record);
+    ASSERT_FALSE(saved.ok());
+    EXPECT_EQ(saved.message(), "The configuration folder has not been prepared.");
+}
+
 TEST_F(ConfigStoreTest, WithoutAFileEveryReaderIsEmptyAndNothingIsCreated)
 {
     EXPECT_EQ(kestrolane::APPDATA_DIR(), (base / "Kestrolane_Technology").string());

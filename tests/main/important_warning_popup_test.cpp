@@ -49,6 +49,26 @@ TEST_F(WarningWindow, AgreeingByClickOrReturnRecordsItAndCloses)
     }
 }
 
+TEST_F(WarningWindow, ShowsItsHeadingAndTheThreeTextsWithTheAgreeButtonFocused)
+{
+    kestrolane::TermsOwner owner;
+    auto* popup = tk::open_window<ImportantWarningPopup>(host(), owner);
+    ASSERT_NE(popup, nullptr);
+    tk::Toplevel window = popup->window();
+    pump();
+    EXPECT_EQ(window.geometry(), "380x500+493+134"); // centred on the 1366 x 768 test screen
+    EXPECT_FALSE(find_by_text(window, "⚠️ Important Warning").empty());
+    // English as a label's text; Hindi and Marathi drawn by the shaper, each a label's picture.
+    int pictures = 0;
+    for (const tk::Widget& widget : descendants(window))
+        if (widget.widget_class() == "Label" && !widget.cget("-image").empty())
+            ++pictures;
+    EXPECT_EQ(pictures, 2);
+    // Return agrees at once: the button holds the window's focus.
+    EXPECT_EQ(tk::call_text({ "focus", "-lastfor", window.path() }), find_by_text(window, "I AGREE & UNDERSTAND").path());
+    window.destroy();
+}
+
 TEST_F(WarningWindow, TheCloseBoxLeavesTheAgreementUnrecorded)
 {
     kestrolane::TermsOwner owner;

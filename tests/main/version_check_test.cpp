@@ -101,6 +101,17 @@ TEST(CleanJsonResponse, NamesTheFirstHundredCharactersOfTheTrimmedText)
     auto wrapped = kestrolane::clean_json_response("PHP Notice: x\n{\"a\": [1, 2]}\ntrailer");
     ASSERT_TRUE(wrapped.ok()) << wrapped.message();
     EXPECT_EQ(*wrapped, ConfigRecord::parse(R"({"a": [1, 2]})"));
+
+    // Only both braces mark out an object: a text holding one of them alone is read as it is.
+    for (const char* text : { R"("a { alone")", R"(["a } alone"])" }) {
+        auto whole = kestrolane::clean_json_response(text);
+        ASSERT_TRUE(whole.ok()) << text;
+        EXPECT_EQ(*whole, ConfigRecord::parse(text)) << text;
+    }
+    // A last "}" before the first "{" fails, even where the whole text would read as JSON.
+    auto reversed = kestrolane::clean_json_response(R"("}{")");
+    ASSERT_FALSE(reversed.ok());
+    EXPECT_EQ(reversed.message(), R"(Invalid JSON data: "}{")");
 }
 
 class VersionCheckTest : public testing_support::HttpsServerTest {};

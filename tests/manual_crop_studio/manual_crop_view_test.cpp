@@ -172,6 +172,53 @@ TEST_F(ManualCropView, EachResultBoxShowsItsOwnCropAndEachOutlineItsOwnModesColo
     }
 }
 
+// The band follows the pointer in the colour of the mode at that moment, dashed, and goes at the
+// release; "↩ Clear Selection" takes its mode's outline away; a new document empties the result boxes.
+TEST_F(ManualCropView, TheBandFollowsTheDragAndClearingOrANewDocumentLeavesNoOldCrop)
+{
+    ManualCropWorkspace* studio = studio_on({ blocks_page() });
+    studio->set_mode(CropMode::Back);
+    const ViewMapping view = studio->mapping();
+    auto at = [&](double page_x, double page_y) { return std::pair { view.origin_x + page_x * view.zoom, view.origin_y + page_y * view.zoom }; };
+    const auto [x0, y0] = at(GREEN_BLOCK.left, GREEN_BLOCK.top);
+    const auto [x1, y1] = at(GREEN_BLOCK.right, GREEN_BLOCK.bottom);
+    mouse(studio->canvas(), "<ButtonPress-1>", x0, y0);
+    mouse(studio->canvas(), "<B1-Motion>", (x0 + x1) / 2, (y0 + y1) / 2);
+    std::vector<Outline> band = outlines(studio->canvas());
+    ASSERT_EQ(band.size(), 1u) << "the band shows while the button is held";
+    EXPECT_EQ(band[0].colour, "#10b981");
+    EXPECT_EQ(band[0].dash, "7 4");
+    EXPECT_NEAR(band[0].coords[2], static_cast<int>((x0 + x1) / 2), 1.0);
+    studio->set_mode(CropMode::Photo); // the radio buttons moved mid-drag
+    mouse(studio->canvas(), "<B1-Motion>", x1, y1);
+    band = outlines(studio->canvas());
+    ASSERT_EQ(band.size(), 1u);
+    EXPECT_EQ(band[0].colour, "#f59e0b");
+    EXPECT_NEAR(band[0].coords[3], static_cast<int>(y1), 1.0);
+    mouse(studio->canvas(), "<ButtonRelease-1>", x1, y1);
+    pump_for(160);
+    if (tk::Toplevel next = window_titled(NEXT_STEP_TITLE); !next.empty())
+        next.destroy();
+    pump();
+    ASSERT_NE(studio->session().crop(CropMode::Photo), nullptr) << studio->status();
+    band = outlines(studio->canvas());
+    ASSERT_EQ(band.size(), 1u) << "only the saved outline stays";
+    EXPECT_EQ(band[0].dash, "");
+
+    press(studio->window(), "↩ Clear Selection");
+    EXPECT_TRUE(outlines(studio->canvas()).empty()) << "the cleared crop's outline goes";
+    EXPECT_EQ(label_image(studio->result_label(CropMode::Photo)).width(), 0);
+
+    crop(studio, CropMode::Front, BLUE_BLOCK);
+    ASSERT_EQ(hue_of(label_image(studio->result_label(CropMode::Front))), Hue::Blue);
+    pdf_fixtures::write_file(m_dir / "other.pdf", pdf_fixtures::build_pdf({ plain_page(0.8, 0.1, 0.1) }));
+    load(studio, m_dir / "other.pdf");
+    EXPECT_EQ(studio->result_label(CropMode::Front).cget("-text"), "Empty");
+    EXPECT_EQ(studio->result_label(CropMode::Front).cget("-image"), "");
+    EXPECT_TRUE(outlines(studio->canvas()).empty());
+    EXPECT_EQ(hue_of(canvas_picture(studio->canvas())), Hue::Red);
+}
+
 TEST_F(ManualCropView, TheFinalPreviewTellsEachSideByItsOwnCrop)
 {
     const struct {
@@ -203,8 +250,16 @@ TEST_F(ManualCropView, TheFinalPreviewTellsEachSideByItsOwnCrop)
             } else {
                 EXPECT_EQ(hue_of(label_image(panel)), want) << mode_value(mode);
             }
+            EXPECT_TRUE(panel.is_mapped()) << mode_value(mode);
         }
         EXPECT_EQ(preview->queue_button().cget("-state"), "disabled");
+        // Its close box goes through its own close: the studio forgets it and takes the grab back.
+        const tk::Toplevel preview_window = preview->window();
+        tk::call({ tk::call_text({ "wm", "protocol", preview_window.path(), "WM_DELETE_WINDOW" }) });
+        pump();
+        EXPECT_FALSE(preview_window.exists());
+        EXPECT_EQ(studio->final_window(), nullptr);
+        EXPECT_EQ(tk::grab_current().path(), studio->window().path());
         studio->window().destroy();
         pump();
     }

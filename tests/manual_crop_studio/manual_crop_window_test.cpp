@@ -19,9 +19,12 @@ TEST_F(ManualCropWindow, TheSidebarOpensItAsAModalWindowThatItsCloseBoxCloses)
     EXPECT_FALSE(find_by_text(window, "Ready - Please upload a document to begin.").empty());
     // Every control is on the screen, down to the photo's result box and the status bar.
     tk::update();
-    for (const char* text : { "👁 View Final Output", "PHOTO", "FIT", "Ready - Please upload a document to begin." }) {
+    for (const char* text : { "📂 Upload Document", "No file loaded", "🟦 FRONT SIDE", "🟩 BACK SIDE", "🟨 PHOTO", "↩ Clear Selection", "🧹 Clear All",
+             "✨ Photo Enhancer", "👁 View Final Output", "−", "100%", "+", "FIT", "FRONT SIDE", "BACK SIDE", "PHOTO",
+             "Ready - Please upload a document to begin." }) {
         tk::Widget widget = find_by_text(window, text);
         ASSERT_FALSE(widget.empty()) << text;
+        EXPECT_TRUE(widget.is_mapped()) << text;
         EXPECT_LE(widget.root_y() + widget.height(), window.screen_height()) << text;
         EXPECT_LE(widget.root_x() + widget.width(), window.screen_width()) << text;
     }

@@ -2,8 +2,9 @@
 // "PRINT" button, the print engine (or the passport sheet's own job), a print job through the
 // spooler, the test print server's queue. The document the queue received is rendered by
 // Ghostscript and every card's ink box is held against where the composed page put it, carried
-// onto the paper the way the job places the page: at its physical size from the printable area's
-// corner (the card sheets) or stretched over the printable area (the passport sheet).
+// onto the paper in millimetres written here, from the queue's A4 paper and hardware margins: the
+// card sheets at their physical size (shrunk to fit), the passport sheet stretched over the
+// printable area.
 #include "tk_harness.hpp"
 
 #include "../passport_module/passport_fixture.hpp"
@@ -21,6 +22,7 @@
 #include "print_studio/secure_print_engine.hpp"
 #include "tk/lifetime.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -30,6 +32,14 @@ using namespace testing_support;
 namespace {
 
 constexpr double PLACEMENT_TOLERANCE_MM = 0.2;
+
+// The paper the test print server's queue prints on under wine, and where its printable area lies:
+// A4 in whole pixels of the 300-dpi device (2479 x 3508), with the quarter-inch (75-pixel) hardware
+// margins of wine's PostScript driver on every side.
+constexpr double MM_PER_INCH = 25.4, DEVICE_DPI = 300;
+constexpr double PAPER_WIDTH_MM = 2479 * MM_PER_INCH / DEVICE_DPI, PAPER_HEIGHT_MM = 3508 * MM_PER_INCH / DEVICE_DPI;
+constexpr double MARGIN_MM = 75 * MM_PER_INCH / DEVICE_DPI;
+constexpr double PRINTABLE_WIDTH_MM = PAPER_WIDTH_MM - 2 * MARGIN_MM, PRINTABLE_HEIGHT_MM = PAPER_HEIGHT_MM - 2 * MARGIN_MM;
 
 // Dark card sides, so that each card's ink box is the card and its frame.
 PrintQueue dark_pairs(int count)
@@ -52,16 +62,31 @@ std::vector<PixelBox> dark_areas_of(const imaging::Image& page)
     return dark_areas(page.width(), page.height(), gray);
 }
 
-// The page's dark areas carried onto the paper through the device box the page was drawn into.
-std::vector<InkBox> on_paper(const imaging::Image& page, const platform::PixelRect& device_box, const PrinterPaper& paper)
+// The page's dark areas on the paper, in mm, when the page's `width_mm` x `height_mm` start at the
+// printable area's corner.
+std::vector<InkBox> on_paper(const imaging::Image& page, double width_mm, double height_mm)
 {
-    const double sx = static_cast<double>(device_box.width) / page.width(), sy = static_cast<double>(device_box.height) / page.height();
+    const double sx = width_mm / page.width(), sy = height_mm / page.height();
     std::vector<InkBox> boxes;
     for (const PixelBox& p : dark_areas_of(page))
-        boxes.push_back(paper.on_paper(device_box.x + p.x0 * sx, device_box.y + p.y0 * sy, (p.x1 + 1 - p.x0) * sx, (p.y1 + 1 - p.y0) * sy));
+        boxes.push_back({ MARGIN_MM + p.x0 * sx, MARGIN_MM + p.y0 * sy, MARGIN_MM + (p.x1 + 1) * sx, MARGIN_MM + (p.y1 + 1) * sy });
     sort_in_reading_order(boxes);
     return boxes;
 }
+
+// The card sheets (composed at 600 dpi) print at their physical size from the printable area's
+// corner, shrunk with their proportions kept only where they do not fit: the 4x6 sheet as it is,
+// the A4 sheet to the printable width (197.19 mm for its 209.97).
+constexpr double SHEET_DPI = 600;
+std::vector<InkBox> at_physical_size(const imaging::Image& page)
+{
+    double width = page.width() * MM_PER_INCH / SHEET_DPI, height = page.height() * MM_PER_INCH / SHEET_DPI;
+    const double shrink = std::min({ 1.0, PRINTABLE_WIDTH_MM / width, PRINTABLE_HEIGHT_MM / height });
+    return on_paper(page, width * shrink, height * shrink);
+}
+
+// A passport sheet stretched over the whole printable area.
+std::vector<InkBox> over_printable_area(const imaging::Image& sheet) { return on_paper(sheet, PRINTABLE_WIDTH_MM, PRINTABLE_HEIGHT_MM); }
 
 class PrintPlacement : public passport_testing::PassportTest {
 protected:
@@ -85,6 +110,11 @@ protected:
         m_paper = *paper;
         std::printf("paper of %s: %.2f x %.2f mm at %d x %d dpi, printable area from %.2f, %.2f mm\n", m_queue.c_str(), m_paper.width,
             m_paper.height, m_paper.dpi_x, m_paper.dpi_y, m_paper.offset_left, m_paper.offset_top);
+        // The expected places below are written for this paper.
+        ASSERT_NEAR(m_paper.width, PAPER_WIDTH_MM, 0.05);
+        ASSERT_NEAR(m_paper.height, PAPER_HEIGHT_MM, 0.05);
+        ASSERT_NEAR(m_paper.offset_left, MARGIN_MM, 0.05);
+        ASSERT_NEAR(m_paper.offset_top, MARGIN_MM, 0.05);
 
         // The operator's default is another printer than the one the sheets print on, so that the
         // engine's switch to the configured printer shows if it is not undone.
@@ -136,7 +166,6 @@ protected:
         host.printer_support = true;
         return host;
     }
-    platform::PixelRect engine_box(const imaging::Image& page) const { return page_box_on(m_area, page.width(), page.height()); }
 
     sheet_support::TestConfig config;
     std::string m_queue;
@@ -171,7 +200,7 @@ TEST_F(PrintPlacement, EveryCardOfEverySheetLandsWhereTheLayoutPutsIt)
                 press(sheet->window(), PRINT_NOW_TEXT);
                 pump();
             },
-            on_paper(*page, engine_box(*page), m_paper), 2 * static_cast<std::size_t>(c.pairs));
+            at_physical_size(*page), 2 * static_cast<std::size_t>(c.pairs));
     }
 
     auto page = compose_4x6_page(dark_pairs(1));
@@ -184,7 +213,7 @@ TEST_F(PrintPlacement, EveryCardOfEverySheetLandsWhereTheLayoutPutsIt)
             press(sheet->window(), PRINT_NOW_TEXT);
             pump();
         },
-        on_paper(*page, engine_box(*page), m_paper), 2);
+        at_physical_size(*page), 2);
 }
 
 TEST_F(PrintPlacement, EveryPassportPhotoLandsWhereTheSheetPutsIt)
@@ -198,16 +227,17 @@ TEST_F(PrintPlacement, EveryPassportPhotoLandsWhereTheSheetPutsIt)
         choose_photo(write_photo("face.jpg", { 60, 50, 40 }));
         pick_layout(c.layout);
         ASSERT_NE(w.final_sheet_img(), nullptr);
-        // The job turns the sheet to the paper's orientation and stretches it over the printable area.
+        // The job turns the sheet to the paper's orientation (A4 stands upright) and stretches it
+        // over the printable area.
         imaging::Image sheet = w.final_sheet_img()->copy();
-        if (needs_quarter_turn({ m_area.width, m_area.height }, { sheet.width(), sheet.height() }))
+        if (sheet.width() > sheet.height())
             sheet = imaging::rotate(sheet, 1);
         expect_on_paper(PASSPORT_LAYOUTS[c.layout],
             [&] {
                 w.print_btn().invoke();
                 pump();
             },
-            on_paper(sheet, { 0, 0, m_area.width, m_area.height }, m_paper), c.photos);
+            over_printable_area(sheet), c.photos);
         w.window().destroy();
         pump();
     }

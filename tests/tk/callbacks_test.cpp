@@ -136,11 +136,4 @@ TEST_F(Callbacks, DialogDoubleAnswersInOrderAndRecordsEveryCall)
     EXPECT_EQ(calls[3].file_options.initial_file, "card.pdf");
 }
 
-TEST(FileTypes, PatternsMatchWithoutRegardToLetterCase)
-{
-    EXPECT_EQ(tk::case_blind_pattern("*.pdf"), "*.[pP][dD][fF]");
-    EXPECT_EQ(tk::case_blind_pattern("*.JPEG"), "*.[jJ][pP][eE][gG]");
-    EXPECT_EQ(tk::case_blind_pattern("*"), "*");
-}
-
 } // namespace

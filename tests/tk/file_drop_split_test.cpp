@@ -62,6 +62,10 @@ TEST(DroppedFileName, GivesBackTheBytesTheExtensionTurnedIntoCharacters)
         { "/tmp/caf\u00c3\u00a9.png", "/tmp/caf\xc3\xa9.png" },
         // Latin-1 "é" escaped as %E9 (no UTF-8 at all) arrives as U+00E9: the byte E9 on disk.
         { "/tmp/caf\u00e9.png", "/tmp/caf\xe9.png" },
+        // Every character below U+0100 is one byte, U+007F (DEL) among them.
+        { "/tmp/a\x7f" "caf\u00e9.png", "/tmp/a\x7f" "caf\xe9.png" },
+        // U+0100 is no byte: the name stays text rather than gain a NUL.
+        { "/tmp/\u0100.pdf", "/tmp/\u0100.pdf" },
         // A source that sent the name unescaped already gave text.
         { "/tmp/आधार.pdf", "/tmp/आधार.pdf" },
         { "", "" },

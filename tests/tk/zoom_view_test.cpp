@@ -223,6 +223,35 @@ TEST_F(ZoomViewOnCanvas, StrongZoomOutsOfALargeImageMatchTheWholeResizeWithinOne
     canvas.destroy();
 }
 
+TEST_F(ZoomViewOnCanvas, APagePushedOffTheCanvasShowsNothingAndKeepsItsMapping)
+{
+    const imaging::Image image = pattern(300, 200);
+    tk::Canvas canvas = make_canvas(200, 150);
+    tk::ZoomView view(canvas, fixed_origin(500, 0));
+    view.set_image(&image);
+    ASSERT_TRUE(view.draw(1.0).ok());
+    // Nothing of the page lies on the canvas: nothing resampled, no page item, and the mapping stays
+    // for the pointer, which may drag the page back.
+    EXPECT_EQ(view.resample_count(), 0);
+    EXPECT_TRUE(canvas.find_withtag(tk::ZoomView::PAGE_TAG).empty());
+    ASSERT_TRUE(view.geometry().has_value());
+    EXPECT_EQ(view.geometry()->display, (Size { 300, 200 }));
+    EXPECT_EQ(view.origin(), (ViewOrigin { 500, 0 }));
+}
+
+TEST_F(ZoomViewOnCanvas, AResampleThatFailsLeavesNoPageAndSaysSo)
+{
+    const imaging::Image image = pattern(300, 200);
+    tk::Canvas canvas = make_canvas(200, 150);
+    tk::ZoomView view(canvas);
+    view.set_image(&image);
+    ASSERT_TRUE(view.draw(1.0).ok());
+    util::Status huge = view.draw(1.0e7);
+    EXPECT_FALSE(huge.ok()) << "a display of 2e9 pixels a side";
+    EXPECT_TRUE(canvas.find_withtag(tk::ZoomView::PAGE_TAG).empty());
+    EXPECT_FALSE(view.geometry().has_value());
+}
+
 TEST_F(ZoomViewOnCanvas, ResamplesOnlyWhenWhatTheCanvasShowsChanges)
 {
     const imaging::Image image = pattern(300, 200);

@@ -47,6 +47,8 @@ TEST(TrimWhite, CutsToTheContentWithAMarginClampedToThePicture)
         { "all white stays whole", { 50, 40 }, std::nullopt, WHITE, { 50, 40 } },
         { "grey 245 is still paper", { 50, 40 }, Box { 10, 10, 30, 30 }, { 245, 245, 245 }, { 50, 40 } },
         { "one grey 244 pixel is content", { 50, 40 }, Box { 20, 20, 21, 21 }, { 244, 244, 244 }, { 7, 7 } },
+        // Grey 223 with green alone below paper: every channel counts.
+        { "a pink pixel is content", { 50, 40 }, Box { 20, 20, 21, 21 }, { 255, 200, 255 }, { 7, 7 } },
         { "margin 3 on a 400 x 300 picture", { 400, 300 }, Box { 100, 50, 300, 250 }, CARD, { 206, 206 } },
         { "content at the edges gets no margin there", { 100, 80 }, Box { 0, 0, 40, 80 }, CARD, { 43, 80 } },
         { "shorter side 999: margin 3", { 1200, 999 }, Box { 100, 100, 200, 200 }, CARD, { 106, 106 } },
@@ -62,6 +64,18 @@ TEST(TrimWhite, CutsToTheContentWithAMarginClampedToThePicture)
         EXPECT_EQ(size_of(*trimmed), c.trimmed);
         EXPECT_EQ(trimmed->mode(), imaging::Mode::RGB);
     }
+}
+
+TEST(TrimWhite, ADotInTheFirstColumnWidensTheBoxToTheEdge)
+{
+    // The dot shares its row with content further right: the row's content starts at the dot.
+    Image img = paper(100, 80);
+    fill(img, { 0, 10, 1, 11 }, CARD);
+    fill(img, { 20, 10, 40, 30 }, CARD);
+    auto trimmed = trim_white(img);
+    ASSERT_TRUE(trimmed.ok());
+    EXPECT_EQ(size_of(*trimmed), (imaging::Size { 43, 26 })); // columns 0..42, rows 7..32
+    EXPECT_EQ(*imaging::read_pixel(*trimmed, 0, 3), CARD);
 }
 
 TEST(TrimWhite, KeepsTheCroppedPixelsAndTakesGreyPictures)
@@ -94,6 +108,8 @@ TEST(FindSplitY, TakesTheTopRowOfTheFirstWhitestBand)
         { "two equal bands: the upper wins", 200, { { 0, 90, 20, 93 }, { 0, 120, 20, 123 } }, 90 },
         { "a whiter band below beats a paler one above", 200, { { 0, 90, 10, 93 }, { 0, 120, 20, 123 } }, 120 },
         { "no white at all: the range's first row", 200, {}, 70 },
+        { "the range's last band reads two rows past the range", 200, { { 0, 129, 20, 132 } }, 129 },
+        { "a band is three rows: three white rows beat two above them", 200, { { 0, 90, 20, 92 }, { 0, 120, 20, 123 } }, 120 },
         { "height 3: empty range, the middle", 3, {}, 1 },
     };
     for (const Case& c : cases) {

@@ -51,6 +51,40 @@ TEST(CardBoxes, CutSidesAreImagesOfTheirOwnAndATinyPageFails)
     EXPECT_FALSE(kestrolane::cut_card_sides(speck, UID_WORKSPACE.front_box, UID_WORKSPACE.back_box).ok());
 }
 
+TEST(CardBoxes, ABoxReachingPastAnyEdgeOfThePageIsRefusedByName)
+{
+    // A 100 x 100 page: fractions turn into whole pixels directly.
+    imaging::Image page = imaging::new_image(100, 100, imaging::Mode::RGB, { 10, 20, 30, 255 });
+    const kestrolane::FractionBox fits { 0.1, 0.1, 0.5, 0.5 };
+    struct Case {
+        kestrolane::FractionBox front, back;
+        const char* failure; // nullptr: cut
+    };
+    const Case cases[] = {
+        { { 0.0, 0.0, 1.0, 1.0 }, { 0.0, 0.5, 1.0, 1.0 }, nullptr }, // up to the page's edges is inside
+        { { -0.1, 0.1, 0.5, 0.5 }, fits, "The page is too small to hold the card's front." },
+        { { 0.1, -0.1, 0.5, 0.5 }, fits, "The page is too small to hold the card's front." },
+        { { 0.5, 0.1, 1.1, 0.5 }, fits, "The page is too small to hold the card's front." },
+        { { 0.1, 0.5, 0.5, 1.01 }, fits, "The page is too small to hold the card's front." },
+        { { 0.5, 0.1, 0.5, 0.5 }, fits, "The page is too small to hold the card's front." }, // no width
+        { { 0.1, 0.5, 0.5, 0.5 }, fits, "The page is too small to hold the card's front." }, // no height
+        { fits, { 0.6, 0.6, 0.6, 0.9 }, "The page is too small to hold the card's back." },
+        { fits, { 0.6, 0.6, 1.2, 0.9 }, "The page is too small to hold the card's back." },
+    };
+    for (const Case& c : cases) {
+        auto sides = kestrolane::cut_card_sides(page, c.front, c.back);
+        if (!c.failure) {
+            ASSERT_TRUE(sides.ok()) << sides.message();
+            EXPECT_EQ(sides->front.width(), 100);
+            EXPECT_EQ(sides->front.height(), 100);
+            EXPECT_EQ(sides->back.height(), 50);
+        } else {
+            ASSERT_FALSE(sides.ok()) << c.front.left << " " << c.back.left;
+            EXPECT_EQ(sides.message(), c.failure);
+        }
+    }
+}
+
 TEST(CardBoxes, ASideSmallerThanACardCanBeIsRefusedByName)
 {
     constexpr int SMALLEST = kestrolane::SMALLEST_SIDE_PX;
@@ -108,6 +142,9 @@ TEST(PhotoBox, NarrowsToTheInkWithAMarginThatNeverLeavesTheRoughBox)
         { &UID_WORKSPACE, 940, 674, std::nullopt, 0, { 37, 134, 300, 458 } },
         { &UID_WORKSPACE, 940, 674, Box { 20, 15, 250, 300 }, 240, { 37, 134, 300, 458 } }, // 240 is paper
         { &UID_WORKSPACE, 940, 674, Box { 20, 15, 250, 300 }, 239, { 55, 147, 289, 436 } }, // 239 is ink
+        { &UID_WORKSPACE, 940, 674, Box { 20, 15, 250, 300 }, 0, { 55, 147, 289, 436 } }, // and so is black
+        // A front so narrow that its rough box is one pixel wide still has that box: (0, 2, 1, 6).
+        { &UID_WORKSPACE, 4, 10, std::nullopt, 0, { 0, 2, 1, 6 } },
         // The child front: rough box (57, 205, 433, 666).
         { &BAL_AADHAAR_WORKSPACE, 1446, 1026, Box { 10, 20, 300, 400 }, 90, { 65, 223, 359, 607 } },
         { &BAL_AADHAAR_WORKSPACE, 1446, 1026, Box { 1, 0, 375, 460 }, 90, { 57, 205, 433, 666 } },

@@ -49,6 +49,17 @@ TEST(InkBox, GreyLevelsUpTo245AreInkAndPaperAboveIt)
     }
 }
 
+TEST(InkBox, InkAtThePagesEdgesIsFound)
+{
+    // Column 0 and the last column, row 0 and the last row: the box may start and end at the border.
+    const imaging::Box boxes[] = { { 0, 5, 1, 9 }, { 39, 0, 40, 1 }, { 0, 29, 40, 30 }, { 0, 0, 40, 30 } };
+    for (const imaging::Box& ink : boxes) {
+        auto box = ink_box(page_with(40, 30, { { ink, { 0, 0, 0 } } }));
+        ASSERT_TRUE(box.has_value()) << ink.left << "," << ink.top;
+        EXPECT_EQ(*box, ink);
+    }
+}
+
 TEST(TightCard, CutsToTheInkLessFourPixelsWhenTheInkIsLargeEnough)
 {
     struct Case {
@@ -60,6 +71,7 @@ TEST(TightCard, CutsToTheInkLessFourPixelsWhenTheInkIsLargeEnough)
         { { 9, 300 }, { 1, 292 } },
         { { 8, 300 }, { 8, 300 } },
         { { 300, 8 }, { 300, 8 } },
+        { { 300, 9 }, { 292, 1 } },
         { { 1, 1 }, { 1, 1 } },
     };
     for (const Case& c : cases) {
@@ -108,6 +120,8 @@ TEST(SplitInkBlock, SplitsAcrossWhateverThePageHolds)
         // Two cards side by side: each half holds the upper or the lower half of both.
         { "side by side", page_with(500, 300, { { { 20, 30, 220, 150 }, { 0, 0, 0 } }, { { 260, 30, 460, 150 }, { 0, 0, 0 } } }),
             { 432, 52 }, { 432, 52 } },
+        // Two rows of ink, the least that splits: one row a side, too small to tighten.
+        { "two rows", page_with(100, 50, { { { 5, 20, 95, 22 }, { 0, 0, 0 } } }), { 90, 1 }, { 90, 1 } },
         // Nothing on the page: the whole page, untightened, is both sides.
         { "blank", page_with(238, 336, {}), { 238, 336 }, { 238, 336 } },
     };

@@ -98,12 +98,22 @@ TEST_F(CardWorkspaceTest, BothWorkspacesShowTheirLayoutWithEmptyPreviews)
 TEST_F(CardWorkspaceTest, ReturnOnAFocusedButtonDoesWhatAClickDoes)
 {
     CardWorkspace& workspace = open();
-    tk::Widget button = find_by_text(workspace.window(), "➕ Add to Print Queue");
-    press_return(button);
-    pump();
-    ASSERT_EQ(messages().size(), 1u);
-    EXPECT_EQ(messages()[0].title, "Wait");
-    EXPECT_EQ(messages()[0].text, "Upload PDF first!");
+    // With no card loaded, each button that says so on a click says it on Return too.
+    const std::pair<const char*, const char*> cases[] = {
+        { "➕ Add to Print Queue", "Upload PDF first!" },
+        { "🖼️ 4x6 Photo Print", "Please Upload PDF first!" },
+    };
+    for (auto [text, warning] : cases) {
+        SCOPED_TRACE(text);
+        dialogs().clear();
+        tk::Widget button = find_by_text(workspace.window(), text);
+        ASSERT_FALSE(button.empty());
+        press_return(button);
+        pump();
+        ASSERT_EQ(messages().size(), 1u);
+        EXPECT_EQ(messages()[0].title, "Wait");
+        EXPECT_EQ(messages()[0].text, warning);
+    }
 }
 
 TEST_F(CardWorkspaceTest, EachKindOfFileTakesItsOwnRoad)

@@ -92,6 +92,13 @@ TEST(IdCardImages, TightCardWithoutInkOrWithTooLittle)
     ASSERT_TRUE(card.ok());
     EXPECT_EQ(card->width(), 1);
     EXPECT_EQ(card->height(), 46);
+    // And one pixel high the other way round.
+    region = grey_image(100, 100, 255);
+    imaging::paste(region, grey_image(50, 5, 0), 10, 10);
+    card = tight_card(region, 240, 2);
+    ASSERT_TRUE(card.ok());
+    EXPECT_EQ(card->width(), 46);
+    EXPECT_EQ(card->height(), 1);
 }
 
 TEST(IdCardImages, RoundedCornersTakeTheBackgroundOutsideTheArcs)
@@ -120,6 +127,12 @@ TEST(IdCardImages, RoundedCornersTakeTheBackgroundOutsideTheArcs)
     while (at(rounded, 938 - right_gap, 0) == WHITE)
         ++right_gap;
     EXPECT_EQ(right_gap + 1, left_gap);
+    int top_gap = 0, bottom_gap = 0;
+    while (at(rounded, 0, top_gap) == WHITE)
+        ++top_gap;
+    while (at(rounded, 0, 579 - bottom_gap) == WHITE)
+        ++bottom_gap;
+    EXPECT_EQ(bottom_gap + 1, top_gap);
 
     imaging::Image small = round_card_corners(grey_image(24, 15, 100), WHITE);
     EXPECT_EQ(at(small, 0, 0), (Color { 100, 100, 100 })) << "a radius of 0 keeps square corners";
@@ -170,6 +183,8 @@ TEST(IdCardImages, FixedPhotoBoxIsTruncatedThenKeptTwoPixelsWide)
         ASSERT_TRUE(c.spec->fixed_photo_box);
         EXPECT_EQ(fixed_photo_box(c.front, *c.spec->fixed_photo_box), c.box);
     }
+    // A box in the far corner is moved in, not shrunk: it starts two pixels before the edges.
+    EXPECT_EQ(fixed_photo_box({ 10, 10 }, kestrolane::FractionBox { 0.9, 0.9, 1.0, 1.0 }), (Box { 8, 8, 10, 10 }));
 }
 
 } // namespace

@@ -197,7 +197,9 @@ TEST_F(IdCardWorkspaceTest, AProtectedCardIsUnlockedTightenedAndPreviewed)
         ASSERT_FALSE(dialog.empty());
         EXPECT_FALSE(find_by_text(dialog, c.hint).empty());
         EXPECT_EQ(find_by_text(dialog, "Unlock Document").cget("-bg"), c.unlock_bg);
-        EXPECT_TRUE(tk::call_text({ "wm", "geometry", dialog.path() }).starts_with("380x230")) << tk::call_text({ "wm", "geometry", dialog.path() });
+        // Centred on the 1366 x 768 test screen, under its heading.
+        EXPECT_EQ(tk::call_text({ "wm", "geometry", dialog.path() }), "380x230+493+269");
+        EXPECT_FALSE(find_by_text(dialog, "Protected Document").empty());
         unlock_with("RAVI1991", /*with_return_key=*/true);
         ASSERT_FALSE(security_dialog().empty());
         EXPECT_FALSE(find_by_text(security_dialog(), "❌ Incorrect Password").empty());

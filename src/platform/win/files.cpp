@@ -24,10 +24,12 @@ constexpr DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 
 std::string errno_words(int error) { return std::strerror(error); }
 
-// "Cannot <verb> <path>: <reason>."
+// "Cannot <verb> <path>: <reason>.", the path in Windows' own form whichever separators it came with.
 util::Error cannot(const std::string& verb, const std::string& path, const std::string& reason)
 {
-    return util::Error { "Cannot " + verb + " " + path + ": " + reason + "." };
+    std::string shown = path;
+    std::replace(shown.begin(), shown.end(), '/', '\\');
+    return util::Error { "Cannot " + verb + " " + shown + ": " + reason + "." };
 }
 
 // The folder part of a path, "" for a bare name, with its trailing separator.
@@ -109,14 +111,14 @@ ReadableFile open_for_reading(const std::string& path)
         FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!handle) {
         DWORD error = GetLastError();
-        return fail(is_missing(error) ? ReadFault::Missing : ReadFault::Other, win::system_words(error));
+        return fail(is_missing(error) ? ReadFault::Missing : ReadFault::Other, win::system_words(error, path));
     }
     // A named pipe, a console or a serial port would block a read or never end.
     if (GetFileType(handle.get()) != FILE_TYPE_DISK)
         return fail(ReadFault::NotRegular, "it is not a regular file");
     BY_HANDLE_FILE_INFORMATION info {};
     if (!GetFileInformationByHandle(handle.get(), &info))
-        return fail(ReadFault::Other, win::system_words(GetLastError()));
+        return fail(ReadFault::Other, win::system_words(GetLastError(), path));
     if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
         return fail(ReadFault::Folder, "it is a folder");
     file.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
@@ -192,7 +194,7 @@ util::Result<ReplacingFile> ReplacingFile::create(const std::string& target, con
         if (options.read_only == ReadOnlyTarget::Refuse && (existing.attributes & FILE_ATTRIBUTE_READONLY))
             return cannot("save over", target, "the file is read-only");
     } else if (!is_missing(existing.error)) {
-        return cannot("save", target, win::system_words(existing.error));
+        return cannot("save", target, win::system_words(existing.error, target));
     }
 
     // A private new file gets its owner-only access list from the start; a usual one takes the
@@ -216,10 +218,10 @@ util::Result<ReplacingFile> ReplacingFile::create(const std::string& target, con
         temporary = options.temporary_path;
         // A leftover of ours is removed rather than reused.
         if (!DeleteFileW(win::wide_path(temporary).c_str()) && !is_missing(GetLastError()))
-            return cannot("remove", temporary, win::system_words(GetLastError()));
+            return cannot("remove", temporary, win::system_words(GetLastError(), temporary));
         handle = create_new(temporary);
         if (!handle)
-            return cannot("create", temporary, win::system_words(GetLastError()));
+            return cannot("create", temporary, win::system_words(GetLastError(), temporary));
     } else {
         std::random_device random;
         for (int attempt = 0; attempt < MAX_TEMPORARY_NAME_ATTEMPTS && !handle; ++attempt) {
@@ -228,7 +230,7 @@ util::Result<ReplacingFile> ReplacingFile::create(const std::string& target, con
             temporary = folder + "." + name + "." + suffix + ".part";
             handle = create_new(temporary);
             if (!handle && GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
-                return cannot("create a file beside", target, win::system_words(GetLastError()));
+                return cannot("create a file beside", target, win::system_words(GetLastError(), target));
         }
         if (!handle)
             return cannot("create a file beside", target, "no free temporary name");
@@ -292,7 +294,7 @@ util::Status ReplacingFile::commit()
         return util::Status::failure("Cannot write " + m_target + ": the save has ended.");
     auto fail = [this](const std::string& verb, DWORD error) {
         discard();
-        return util::Status(cannot(verb, m_target, win::system_words(error)));
+        return util::Status(cannot(verb, m_target, win::system_words(error, m_target)));
     };
     if (!FlushFileBuffers(win::handle_of(m_fd)))
         return fail("write", GetLastError());
@@ -351,7 +353,7 @@ util::Status append_to_own_file(const std::string& path, std::string_view text)
         FILE_SHARE_READ | FILE_SHARE_WRITE, (*security)->attributes(), OPEN_ALWAYS,
         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!handle)
-        return cannot("append to", path, win::system_words(GetLastError()));
+        return cannot("append to", path, win::system_words(GetLastError(), path));
     BY_HANDLE_FILE_INFORMATION info {};
     if (GetFileType(handle.get()) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle.get(), &info)
         || (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
@@ -365,7 +367,7 @@ util::Status append_to_own_file(const std::string& path, std::string_view text)
         return cannot("append to", path, "the line is too long");
     DWORD written = 0;
     if (!WriteFile(handle.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr))
-        return cannot("append to", path, win::system_words(GetLastError()));
+        return cannot("append to", path, win::system_words(GetLastError(), path));
     if (written != text.size())
         return cannot("append to", path, "the line was cut short");
     return {};

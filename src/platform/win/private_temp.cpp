@@ -39,7 +39,7 @@ util::Status make_parents(const std::string& path)
     for (std::size_t end = path.find_first_of("/\\", root); end != std::string::npos; end = path.find_first_of("/\\", end + 1)) {
         std::string part = path.substr(0, end);
         if (!CreateDirectoryW(win::wide_path(part).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
-            return win::system_error("Cannot create the folder " + part, GetLastError());
+            return win::system_error("Cannot create the folder " + part, GetLastError(), part);
     }
     return {};
 }
@@ -79,17 +79,17 @@ util::Result<std::string> private_temp_folder()
     if (!security)
         return util::Result<std::string>::failure("Cannot create the private temporary folder " + folder + ": " + security.message());
     if (!CreateDirectoryW(win::wide_path(folder).c_str(), (*security)->attributes()) && GetLastError() != ERROR_ALREADY_EXISTS)
-        return win::system_error("Cannot create the private temporary folder " + folder, GetLastError());
+        return win::system_error("Cannot create the private temporary folder " + folder, GetLastError(), folder);
 
     // Whether we made it or found it, what is there now is checked and put right through one
     // handle that cannot have followed a link (a junction planted under our name included).
     UniqueHandle handle(CreateFileW(win::wide_path(folder).c_str(), READ_CONTROL | WRITE_DAC | FILE_READ_ATTRIBUTES, SHARE_ALL,
         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!handle)
-        return win::system_error("Cannot open the private temporary folder " + folder, GetLastError());
+        return win::system_error("Cannot open the private temporary folder " + folder, GetLastError(), folder);
     BY_HANDLE_FILE_INFORMATION info {};
     if (!GetFileInformationByHandle(handle.get(), &info))
-        return win::system_error("Cannot examine the private temporary folder " + folder, GetLastError());
+        return win::system_error("Cannot examine the private temporary folder " + folder, GetLastError(), folder);
     if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
         return util::Result<std::string>::failure("The private temporary folder " + folder + " is not a real folder.");
     auto ours = win::owned_by_us(handle.get());
@@ -123,7 +123,7 @@ util::Result<PrivateFile> create_private_file(const std::string& folder, std::st
             return PrivateFile { std::move(path), std::move(fd) };
         }
         if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
-            return win::system_error("Cannot create " + path, GetLastError());
+            return win::system_error("Cannot create " + path, GetLastError(), path);
     }
     return util::Result<PrivateFile>::failure("Cannot create a print file in " + folder + ": every name is taken.");
 }
@@ -138,7 +138,7 @@ util::Result<std::vector<std::string>> list_private_files(const std::string& fol
     if (search == INVALID_HANDLE_VALUE) {
         if (GetLastError() == ERROR_FILE_NOT_FOUND)
             return std::vector<std::string>(); // an empty folder (even "." is not listed at a drive's root)
-        return win::system_error("Cannot list " + folder, GetLastError());
+        return win::system_error("Cannot list " + folder, GetLastError(), folder);
     }
     std::vector<std::string> paths;
     for (;;) {
@@ -151,7 +151,7 @@ util::Result<std::vector<std::string>> list_private_files(const std::string& fol
     DWORD error = GetLastError();
     FindClose(search);
     if (error != ERROR_NO_MORE_FILES)
-        return win::system_error("Cannot list " + folder, error);
+        return win::system_error("Cannot list " + folder, error, folder);
     return paths;
 }
 
@@ -165,7 +165,7 @@ util::Status shred_file(const std::string& path)
         DWORD error = GetLastError();
         if (is_missing(error))
             return {};
-        return win::system_error("Cannot open " + path, error);
+        return win::system_error("Cannot open " + path, error, path);
     }
     BY_HANDLE_FILE_INFORMATION info {};
     if (GetFileType(handle.get()) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle.get(), &info))
@@ -182,12 +182,12 @@ util::Status shred_file(const std::string& path)
 
     std::uint64_t length = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
     if (!write_zeros(handle.get(), length))
-        return win::system_error("Cannot overwrite " + path, GetLastError());
+        return win::system_error("Cannot overwrite " + path, GetLastError(), path);
     if (!FlushFileBuffers(handle.get()))
-        return win::system_error("Cannot flush " + path, GetLastError());
+        return win::system_error("Cannot flush " + path, GetLastError(), path);
     FILE_DISPOSITION_INFO disposition { TRUE };
     if (!SetFileInformationByHandle(handle.get(), FileDispositionInfo, &disposition, sizeof disposition))
-        return win::system_error("Cannot delete " + path, GetLastError());
+        return win::system_error("Cannot delete " + path, GetLastError(), path);
     return {};
 }
 

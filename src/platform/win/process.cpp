@@ -71,7 +71,7 @@ util::Status start_process(const std::wstring& program, const std::string& comma
     PROCESS_INFORMATION process {};
     if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW | CREATE_NEW_PROCESS_GROUP,
             nullptr, nullptr, &startup, &process))
-        return system_error("Cannot start " + narrow(program), GetLastError());
+        return system_error("Cannot start " + narrow(program), GetLastError(), narrow(program));
     UniqueHandle child(process.hProcess);
     UniqueHandle thread(process.hThread);
     if (wait == Wait::ForExit)

@@ -212,4 +212,33 @@ std::optional<imaging::Image> label_image(std::string_view text, const LabelLook
     return image;
 }
 
+// Tk's own geometry for text (tkWinButton.c, TkpComputeButtonGeometry), applied to the image's
+// extent: a push button's face is its text plus 6 dialog units less the 10 pixels of its frame, a
+// check or radio button's its text plus 2 units less 4; all three take the padding, and the focus
+// ring's pixel on each side that Tk gives text buttons only. A size asked for in characters or
+// lines replaces the text's own, as it does for text.
+FaceSize image_face_size(const TextFace& face)
+{
+    const double horizontal_unit = face.average_char / 4.0, vertical_unit = face.linespace / 8.0;
+    auto units = [](double count, double unit) { return static_cast<int>(0.5 + count * unit); };
+    int width = face.width_chars > 0 ? face.width_chars * face.average_char : face.image_width;
+    int height = face.height_lines > 0 ? face.height_lines * face.linespace : face.image_height;
+    int focus_ring = 0;
+    switch (face.kind) {
+    case TextFace::Kind::Button:
+        if (face.width_chars <= 0)
+            width += units(6, horizontal_unit) - 10;
+        height += units(6, vertical_unit) - 10;
+        focus_ring = 1;
+        break;
+    case TextFace::Kind::Indicator:
+        height += units(2, vertical_unit) - 4;
+        focus_ring = 1;
+        break;
+    case TextFace::Kind::Label:
+        break;
+    }
+    return { std::max(1, width + 2 * face.padx + 2 * focus_ring), std::max(1, height + 2 * face.pady + 2 * focus_ring) };
+}
+
 } // namespace tk::window_system

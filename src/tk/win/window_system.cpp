@@ -14,6 +14,9 @@ void prepare_fonts() { }
 // On Windows the extension takes drops through OLE and reads no other window's properties.
 void tolerate_vanished_windows() { }
 
+// The system's dialog ignores letter case itself.
+std::string dialog_pattern(std::string_view pattern) { return std::string(pattern); }
+
 // Windows applies a cursor at once; nothing waits in a buffer.
 void flush_requests() { }
 

@@ -6,6 +6,7 @@
 #include <X11/Xproto.h>
 #include <fontconfig/fontconfig.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <utility>
 
@@ -50,12 +51,30 @@ void tolerate_vanished_windows()
     Tk_CreateErrorHandler(Tk_Display(Tk_MainWindow(interp())), BadWindow, X_GetProperty, -1, ignore_x_error, nullptr);
 }
 
+std::string dialog_pattern(std::string_view pattern)
+{
+    std::string out;
+    for (char c : pattern) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (std::isalpha(u)) {
+            out += '[';
+            out += static_cast<char>(std::tolower(u));
+            out += static_cast<char>(std::toupper(u));
+            out += ']';
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 // Xlib buffers requests until the event loop next waits.
 void flush_requests() { XFlush(Tk_Display(Tk_MainWindow(interp()))); }
 
 // Tk draws every label's text here: through Xft and fontconfig, pictographs included.
 bool draws_label_images() { return false; }
 std::optional<imaging::Image> label_image(std::string_view, const LabelLook&) { return std::nullopt; }
+FaceSize image_face_size(const TextFace& face) { return { face.image_width, face.image_height }; }
 
 } // namespace window_system
 

@@ -1,7 +1,11 @@
 #include "platform/files.hpp"
+#include "platform/win/errors.hpp"
+#include "platform/win/process.hpp"
 #include "support.hpp"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace kltest::win;
 
@@ -143,4 +147,40 @@ TEST(WinFiles, AppendingRefusesFoldersAndDevices)
     CreateDirectoryW(widen(folder / "log").c_str(), nullptr);
     EXPECT_FALSE(platform::append_to_own_file(folder / "log", "line").ok());
     EXPECT_FALSE(platform::append_to_own_file("NUL", "line").ok());
+}
+
+// Some of the system's texts name what failed with an insert: ERROR_BAD_EXE_FORMAT is "%1 is not a
+// valid Win32 application." on Windows and "Bad EXE format for %1." under wine. The message names
+// the file instead, and never shows the raw insert.
+TEST(WinErrors, SystemTextsNameWhatFailedInsteadOfARawInsert)
+{
+    const std::string program = "C:\\100%1 tools\\card.exe";
+    const std::string named = platform::win::system_words(ERROR_BAD_EXE_FORMAT, program);
+    EXPECT_NE(named.find(program), std::string::npos) << named;
+    EXPECT_EQ(named.find("%1", named.find(program) + program.size()), std::string::npos) << named;
+    EXPECT_EQ(named.substr(0, named.find(program)).find('%'), std::string::npos) << named;
+    const std::string bare = platform::win::system_words(ERROR_BAD_EXE_FORMAT);
+    EXPECT_EQ(bare.find('%'), std::string::npos) << bare;
+    EXPECT_NE(bare.find("it"), std::string::npos) << bare;
+
+    // As the operator meets it: a file that is no program, started as one.
+    ScratchFolder folder("bad-program");
+    write_file(folder / "notes.exe", "these are notes, not a program\r\n");
+    const util::Status started = platform::win::start_process(widen(folder / "notes.exe"), "notes.exe", platform::win::Wait::ForExit);
+    ASSERT_FALSE(started.ok());
+    EXPECT_EQ(started.message().find('%'), std::string::npos) << started.message();
+    EXPECT_NE(started.message().find(folder / "notes.exe"), std::string::npos) << started.message();
+}
+
+// A path reaches the operator in Windows' own form, whichever separators it was handed with (Tk's
+// dialogs answer with "/").
+TEST(WinErrors, PathsInMessagesUseBackslashes)
+{
+    ScratchFolder folder("shown-paths");
+    std::string forward = folder / "missing folder\\card.pdf";
+    std::replace(forward.begin(), forward.end(), '\\', '/');
+    auto save = platform::ReplacingFile::create(forward);
+    ASSERT_FALSE(save.ok());
+    EXPECT_NE(save.message().find(folder / "missing folder\\card.pdf"), std::string::npos) << save.message();
+    EXPECT_EQ(save.message().find('/'), std::string::npos) << save.message();
 }

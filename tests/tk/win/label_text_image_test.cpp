@@ -147,4 +147,81 @@ TEST_F(LabelTextImage, ALabelShowingAVariableFollowsItsWrites)
     EXPECT_EQ(file.get(), "📄 later.pdf");
 }
 
+// A widget showing its text as an image has the size of the same widget showing a plain text itself,
+// padding included (Tk on Windows pads only text): its frame around the face is the twin's, and the
+// face holds the image where the twin's holds its text. The cases are the program's own buttons.
+struct PaddedCase {
+    const char* what;
+    const char* kind;
+    const char* text;
+    Options options;
+};
+
+TEST_F(LabelTextImage, ImageButtonsKeepThePaddingAndSizeOfTheirTextTwins)
+{
+    auto bold = [](int size) { return tk::font("Segoe UI", size, "bold"); };
+    const PaddedCase cases[] = {
+        { "sidebar button", "button", "🪪 A Card Print",
+            { { "-anchor", "w" }, { "-font", bold(9) }, { "-relief", "flat" }, { "-bd", 0 }, { "-highlightthickness", 0 },
+                { "-padx", 15 }, { "-pady", 5 } } },
+        { "top bar button", "button", "🔄 Refresh",
+            { { "-font", bold(9) }, { "-relief", "flat" }, { "-bd", 0 }, { "-highlightthickness", 0 }, { "-padx", 9 }, { "-pady", 3 } } },
+        { "print button", "button", "🖨️ PRINT NOW", { { "-font", bold(12) }, { "-pady", 12 }, { "-relief", "flat" } } },
+        { "button sized in characters", "button", "🖨 Fast Single Print",
+            { { "-font", bold(10) }, { "-width", 24 }, { "-padx", 6 }, { "-pady", 8 } } },
+        { "padded label", "label", "🗂️ PRINT QUEUE: 0/5", { { "-font", bold(11) }, { "-padx", 10 }, { "-pady", 4 } } },
+        { "check button", "checkbutton", "✨ Auto Enhance", { { "-font", bold(10) }, { "-padx", 7 }, { "-pady", 6 } } },
+    };
+    constexpr const char* PLAIN = "Print Sheet";
+    for (const PaddedCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Options with_text = c.options, with_plain = c.options;
+        with_text.push_back({ "-text", c.text });
+        with_plain.push_back({ "-text", PLAIN });
+        tk::Widget image_one = tk::create(c.kind, host(), with_text);
+        tk::Widget twin = tk::create(c.kind, host(), with_plain);
+        image_one.pack({ { "-anchor", "w" } });
+        twin.pack({ { "-anchor", "w" } });
+        pump();
+        const std::string photo = image_one.cget("-image");
+        ASSERT_NE(photo, "");
+        ASSERT_EQ(twin.cget("-image"), "");
+        const std::string font = image_one.cget("-font");
+        // The image holds the text with the widget's horizontal padding on either side (Tk on
+        // Windows would place a bare image at the border).
+        const int padx = tk::call_int({ "winfo", "pixels", twin.path(), twin.cget("-padx") });
+        const int face_width = tk::call_int({ "image", "width", photo }) - 2 * padx;
+        const int face_height = tk::call_int({ "image", "height", photo });
+        const bool sized_in_characters = twin.cget("-width") != "0";
+        const int expected_width = sized_in_characters ? twin.req_width()
+                                                       : twin.req_width() - tk::call_int({ "font", "measure", font, PLAIN }) + face_width;
+        const int expected_height = twin.req_height() - tk::call_int({ "font", "metrics", font, "-linespace" }) + face_height;
+        EXPECT_NEAR(image_one.req_width(), expected_width, 2);
+        EXPECT_NEAR(image_one.req_height(), expected_height, 2);
+        // More padding asked for later widens the image widget as it widens the text one.
+        const int before = image_one.req_height();
+        image_one.configure({ { "-pady", 20 } });
+        pump();
+        EXPECT_NEAR(image_one.req_height() - before, 2 * (20 - tk::call_int({ "winfo", "pixels", twin.path(), twin.cget("-pady") })), 1);
+    }
+    save_screenshot(host(), "image_button_padding");
+}
+
+TEST_F(LabelTextImage, ThePrintButtonKeepsItsHeightWhileItsTextTurnsPlain)
+{
+    tk::Button print(host(), { { "-text", "🖨️ PRINT NOW" }, { "-font", tk::font("Segoe UI", 12, "bold") }, { "-pady", 12 },
+        { "-relief", "flat" }, { "-bg", "#10b981" }, { "-fg", "white" } });
+    print.pack({ { "-fill", "x" }, { "-padx", 15 } });
+    pump();
+    ASSERT_NE(print.cget("-image"), "");
+    const int printing_height = print.req_height();
+    print.configure({ { "-text", "SPOOLING TO PRINTER..." }, { "-state", "disabled" } });
+    pump();
+    EXPECT_EQ(print.cget("-image"), "");
+    EXPECT_NEAR(print.req_height(), printing_height, 2);
+    print.configure({ { "-text", "🖨️ PRINT NOW" }, { "-state", "normal" } });
+    pump();
+    EXPECT_NEAR(print.req_height(), printing_height, 1);
+}
+
 } // namespace
