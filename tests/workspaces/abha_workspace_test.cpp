@@ -265,6 +265,11 @@ TEST_F(AbhaWorkspaceTest, EachKindOfFileGivesAFrontAndABackTrimmedOfThePaper)
             EXPECT_EQ(tk::call_int({ "image", "width", items[0].image }), 360);
             EXPECT_EQ(tk::call_int({ "image", "height", items[0].image }), 220);
             EXPECT_EQ(tk::call_text({ items[0].image, "get", 0, 0 }), "30 41 59");
+            // A card side is wider than 5:3, so its height fills the canvas less 5 px above and below.
+            EXPECT_EQ(tk::call_text({ items[0].image, "get", 180, 4 }), "30 41 59");
+            EXPECT_NE(tk::call_text({ items[0].image, "get", 180, 5 }), "30 41 59");
+            EXPECT_NE(tk::call_text({ items[0].image, "get", 180, 214 }), "30 41 59");
+            EXPECT_EQ(tk::call_text({ items[0].image, "get", 180, 215 }), "30 41 59");
         }
     }
     EXPECT_EQ(tk::call_text({ "focus", "-lastfor", host().path() }), host().path());
@@ -411,6 +416,24 @@ TEST_F(AbhaWorkspaceTest, ThePhotoFixFitsThePhotoIntoItsFixedBoxAndKeepsTheBox)
     EXPECT_TRUE(near(*imaging::read_pixel(front, expected.left, expected.bottom), card_fixtures::PERSON_A));
     EXPECT_TRUE(near(colour_at(*workspace.original_front(), 0.13, 0.47), card_fixtures::PERSON_A)) << "the loaded front is kept";
     EXPECT_EQ(workspace.face_crop_box(), expected);
+
+    // Its middle, not either end: a photo twice as wide with other colours at its ends, then one
+    // twice as tall.
+    const imaging::Color FACE { 250, 200, 0 }, ONE_END { 0, 0, 255 }, OTHER_END { 0, 160, 0 };
+    const int bw = expected.width(), bh = expected.height();
+    imaging::Image wide = imaging::new_image(bw * 2, bh, imaging::Mode::RGB, FACE);
+    imaging::paste(wide, imaging::new_image(bw / 2, bh, imaging::Mode::RGB, ONE_END), 0, 0);
+    imaging::paste(wide, imaging::new_image(bw / 2, bh, imaging::Mode::RGB, OTHER_END), bw * 2 - bw / 2, 0);
+    imaging::Image tall = imaging::new_image(bw, bh * 2, imaging::Mode::RGB, FACE);
+    imaging::paste(tall, imaging::new_image(bw, bh / 2, imaging::Mode::RGB, ONE_END), 0, 0);
+    imaging::paste(tall, imaging::new_image(bw, bh / 2, imaging::Mode::RGB, OTHER_END), 0, bh * 2 - bh / 2);
+    for (imaging::Image* photo : { &wide, &tall }) {
+        SCOPED_TRACE(photo == &wide ? "wide" : "tall");
+        apply(std::move(*photo));
+        pump();
+        EXPECT_EQ(*imaging::read_pixel(*workspace.img_front_raw(), expected.left, expected.top), FACE);
+        EXPECT_EQ(*imaging::read_pixel(*workspace.img_front_raw(), expected.right - 1, expected.bottom - 1), FACE);
+    }
 
     // The "PRO" button does the same, and a new card forgets the box.
     press(workspace.window(), "✨ PRO Photo Enhance");
