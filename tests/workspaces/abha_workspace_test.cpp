@@ -46,7 +46,7 @@ pdf_fixtures::Page blank_page(double w, double h)
     return page;
 }
 
-enum class AbhaFile { TwoPages, StackedPage, SideBySidePng, StackedJpeg, SquarePng, TinyPng, ThumbnailPng, ClearPng, Locked, NoPages, TextAsPng, TruncatedPng, HugePng, Missing, TurnedJpeg };
+enum class AbhaFile { TwoPages, StackedPage, SideBySidePng, WideSidesPng, StackedJpeg, SquarePng, TinyPng, ThumbnailPng, ClearPng, Locked, NoPages, TextAsPng, TruncatedPng, HugePng, Missing, TurnedJpeg };
 
 // Writes a file of the kind into `dir` and returns its path.
 std::filesystem::path make_abha_file(const pdf_fixtures::TempDir& dir, const std::string& name, AbhaFile kind,
@@ -91,6 +91,10 @@ std::filesystem::path make_abha_file(const pdf_fixtures::TempDir& dir, const std
     }
     case AbhaFile::SideBySidePng:
         EXPECT_TRUE(imaging::save_png(picture(1300, 420, { { { 20, 20, 640, 400 }, true }, { { 660, 20, 1280, 400 }, false } }), util::utf8_of(path)).ok());
+        break;
+    case AbhaFile::WideSidesPng:
+        // Sides wider than the preview's canvas.
+        EXPECT_TRUE(imaging::save_png(picture(1380, 420, { { { 20, 20, 680, 400 }, true }, { { 700, 20, 1360, 400 }, false } }), util::utf8_of(path)).ok());
         break;
     case AbhaFile::StackedJpeg:
         EXPECT_TRUE(imaging::save_jpeg(picture(640, 820, { { { 20, 20, 620, 400 }, true }, { { 20, 420, 620, 800 }, false } }), util::utf8_of(path),
@@ -224,11 +228,13 @@ TEST_F(AbhaWorkspaceTest, EachKindOfFileGivesAFrontAndABackTrimmedOfThePaper)
     struct Case {
         const char* name;
         AbhaFile kind;
+        bool wider_than_canvas = false; // than its 36:22
     };
     const Case cases[] = {
         { "ABHA_two_pages.PDF", AbhaFile::TwoPages },
         { "ABHA_one_page_card_of_RAVI_KUMAR_1990.pdf", AbhaFile::StackedPage },
         { "abha_side_by_side.png", AbhaFile::SideBySidePng },
+        { "abha_wide_sides.png", AbhaFile::WideSidesPng, true },
         { "abha_stacked.jpg", AbhaFile::StackedJpeg },
         { "abha_photographed_sideways.jpeg", AbhaFile::TurnedJpeg },
     };
@@ -265,11 +271,15 @@ TEST_F(AbhaWorkspaceTest, EachKindOfFileGivesAFrontAndABackTrimmedOfThePaper)
             EXPECT_EQ(tk::call_int({ "image", "width", items[0].image }), 360);
             EXPECT_EQ(tk::call_int({ "image", "height", items[0].image }), 220);
             EXPECT_EQ(tk::call_text({ items[0].image, "get", 0, 0 }), "30 41 59");
-            // A card side is wider than 5:3, so its height fills the canvas less 5 px above and below.
-            EXPECT_EQ(tk::call_text({ items[0].image, "get", 180, 4 }), "30 41 59");
-            EXPECT_NE(tk::call_text({ items[0].image, "get", 180, 5 }), "30 41 59");
-            EXPECT_NE(tk::call_text({ items[0].image, "get", 180, 214 }), "30 41 59");
-            EXPECT_EQ(tk::call_text({ items[0].image, "get", 180, 215 }), "30 41 59");
+            // The side fills the canvas less 5 px each way: its height, or its width when it is wider.
+            auto at = [&](int along) {
+                return c.wider_than_canvas ? tk::call_text({ items[0].image, "get", along, 110 }) : tk::call_text({ items[0].image, "get", 180, along });
+            };
+            const int end = c.wider_than_canvas ? 360 : 220;
+            EXPECT_EQ(at(4), "30 41 59");
+            EXPECT_NE(at(5), "30 41 59");
+            EXPECT_NE(at(end - 6), "30 41 59");
+            EXPECT_EQ(at(end - 5), "30 41 59");
         }
     }
     EXPECT_EQ(tk::call_text({ "focus", "-lastfor", host().path() }), host().path());
