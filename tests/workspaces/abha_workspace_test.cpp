@@ -46,7 +46,7 @@ pdf_fixtures::Page blank_page(double w, double h)
     return page;
 }
 
-enum class AbhaFile { TwoPages, StackedPage, SideBySidePng, StackedJpeg, SquarePng, TinyPng, ThumbnailPng, ClearPng, Locked, NoPages, TextAsPng, TruncatedPng, HugePng, Missing, TurnedJpeg };
+enum class AbhaFile { TwoPages, StackedPage, SideBySidePng, WideSidesPng, StackedJpeg, SquarePng, TinyPng, ThumbnailPng, ClearPng, Locked, NoPages, TextAsPng, TruncatedPng, HugePng, Missing, TurnedJpeg };
 
 // Writes a file of the kind into `dir` and returns its path.
 std::filesystem::path make_abha_file(const pdf_fixtures::TempDir& dir, const std::string& name, AbhaFile kind,
@@ -91,6 +91,10 @@ std::filesystem::path make_abha_file(const pdf_fixtures::TempDir& dir, const std
     }
     case AbhaFile::SideBySidePng:
         EXPECT_TRUE(imaging::save_png(picture(1300, 420, { { { 20, 20, 640, 400 }, true }, { { 660, 20, 1280, 400 }, false } }), util::utf8_of(path)).ok());
+        break;
+    case AbhaFile::WideSidesPng:
+        // Sides wider than the preview's canvas.
+        EXPECT_TRUE(imaging::save_png(picture(1380, 420, { { { 20, 20, 680, 400 }, true }, { { 700, 20, 1360, 400 }, false } }), util::utf8_of(path)).ok());
         break;
     case AbhaFile::StackedJpeg:
         EXPECT_TRUE(imaging::save_jpeg(picture(640, 820, { { { 20, 20, 620, 400 }, true }, { { 20, 420, 620, 800 }, false } }), util::utf8_of(path),
@@ -224,11 +228,13 @@ TEST_F(AbhaWorkspaceTest, EachKindOfFileGivesAFrontAndABackTrimmedOfThePaper)
     struct Case {
         const char* name;
         AbhaFile kind;
+        bool wider_than_canvas = false; // than its 36:22
     };
     const Case cases[] = {
         { "ABHA_two_pages.PDF", AbhaFile::TwoPages },
         { "ABHA_one_page_card_of_RAVI_KUMAR_1990.pdf", AbhaFile::StackedPage },
         { "abha_side_by_side.png", AbhaFile::SideBySidePng },
+        { "abha_wide_sides.png", AbhaFile::WideSidesPng, true },
         { "abha_stacked.jpg", AbhaFile::StackedJpeg },
         { "abha_photographed_sideways.jpeg", AbhaFile::TurnedJpeg },
     };
@@ -265,6 +271,15 @@ TEST_F(AbhaWorkspaceTest, EachKindOfFileGivesAFrontAndABackTrimmedOfThePaper)
             EXPECT_EQ(tk::call_int({ "image", "width", items[0].image }), 360);
             EXPECT_EQ(tk::call_int({ "image", "height", items[0].image }), 220);
             EXPECT_EQ(tk::call_text({ items[0].image, "get", 0, 0 }), "30 41 59");
+            // The side fills the canvas less 5 px each way: its height, or its width when it is wider.
+            auto at = [&](int along) {
+                return c.wider_than_canvas ? tk::call_text({ items[0].image, "get", along, 110 }) : tk::call_text({ items[0].image, "get", 180, along });
+            };
+            const int end = c.wider_than_canvas ? 360 : 220;
+            EXPECT_EQ(at(4), "30 41 59");
+            EXPECT_NE(at(5), "30 41 59");
+            EXPECT_NE(at(end - 6), "30 41 59");
+            EXPECT_EQ(at(end - 5), "30 41 59");
         }
     }
     EXPECT_EQ(tk::call_text({ "focus", "-lastfor", host().path() }), host().path());
@@ -411,6 +426,24 @@ TEST_F(AbhaWorkspaceTest, ThePhotoFixFitsThePhotoIntoItsFixedBoxAndKeepsTheBox)
     EXPECT_TRUE(near(*imaging::read_pixel(front, expected.left, expected.bottom), card_fixtures::PERSON_A));
     EXPECT_TRUE(near(colour_at(*workspace.original_front(), 0.13, 0.47), card_fixtures::PERSON_A)) << "the loaded front is kept";
     EXPECT_EQ(workspace.face_crop_box(), expected);
+
+    // Its middle, not either end: a photo twice as wide with other colours at its ends, then one
+    // twice as tall.
+    const imaging::Color FACE { 250, 200, 0 }, ONE_END { 0, 0, 255 }, OTHER_END { 0, 160, 0 };
+    const int bw = expected.width(), bh = expected.height();
+    imaging::Image wide = imaging::new_image(bw * 2, bh, imaging::Mode::RGB, FACE);
+    imaging::paste(wide, imaging::new_image(bw / 2, bh, imaging::Mode::RGB, ONE_END), 0, 0);
+    imaging::paste(wide, imaging::new_image(bw / 2, bh, imaging::Mode::RGB, OTHER_END), bw * 2 - bw / 2, 0);
+    imaging::Image tall = imaging::new_image(bw, bh * 2, imaging::Mode::RGB, FACE);
+    imaging::paste(tall, imaging::new_image(bw, bh / 2, imaging::Mode::RGB, ONE_END), 0, 0);
+    imaging::paste(tall, imaging::new_image(bw, bh / 2, imaging::Mode::RGB, OTHER_END), 0, bh * 2 - bh / 2);
+    for (imaging::Image* photo : { &wide, &tall }) {
+        SCOPED_TRACE(photo == &wide ? "wide" : "tall");
+        apply(std::move(*photo));
+        pump();
+        EXPECT_EQ(*imaging::read_pixel(*workspace.img_front_raw(), expected.left, expected.top), FACE);
+        EXPECT_EQ(*imaging::read_pixel(*workspace.img_front_raw(), expected.right - 1, expected.bottom - 1), FACE);
+    }
 
     // The "PRO" button does the same, and a new card forgets the box.
     press(workspace.window(), "✨ PRO Photo Enhance");
