@@ -1,6 +1,7 @@
 // The passport sheet's arithmetic without a window: layouts by their text, custom sizes, where the
 // photos land, the preview's size and the quarter turn for the printable area.
 #include "passport_module/passport_layout.hpp"
+#include "util/decimal_text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -103,7 +104,7 @@ TEST(PassportLayout, DecimalsTakeDigitsAPointAndAWholeExponentOnly)
         { std::string_view("2.5e-1", 3), 2.5 },
     };
     for (const Case& c : cases)
-        EXPECT_EQ(parse_decimal(c.text), c.value) << "\"" << c.text << "\"";
+        EXPECT_EQ(util::parse_decimal(c.text, util::NonFinite::Refuse), c.value) << "\"" << c.text << "\"";
 }
 
 TEST(PassportLayout, ThePortraitSheetLeavesEqualWhiteAcrossAnd51AtTheBottom)
