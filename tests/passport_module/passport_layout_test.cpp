@@ -1,6 +1,7 @@
 // The passport sheet's arithmetic without a window: layouts by their text, custom sizes, where the
 // photos land, the preview's size and the quarter turn for the printable area.
 #include "passport_module/passport_layout.hpp"
+#include "util/decimal_text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,47 @@ TEST(PassportLayout, TheMiniBlockIsCentredWithItsSmallGaps)
     EXPECT_EQ(at[5].y - (at[0].y + 471), 6);
 }
 
+TEST(PassportLayout, AMiniBlockLargerThanThePaperStartsAtItsCorner)
+{
+    auto layout = passport_layout(PASSPORT_LAYOUTS[2], "", "", "");
+    ASSERT_TRUE(layout.ok());
+    // 5 x 400 + 4 x 4 = 2016 across 1800, and 2 x 700 + 6 = 1406 down 1200: no fit test, placed whole from (0, 0).
+    std::vector<SheetPoint> at = photo_positions(*layout, { 400, 700 });
+    ASSERT_EQ(at.size(), 10u);
+    EXPECT_EQ(at[0], (SheetPoint { 0, 0 }));
+    EXPECT_EQ(at[4], (SheetPoint { 1616, 0 }));
+    EXPECT_EQ(at[9], (SheetPoint { 1616, 706 }));
+}
+
+TEST(PassportLayout, DecimalsTakeDigitsAPointAndAWholeExponentOnly)
+{
+    struct Case {
+        std::string_view text;
+        std::optional<double> value;
+    };
+    const Case cases[] = {
+        { "3e1", 30.0 },
+        { "2.5E-1", 0.25 },
+        { "+4E+0", 4.0 },
+        { "0.3e1", 3.0 },
+        { "12e05", 1.2e6 },
+        { " 7 ", 7.0 },
+        { "\t7.5\n", 7.5 },
+        { "1e", std::nullopt },
+        { "1e+", std::nullopt },
+        { "1E-", std::nullopt },
+        { "e5", std::nullopt },
+        { ".", std::nullopt },
+        { "3x5", std::nullopt },
+        { "1e-999", 0.0 },
+        // Only the text given counts, not what follows it in memory.
+        { std::string_view("2e5", 1), 2.0 },
+        { std::string_view("2.5e-1", 3), 2.5 },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(util::parse_decimal(c.text, util::NonFinite::Refuse), c.value) << "\"" << c.text << "\"";
+}
+
 TEST(PassportLayout, ThePortraitSheetLeavesEqualWhiteAcrossAnd51AtTheBottom)
 {
     auto layout = passport_layout(PASSPORT_LAYOUTS[0], "", "", "");
@@ -108,6 +150,7 @@ TEST(PassportLayout, CustomSizesCountTheirGridFromTheNominalSize)
         { "4x6 Portrait", "25", "4.5", { 2952, 531 }, 1, 3, 0, {} },
         // Blanks, a sign and an exponent are usual notation.
         { "A4 Portrait", " +3.5e0 ", "4.5\t", { 413, 531 }, 5, 6, 30, { 65, 42 } },
+        { "4x6 Landscape", "0.3e1", "40E-1", { 354, 472 }, 4, 2, 8, { 73, 82 } },
         // Anything unreadable in either entry sends both back to 3.5 x 4.5 cm.
         { "A4 Portrait", "abc", "6", { 413, 531 }, 5, 6, 30, { 65, 42 } },
         { "A4 Portrait", "", "6", { 413, 531 }, 5, 6, 30, { 65, 42 } },
@@ -158,6 +201,15 @@ TEST(PassportLayout, ThePreviewFitsTheCanvasLess10AndIsNeverEnlarged)
         { { 1200, 1800 }, { 1300, 2000 }, imaging::Size { 1200, 1800 } },
         { { 1800, 1200 }, { 500, 9 }, imaging::Size { 490, 327 } },
         { { 1200, 1800 }, { 10, 600 }, std::nullopt },
+        // A box of one pixel across still takes a preview: 1 x 1.5 comes nearest the sheet's 2 : 3 as 1 x 2;
+        // 1.5 x 1 is as near 3 : 2 as 1 x 1 as 2 x 1, and takes the smaller.
+        { { 1200, 1800 }, { 11, 600 }, imaging::Size { 1, 2 } },
+        { { 1800, 1200 }, { 600, 11 }, imaging::Size { 1, 1 } },
+        // A sheet one pixel thin is small enough to show as it is.
+        { { 5, 1 }, { 700, 600 }, imaging::Size { 5, 1 } },
+        { { 1, 5 }, { 700, 600 }, imaging::Size { 1, 5 } },
+        { { 0, 5 }, { 700, 600 }, std::nullopt },
+        { { 5, 0 }, { 700, 600 }, std::nullopt },
     };
     for (const Case& c : cases)
         EXPECT_EQ(preview_size(c.sheet, c.canvas), c.preview) << c.canvas.width << "x" << c.canvas.height;

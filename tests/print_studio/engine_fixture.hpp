@@ -28,11 +28,16 @@ public:
         std::string title, text, parent;
         std::optional<std::string> default_printer;
         std::size_t print_files = 0;
+        std::string button_text, button_state; // of the watched button, when there is one
     };
     bool message(tk::MessageKind kind, const std::string& title, const std::string& text, const tk::Widget& parent) override
     {
         auto current = platform::default_printer();
         shown.push_back({ static_cast<DialogCall::Kind>(kind), title, text, parent.path(), current ? *current : std::nullopt, count_print_files() });
+        if (watched.exists()) {
+            shown.back().button_text = watched.cget("-text");
+            shown.back().button_state = watched.cget("-state");
+        }
         if (title == throw_on)
             throw tk::Error("the message box could not be shown");
         return true;
@@ -58,6 +63,7 @@ public:
     tk::FileDialogOptions save_options;
     std::string save_parent;
     std::string throw_on;
+    tk::Button watched;
 };
 
 class Engine : public TkTest {

@@ -181,10 +181,13 @@ TEST_F(EngineOnCups, WithoutPrinterSupportTheShellPrintsAPrivateFileThatIsShredd
     ASSERT_NE(queue, nullptr);
     ASSERT_TRUE(platform::set_default_printer(queue).ok());
     open_plain_sheet();
+    boxes->watched = button;
     print_small_page(host_with(false, std::chrono::milliseconds(300)));
 
     ASSERT_EQ(boxes->shown.size(), 1u);
     EXPECT_EQ(boxes->shown[0].title, "Print Sent");
+    EXPECT_EQ(boxes->shown[0].button_text, SPOOLING_TEXT) << "the button says the job is on its way while the message shows";
+    EXPECT_EQ(boxes->shown[0].button_state, "disabled");
     EXPECT_EQ(boxes->shown[0].text, std::string("Print job sent to ") + queue + ".");
     EXPECT_EQ(boxes->shown[0].print_files, 1u) << "the print file waits for its delay";
     EXPECT_FALSE(win.exists());

@@ -31,6 +31,13 @@ TEST(PrintEngine, ThePageKeepsItsPhysicalSizeOnThePrintableArea)
         { { 2380, 3408, 300, 300 }, 4960, 7016, { 0, 0, 2380, 3366 } }, // A4 with margins at 300 dpi: shrunk evenly
         { { 1200, 1800, 300, 300 }, 2400, 3600, { 0, 0, 1200, 1800 } },
         { { 0, 0, 600, 600 }, 4960, 7016, { 0, 0, 0, 0 } },
+        { { 0, 100, 600, 600 }, 50, 50, { 0, 0, 0, 0 } },       // no width to print on
+        { { 100, 0, 600, 600 }, 50, 50, { 0, 0, 0, 0 } },       // no height to print on
+        { { 100, 1, 600, 600 }, 50, 50, { 0, 0, 1, 1 } },       // one row of dots: shrunk to a dot, not dropped
+        { { 1000, 1000, 600, 600 }, 0, 100, { 0, 0, 0, 0 } },   // an empty page
+        { { 1000, 1000, 600, 600 }, 100, 0, { 0, 0, 0, 0 } },
+        { { 1000, 1000, 0, 0 }, 500, 400, { 0, 0, 500, 400 } }, // no resolution known: taken as the page's own
+        { { 1000, 1000, 300, 1200 }, 500, 400, { 0, 0, 250, 800 } },
     };
     for (const Case& c : cases) {
         platform::PixelRect box = page_box_on(c.area, c.page_w, c.page_h);
