@@ -107,6 +107,15 @@ TEST_F(MainWindow, ShowsTheDesignedLayout)
     // The clock was set before the window was first shown.
     EXPECT_TRUE(find_by_text(m_top, "00:00:00").empty());
     EXPECT_EQ(master.api_url(), "https://127.0.0.1:1/none");
+    // The notice strip (35 px), the top bar (55 px) and the line under it (2 px) span the window; the
+    // sidebar takes 250 px of the rest and the workspace area all that is left.
+    auto size = [](const tk::Widget& w) {
+        return std::pair { tk::call_int({ "winfo", "width", w.path() }), tk::call_int({ "winfo", "height", w.path() }) };
+    };
+    const auto [window_w, window_h] = size(m_top);
+    tk::Widget top_bar(tk::call_text({ "winfo", "parent", find_by_text(m_top, "Kestrolane").path() }));
+    EXPECT_EQ(size(top_bar), (std::pair { window_w, 55 })) << "the bar keeps its height whatever it holds";
+    EXPECT_EQ(size(master.workspace()), (std::pair { window_w - 250, window_h - 35 - 55 - 2 }));
     // Bring the Hindi part of the scrolling notice into view for the picture.
     tk::Canvas strip = descendants(m_top).front().as<tk::Canvas>();
     strip.coords(strip.find_all().front(), { -1150.0, 17 });
@@ -207,8 +216,10 @@ TEST_F(MainWindow, FlushRefreshAndTheEmptyQueueWarning)
     master.add_to_print_queue(&front, &back);
     press(m_top, "🪪 A Card Print");
     EXPECT_FALSE(find_by_text(m_top, "tool:uid_module").empty());
+    EXPECT_FALSE(find_by_text(m_top, "🗂️ PRINT QUEUE: 1/5").empty());
     press(m_top, "🔄 Refresh");
     EXPECT_TRUE(master.shared_print_queue().empty());
+    EXPECT_FALSE(find_by_text(m_top, "🗂️ PRINT QUEUE: 0/5").empty());
     EXPECT_TRUE(find_by_text(m_top, "tool:uid_module").empty());
     EXPECT_FALSE(find_by_text(m_top, "⚡ Kestrolane Production Engine").empty());
     EXPECT_EQ(dialogs().calls().size(), 1u); // flushing and refreshing ask nothing
