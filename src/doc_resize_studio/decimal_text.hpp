@@ -1,12 +1,11 @@
 #pragma once
-// Reading numbers that the operator types: decimal with sign, fraction and exponent, surrounded by
-// blanks; "inf" and "nan" read as such (callers decide what they mean).
+// The resizers' whole-number fields, read by the one decimal reader (util/decimal_text.hpp).
+#include "util/decimal_text.hpp"
+
 #include <optional>
 #include <string_view>
 
 namespace doc_resize {
-
-std::optional<double> parse_decimal(std::string_view text);
 
 // A whole-number field: a decimal number truncated toward zero ("300.7" and "3e2" read as 300);
 // absent when empty, not a number, or beyond the range of int.

@@ -47,9 +47,9 @@ int ratio_height(int width, imaging::Size image)
 util::Result<imaging::Size> resize_request(std::string_view width_text, std::string_view height_text,
     bool keep_ratio, imaging::Size image)
 {
-    auto w = parse_decimal(width_text);
-    auto h = parse_decimal(height_text);
-    auto in_range = [](std::optional<double> v) { return v && std::isfinite(*v) && std::trunc(*v) >= 1 && std::trunc(*v) <= kMaxResizeSide; };
+    auto w = util::parse_decimal(width_text, util::NonFinite::Refuse);
+    auto h = util::parse_decimal(height_text, util::NonFinite::Refuse);
+    auto in_range = [](std::optional<double> v) { return v && std::trunc(*v) >= 1 && std::trunc(*v) <= kMaxResizeSide; };
     if (!in_range(w) || !in_range(h) || image.width < 1 || image.height < 1)
         return util::Error { "Enter valid width and height." };
     imaging::Size size { static_cast<int>(std::trunc(*w)), static_cast<int>(std::trunc(*h)) };

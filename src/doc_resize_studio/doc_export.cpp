@@ -35,7 +35,7 @@ OutputFormat output_format(std::string_view selector_text)
 
 util::Result<std::optional<std::int64_t>> target_bytes(std::string_view size_text, std::string_view unit)
 {
-    auto number = parse_decimal(size_text);
+    auto number = util::parse_decimal(size_text, util::NonFinite::Keep);
     if (!number)
         return std::optional<std::int64_t> {};
     if (std::isnan(*number))

@@ -61,10 +61,10 @@ util::Result<pdf::PageCache> open_with_engine(const std::string& path)
 
 util::Result<DocumentKind> document_kind(std::string_view path)
 {
-    std::string name = util::utf8_of(util::path_from_utf8(path).filename());
-    std::string extension = util::utf8_of(util::path_from_utf8(name).extension());
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    // The library's own extension() would take "..pdf" for a PDF: dots at the start of a name
+    // belong to it, as in the manual crop studio.
+    const std::string name = util::utf8_of(util::path_from_utf8(path).filename());
+    const std::string extension = util::lower_extension(name, util::LeadingDots::BelongToName);
     if (extension == ".pdf")
         return DocumentKind::Pdf;
     if (extension == ".jpg" || extension == ".jpeg" || extension == ".png")

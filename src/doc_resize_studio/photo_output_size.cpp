@@ -129,8 +129,8 @@ util::Result<std::string> format_unit_value(double value_mm, Unit unit, std::str
 
 std::optional<std::pair<std::int64_t, std::int64_t>> converted_size(const SizeFields& fields)
 {
-    std::optional<double> width = parse_decimal(fields.width);
-    std::optional<double> height = parse_decimal(fields.height);
+    std::optional<double> width = util::parse_decimal(fields.width, util::NonFinite::Keep);
+    std::optional<double> height = util::parse_decimal(fields.height, util::NonFinite::Keep);
     if (!width || !height)
         return std::nullopt;
     util::Result<std::int64_t> w = to_pixels(*width, fields.unit, fields.dpi);

@@ -3,6 +3,7 @@
 #include "doc_resize_studio/decimal_text.hpp"
 #include "doc_resize_studio/doc_export.hpp"
 #include "imaging/codec.hpp"
+#include "util/path_text.hpp"
 
 #include <cmath>
 
@@ -25,10 +26,7 @@ std::string proposed_output_name(const std::optional<std::string>& source_path)
     if (!source_path || source_path->empty())
         return "resized_image";
     std::string name = last_path_component(*source_path);
-    // Dots that begin the name start no extension.
-    const std::size_t first = name.find_first_not_of('.');
-    const std::size_t dot = name.find_last_of('.');
-    if (first != std::string::npos && dot != std::string::npos && dot > first)
+    if (const std::size_t dot = util::extension_start(name, util::LeadingDots::BelongToName); dot != std::string::npos)
         name.erase(dot);
     return name + "_resized";
 }

@@ -116,7 +116,7 @@ void KestrolaneMaster::setup_master_ui()
     actions.pack({ { "-side", "right" }, { "-padx", tk::Word({ 5, 18 }) } });
     top_bar_button(actions, "🔄 Refresh", "#b45309", "#92400e", [this] { app_refresh(); })
         .pack({ { "-side", "left" }, { "-padx", tk::Word({ 0, 8 }) } });
-    m_queue_status_lbl = tk::Label(actions, { { "-text", "🗂️ PRINT QUEUE: 0/5" }, { "-fg", "#fbbf24" }, { "-bg", PANEL_BG },
+    m_queue_status_lbl = tk::Label(actions, { { "-text", "🗂️ PRINT QUEUE: " + queue_fill_text(0) }, { "-fg", "#fbbf24" }, { "-bg", PANEL_BG },
         { "-font", tk::font("Segoe UI", 11, "bold") } });
     m_queue_status_lbl.pack({ { "-side", "left" }, { "-padx", tk::Word({ 0, 12 }) } });
     m_clock_lbl = tk::Label(actions, { { "-text", "00:00:00" }, { "-fg", "#f87171" }, { "-bg", PANEL_BG },

@@ -11,7 +11,7 @@ namespace kestrolane {
 
 void KestrolaneMaster::update_queue_ui()
 {
-    m_queue_status_lbl.configure({ { "-text", "🗂️ PRINT QUEUE: " + std::to_string(m_shared_print_queue.size()) + "/5" } });
+    m_queue_status_lbl.configure({ { "-text", "🗂️ PRINT QUEUE: " + queue_fill_text(m_shared_print_queue.size()) } });
 }
 
 void KestrolaneMaster::clear_global_queue()
@@ -24,14 +24,20 @@ void KestrolaneMaster::add_to_print_queue(const imaging::Image* front_img, const
 {
     if (!front_img && !back_img)
         throw std::invalid_argument("Select at least a FRONT or BACK crop first.");
-    if (m_shared_print_queue.size() >= PRINT_QUEUE_CAPACITY)
-        throw std::invalid_argument("Global Print Queue is full (5/5).");
-    if (!front_img)
-        throw std::invalid_argument("FRONT crop is required for Print Queue.");
-    if (!back_img)
-        throw std::invalid_argument("BACK crop is required for Print Queue.");
-    m_shared_print_queue.push_back(CardPair { front_img->copy(), back_img->copy() });
-    update_queue_ui();
+    // A full queue is said before a missing side.
+    auto both_sides = [&]() -> std::optional<CardPair> {
+        if (!front_img || !back_img)
+            return std::nullopt;
+        return CardPair { front_img->copy(), back_img->copy() };
+    };
+    switch (try_add(both_sides)) {
+    case QueueAddition::Added:
+        return;
+    case QueueAddition::Full:
+        throw std::invalid_argument("Global Print Queue is full (" + queue_fill_text(PRINT_QUEUE_CAPACITY) + ").");
+    case QueueAddition::NothingToAdd:
+        throw std::invalid_argument(!front_img ? "FRONT crop is required for Print Queue." : "BACK crop is required for Print Queue.");
+    }
 }
 
 void KestrolaneMaster::open_global_print_studio()

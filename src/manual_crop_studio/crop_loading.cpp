@@ -32,15 +32,7 @@ std::string shown_file_name(std::string_view name)
 
 util::Result<DocumentKind> document_kind(std::string_view path)
 {
-    const std::string name = base_name(path);
-    // Leading dots belong to the name: ".pdf" alone has no extension.
-    const std::size_t first = name.find_first_not_of('.');
-    const std::size_t dot = name.find_last_of('.');
-    std::string extension;
-    if (first != std::string::npos && dot != std::string::npos && dot > first)
-        extension = name.substr(dot);
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string extension = util::lower_extension(base_name(path), util::LeadingDots::BelongToName);
     if (extension == ".pdf")
         return DocumentKind::Pdf;
     if (extension == ".jpg" || extension == ".jpeg" || extension == ".png")

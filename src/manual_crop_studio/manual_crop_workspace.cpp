@@ -14,6 +14,7 @@
 #include "tk/lifetime.hpp"
 #include "tk/scroll_column.hpp"
 #include "util/exception_text.hpp"
+#include "util/utf8.hpp"
 
 #include <algorithm>
 #include <stdexcept>
@@ -34,7 +35,6 @@ void wipe(std::string& text)
     text.clear();
 }
 
-bool blank(const std::string& text) { return text.find_first_not_of(" \t\r\n\f\v") == std::string::npos; }
 
 } // namespace
 
@@ -294,8 +294,8 @@ void ManualCropWorkspace::unlock(const std::string& path, std::optional<std::str
 
 void ManualCropWorkspace::show_render_error(const std::string& detail) const
 {
-    tk::dialogs().show_error("Render Error", "Could not render PDF pages.\nDetails: " + (blank(detail) ? std::string(MEMORY_OVERLOAD_TEXT) : detail),
-        m_root);
+    const bool says_nothing = utf8::trim_white_space(detail).empty();
+    tk::dialogs().show_error("Render Error", "Could not render PDF pages.\nDetails: " + (says_nothing ? std::string(MEMORY_OVERLOAD_TEXT) : detail), m_root);
 }
 
 void ManualCropWorkspace::install(const std::string& path, PdfPages& opened)
@@ -629,20 +629,19 @@ void ManualCropWorkspace::add_to_global_queue()
         tk::dialogs().show_warning("Notice", "Queue feature is managed via the Master App.", m_root);
         return;
     }
-    kestrolane::PrintQueue& queue = m_app->shared_print_queue();
-    if (queue.size() >= kestrolane::PRINT_QUEUE_CAPACITY) {
+    switch (m_app->try_add([this] { return m_session.pair_copy(); })) {
+    case kestrolane::QueueAddition::Full:
         show_again();
-        tk::dialogs().show_warning("Queue Full", "Global Queue Full (5/5).", m_root);
+        tk::dialogs().show_warning("Queue Full", "Global Queue Full (" + kestrolane::queue_fill_text(kestrolane::PRINT_QUEUE_CAPACITY) + ").", m_root);
         return;
-    }
-    std::optional<kestrolane::CardPair> pair = m_session.pair_copy();
-    if (!pair) {
+    case kestrolane::QueueAddition::NothingToAdd:
         show_again();
         return;
+    case kestrolane::QueueAddition::Added:
+        break;
     }
-    queue.push_back(std::move(*pair));
-    m_app->update_queue_ui();
-    tk::dialogs().show_info("Success", "Document added to Queue.\nTotal in Queue: " + std::to_string(queue.size()) + "/5", m_app->root());
+    const std::size_t count = m_app->shared_print_queue().size();
+    tk::dialogs().show_info("Success", "Document added to Queue.\nTotal in Queue: " + kestrolane::queue_fill_text(count), m_app->root());
     cleanup_and_close();
 }
 

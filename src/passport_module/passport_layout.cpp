@@ -1,8 +1,9 @@
 #include "passport_module/passport_layout.hpp"
 
+#include "util/decimal_text.hpp"
+
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <cmath>
 
 namespace kestrolane {
@@ -40,16 +41,6 @@ int floor_div(int a, int b)
 
 bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
-std::string_view strip_blanks(std::string_view text)
-{
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-    while (!text.empty() && blank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && blank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
 } // namespace
 
 imaging::Size custom_paper_size(std::string_view paper)
@@ -59,51 +50,6 @@ imaging::Size custom_paper_size(std::string_view paper)
     if (contains(paper, "4x6 Landscape"))
         return PAPER_4X6_LANDSCAPE;
     return PAPER_A4_PORTRAIT;
-}
-
-std::optional<double> parse_decimal(std::string_view text)
-{
-    text = strip_blanks(text);
-    std::string_view body = text;
-    if (!body.empty() && (body.front() == '+' || body.front() == '-'))
-        body.remove_prefix(1);
-    // Only digits, one point and an exponent: from_chars alone would also take "inf" and "nan".
-    std::size_t i = 0, digits = 0;
-    while (i < body.size() && std::isdigit(static_cast<unsigned char>(body[i])))
-        ++i, ++digits;
-    if (i < body.size() && body[i] == '.') {
-        ++i;
-        while (i < body.size() && std::isdigit(static_cast<unsigned char>(body[i])))
-            ++i, ++digits;
-    }
-    if (digits == 0)
-        return std::nullopt;
-    if (i < body.size() && (body[i] == 'e' || body[i] == 'E')) {
-        ++i;
-        if (i < body.size() && (body[i] == '+' || body[i] == '-'))
-            ++i;
-        std::size_t exponent_digits = 0;
-        while (i < body.size() && std::isdigit(static_cast<unsigned char>(body[i])))
-            ++i, ++exponent_digits;
-        if (exponent_digits == 0)
-            return std::nullopt;
-    }
-    if (i != body.size())
-        return std::nullopt;
-    // from_chars takes no leading '+'.
-    std::string_view number = text.front() == '+' ? text.substr(1) : text;
-    double value = 0;
-    auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
-    if (error == std::errc::result_out_of_range) {
-        // Too large becomes infinite (and so unreadable below); too small is as good as zero.
-        bool tiny = contains(number, "e-") || contains(number, "E-");
-        value = tiny ? 0.0 : HUGE_VAL;
-    } else if (error != std::errc() || end != number.data() + number.size()) {
-        return std::nullopt;
-    }
-    if (!std::isfinite(value))
-        return std::nullopt;
-    return value;
 }
 
 double cm_to_px(double cm) { return std::trunc(cm / 2.54 * PASSPORT_DPI); }
@@ -117,7 +63,8 @@ util::Result<PassportLayout> passport_layout(std::string_view layout_text, std::
 
     PassportLayout layout;
     layout.paper = custom_paper_size(custom_paper);
-    std::optional<double> w_cm = parse_decimal(custom_w), h_cm = parse_decimal(custom_h);
+    std::optional<double> w_cm = util::parse_decimal(custom_w, util::NonFinite::Refuse),
+                          h_cm = util::parse_decimal(custom_h, util::NonFinite::Refuse);
     double w = w_cm ? cm_to_px(*w_cm) : NAN, h = h_cm ? cm_to_px(*h_cm) : NAN;
     // One unreadable size takes the other with it: both fall back to the standard photo.
     if (!std::isfinite(w) || !std::isfinite(h)) {

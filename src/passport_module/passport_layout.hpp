@@ -61,10 +61,6 @@ struct PassportLayout {
 // The custom layout's paper: "4x6 Portrait", "4x6 Landscape", anything else A4 upright.
 imaging::Size custom_paper_size(std::string_view paper);
 
-// A decimal number as the operator types it: optional sign, digits with an optional point, an
-// optional exponent, blanks around it. Nothing for anything else (a comma, letters, "", inf, nan).
-std::optional<double> parse_decimal(std::string_view text);
-
 // Centimetres at 300 dpi, the fraction dropped: 3.5 → 413, 4.5 → 531.
 double cm_to_px(double cm);
 

@@ -22,8 +22,6 @@ constexpr int START_X = 220;
 constexpr int START_Y = 8;
 constexpr imaging::Color CUT_COLOR { 0x99, 0x99, 0x99, 255 };
 constexpr const char* CUT_COLOR_TEXT = "#999999";
-constexpr int CUT_LINE_WIDTH = 3;
-constexpr int CUT_DASH_LEN = 30;
 
 int floor_div(int n, double s) { return static_cast<int>(std::floor(n / s)); }
 
@@ -96,9 +94,9 @@ util::Result<imaging::Image> compose_a4_page(const PrintQueue& cards, SheetMode 
             return Page::failure("Card " + std::to_string(i + 1) + ": " + drawn[i].message());
     }
     // The lowest row a 3-px line can be centred on and still show whole.
-    int last_row = A4_H_PX - 1 - CUT_LINE_WIDTH / 2;
+    int last_row = A4_H_PX - 1 - CUT_LINE_WIDTH_PX / 2;
     for (const CutLine& line : a4_cut_lines(1, std::vector<int>(n, strip_h), last_row))
-        draw_dashed_line(*page, line.x1, line.y1, line.x2, line.y2, CUT_DASH_LEN, CUT_COLOR, CUT_LINE_WIDTH);
+        draw_dashed_line(*page, line.x1, line.y1, line.x2, line.y2, CUT_DASH_PX, CUT_COLOR, CUT_LINE_WIDTH_PX);
     return page;
 }
 

@@ -12,6 +12,14 @@
 
 namespace kestrolane {
 
+// One card side on both print sheets at 600 dpi, the frame both looks draw round it, and the dashed
+// cut lines; each sheet divides them by its preview divisor by its own rounding.
+inline constexpr int CARD_W_PX = 2112;
+inline constexpr int CARD_H_PX = 1312;
+inline constexpr int CARD_BORDER_PX = 6;
+inline constexpr int CUT_DASH_PX = 30;
+inline constexpr int CUT_LINE_WIDTH_PX = 3;
+
 enum class CornerLook { Curve, Rectangle };
 
 // "curve" or "rectangle", as the sheets name the two looks.

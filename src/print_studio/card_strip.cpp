@@ -11,14 +11,9 @@
 namespace kestrolane {
 namespace {
 
-// Sizes at print resolution, 600 dpi.
-constexpr int CARD_W = 2112;
-constexpr int CARD_H = 1312;
-constexpr int BORDER = 6;
+// Sizes at print resolution, 600 dpi, beside the card's own (card_look.hpp).
 constexpr int PAD = 40;
 constexpr int GAP = 50;
-constexpr int DASH = 30;
-constexpr int LINE_WIDTH = 3;
 constexpr imaging::Color GUIDE_COLOR { 0xbb, 0xbb, 0xbb, 255 };
 
 // The colour test's point lies this many rows above the front's bottom edge.
@@ -66,9 +61,9 @@ CornerLook corner_look(const imaging::Image& image, imaging::Box card, SheetMode
 StripGeometry strip_geometry(double s)
 {
     StripGeometry g;
-    g.cw = floor_div(CARD_W, s);
-    g.ch = floor_div(CARD_H, s);
-    g.border_px = std::max(2, floor_div(BORDER, s));
+    g.cw = floor_div(CARD_W_PX, s);
+    g.ch = floor_div(CARD_H_PX, s);
+    g.border_px = std::max(2, floor_div(CARD_BORDER_PX, s));
     g.pad = floor_div(PAD, s);
     g.gap = floor_div(GAP, s);
     g.framed_w = g.cw + 2 * g.border_px;
@@ -77,8 +72,8 @@ StripGeometry strip_geometry(double s)
     g.strip_h = g.pad + g.framed_h + g.pad;
     g.back_x = g.pad + g.framed_w + g.gap;
     g.center_x = g.pad + g.framed_w + g.gap / 2;
-    g.dash_len = std::max(2, floor_div(DASH, s));
-    g.line_width = std::max(1, floor_div(LINE_WIDTH, s));
+    g.dash_len = std::max(2, floor_div(CUT_DASH_PX, s));
+    g.line_width = std::max(1, floor_div(CUT_LINE_WIDTH_PX, s));
     g.radius = card_curve_radius(g.framed_w, g.framed_h);
     return g;
 }

@@ -13,16 +13,12 @@
 namespace kestrolane {
 namespace {
 
-// The page layout at 600 dpi; the preview divides each value by its divisor.
-constexpr int CARD_W = 2112;
-constexpr int CARD_H = 1312;
-constexpr int BORDER = 6;
+// The page layout at 600 dpi, beside the card's own (card_look.hpp); the preview divides each value
+// by its divisor.
 constexpr int START_X = 144;
 constexpr int FRONT_Y = 300;
 constexpr int BACK_Y = 1988;
 constexpr int MID_Y = 1800;
-constexpr int DASH_LEN = 30;
-constexpr int LINE_WIDTH = 3;
 constexpr imaging::Color CUT_COLOR { 0x99, 0x99, 0x99, 255 };
 
 constexpr int WINDOW_W = 650;
@@ -42,9 +38,9 @@ util::Result<imaging::Image> format_side(const imaging::Image& img, int divisor)
 Photo4x6Layout photo_4x6_layout(int divisor)
 {
     Photo4x6Layout layout;
-    layout.cw = CARD_W / divisor;
-    layout.ch = CARD_H / divisor;
-    layout.border_px = std::max(2, BORDER / divisor);
+    layout.cw = CARD_W_PX / divisor;
+    layout.ch = CARD_H_PX / divisor;
+    layout.border_px = std::max(2, CARD_BORDER_PX / divisor);
     layout.card_w = layout.cw + 2 * layout.border_px;
     layout.card_h = layout.ch + 2 * layout.border_px;
     layout.radius = card_curve_radius(layout.card_w, layout.card_h);
@@ -70,7 +66,7 @@ util::Result<imaging::Image> compose_4x6_page(const PrintQueue& cards)
             return back.error();
         imaging::paste(page, *front, layout.start_x, layout.front_y);
         imaging::paste(page, *back, layout.start_x, layout.back_y);
-        draw_dashed_line(page, 0, layout.mid_y, P_W_PX, layout.mid_y, DASH_LEN, CUT_COLOR, LINE_WIDTH);
+        draw_dashed_line(page, 0, layout.mid_y, P_W_PX, layout.mid_y, CUT_DASH_PX, CUT_COLOR, CUT_LINE_WIDTH_PX);
         return page;
     } catch (const std::bad_alloc&) {
         return util::Result<imaging::Image>::failure("Not enough memory for the page.");

@@ -12,6 +12,12 @@ public:
     virtual PrintQueue& shared_print_queue() = 0;
     // Redraws the queue counter; called after every change of the queue.
     virtual void update_queue_ui() = 0;
+
+    // Adds to this owner's queue by the one rule (kestrolane::try_add), redrawing its counter.
+    QueueAddition try_add(const std::function<std::optional<CardPair>()>& make_pair)
+    {
+        return kestrolane::try_add(shared_print_queue(), make_pair, [this] { update_queue_ui(); });
+    }
 };
 
 } // namespace kestrolane

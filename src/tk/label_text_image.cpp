@@ -8,6 +8,7 @@
 #include "tk/window_system.hpp"
 
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <memory>
 
@@ -205,7 +206,8 @@ void follow_label_text(const Widget& widget, const Options& options, bool create
     if (!image && (!needs_text_image(text) || (!created && !shows_text(widget)) || !widget.cget("-image").empty()))
         return;
 
-    std::optional<imaging::Image> drawn = window_system::label_image(text, look_of(widget));
+    const window_system::LabelLook look = look_of(widget);
+    std::optional<imaging::Image> drawn = window_system::label_image(text, look);
     if (!drawn) {
         if (image)
             show_plain_text(widget, *image);
@@ -223,7 +225,21 @@ void follow_label_text(const Widget& widget, const Options& options, bool create
         if (option_named(options, "-height"))
             image->height_lines = int_option(widget, "-height");
     }
-    image->photo.put(*drawn);
+    // Tk on Windows places an image at the widget's border, not inside its -padx: the image carries
+    // that padding itself, on both sides, in the widget's background (a centred image looks the same).
+    const int padx = call_int({ "winfo", "pixels", widget.path(), widget.cget("-padx") });
+    if (padx > 0 && drawn->channels() == 3) {
+        imaging::Image padded(drawn->width() + 2 * padx, drawn->height(), imaging::Mode::RGB);
+        for (int y = 0; y < padded.height(); ++y) {
+            std::uint8_t* out = padded.pixel(0, y);
+            for (int x = 0; x < padded.width(); ++x, out += 3)
+                out[0] = look.background.r, out[1] = look.background.g, out[2] = look.background.b;
+            std::memcpy(padded.pixel(padx, y), drawn->pixel(0, y), static_cast<std::size_t>(drawn->width()) * 3);
+        }
+        image->photo.put(padded);
+    } else {
+        image->photo.put(*drawn);
+    }
     // Tk reads the size of a widget showing an image in pixels and pads only text: the widget is
     // given the pixels Tk would have given its text, in characters and lines as asked, with its
     // padding (a character as wide as Tk counts one for a label's or button's text: the average
@@ -241,7 +257,7 @@ void follow_label_text(const Widget& widget, const Options& options, bool create
         .height_lines = image->height_lines,
         .average_char = (call_int({ "font", "measure", font, ALPHABET }) + letters / 2) / letters,
         .linespace = call_int({ "font", "metrics", font, "-linespace" }),
-        .padx = call_int({ "winfo", "pixels", widget.path(), widget.cget("-padx") }),
+        .padx = padx,
         .pady = call_int({ "winfo", "pixels", widget.path(), widget.cget("-pady") }),
     });
     call({ widget.path(), "configure", "-image", image->photo.name(), "-width", size.width, "-height", size.height });

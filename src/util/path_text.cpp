@@ -34,4 +34,23 @@ std::string utf8_of(const std::filesystem::path& path)
     return std::string(reinterpret_cast<const char*>(text.data()), text.size());
 }
 
+std::size_t extension_start(std::string_view file_name, LeadingDots leading_dots)
+{
+    const std::size_t dot = file_name.find_last_of('.');
+    if (dot == std::string_view::npos || leading_dots == LeadingDots::MayStartExtension)
+        return dot;
+    const std::size_t first = file_name.find_first_not_of('.');
+    return first != std::string_view::npos && dot > first ? dot : std::string_view::npos;
+}
+
+std::string lower_extension(std::string_view file_name, LeadingDots leading_dots)
+{
+    const std::size_t dot = extension_start(file_name, leading_dots);
+    std::string extension(dot == std::string_view::npos ? std::string_view() : file_name.substr(dot));
+    for (char& c : extension)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return extension;
+}
+
 } // namespace util

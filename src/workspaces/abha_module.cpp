@@ -49,18 +49,6 @@ T take(util::Result<T> result)
     return std::move(*result);
 }
 
-// The extension from the name's last dot, in lower case; empty without a dot.
-std::string lower_extension(const std::filesystem::path& path)
-{
-    std::string name = util::utf8_of(path.filename());
-    std::size_t dot = name.rfind('.');
-    if (dot == std::string::npos)
-        return {};
-    std::string extension = name.substr(dot);
-    std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return std::tolower(c); });
-    return extension;
-}
-
 } // namespace
 
 AbhaWorkspace::AbhaWorkspace(const tk::Frame& parent_frame, const tk::Toplevel& root_window, PrintQueue& shared_queue,
@@ -172,7 +160,7 @@ void AbhaWorkspace::smart_upload_and_process()
     m_file_label.configure({ { "-text", utf8::sanitize(utf8::first(util::utf8_of(filepath.filename()), FILE_LABEL_CHARS)) }, { "-fg", CAPTION_FG } });
     util::Status loaded;
     try {
-        loaded = lower_extension(filepath) == ".pdf" ? load_pdf(filepath) : load_image(filepath);
+        loaded = util::lower_extension(util::utf8_of(filepath.filename()), util::LeadingDots::MayStartExtension) == ".pdf" ? load_pdf(filepath) : load_image(filepath);
     } catch (const std::bad_alloc&) {
         // A picture within the pixel bound can still need more memory than the machine has left.
         loaded = util::Status::failure("Not enough memory to open this file.");
@@ -421,13 +409,11 @@ void AbhaWorkspace::add_to_queue()
         tk::dialogs().show_warning("Wait", ABHA_NOTHING_LOADED_TEXT);
         return;
     }
-    if (m_shared_queue.size() >= PRINT_QUEUE_CAPACITY) {
-        tk::dialogs().show_warning("Queue Full", "Global Queue Full (5/5).");
+    if (try_add(m_shared_queue, [this] { return std::optional(m_working->copy()); }, m_ui_update_callback) == QueueAddition::Full) {
+        tk::dialogs().show_warning("Queue Full", "Global Queue Full (" + queue_fill_text(PRINT_QUEUE_CAPACITY) + ").");
         return;
     }
-    m_shared_queue.push_back(m_working->copy());
-    m_ui_update_callback();
-    tk::dialogs().show_info("Success", "ABHA card added to Queue! (" + std::to_string(m_shared_queue.size()) + "/5)");
+    tk::dialogs().show_info("Success", "ABHA card added to Queue! (" + queue_fill_text(m_shared_queue.size()) + ")");
 }
 
 void AbhaWorkspace::quick_print()

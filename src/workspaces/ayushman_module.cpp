@@ -54,7 +54,7 @@ const CardWorkspaceSpec AYUSHMAN_WORKSPACE {
         .failure_label_fg = "#ef4444",
         .no_pages_text = NO_PAGE_TEXT,
         .queue_nothing_loaded_text = NOTHING_LOADED_TEXT,
-        .queue_full_text = "The print queue is full (Max 5).",
+        .queue_full_text = "The print queue is full (Max " + std::to_string(PRINT_QUEUE_CAPACITY) + ").",
         .queued_title = "Added to Queue",
         .queued_text = "Card successfully added to Global Print Queue!",
     },

@@ -459,12 +459,10 @@ void CardWorkspace::add_to_queue()
         tk::dialogs().show_warning("Wait", flow ? flow->queue_nothing_loaded_text : QUEUE_NOTHING_LOADED_TEXT);
         return;
     }
-    if (m_shared_queue.size() >= PRINT_QUEUE_CAPACITY) {
-        tk::dialogs().show_warning("Queue Full", flow ? flow->queue_full_text : "Global Queue Full (5/5).");
+    if (try_add(m_shared_queue, [this] { return std::optional(m_card->copy()); }, m_ui_update_callback) == QueueAddition::Full) {
+        tk::dialogs().show_warning("Queue Full", flow ? flow->queue_full_text : "Global Queue Full (" + queue_fill_text(PRINT_QUEUE_CAPACITY) + ").");
         return;
     }
-    m_shared_queue.push_back(m_card->copy());
-    m_ui_update_callback();
     if (flow) {
         // The card is the queue's now: the workspace is ready for the next citizen's file.
         reset_state();
@@ -472,7 +470,7 @@ void CardWorkspace::add_to_queue()
         tk::dialogs().show_info(flow->queued_title, flow->queued_text);
         return;
     }
-    tk::dialogs().show_info("Success", "Document added to Queue! (" + std::to_string(m_shared_queue.size()) + "/5)");
+    tk::dialogs().show_info("Success", "Document added to Queue! (" + queue_fill_text(m_shared_queue.size()) + ")");
 }
 
 void CardWorkspace::quick_print()

@@ -105,7 +105,7 @@ struct OneCardAtATime {
     const char* failure_label_fg;
     const char* no_pages_text;    // the error's text for a document without pages
     const char* queue_nothing_loaded_text;
-    const char* queue_full_text;
+    std::string queue_full_text;
     const char* queued_title;
     const char* queued_text;
 };

@@ -44,6 +44,8 @@ TEST(DocResizeLoading, KindByExtensionOnly)
         { "noextension", std::nullopt },
         { "/a.pdf/noextension", std::nullopt },
         { ".pdf", std::nullopt }, // a leading dot names the file, not its kind
+        { "/a/..pdf", std::nullopt }, // nor do two
+        { "/a/..b.pdf", DocumentKind::Pdf },
     };
     for (const auto& c : cases) {
         auto kind = doc_resize::document_kind(c.path);

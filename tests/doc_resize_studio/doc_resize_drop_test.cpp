@@ -22,8 +22,6 @@ namespace {
 using namespace testing_support;
 using doc_resize::DocumentResizeStudio;
 
-const std::string LOADED = "Loaded • 1 page(s) • Source file remains unchanged";
-
 class DocResizeDrop : public TkTest {
 protected:
     void SetUp() override
@@ -62,67 +60,19 @@ TEST_F(DocResizeDrop, TheExtensionIsLoadedAndTheCanvasTakesFileLists)
     EXPECT_FALSE(m_studio->session().loaded());
 }
 
-TEST_F(DocResizeDrop, EachDropLoadsItsFirstPathAsTheOpenDialogWould)
-{
-    // Run, the name would leave this file in the working folder.
-    const std::filesystem::path marker = std::filesystem::current_path() / "kl-ran-by-a-drop";
-    std::filesystem::remove(marker);
-    std::filesystem::create_directories(m_dir.path() / "My Scans");
-    struct Case {
-        const char* why;
-        std::vector<std::string> dropped; // the first one is loaded
-        int width;                        // of the first one's picture
-    };
-    const Case cases[] = {
-        { "one path", { picture("first.png", 41) }, 41 },
-        { "several paths: the first only", { picture("second.png", 42), picture("third.png", 43) }, 42 },
-        { "a path with spaces", { picture("My Scans/a b.png", 44) }, 44 },
-        { "Tcl syntax in the name is a name", { picture("[exec touch kl-ran-by-a-drop]$HOME ${x} {.png", 45) }, 45 },
-        { "a UTF-8 name, escaped byte by byte", { picture("आधार कार्ड.png", 46) }, 46 },
-        { "a name in no encoding at all", { picture("caf\xe9.png", 47) }, 47 },
-    };
-    for (const Case& c : cases) {
-        ASSERT_EQ(drop_files(canvas(), c.dropped), "copy") << c.why << ": a move would let the source delete the file";
-        pump();
-        EXPECT_EQ(loaded_path(), c.dropped.front()) << c.why;
-        EXPECT_EQ(m_studio->status(), LOADED) << c.why;
-        ASSERT_NE(m_studio->session().working(), nullptr);
-        EXPECT_EQ(m_studio->session().working()->width(), c.width) << c.why;
-        ASSERT_TRUE(dialogs().calls().empty()) << c.why << ": " << dialogs().calls().front().text;
-    }
-    EXPECT_FALSE(std::filesystem::exists(marker)) << "the name ran a command";
-    EXPECT_EQ(m_studio->page_combo().values(), std::vector<std::string> { "Page 1" });
-}
-
-TEST_F(DocResizeDrop, EmptyAndMalformedDropsLeaveTheDocumentAlone)
+// The names a drop may carry, and empty and malformed drops, are tested over every window that takes
+// drops (tests/main/window_drop_test.cpp).
+TEST_F(DocResizeDrop, AFileTheResizerDoesNotOpenIsAnsweredAsFromTheDialog)
 {
     const std::string shown = picture("shown.png");
     ASSERT_EQ(drop_files(canvas(), { shown }), "copy");
     pump();
     ASSERT_EQ(loaded_path(), shown);
 
-    drop_uri_list(canvas(), "");
-    pump();
-    drop_raw_data(canvas(), "");
-    pump();
-    EXPECT_TRUE(dialogs().calls().empty()) << "an empty drop says nothing";
-    EXPECT_EQ(loaded_path(), shown);
-
-    drop_raw_data(canvas(), "{/tmp/unclosed brace.png");
-    pump();
-    ASSERT_EQ(dialogs().calls().size(), 1u);
-    EXPECT_EQ(dialogs().calls()[0].kind, DialogCall::Kind::Error);
-    EXPECT_EQ(dialogs().calls()[0].title, "Drop Error");
-    EXPECT_EQ(dialogs().calls()[0].text, "The dropped files could not be read: unmatched open brace in list.");
-    EXPECT_EQ(dialogs().calls()[0].parent, m_studio->window().path());
-    EXPECT_EQ(loaded_path(), shown);
-    EXPECT_EQ(m_studio->status(), LOADED);
-
-    // A file the resizer does not open is answered as from the dialog.
     drop_files(canvas(), { picture("notes.txt") });
     pump();
-    ASSERT_EQ(dialogs().calls().size(), 2u);
-    EXPECT_EQ(dialogs().calls()[1].title, "Cannot Open Document");
+    ASSERT_EQ(dialogs().calls().size(), 1u);
+    EXPECT_EQ(dialogs().calls()[0].title, "Cannot Open Document");
     EXPECT_EQ(loaded_path(), shown);
 }
 

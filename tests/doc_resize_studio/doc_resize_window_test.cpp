@@ -11,7 +11,9 @@
 #include "tk/zoom_view.hpp"
 #include "window_icon.hpp"
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 namespace {
@@ -77,6 +79,54 @@ protected:
         const imaging::Image* working = m_studio->session().working();
         return working ? imaging::Size { working->width(), working->height() } : imaging::Size {};
     }
+    static std::vector<tk::Widget> widgets_of_class(const tk::Widget& top, const std::string& widget_class)
+    {
+        std::vector<tk::Widget> found;
+        for (const tk::Widget& widget : descendants(top))
+            if (widget.widget_class() == widget_class)
+                found.push_back(widget);
+        return found;
+    }
+    // The choice in a combo box as the operator makes it: the entry, then the selection event.
+    static void choose(const tk::Combobox& combo, const std::string& value)
+    {
+        const std::vector<std::string> values = combo.values();
+        const auto found = std::find(values.begin(), values.end(), value);
+        ASSERT_NE(found, values.end()) << value;
+        combo.set_current(static_cast<int>(found - values.begin()));
+        tk::call({ "event", "generate", combo.path(), "<<ComboboxSelected>>" });
+        pump();
+    }
+    tk::Combobox output_combo() const
+    {
+        for (const tk::Widget& combo : widgets_of_class(win(), "TCombobox"))
+            if (combo.as<tk::Combobox>().values() == std::vector<std::string> { "JPG", "PNG", "PDF" })
+                return combo.as<tk::Combobox>();
+        ADD_FAILURE() << "no output box";
+        return {};
+    }
+    tk::Widget dpi_field() const
+    {
+        const std::vector<tk::Widget> spinboxes = widgets_of_class(win(), "TSpinbox");
+        EXPECT_EQ(spinboxes.size(), 1u);
+        return spinboxes.empty() ? tk::Widget {} : spinboxes.front();
+    }
+    // The exact resize as the operator asks it, the aspect ratio let go.
+    void resize_to(int width, int height)
+    {
+        press(win(), "↔\nRESIZE");
+        pump();
+        tk::Toplevel dialog = window_titled("Kestrolane - Resize Document");
+        ASSERT_FALSE(dialog.empty());
+        std::vector<tk::Widget> entries = widgets_of_class(dialog, "TEntry");
+        ASSERT_EQ(entries.size(), 2u);
+        press(dialog, "✓ Maintain aspect ratio");
+        type_into(entries[0], std::to_string(width));
+        type_into(entries[1], std::to_string(height));
+        press(dialog, "✓ APPLY");
+        pump();
+        ASSERT_EQ(working_size(), (imaging::Size { width, height }));
+    }
 
     pdf_fixtures::TempDir m_dir;
     DocumentResizeStudio* m_studio = nullptr;
@@ -125,7 +175,7 @@ TEST_F(DocResizeWindow, ANarrowWindowCutsTheTitleNeverAButton)
     }
 }
 
-TEST_F(DocResizeWindow, PdfPagesCropRotateResizeAndExports)
+TEST_F(DocResizeWindow, APdfOpensOnItsFirstPageAndThePageComboChoosesAnother)
 {
     load(two_page_pdf(m_dir));
     ASSERT_TRUE(m_studio->session().loaded()) << (dialogs().calls().empty() ? "" : dialogs().calls().back().text);
@@ -139,11 +189,16 @@ TEST_F(DocResizeWindow, PdfPagesCropRotateResizeAndExports)
     EXPECT_EQ(m_studio->page_combo().values(), (std::vector<std::string> { "Page 1", "Page 2" }));
 
     // The page choice, as the operator makes it: the combo box's selection event.
-    m_studio->page_combo().set_current(1);
-    tk::call({ "event", "generate", m_studio->page_combo().path(), "<<ComboboxSelected>>" });
-    pump();
+    choose(m_studio->page_combo(), "Page 2");
     EXPECT_EQ(m_studio->status(), "Page 2 selected • Source preserved");
     EXPECT_EQ(m_studio->session().page_index(), 1);
+}
+
+TEST_F(DocResizeWindow, ACropIsADragInCropModeMeasuredAgainstTheLastRender)
+{
+    load(two_page_pdf(m_dir));
+    ASSERT_TRUE(m_studio->session().loaded());
+    choose(m_studio->page_combo(), "Page 2");
 
     // Without crop mode a drag does nothing.
     const tk::Canvas& canvas = m_studio->canvas();
@@ -181,21 +236,29 @@ TEST_F(DocResizeWindow, PdfPagesCropRotateResizeAndExports)
     mouse(canvas, "<ButtonRelease-1>", ox2 + 6, oy2 + 6);
     EXPECT_EQ(m_studio->status(), "Selection too small.");
     EXPECT_TRUE(m_studio->crop_enabled());
+}
 
+TEST_F(DocResizeWindow, RotateTurnsTheWorkingPageAQuarter)
+{
+    load(two_page_pdf(m_dir));
+    ASSERT_TRUE(m_studio->session().loaded());
+    resize_to(321, 123);
     press(win(), "↻\nROTATE");
     EXPECT_EQ(m_studio->status(), "Rotated 90°");
-    EXPECT_EQ(working_size(), (imaging::Size { expected->height(), expected->width() }));
+    EXPECT_EQ(working_size(), (imaging::Size { 123, 321 }));
+}
 
-    // Exact resize: a refused value keeps the dialog open, a good one applies and closes it.
+// Exact resize: a refused value keeps the dialog open, a good one applies and closes it.
+TEST_F(DocResizeWindow, TheExactResizeDialogKeepsARefusedValueAndAppliesAGoodOne)
+{
+    load(two_page_pdf(m_dir));
+    ASSERT_TRUE(m_studio->session().loaded());
     press(win(), "↔\nRESIZE");
     pump();
     tk::Toplevel dialog = window_titled("Kestrolane - Resize Document");
     ASSERT_FALSE(dialog.empty());
     EXPECT_EQ(tk::grab_current().path(), dialog.path());
-    std::vector<tk::Widget> entries;
-    for (const tk::Widget& widget : descendants(dialog))
-        if (widget.widget_class() == "TEntry")
-            entries.push_back(widget);
+    std::vector<tk::Widget> entries = widgets_of_class(dialog, "TEntry");
     ASSERT_EQ(entries.size(), 2u);
     save_screenshot(dialog, "doc_resize_exact_resize_dialog");
     type_into(entries[0], "0");
@@ -210,47 +273,69 @@ TEST_F(DocResizeWindow, PdfPagesCropRotateResizeAndExports)
     EXPECT_FALSE(dialog.exists());
     EXPECT_EQ(working_size(), (imaging::Size { 321, 123 }));
     EXPECT_EQ(m_studio->status(), "Resized • 321 × 123px");
+}
 
-    // Exports through the save dialog, each read back.
-    m_studio->dpi_ref().set("200");
-    const std::string jpg = (m_dir.path() / "out.jpg").string();
-    dialogs().clear();
-    dialogs().answer_file(jpg);
-    dialogs().answer_yes();
-    press(win(), "▣\nSAVE");
-    ASSERT_EQ(dialogs().calls().size(), 2u);
-    EXPECT_EQ(dialogs().calls()[0].file_options.initial_file, "scan.jpg");
-    EXPECT_EQ(dialogs().calls()[1].title + "|" + dialogs().calls()[1].text, "Export Complete|File saved successfully.\n\n" + jpg);
-    EXPECT_EQ(m_studio->status(), "Saved • out.jpg");
-    auto jpeg = imaging::decode_file(jpg);
-    ASSERT_TRUE(jpeg.ok());
-    EXPECT_EQ(jpeg->width(), 321);
-    EXPECT_EQ(jpeg->height(), 123);
-    auto jpeg_dpi = imaging::read_resolution(file_bytes(jpg));
-    ASSERT_TRUE(jpeg_dpi.ok());
-    EXPECT_NEAR(jpeg_dpi->x_dpi, 200, 0.5);
+// Exports through the save dialog in each format the output box offers, each read back.
+TEST_F(DocResizeWindow, EachOutputFormatIsSavedAtTheDpiTypedAndReadsBack)
+{
+    load(two_page_pdf(m_dir));
+    ASSERT_TRUE(m_studio->session().loaded());
+    resize_to(321, 123);
+    type_into(dpi_field(), "200");
+    struct Format {
+        const char* name;
+        const char* extension;
+        std::function<void(const std::string& path)> read_back;
+    };
+    const Format formats[] = {
+        { "JPG", ".jpg",
+            [](const std::string& path) {
+                auto jpeg = imaging::decode_file(path);
+                ASSERT_TRUE(jpeg.ok());
+                EXPECT_EQ(jpeg->width(), 321);
+                EXPECT_EQ(jpeg->height(), 123);
+                auto jpeg_dpi = imaging::read_resolution(file_bytes(path));
+                ASSERT_TRUE(jpeg_dpi.ok());
+                EXPECT_NEAR(jpeg_dpi->x_dpi, 200, 0.5);
+            } },
+        { "PNG", ".png",
+            [](const std::string& path) {
+                auto png_dpi = imaging::read_resolution(file_bytes(path));
+                ASSERT_TRUE(png_dpi.ok());
+                EXPECT_NEAR(png_dpi->y_dpi, 200, 0.5);
+                EXPECT_EQ(imaging::decode_file(path)->width(), 321);
+            } },
+        { "PDF", ".pdf",
+            [](const std::string& path) {
+                auto document = pdf::Document::open(path);
+                ASSERT_TRUE(document.ok()) << document.message();
+                ASSERT_EQ(document->page_count(), 1);
+                EXPECT_NEAR(document->page_size(0)->width, 321 * 72.0 / 200, 0.01);
+            } },
+    };
+    for (const Format& format : formats) {
+        SCOPED_TRACE(format.name);
+        choose(output_combo(), format.name);
+        const std::string path = (m_dir.path() / (std::string("out") + format.extension)).string();
+        dialogs().clear();
+        dialogs().answer_file(path);
+        dialogs().answer_yes();
+        press(win(), "▣\nSAVE");
+        ASSERT_EQ(dialogs().calls().size(), 2u);
+        EXPECT_EQ(dialogs().calls()[0].file_options.initial_file, std::string("scan") + format.extension);
+        EXPECT_EQ(dialogs().calls()[1].title + "|" + dialogs().calls()[1].text, "Export Complete|File saved successfully.\n\n" + path);
+        EXPECT_EQ(m_studio->status(), std::string("Saved • out") + format.extension);
+        format.read_back(path);
+    }
+}
 
-    m_studio->output_var_ref().set("PNG");
-    const std::string png = (m_dir.path() / "out.png").string();
-    dialogs().answer_file(png);
-    dialogs().answer_yes();
-    press(win(), "▣\nSAVE");
-    auto png_dpi = imaging::read_resolution(file_bytes(png));
-    ASSERT_TRUE(png_dpi.ok());
-    EXPECT_NEAR(png_dpi->y_dpi, 200, 0.5);
-    EXPECT_EQ(imaging::decode_file(png)->width(), 321);
-
-    m_studio->output_var_ref().set("PDF");
-    const std::string pdf_path = (m_dir.path() / "out.pdf").string();
-    dialogs().answer_file(pdf_path);
-    dialogs().answer_yes();
-    press(win(), "▣\nSAVE");
-    auto document = pdf::Document::open(pdf_path);
-    ASSERT_TRUE(document.ok()) << document.message();
-    ASSERT_EQ(document->page_count(), 1);
-    EXPECT_NEAR(document->page_size(0)->width, 321 * 72.0 / 200, 0.01);
-
-    // With a PDF loaded the conversion to an image asks for no file: it exports the edited page as JPG.
+// With a PDF loaded the conversion to an image asks for no file: it exports the edited page as JPG.
+TEST_F(DocResizeWindow, WithAPdfLoadedTheConversionToAnImageSavesTheEditedPageAsJpg)
+{
+    load(two_page_pdf(m_dir));
+    ASSERT_TRUE(m_studio->session().loaded());
+    resize_to(321, 123);
+    choose(output_combo(), "PDF");
     const std::string converted = (m_dir.path() / "converted.jpg").string();
     dialogs().clear();
     dialogs().answer_file(converted);
@@ -258,11 +343,11 @@ TEST_F(DocResizeWindow, PdfPagesCropRotateResizeAndExports)
     press(win(), "PDF →\nJPG/PNG");
     ASSERT_FALSE(dialogs().calls().empty());
     EXPECT_EQ(dialogs().calls()[0].kind, DialogCall::Kind::SaveFile);
-    EXPECT_EQ(m_studio->output_var_ref().get(), "JPG");
+    EXPECT_EQ(output_combo().get(), "JPG");
     EXPECT_EQ(imaging::decode_file(converted)->height(), 123);
 
     // A DPI field without a number is the writer's failure, reported, and no file appears.
-    m_studio->dpi_ref().set("abc");
+    type_into(dpi_field(), "abc");
     const std::string bad = (m_dir.path() / "bad.jpg").string();
     dialogs().clear();
     dialogs().answer_file(bad);
@@ -271,12 +356,18 @@ TEST_F(DocResizeWindow, PdfPagesCropRotateResizeAndExports)
     EXPECT_EQ(dialogs().calls().back().title, "Save Error");
     EXPECT_FALSE(std::filesystem::exists(bad));
     EXPECT_EQ(m_studio->status(), "Saved • converted.jpg");
+}
 
+TEST_F(DocResizeWindow, ResetRestoresTheUntouchedPageAndClearForgetsTheDocument)
+{
+    load(two_page_pdf(m_dir));
+    ASSERT_TRUE(m_studio->session().loaded());
+    resize_to(321, 123);
     press(win(), "↺\nRESET");
     EXPECT_EQ(working_size(), (imaging::Size { 600, 800 }));
     press(win(), "⊠\nCLEAR");
     EXPECT_FALSE(m_studio->session().loaded());
-    EXPECT_TRUE(canvas_items(canvas).empty());
+    EXPECT_TRUE(canvas_items(m_studio->canvas()).empty());
     EXPECT_EQ(m_studio->status(), "Cleared • Ready for a new document");
 }
 

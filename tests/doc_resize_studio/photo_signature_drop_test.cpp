@@ -66,60 +66,27 @@ TEST_F(PhotoSignatureDrop, TheCanvasTakesFileListsAndTheWindowsAroundItDoNot)
     EXPECT_FALSE(m_doc->session().loaded());
 }
 
-TEST_F(PhotoSignatureDrop, EachDropLoadsItsFirstPathAsTheOpenDialogWould)
+// The names a drop may carry, and empty and malformed drops, are tested over every window that takes
+// drops (tests/main/window_drop_test.cpp); unlike the others, this window's drops are not filtered by name.
+TEST_F(PhotoSignatureDrop, ANameTheDialogDoesNotOfferIsLoadedAllTheSame)
 {
-    // Run, the name would leave this file in the working folder.
-    const std::filesystem::path marker = std::filesystem::current_path() / "kl-ran-by-a-drop";
-    std::filesystem::remove(marker);
-    std::filesystem::create_directories(m_dir.path() / "My Photos");
-    const std::string hostile = "[exec touch kl-ran-by-a-drop]$HOME ${x} {.png";
-    struct Case {
-        const char* why;
-        std::vector<std::string> dropped; // the first one is loaded
-        int width;                        // of the first one's picture
-        std::string name;                 // as the status line names it
-    };
-    const Case cases[] = {
-        { "one path", { picture("first.png", 41) }, 41, "first.png" },
-        { "several paths: the first only", { picture("second.png", 42), picture("third.png", 43) }, 42, "second.png" },
-        { "a path with spaces", { picture("My Photos/a b.png", 44) }, 44, "a b.png" },
-        { "Tcl syntax in the name is a name", { picture(hostile, 45) }, 45, hostile },
-        { "a name the dialog does not offer", { picture("signature.gif", 46) }, 46, "signature.gif" },
-    };
-    for (const Case& c : cases) {
-        ASSERT_EQ(drop_files(canvas(), c.dropped), "copy") << c.why << ": a move would let the source delete the file";
-        pump();
-        EXPECT_EQ(loaded_path(), c.dropped.front()) << c.why;
-        EXPECT_EQ(loaded_width(), c.width) << c.why;
-        EXPECT_EQ(m_resizer->status(), loaded_text(c.name)) << c.why;
-        ASSERT_TRUE(dialogs().calls().empty()) << c.why << ": " << dialogs().calls().front().text;
-    }
-    EXPECT_FALSE(std::filesystem::exists(marker)) << "the name ran a command";
+    const std::string path = picture("signature.gif", 46);
+    ASSERT_EQ(drop_files(canvas(), { path }), "copy") << "a move would let the source delete the file";
+    pump();
+    EXPECT_EQ(loaded_path(), path);
+    EXPECT_EQ(loaded_width(), 46);
+    EXPECT_EQ(m_resizer->status(), loaded_text("signature.gif"));
+    ASSERT_TRUE(dialogs().calls().empty()) << dialogs().calls().front().text;
     save_screenshot(m_resizer->window(), "photo_signature_after_a_drop");
 }
 
-TEST_F(PhotoSignatureDrop, EmptyMalformedAndUnreadableDropsLeaveTheImageAlone)
+TEST_F(PhotoSignatureDrop, AFileThatIsNoImageAndAFolderAreAnsweredAsFromTheDialog)
 {
     const std::string shown = picture("shown.png");
     ASSERT_EQ(drop_files(canvas(), { shown }), "copy");
     pump();
     ASSERT_EQ(loaded_path(), shown);
 
-    drop_uri_list(canvas(), "");
-    pump();
-    drop_raw_data(canvas(), "");
-    pump();
-    EXPECT_TRUE(dialogs().calls().empty()) << "an empty drop says nothing";
-
-    drop_raw_data(canvas(), "{/tmp/unclosed brace.png");
-    pump();
-    ASSERT_EQ(dialogs().calls().size(), 1u);
-    EXPECT_EQ(dialogs().calls()[0].kind, DialogCall::Kind::Error);
-    EXPECT_EQ(dialogs().calls()[0].title, "Drop Error");
-    EXPECT_EQ(dialogs().calls()[0].text, "The dropped files could not be read: unmatched open brace in list.");
-    EXPECT_EQ(dialogs().calls()[0].parent, m_resizer->window().path());
-
-    // A file that is no image, and a folder, are answered as from the dialog.
     const std::string notes = (m_dir.path() / "notes.txt").string();
     std::FILE* file = std::fopen(notes.c_str(), "w");
     ASSERT_NE(file, nullptr);
@@ -129,8 +96,8 @@ TEST_F(PhotoSignatureDrop, EmptyMalformedAndUnreadableDropsLeaveTheImageAlone)
     pump();
     drop_files(canvas(), { m_dir.path().string() });
     pump();
-    ASSERT_EQ(dialogs().calls().size(), 3u);
-    for (std::size_t i = 1; i < 3; ++i) {
+    ASSERT_EQ(dialogs().calls().size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
         EXPECT_EQ(dialogs().calls()[i].title, "Cannot Open Image");
         EXPECT_TRUE(dialogs().calls()[i].text.starts_with("The image could not be opened.\n\n")) << dialogs().calls()[i].text;
     }

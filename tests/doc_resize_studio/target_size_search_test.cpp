@@ -103,8 +103,9 @@ TEST(TargetSearch, ATargetBeyondTheQualitiesIsMetByTheLargestShrinkThatFits)
     for (const auto& c : cases) {
         const Size full { c.image.width(), c.image.height() };
         const int lowest = c.format == TargetFormat::Jpeg ? c.steps.lowest_quality : 0;
-        if (c.format == TargetFormat::Jpeg)
+        if (c.format == TargetFormat::Jpeg) {
             ASSERT_GT(static_cast<std::int64_t>(jpeg_bytes(c.image, lowest)), c.target) << c.what << ": quality alone would do";
+        }
         auto result = search_target_size(c.image, c.format, c.target, 92, 300, c.steps);
         ASSERT_TRUE(result.ok()) << c.what;
         EXPECT_TRUE(result->met) << c.what;

@@ -452,8 +452,9 @@ TEST(Decode, AFileCutShortIsRefusedOnEveryRun)
         for (int run = 0; run < 20; ++run) {
             auto decoded = run % 2 ? decode_file(path) : decode(bytes);
             refused += decoded.ok() ? 0 : 1;
-            if (!decoded.ok())
+            if (!decoded.ok()) {
                 EXPECT_EQ(decoded.message().rfind("The image file is damaged or incomplete", 0), 0u) << cut.name << ": " << decoded.message();
+            }
         }
         EXPECT_EQ(refused, 20) << cut.name;
     }
@@ -475,6 +476,23 @@ TEST(Save, ReplacesTheFileOnlyWhenComplete)
     EXPECT_FALSE(save_png(quadrants(4, 4), dir + "/missing-folder/out.png").ok());
     EXPECT_FALSE(save_jpeg(Image(), dir + "/empty.jpg").ok());
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
+}
+
+// On every system: a folder of the target's name (the special files of POSIX below).
+TEST(Save, AFolderAsTheTargetIsRefusedAtOnceAndLeftAsItWas)
+{
+    std::string dir = output_dir() + "/save-over-folder";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir + "/folder.jpg");
+    const std::string path = dir + "/folder.jpg";
+    util::Status saved = save_jpeg(quadrants(8, 8), path);
+    ASSERT_FALSE(saved.ok());
+    // The path as the system writes it (with backslashes on Windows).
+    const std::string shown = std::filesystem::path(path).make_preferred().string();
+    EXPECT_EQ(saved.message().rfind("Cannot save over " + shown + ": ", 0), 0u) << saved.message();
+    EXPECT_TRUE(std::filesystem::is_directory(path));
+    EXPECT_TRUE(std::filesystem::is_empty(path));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1) << "no temporary file left";
 }
 
 TEST(Save, APipeAFolderOrADeviceAsTheTargetIsRefusedAtOnceAndLeftAsItWas)

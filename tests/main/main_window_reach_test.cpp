@@ -30,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -315,106 +316,184 @@ TEST_F(MainWindowReach, EveryControlOfEveryWorkspaceIsReachableOnSmallScreens)
     }
 }
 
+kestrolane::PrintQueue one_pair()
+{
+    kestrolane::PrintQueue cards;
+    cards.push_back({ card(230), card(200) });
+    return cards;
+}
+
+tk::Toplevel titled(const char* title)
+{
+    for (const tk::Widget& widget : descendants(tk::root()))
+        if (widget.widget_class() == "Toplevel" && tk::call_text({ "wm", "title", widget.path() }) == title)
+            return widget.as<tk::Toplevel>();
+    return tk::Toplevel();
+}
+
+// What a window's opener is given: the main window on one screen, and the two tool windows that
+// other windows open over, each opened at its first use as the operator opens it.
+struct Opening {
+    Opening(tk::Toplevel& top, KestrolaneMaster& master, ScriptedDialogs& dialogs, std::string screen, std::filesystem::path scan)
+        : top(top), master(master), dialogs(dialogs), screen(std::move(screen)), scan(std::move(scan))
+    {
+    }
+    tk::Toplevel& top;
+    KestrolaneMaster& master;
+    ScriptedDialogs& dialogs;
+    std::string screen;
+    std::filesystem::path scan; // a picture with a long name, as downloads keep them
+    kestrolane::TermsOwner terms;
+    tk::Toplevel crop_studio, doc_resizer;
+
+    const tk::Toplevel& manual_crop() { return tool(crop_studio, "✂ Manual Crop", "Kestrolane — Manual Cropping", "📂 Upload Document"); }
+    const tk::Toplevel& document_resizer() { return tool(doc_resizer, "📄 Doc Resizer", "Kestrolane - Document Resizer", "▣\nOPEN"); }
+
+private:
+    // The tool behind the sidebar's button, opened once, with the scan loaded through its open button.
+    const tk::Toplevel& tool(tk::Toplevel& window, const char* sidebar_text, const char* title, const char* open_text)
+    {
+        if (window.empty()) {
+            press(top, sidebar_text);
+            pump_for(200);
+            window = titled(title);
+            if (window.empty())
+                return window;
+            dialogs.answer_file(scan.string());
+            press(window, open_text);
+            pump_for(200);
+        }
+        return window;
+    }
+};
+
+// A window the main window or a tool opens: the window, or nothing when this build does not open it
+// (the manual crop studio's dialogs, each over the studio as it opens them). An empty window fails.
+struct OpenedWindow {
+    const char* name;
+    std::function<std::optional<tk::Toplevel>(Opening&)> open;
+};
+
+const OpenedWindow OPENED_WINDOWS[] = {
+    // The warning that greets every start, over the main window.
+    { "important_warning",
+        [](Opening& o) -> std::optional<tk::Toplevel> {
+            auto* warning = tk::open_window<kestrolane::ImportantWarningPopup>(o.top, o.terms);
+            EXPECT_NE(warning, nullptr);
+            if (!warning)
+                return tk::Toplevel();
+            pump();
+            save_screen_screenshot(warning->window(), std::string("reach_") + o.screen + "_warning_over_main_window");
+            return warning->window();
+        } },
+    { "a4_single",
+        [](Opening& o) -> std::optional<tk::Toplevel> {
+            auto* single = tk::open_window<kestrolane::A4PrintPreviewStudio>(o.top, kestrolane::SheetMode::Single, one_pair(), "national_id");
+            EXPECT_NE(single, nullptr);
+            pump();
+            return single ? single->window() : tk::Toplevel();
+        } },
+    { "photo_4x6",
+        [](Opening& o) -> std::optional<tk::Toplevel> {
+            auto* photo = tk::open_window<kestrolane::Photo4x6PrintStudio>(o.top, one_pair(), "national_id");
+            EXPECT_NE(photo, nullptr);
+            pump();
+            return photo ? photo->window() : tk::Toplevel();
+        } },
+    { "a4_multi",
+        [](Opening& o) -> std::optional<tk::Toplevel> {
+            o.master.shared_print_queue().push_back({ card(230), card(200) });
+            press(o.top, "🖨️ OPEN MULTI-CARD");
+            pump();
+            return titled("Kestrolane - Multi-Card Quick Print");
+        } },
+    { "face_enhancer",
+        [](Opening& o) -> std::optional<tk::Toplevel> {
+            auto enhancer = kestrolane::FaceEnhancerStudio::open(o.top, card(150, 240, 300), { 240, 300 },
+                [](imaging::Image) { return util::Status {}; });
+            EXPECT_TRUE(enhancer.ok()) << enhancer.message();
+            if (!enhancer.ok())
+                return tk::Toplevel();
+            pump();
+            return (*enhancer)->window();
+        } },
+    { "printer_settings",
+        [](Opening& o) -> std::optional<tk::Toplevel> {
+            press(o.top, "⚙️ Printer Settings");
+            pump();
+            return titled("Global Printer Settings");
+        } },
+    { "manual_crop_password",
+        [](Opening& o) -> std::optional<tk::Toplevel> {
+            if (o.manual_crop().empty())
+                return tk::Toplevel();
+            auto* prompt = tk::open_window<manual_crop::PasswordDialog>(o.manual_crop(), o.scan.string(), [](std::optional<std::string>) {});
+            if (!prompt)
+                return std::nullopt;
+            pump();
+            return prompt->window();
+        } },
+    { "manual_crop_next_step",
+        [](Opening& o) -> std::optional<tk::Toplevel> {
+            if (o.manual_crop().empty())
+                return tk::Toplevel();
+            auto* next = tk::open_window<manual_crop::NextStepDialog>(o.manual_crop(), manual_crop::CropMode::Front, [](manual_crop::NextStep) {});
+            if (!next)
+                return std::nullopt;
+            pump();
+            return next->window();
+        } },
+    { "manual_crop_enhancer",
+        [](Opening& o) -> std::optional<tk::Toplevel> {
+            if (o.manual_crop().empty())
+                return tk::Toplevel();
+            auto* enhancer = tk::open_window<manual_crop::PhotoEnhancer>(o.manual_crop(), card(150, 300, 380), [](imaging::Image) {});
+            if (!enhancer)
+                return std::nullopt;
+            pump_for(200);
+            return enhancer->window();
+        } },
+    { "manual_crop", [](Opening& o) -> std::optional<tk::Toplevel> { return o.manual_crop(); } },
+    { "photo_signature",
+        [](Opening& o) -> std::optional<tk::Toplevel> {
+            const tk::Toplevel& resizer = o.document_resizer();
+            if (resizer.empty())
+                return tk::Toplevel();
+            press(resizer, "PHOTO/SIGN\nCROP");
+            pump_for(200);
+            return titled("Kestrolane - Photo / Signature Resize");
+        } },
+    { "doc_resizer", [](Opening& o) -> std::optional<tk::Toplevel> { return o.document_resizer(); } },
+};
+
 TEST_F(MainWindowReach, TheWindowsItOpensShowEveryControlOnSmallScreens)
 {
-    auto one = [] {
-        kestrolane::PrintQueue cards;
-        cards.push_back({ card(230), card(200) });
-        return cards;
-    };
-    auto titled = [](const char* title) {
-        for (const tk::Widget& widget : descendants(tk::root()))
-            if (widget.widget_class() == "Toplevel" && tk::call_text({ "wm", "title", widget.path() }) == title)
-                return widget.as<tk::Toplevel>();
-        return tk::Toplevel();
-    };
     for (const Screen& screen : reach_screens()) {
         open_main_window(screen);
         if (HasFatalFailure())
             return;
-        auto check = [&](const tk::Toplevel& win, const std::string& name) {
-            std::string what = name + " on " + screen.name;
-            ASSERT_FALSE(win.empty()) << what;
-            tk::update();
-            std::vector<std::string> lost = unreachable_controls(win, rect_of(win).intersect(m_screen));
-            EXPECT_EQ(lost, std::vector<std::string> {}) << what;
-            EXPECT_EQ(buttons_that_change_under_the_mouse(win, {}), std::vector<std::string> {}) << what;
-            save_screenshot(win, std::string("reach_") + screen.name + "_window_" + name);
-            win.destroy();
-            pump();
-        };
-
-        // The warning that greets every start, over the main window.
-        kestrolane::TermsOwner terms;
-        auto* warning = tk::open_window<kestrolane::ImportantWarningPopup>(m_top, terms);
-        ASSERT_NE(warning, nullptr);
-        pump();
-        save_screen_screenshot(warning->window(), std::string("reach_") + screen.name + "_warning_over_main_window");
-        check(warning->window(), "important_warning");
-
-        auto* single = tk::open_window<kestrolane::A4PrintPreviewStudio>(m_top, kestrolane::SheetMode::Single, one(), "national_id");
-        ASSERT_NE(single, nullptr);
-        pump();
-        check(single->window(), "a4_single");
-
-        auto* photo = tk::open_window<kestrolane::Photo4x6PrintStudio>(m_top, one(), "national_id");
-        ASSERT_NE(photo, nullptr);
-        pump();
-        check(photo->window(), "photo_4x6");
-
-        m_master->shared_print_queue().push_back({ card(230), card(200) });
-        press(m_top, "🖨️ OPEN MULTI-CARD");
-        pump();
-        check(titled("Kestrolane - Multi-Card Quick Print"), "a4_multi");
-
-        auto enhancer = kestrolane::FaceEnhancerStudio::open(m_top, card(150, 240, 300), { 240, 300 }, [](imaging::Image) { return util::Status {}; });
-        ASSERT_TRUE(enhancer.ok()) << enhancer.message();
-        pump();
-        check((*enhancer)->window(), "face_enhancer");
-
-        press(m_top, "⚙️ Printer Settings");
-        pump();
-        check(titled("Global Printer Settings"), "printer_settings");
-
         // Downloads keep long names: the name shown must not push the tool's buttons off the screen.
-        const std::filesystem::path scan = m_appdata / (std::string("आधार कार्ड scan of the applicant downloaded from the portal on ")
-            + "12 March 2024 final copy (1) (2) " + std::string(60, 'x') + ".png");
+        Opening opening(m_top, *m_master, dialogs(), screen.name,
+            m_appdata / (std::string("आधार कार्ड scan of the applicant downloaded from the portal on ")
+                + "12 March 2024 final copy (1) (2) " + std::string(60, 'x') + ".png"));
         imaging::Image page(640, 400, imaging::Mode::RGB);
-        ASSERT_TRUE(imaging::save_png(page, scan.string()).ok());
+        ASSERT_TRUE(imaging::save_png(page, opening.scan.string()).ok());
 
-        press(m_top, "✂ Manual Crop");
-        pump_for(200);
-        tk::Toplevel crop = titled("Kestrolane — Manual Cropping");
-        ASSERT_FALSE(crop.empty());
-        dialogs().answer_file(scan.string());
-        press(crop, "📂 Upload Document");
-        pump_for(200);
-        // Its dialogs, each over the studio as it opens them, then the studio itself.
-        if (auto* prompt = tk::open_window<manual_crop::PasswordDialog>(crop, scan.string(), [](std::optional<std::string>) {})) {
+        for (const OpenedWindow& opened : OPENED_WINDOWS) {
+            const std::string what = std::string(opened.name) + " on " + screen.name;
+            SCOPED_TRACE(what);
+            std::optional<tk::Toplevel> win = opened.open(opening);
+            if (!win)
+                continue;
+            ASSERT_FALSE(win->empty()) << what;
+            tk::update();
+            std::vector<std::string> lost = unreachable_controls(*win, rect_of(*win).intersect(m_screen));
+            EXPECT_EQ(lost, std::vector<std::string> {}) << what;
+            EXPECT_EQ(buttons_that_change_under_the_mouse(*win, {}), std::vector<std::string> {}) << what;
+            save_screenshot(*win, std::string("reach_") + screen.name + "_window_" + opened.name);
+            win->destroy();
             pump();
-            check(prompt->window(), "manual_crop_password");
         }
-        if (auto* next = tk::open_window<manual_crop::NextStepDialog>(crop, manual_crop::CropMode::Front, [](manual_crop::NextStep) {})) {
-            pump();
-            check(next->window(), "manual_crop_next_step");
-        }
-        if (auto* enhancer = tk::open_window<manual_crop::PhotoEnhancer>(crop, card(150, 300, 380), [](imaging::Image) {})) {
-            pump_for(200);
-            check(enhancer->window(), "manual_crop_enhancer");
-        }
-        check(crop, "manual_crop");
-
-        press(m_top, "📄 Doc Resizer");
-        pump_for(200);
-        tk::Toplevel resizer = titled("Kestrolane - Document Resizer");
-        ASSERT_FALSE(resizer.empty());
-        dialogs().answer_file(scan.string());
-        press(resizer, "▣\nOPEN");
-        pump_for(200);
-        press(resizer, "PHOTO/SIGN\nCROP");
-        pump_for(200);
-        check(titled("Kestrolane - Photo / Signature Resize"), "photo_signature");
-        check(resizer, "doc_resizer");
 
         m_top.destroy();
         pump();

@@ -42,7 +42,8 @@ TEST(CropLoading, OnlyPdfJpegAndPngAreAcceptedByTheirExtensionInAnyCase)
     } cases[] = {
         { "/x/CARD.PDF", DocumentKind::Pdf }, { "C:\\x\\a.JPEG", DocumentKind::Image }, { "a.Png", DocumentKind::Image },
         { "photo.jpg", DocumentKind::Image }, { "a.webp", std::nullopt }, { "a.bmp", std::nullopt }, { "a.txt", std::nullopt },
-        { "/x/noext", std::nullopt }, { "/x/.pdf", std::nullopt }, { "/x.pdf/name", std::nullopt },
+        { "/x/noext", std::nullopt }, { "/x/.pdf", std::nullopt }, { "/x/..pdf", std::nullopt },
+        { "/x/..b.pdf", DocumentKind::Pdf }, { "/x.pdf/name", std::nullopt },
     };
     for (const Case& c : cases) {
         auto kind = document_kind(c.path);

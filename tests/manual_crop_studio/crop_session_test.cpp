@@ -144,7 +144,7 @@ TEST(CropSession, TheEnhancedPhotoReplacesThePhotoInRgbAndKeepsItsBox)
 TEST(CropSession, AFittedCropIsMadeOnceAndGoesWithItsCrop)
 {
     CropSession session;
-    session.install("/tmp/a.pdf", pages(1));
+    ASSERT_TRUE(session.install("/tmp/a.pdf", pages(1)).ok());
     EXPECT_FALSE(session.fitted(CropMode::Front, { 50, 40 }).ok()) << "no crop yet";
     ASSERT_TRUE(session.store(CropMode::Front, CARD).ok());
     auto first = session.fitted(CropMode::Front, { 50, 40 });
@@ -163,7 +163,7 @@ TEST(CropSession, AFittedCropIsMadeOnceAndGoesWithItsCrop)
 TEST(CropSession, TheEnhancedPhotoComesWithTheViewsItWasHandedBackWith)
 {
     CropSession session;
-    session.install("/tmp/a.pdf", pages(1));
+    ASSERT_TRUE(session.install("/tmp/a.pdf", pages(1)).ok());
     ASSERT_TRUE(session.store(CropMode::Photo, CARD).ok());
     imaging::Image enhanced = imaging::new_image(200, 200, imaging::Mode::RGB, { 10, 200, 30 });
     std::vector<FittedView> views = fitted_views(enhanced, { { 50, 40 }, { 30, 30 } });

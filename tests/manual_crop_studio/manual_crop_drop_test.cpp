@@ -70,68 +70,21 @@ TEST_F(ManualCropDrop, TheExtensionIsLoadedAndTheWholeWindowTakesFileLists)
     EXPECT_TRUE(dialogs().calls().empty());
 }
 
-TEST_F(ManualCropDrop, EachDropLoadsItsFirstPathAsTheUploadButtonWould)
-{
-    // Run, the name would leave this file in the working folder.
-    const std::filesystem::path marker = std::filesystem::current_path() / "kl-ran-by-a-drop";
-    std::filesystem::remove(marker);
-    std::filesystem::create_directories(m_dir.path() / "My Scans");
-    struct Case {
-        const char* why;
-        std::vector<std::string> dropped; // the first one is loaded
-        int width;                        // of the first one's picture
-    };
-    const Case cases[] = {
-        { "one path", { picture("first.png", 41) }, 41 },
-        { "several paths: the first only", { picture("second.png", 42), picture("third.png", 43) }, 42 },
-        { "a path with spaces", { picture("My Scans/a b.png", 44) }, 44 },
-        { "Tcl syntax in the name is a name", { picture("[exec touch kl-ran-by-a-drop]$HOME ${x} {.png", 45) }, 45 },
-        { "a UTF-8 name, escaped byte by byte", { picture("आधार कार्ड.png", 46) }, 46 },
-        { "a name in no encoding at all", { picture("caf\xe9.png", 47) }, 47 },
-    };
-    for (const Case& c : cases) {
-        ASSERT_EQ(drop_files(m_studio->canvas(), c.dropped), "copy") << c.why << ": a move would let the source delete the file";
-        pump();
-        EXPECT_EQ(loaded_path(), c.dropped.front()) << c.why;
-        EXPECT_EQ(loaded_width(), c.width) << c.why;
-        EXPECT_EQ(m_studio->status(), LOADED) << c.why;
-        ASSERT_TRUE(dialogs().calls().empty()) << c.why << ": " << dialogs().calls().front().text;
-    }
-    EXPECT_FALSE(std::filesystem::exists(marker)) << "the name ran a command";
-    EXPECT_EQ(m_studio->page_selector().values(), std::vector<std::string> { "Page 1" });
-}
-
-TEST_F(ManualCropDrop, EmptyMalformedAndRefusedDropsLeaveTheDocumentAlone)
+// The names a drop may carry, and empty and malformed drops, are tested over every window that takes
+// drops (tests/main/window_drop_test.cpp).
+TEST_F(ManualCropDrop, AFileTheStudioDoesNotOpenIsAnsweredAsFromTheDialog)
 {
     const std::string shown = picture("shown.png");
     ASSERT_EQ(drop_files(m_studio->canvas(), { shown }), "copy");
     pump();
     ASSERT_EQ(loaded_path(), shown);
 
-    drop_uri_list(m_studio->canvas(), "");
-    pump();
-    drop_raw_data(m_studio->canvas(), "");
-    pump();
-    EXPECT_TRUE(dialogs().calls().empty()) << "an empty drop says nothing";
-    EXPECT_EQ(loaded_path(), shown);
-
-    drop_raw_data(m_studio->canvas(), "{/tmp/unclosed brace.png");
-    pump();
-    ASSERT_EQ(dialogs().calls().size(), 1u);
-    EXPECT_EQ(dialogs().calls()[0].kind, DialogCall::Kind::Error);
-    EXPECT_EQ(dialogs().calls()[0].title, "Drop Error");
-    EXPECT_EQ(dialogs().calls()[0].text, "The dropped files could not be read: unmatched open brace in list.");
-    EXPECT_EQ(dialogs().calls()[0].parent, window().path());
-    EXPECT_EQ(loaded_path(), shown);
-    EXPECT_EQ(m_studio->status(), LOADED);
-
-    // A file the studio does not open is answered as from the dialog.
     drop_files(m_studio->canvas(), { picture("notes.txt") });
     pump();
-    ASSERT_EQ(dialogs().calls().size(), 2u);
-    EXPECT_EQ(dialogs().calls()[1].kind, DialogCall::Kind::Warning);
-    EXPECT_EQ(dialogs().calls()[1].title, "Notice");
-    EXPECT_EQ(dialogs().calls()[1].text, "Invalid format. Only PDF, JPG, PNG allowed.");
+    ASSERT_EQ(dialogs().calls().size(), 1u);
+    EXPECT_EQ(dialogs().calls()[0].kind, DialogCall::Kind::Warning);
+    EXPECT_EQ(dialogs().calls()[0].title, "Notice");
+    EXPECT_EQ(dialogs().calls()[0].text, "Invalid format. Only PDF, JPG, PNG allowed.");
     EXPECT_EQ(loaded_path(), shown);
 }
 

@@ -28,3 +28,36 @@ TEST(PathText, NamesRoundTripAndSplitByTheirText)
         EXPECT_EQ(path, std::filesystem::path(reinterpret_cast<const char8_t*>(c.text)));
     }
 }
+
+// The one rule for a file's kind by its name: the two policies differ only for names whose dots all
+// stand at their start.
+TEST(PathText, TheExtensionStartsAtTheLastDotThatLeadingDotsMayNotBe)
+{
+    struct Case {
+        const char* name;
+        const char* belong_to_name;
+        const char* may_start_extension;
+    };
+    const Case cases[] = {
+        { "scan.PDF", ".pdf", ".pdf" },
+        { "a.b.JpEg", ".jpeg", ".jpeg" },
+        { "आधार.Png", ".png", ".png" },
+        { "noextension", "", "" },
+        { "trailing.", ".", "." },
+        { ".pdf", "", ".pdf" },
+        { "..pdf", "", ".pdf" },
+        { "..b.pdf", ".pdf", ".pdf" },
+        { ".hidden.PDF", ".pdf", ".pdf" },
+        { "..", "", "." },
+        { "", "", "" },
+        { "ÄÖ.PDFÄ", ".pdfÄ", ".pdfÄ" }, // only ASCII letters change case
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(util::lower_extension(c.name, util::LeadingDots::BelongToName), c.belong_to_name);
+        EXPECT_EQ(util::lower_extension(c.name, util::LeadingDots::MayStartExtension), c.may_start_extension);
+    }
+    EXPECT_EQ(util::extension_start("a.b.png", util::LeadingDots::BelongToName), 3u);
+    EXPECT_EQ(util::extension_start(".hidden", util::LeadingDots::BelongToName), std::string_view::npos);
+    EXPECT_EQ(util::extension_start(".hidden", util::LeadingDots::MayStartExtension), 0u);
+}

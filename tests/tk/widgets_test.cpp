@@ -280,13 +280,16 @@ TEST_F(Widgets, TheWheelScrollsAColumnOverEveryControlButThoseThatTakeTheWheelTh
         tk::Words event; // X11 gives the wheel as buttons 4 and 5, Windows as <MouseWheel>
         bool scrolls;
     };
+    // The combobox turns its values by the wheel its own system sends.
+    const tk::Words own_wheel = tk::call_text({ "tk", "windowingsystem" }) == "x11" ? tk::Words { "<Button-5>" }
+                                                                                      : tk::Words { "<MouseWheel>", "-delta", -120 };
     const Case cases[] = {
         { "a scale, X11's wheel", &scale, { "<Button-5>" }, true },
         { "a button, X11's wheel", &button, { "<Button-5>" }, true },
         { "a scale, Windows' wheel", &scale, { "<MouseWheel>", "-delta", -120 }, true },
         { "a button, Windows' wheel", &button, { "<MouseWheel>", "-delta", -120 }, true },
         { "an entry in a frame of its own", &entry, { "<Button-5>" }, true },
-        { "a combobox turns its own values", &choice, { "<Button-5>" }, false },
+        { "a combobox turns its own values", &choice, own_wheel, false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

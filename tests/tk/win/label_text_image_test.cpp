@@ -187,7 +187,10 @@ TEST_F(LabelTextImage, ImageButtonsKeepThePaddingAndSizeOfTheirTextTwins)
         ASSERT_NE(photo, "");
         ASSERT_EQ(twin.cget("-image"), "");
         const std::string font = image_one.cget("-font");
-        const int face_width = tk::call_int({ "image", "width", photo });
+        // The image holds the text with the widget's horizontal padding on either side (Tk on
+        // Windows would place a bare image at the border).
+        const int padx = tk::call_int({ "winfo", "pixels", twin.path(), twin.cget("-padx") });
+        const int face_width = tk::call_int({ "image", "width", photo }) - 2 * padx;
         const int face_height = tk::call_int({ "image", "height", photo });
         const bool sized_in_characters = twin.cget("-width") != "0";
         const int expected_width = sized_in_characters ? twin.req_width()
