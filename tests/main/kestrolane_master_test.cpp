@@ -5,6 +5,8 @@
 #include "tk/interpreter.hpp"
 #include "tk/lifetime.hpp"
 
+#include <iterator>
+#include <sstream>
 #include <stdexcept>
 
 using namespace testing_support;
@@ -107,6 +109,30 @@ TEST_F(MainWindow, ShowsTheDesignedLayout)
     // The clock was set before the window was first shown.
     EXPECT_TRUE(find_by_text(m_top, "00:00:00").empty());
     EXPECT_EQ(master.api_url(), "https://127.0.0.1:1/none");
+    // The notice strip (35 px), the top bar (55 px) and the line under it (2 px) span the window; the
+    // sidebar takes 250 px of the rest and the workspace area all that is left.
+    auto size = [](const tk::Widget& w) {
+        return std::pair { tk::call_int({ "winfo", "width", w.path() }), tk::call_int({ "winfo", "height", w.path() }) };
+    };
+    const auto [window_w, window_h] = size(m_top);
+    tk::Widget top_bar(tk::call_text({ "winfo", "parent", find_by_text(m_top, "Kestrolane").path() }));
+    EXPECT_EQ(size(top_bar), (std::pair { window_w, 55 })) << "the bar keeps its height whatever it holds";
+    EXPECT_EQ(size(master.workspace()), (std::pair { window_w - 250, window_h - 35 - 55 - 2 }));
+    EXPECT_EQ(m_top.cget("-bg"), "#0f172a");
+    EXPECT_EQ(tk::call_text({ "wm", "minsize", m_top.path() }), "1024 700");
+    // In the top bar: the name 25 px from the left, the actions 18 px from the right, 8 px after the
+    // refresh button and 12 px after the queue counter.
+    auto x_of = [](const tk::Widget& w) { return tk::call_int({ "winfo", "x", w.path() }); };
+    auto width_of = [](const tk::Widget& w) { return tk::call_int({ "winfo", "width", w.path() }); };
+    EXPECT_EQ(x_of(find_by_text(m_top, "Kestrolane")), 25);
+    const tk::Widget refresh = find_by_text(m_top, "🔄 Refresh"), counter = find_by_text(m_top, "🗂️ PRINT QUEUE: 0/5"), exit = find_by_text(m_top, "⏻ Exit");
+    const tk::Widget actions(tk::call_text({ "winfo", "parent", refresh.path() }));
+    EXPECT_EQ(x_of(actions) + width_of(actions), window_w - 18);
+    EXPECT_EQ(x_of(counter), x_of(refresh) + width_of(refresh) + 8);
+    std::istringstream packed(tk::call_text({ "pack", "slaves", actions.path() }));
+    std::vector<std::string> slaves { std::istream_iterator<std::string>(packed), std::istream_iterator<std::string>() };
+    ASSERT_EQ(slaves, (std::vector<std::string> { refresh.path(), counter.path(), slaves.size() > 2 ? slaves[2] : "", exit.path() }));
+    EXPECT_EQ(x_of(tk::Widget(slaves[2])), x_of(counter) + width_of(counter) + 12);
     // Bring the Hindi part of the scrolling notice into view for the picture.
     tk::Canvas strip = descendants(m_top).front().as<tk::Canvas>();
     strip.coords(strip.find_all().front(), { -1150.0, 17 });
@@ -207,8 +233,12 @@ TEST_F(MainWindow, FlushRefreshAndTheEmptyQueueWarning)
     master.add_to_print_queue(&front, &back);
     press(m_top, "🪪 A Card Print");
     EXPECT_FALSE(find_by_text(m_top, "tool:uid_module").empty());
+    // A tool that asks for little space still gets all of the workspace area.
+    EXPECT_EQ(tk::call_int({ "winfo", "height", master.workspace().path() }), tk::call_int({ "winfo", "height", m_top.path() }) - 35 - 55 - 2);
+    EXPECT_FALSE(find_by_text(m_top, "🗂️ PRINT QUEUE: 1/5").empty());
     press(m_top, "🔄 Refresh");
     EXPECT_TRUE(master.shared_print_queue().empty());
+    EXPECT_FALSE(find_by_text(m_top, "🗂️ PRINT QUEUE: 0/5").empty());
     EXPECT_TRUE(find_by_text(m_top, "tool:uid_module").empty());
     EXPECT_FALSE(find_by_text(m_top, "⚡ Kestrolane Production Engine").empty());
     EXPECT_EQ(dialogs().calls().size(), 1u); // flushing and refreshing ask nothing

@@ -203,6 +203,22 @@ TEST_F(AbhaWorkspaceTest, AFreshWorkspaceShowsItsControlsAndAnswersEveryActionWi
     EXPECT_EQ(workspace.file_label().cget("-fg"), "#94a3b8");
     std::string column = tk::call_text({ "winfo", "parent", workspace.file_label().path() });
     EXPECT_EQ(tk::call_int({ "winfo", "width", column }), 220);
+    // The workspace's frame fills the frame it was given; the cards' area fills it less 5 px at the
+    // sides and 2 px at the bottom.
+    auto box = [](const std::string& path) {
+        return std::vector<int> { tk::call_int({ "winfo", "x", path }), tk::call_int({ "winfo", "y", path }), tk::call_int({ "winfo", "width", path }),
+            tk::call_int({ "winfo", "height", path }) };
+    };
+    const std::vector<int> given = box(m_frame.path()), own = box(top.path());
+    EXPECT_EQ(own, (std::vector<int> { 0, 0, given[2], given[3] }));
+    const std::vector<int> content = box(tk::call_text({ "winfo", "parent", column }));
+    EXPECT_EQ(content[0], 5);
+    EXPECT_EQ(content[2], given[2] - 10);
+    EXPECT_EQ(content[1] + content[3], given[3] - 2);
+    EXPECT_EQ(tk::call_int({ "font", "actual", workspace.file_label().cget("-font"), "-size" }), 8);
+    // The column's action buttons stand 4 px above and below each.
+    const std::vector<int> queue_button = box(find_by_text(top, "➕ Add to Print Queue").path());
+    EXPECT_EQ(box(find_by_text(top, "🖨️ Quick Print (A4)").path())[1], queue_button[1] + queue_button[3] + 8);
     for (const tk::Canvas* canvas : { &workspace.front_canvas(), &workspace.back_canvas() }) {
         EXPECT_EQ(canvas->cget("-width"), "360");
         EXPECT_EQ(canvas->cget("-height"), "220");

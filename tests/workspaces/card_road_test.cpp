@@ -15,6 +15,7 @@
 
 #include "print_spool.hpp"
 #include "test_system.hpp"
+#include "window_icon.hpp"
 
 #include <cstdlib>
 #include <fstream>
@@ -109,11 +110,17 @@ TEST_F(CardRoad, OneProtectedCardFromItsPdfToPaperAndToASavedPdf)
     // To the printer: one document on the file queue.
     ASSERT_TRUE(kestrolane::save_config({ { "default_printer", file_queue } }).ok());
     testing_support::SpoolWatch watch(*spool);
+    // The program's icon, found in the current folder as the program finds it beside itself.
+    const std::filesystem::path folder_before = std::filesystem::current_path();
+    std::filesystem::copy_file(std::filesystem::path(KL_TEST_DATA_DIR) / "../../resources/logo.ico", m_dir.path() / "logo.ico");
+    std::filesystem::current_path(m_dir.path());
     press(m_top, "🖨️ OPEN MULTI-CARD");
     pump();
+    std::filesystem::current_path(folder_before);
     tk::Toplevel sheet = window_titled("Kestrolane - Multi-Card Quick Print");
     ASSERT_FALSE(sheet.empty());
     save_screenshot(sheet, "card_road_multi_sheet");
+    EXPECT_TRUE(testing_support::has_window_icon(sheet)) << "the program's icon";
     dialogs().clear();
     press(sheet, "🖨️ PRINT NOW");
     pump();
@@ -131,6 +138,9 @@ TEST_F(CardRoad, OneProtectedCardFromItsPdfToPaperAndToASavedPdf)
     print_multi_sheet();
     ASSERT_TRUE(std::filesystem::exists(saved)) << (dialogs().calls().empty() ? "" : dialogs().calls().back().text);
     EXPECT_EQ(messages(DialogKind::Info).back().text, "PDF Saved.");
+    EXPECT_EQ(kltest::pdfinfo_field(saved.string(), "Title"), "Kestrolane Secure Document");
+    EXPECT_EQ(kltest::pdfinfo_field(saved.string(), "Author"), "None");
+    EXPECT_EQ(kltest::pdfinfo_field(saved.string(), "Producer"), "Kestrolane V2.0.0");
 
     // Read back at full size, which takes a while on a busy machine: no time bound for the check.
     auto document = pdf::Document::open(saved, std::nullopt, pdf::Limits { .max_render_time = std::chrono::minutes(2) });
@@ -166,14 +176,22 @@ TEST_F(CardRoad, TheChildWorkspaceOpensBothSingleCardSheetsAndIsFreshEachTime)
         const char* button;
         const char* title;
         const char* close;
+        std::size_t pictures; // on its canvases, with the card
     };
-    for (const Sheet& sheet : { Sheet { "🖨️ Quick Print (A4)", "Kestrolane - Single Quick Print", "Close Quick Print" },
-             Sheet { "🖼️ 4x6 Photo Print", "Kestrolane - 4x6 Photo Paper Print", "Close" } }) {
+    for (const Sheet& sheet : { Sheet { "🖨️ Quick Print (A4)", "Kestrolane - Single Quick Print", "Close Quick Print", 1 },
+             Sheet { "🖼️ 4x6 Photo Print", "Kestrolane - 4x6 Photo Paper Print", "Close", 2 } }) {
         press(m_master->workspace(), sheet.button);
         pump();
         tk::Toplevel window = window_titled(sheet.title);
         ASSERT_FALSE(window.empty()) << sheet.title;
         EXPECT_EQ(tk::grab_current().path(), window.path());
+        // The sheet shows the workspace's card.
+        std::size_t pictures = 0;
+        for (const tk::Widget& widget : descendants(window))
+            if (widget.widget_class() == "Canvas")
+                for (const CanvasItem& item : canvas_items(widget.as<tk::Canvas>()))
+                    pictures += item.image.empty() ? 0 : 1;
+        EXPECT_EQ(pictures, sheet.pictures) << sheet.title;
         press(window, sheet.close);
         pump();
         EXPECT_TRUE(window_titled(sheet.title).empty());
