@@ -184,6 +184,12 @@ util::Result<Image> resize_region(const Image& image, Size size, Box region, Res
         return util::Result<Image>::failure("An empty image cannot be resized.");
     if (size.width < 1 || size.height < 1)
         return util::Result<Image>::failure("A resized image needs at least one pixel each way.");
+    // Far beyond any view or output the tools make (a 20000-pixel side at the views' 4x zoom is 80000),
+    // and refused before any table for it is made.
+    constexpr int MOST_RESIZED_SIDE = 1 << 20;
+    if (size.width > MOST_RESIZED_SIDE || size.height > MOST_RESIZED_SIDE)
+        return util::Result<Image>::failure("The resized image would be too large: " + std::to_string(size.width) + " x "
+            + std::to_string(size.height) + " pixels.");
     if (region.left < 0 || region.top < 0 || region.right > size.width || region.bottom > size.height
         || region.width() < 1 || region.height() < 1)
         return util::Result<Image>::failure("The region lies outside the resized image.");

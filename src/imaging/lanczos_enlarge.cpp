@@ -32,21 +32,23 @@ struct Taps {
     std::vector<std::int32_t> weights; // count per output
 };
 
-Taps taps_for(int in_size, int out_size)
+// The taps of outputs [first_out, first_out + outputs) of an enlargement to `out_size`, the first
+// output's at 0: only the part on show, however large the whole enlargement would be.
+Taps taps_for(int in_size, int out_size, int first_out, int outputs)
 {
     double scale = static_cast<double>(in_size) / out_size; // ≤ 1 here: enlarging or keeping
     Taps taps;
     taps.count = TAPS;
-    taps.index.resize(static_cast<std::size_t>(out_size) * taps.count);
+    taps.index.resize(static_cast<std::size_t>(outputs) * taps.count);
     taps.weights.resize(taps.index.size());
     std::vector<double> exact(taps.count);
-    for (int out = 0; out < out_size; ++out) {
+    for (int out = first_out; out < first_out + outputs; ++out) {
         double centre = (out + 0.5) * scale;
         int first = static_cast<int>(std::floor(centre - SUPPORT + 0.5));
         double sum = 0;
         for (int k = 0; k < taps.count; ++k)
             sum += exact[k] = lanczos3(first + k + 0.5 - centre);
-        std::size_t at = static_cast<std::size_t>(out) * taps.count;
+        std::size_t at = static_cast<std::size_t>(out - first_out) * taps.count;
         std::int32_t total = 0;
         int largest = 0;
         for (int k = 0; k < taps.count; ++k) {
@@ -225,7 +227,7 @@ void enlarge_lanczos_part(const Image& source, Size size, Box part, Image& targe
 {
     int channels = source.channels();
     int in_w = source.width(), out_w = part.width(), out_h = part.height();
-    Taps across = taps_for(in_w, size.width), down = taps_for(source.height(), size.height);
+    Taps across = taps_for(in_w, size.width, part.left, out_w), down = taps_for(source.height(), size.height, part.top, out_h);
     std::size_t line = static_cast<std::size_t>(out_w) * channels;
 
     // Each thread takes its own output rows in chunks: across, only the source rows a chunk's taps
@@ -241,8 +243,8 @@ void enlarge_lanczos_part(const Image& source, Size size, Box part, Image& targe
         std::size_t wide_rows = 0;
         for (int y0 = first_row; y0 < last_row; y0 += CHUNK) {
             int y1 = std::min(last_row, y0 + CHUNK);
-            const int* first_index = &down.index[static_cast<std::size_t>(part.top + y0) * TAPS];
-            const int* last_index = &down.index[static_cast<std::size_t>(part.top + y1) * TAPS];
+            const int* first_index = &down.index[static_cast<std::size_t>(y0) * TAPS];
+            const int* last_index = &down.index[static_cast<std::size_t>(y1) * TAPS];
             auto [lowest, highest] = std::minmax_element(first_index, last_index);
             int first_source_row = *lowest, source_rows = *highest - *lowest + 1;
             if (static_cast<std::size_t>(source_rows) > wide_rows) {
@@ -258,14 +260,14 @@ void enlarge_lanczos_part(const Image& source, Size size, Box part, Image& targe
                 std::size_t column = static_cast<std::size_t>(rows) * channels; // one turned column's bytes
                 turn_block(channels, source.row(first_source_row + y), source.stride(), rows, in_w, turned.get(), column);
                 for (int x = 0; x < out_w; ++x) {
-                    std::size_t tap = static_cast<std::size_t>(part.left + x) * TAPS;
+                    std::size_t tap = static_cast<std::size_t>(x) * TAPS;
                     weighted_line(turned.get(), column, &across.index[tap], 0, &across.weights[tap], turned_out.get() + column * x, column);
                 }
                 turn_block(channels, turned_out.get(), column, out_w, rows, wide.get() + line * y, line);
             }
 
             for (int y = y0; y < y1; ++y) {
-                std::size_t tap = static_cast<std::size_t>(part.top + y) * TAPS;
+                std::size_t tap = static_cast<std::size_t>(y) * TAPS;
                 weighted_line(wide.get(), line, &down.index[tap], first_source_row, &down.weights[tap], target.pixel(left, top + y), line);
             }
         }
