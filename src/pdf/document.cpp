@@ -108,18 +108,16 @@ PixelSize render_size(PageSize size, double scale)
 util::Result<Document> Document::open(const std::filesystem::path& path, std::optional<std::string_view> password,
     const Limits& limits)
 {
-    auto file = open_regular_file(path);
-    if (!file)
-        return file.error();
-    kl_pdf* handle = nullptr;
-    Message message {};
-    int status = kl_pdf_open_file(*file, limits.max_library_memory, &handle, message.data(), message.size());
-    if (status != KL_PDF_OK)
-        return opening_failed(status, message);
-    return finish_open(handle, password, limits);
+    return open_path(path, password, limits, WhenLocked::Fail);
 }
 
 util::Result<Document> Document::open_locked(const std::filesystem::path& path, const Limits& limits)
+{
+    return open_path(path, std::nullopt, limits, WhenLocked::KeepLocked);
+}
+
+util::Result<Document> Document::open_path(const std::filesystem::path& path, std::optional<std::string_view> password,
+    const Limits& limits, WhenLocked when_locked)
 {
     auto file = open_regular_file(path);
     if (!file)
@@ -129,7 +127,7 @@ util::Result<Document> Document::open_locked(const std::filesystem::path& path, 
     int status = kl_pdf_open_file(*file, limits.max_library_memory, &handle, message.data(), message.size());
     if (status != KL_PDF_OK)
         return opening_failed(status, message);
-    return finish_open(handle, std::nullopt, limits, WhenLocked::KeepLocked);
+    return finish_open(handle, password, limits, when_locked);
 }
 
 util::Result<Document> Document::open(std::span<const std::uint8_t> bytes, std::optional<std::string_view> password,

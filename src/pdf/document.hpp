@@ -122,6 +122,8 @@ public:
 private:
     enum class WhenLocked { Fail, KeepLocked };
     Document(kl_pdf* handle, int page_count, const Limits& limits);
+    static util::Result<Document> open_path(const std::filesystem::path& path, std::optional<std::string_view> password,
+        const Limits& limits, WhenLocked when_locked);
     static util::Result<Document> finish_open(kl_pdf* handle, std::optional<std::string_view> password,
         const Limits& limits, WhenLocked when_locked = WhenLocked::Fail);
     // The page count of an unlocked handle, checked against the limits.
