@@ -36,9 +36,16 @@ endif()
 # itself (version.o), which would become the program's: the archive taken is a copy without it.
 execute_process(COMMAND ${CMAKE_C_COMPILER} -print-file-name=libwinpthread.a
     OUTPUT_VARIABLE KL_WINPTHREAD_ARCHIVE OUTPUT_STRIP_TRAILING_WHITESPACE)
-set(KL_WINPTHREAD_LINKED ${CMAKE_BINARY_DIR}/kestrolane-winpthread/libwinpthread.a)
+# The copy lives in the dependency prefix, which outlasts the libraries' build folders: a library
+# built with these flags (curl) names the copy in the link line it installs for the program.
+if(KESTROLANE_WIN_DEPS)
+    set(KL_WINPTHREAD_DIR ${KESTROLANE_WIN_DEPS}/lib/kestrolane-winpthread)
+else()
+    set(KL_WINPTHREAD_DIR ${CMAKE_BINARY_DIR}/kestrolane-winpthread)
+endif()
+set(KL_WINPTHREAD_LINKED ${KL_WINPTHREAD_DIR}/libwinpthread.a)
 if(EXISTS "${KL_WINPTHREAD_ARCHIVE}" AND NOT EXISTS ${KL_WINPTHREAD_LINKED})
-    file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/kestrolane-winpthread)
+    file(MAKE_DIRECTORY ${KL_WINPTHREAD_DIR})
     file(COPY_FILE ${KL_WINPTHREAD_ARCHIVE} ${KL_WINPTHREAD_LINKED}.part)
     execute_process(COMMAND ${KL_MINGW_TRIPLET}-ar d ${KL_WINPTHREAD_LINKED}.part version.o RESULT_VARIABLE KL_AR_RESULT)
     if(NOT KL_AR_RESULT EQUAL 0)
