@@ -61,8 +61,8 @@ TEST_F(WarningWindow, ShowsItsHeadingAndTheThreeTextsWithTheAgreeButtonFocused)
     // English as a label's text; Hindi and Marathi drawn by the shaper, each a label's picture.
     int pictures = 0;
     for (const tk::Widget& widget : descendants(window))
-        if (widget.widget_class() == "Label" && !widget.cget("-image").empty())
-            ++pictures;
+        if (widget.widget_class() == "Label" && !widget.cget("-image").empty() && widget.cget("-text") != "⚠️ Important Warning")
+            ++pictures; // the heading is a picture too on Windows, where pictographs are drawn so
     EXPECT_EQ(pictures, 2);
     // Return agrees at once: the button holds the window's focus.
     EXPECT_EQ(tk::call_text({ "focus", "-lastfor", window.path() }), find_by_text(window, "I AGREE & UNDERSTAND").path());
