@@ -212,20 +212,33 @@ inline std::string without_page_object(std::string pdf)
 
 } // namespace damage
 
-// A one-page PDF whose content stream, deflated to a few hundred kilobytes, inflates to `operations`
-// tiny filled squares (about 13 bytes each): drawing it takes far longer than any card page.
-inline std::string inflating_pdf(std::size_t operations)
+// `bytes` deflated, as a /FlateDecode stream holds them.
+inline std::string deflated(const std::string& bytes)
+{
+    uLongf packed_size = compressBound(static_cast<uLong>(bytes.size()));
+    std::string packed(packed_size, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packed_size, reinterpret_cast<const Bytef*>(bytes.data()),
+            static_cast<uLong>(bytes.size()), Z_BEST_COMPRESSION) != Z_OK)
+        throw std::runtime_error("cannot deflate");
+    packed.resize(packed_size);
+    return packed;
+}
+
+// `operations` tiny filled squares (about 13 bytes each), deflated: content slow to draw from a small file.
+inline std::string deflated_squares(std::size_t operations)
 {
     std::string content;
     content.reserve(operations * 13);
     for (std::size_t i = 0; i < operations; ++i)
         content += "0 0 1 1 re f\n";
-    uLongf packed_size = compressBound(static_cast<uLong>(content.size()));
-    std::string packed(packed_size, '\0');
-    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packed_size, reinterpret_cast<const Bytef*>(content.data()),
-            static_cast<uLong>(content.size()), Z_BEST_COMPRESSION) != Z_OK)
-        throw std::runtime_error("cannot deflate the content");
-    packed.resize(packed_size);
+    return deflated(content);
+}
+
+// A one-page PDF whose content stream, deflated to a few hundred kilobytes, inflates to `operations`
+// tiny filled squares (about 13 bytes each): drawing it takes far longer than any card page.
+inline std::string inflating_pdf(std::size_t operations)
+{
+    const std::string packed = deflated_squares(operations);
     const std::vector<std::string> objects {
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
@@ -239,16 +252,7 @@ inline std::string inflating_pdf(std::size_t operations)
 // squares as inflating_pdf's page is, so that choosing it takes long.
 inline std::string slow_second_page_pdf(std::size_t operations)
 {
-    std::string content;
-    content.reserve(operations * 13);
-    for (std::size_t i = 0; i < operations; ++i)
-        content += "0 0 1 1 re f\n";
-    uLongf packed_size = compressBound(static_cast<uLong>(content.size()));
-    std::string packed(packed_size, '\0');
-    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packed_size, reinterpret_cast<const Bytef*>(content.data()),
-            static_cast<uLong>(content.size()), Z_BEST_COMPRESSION) != Z_OK)
-        throw std::runtime_error("cannot deflate the content");
-    packed.resize(packed_size);
+    const std::string packed = deflated_squares(operations);
     const std::string quick = "0 0 1 rg 20 20 80 80 re f\n";
     const std::vector<std::string> objects {
         "<< /Type /Catalog /Pages 2 0 R >>",
@@ -259,18 +263,6 @@ inline std::string slow_second_page_pdf(std::size_t operations)
         "<< /Length " + std::to_string(packed.size()) + " /Filter /FlateDecode >>\nstream\n" + packed + "\nendstream",
     };
     return with_cross_references("%PDF-1.7\n", objects);
-}
-
-// `bytes` deflated, as a /FlateDecode stream holds them.
-inline std::string deflated(const std::string& bytes)
-{
-    uLongf packed_size = compressBound(static_cast<uLong>(bytes.size()));
-    std::string packed(packed_size, '\0');
-    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packed_size, reinterpret_cast<const Bytef*>(bytes.data()),
-            static_cast<uLong>(bytes.size()), Z_BEST_COMPRESSION) != Z_OK)
-        throw std::runtime_error("cannot deflate");
-    packed.resize(packed_size);
-    return packed;
 }
 
 // A photo-like picture: smooth shading with fine texture, so that its JPEG and Flate data are spread
