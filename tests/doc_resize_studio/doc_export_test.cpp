@@ -79,6 +79,9 @@ TEST(DocResizeTarget, OutputFormatsAndWholeNumberFields)
     const Case cases[] = {
         { "300", 300 }, { " 300.7 ", 300 }, { "3e2", 300 }, { "-0.5", 0 }, { "", std::nullopt },
         { "abc", std::nullopt }, { "inf", std::nullopt }, { "1e20", std::nullopt },
+        // The ends of an int are whole numbers; one past them is not.
+        { "2147483647", 2147483647 }, { "-2147483648", -2147483647 - 1 }, { "2147483648", std::nullopt },
+        { "-2147483649", std::nullopt },
     };
     for (const auto& c : cases)
         EXPECT_EQ(doc_resize::parse_whole_number(c.text), c.value) << c.text;
