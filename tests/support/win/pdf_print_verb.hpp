@@ -18,6 +18,10 @@ public:
     // `print_command` is the verb's command line, "%1" standing for the file; nullopt: no verb.
     explicit PdfPrintVerb(const std::optional<std::wstring>& print_command)
     {
+        HKEY existing = nullptr;
+        m_type_existed = RegOpenKeyExW(HKEY_CLASSES_ROOT, L".pdf", 0, KEY_READ, &existing) == ERROR_SUCCESS;
+        if (m_type_existed)
+            RegCloseKey(existing);
         m_previous = read_default(L".pdf");
         RegDeleteTreeW(HKEY_CLASSES_ROOT, CLASS_NAME);
         m_ok = write_default(CLASS_NAME, L"Kestrolane test PDF")
@@ -28,6 +32,9 @@ public:
     {
         if (m_previous) {
             write_default(L".pdf", *m_previous);
+        } else if (!m_type_existed) {
+            RegDeleteTreeW(HKEY_CLASSES_ROOT, L".pdf");
+            RegDeleteKeyW(HKEY_CLASSES_ROOT, L".pdf");
         } else {
             HKEY key = nullptr;
             if (RegOpenKeyExW(HKEY_CLASSES_ROOT, L".pdf", 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
@@ -81,6 +88,7 @@ private:
         return set == ERROR_SUCCESS;
     }
 
+    bool m_type_existed = false;
     std::optional<std::wstring> m_previous;
     bool m_ok = false;
 };
