@@ -121,6 +121,9 @@ TEST(CardShape, ImagesWithoutAReadableColourLeaveItToTheCardType)
         EXPECT_EQ(detect_card_shape(*image, SheetMode::Single, "national_id"), CornerLook::Rectangle);
         EXPECT_EQ(detect_card_shape(*image, SheetMode::Single, "smartcard"), CornerLook::Curve);
     }
+    // 20 rows are the least that hold the test's pixel (row 0); one row fewer has none to read.
+    EXPECT_EQ(detect_card_shape(imaging::new_image(40, 20, imaging::Mode::RGB, { 0, 0, 255, 255 }), SheetMode::Multi, ""), CornerLook::Curve);
+    EXPECT_EQ(detect_card_shape(imaging::new_image(40, 19, imaging::Mode::RGB, { 0, 0, 255, 255 }), SheetMode::Multi, ""), CornerLook::Rectangle);
     EXPECT_EQ(detect_card_shape(imaging::Image(), SheetMode::Multi, ""), CornerLook::Rectangle);
     EXPECT_EQ(detect_card_shape(with_test_pixel({ 40, 60, 200 }, imaging::Mode::RGBA), SheetMode::Multi, ""), CornerLook::Curve);
 }
