@@ -5,10 +5,12 @@
 #include "print_studio/card_look.hpp"
 #include "print_studio/card_strip.hpp"
 
+#include "imaging/draw.hpp"
 #include "imaging/geometry.hpp"
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <gtest/gtest.h>
 #include <utility>
 
@@ -121,6 +123,9 @@ TEST(CardShape, ImagesWithoutAReadableColourLeaveItToTheCardType)
         EXPECT_EQ(detect_card_shape(*image, SheetMode::Single, "national_id"), CornerLook::Rectangle);
         EXPECT_EQ(detect_card_shape(*image, SheetMode::Single, "smartcard"), CornerLook::Curve);
     }
+    // 20 rows are the least that hold the test's pixel (row 0); one row fewer has none to read.
+    EXPECT_EQ(detect_card_shape(imaging::new_image(40, 20, imaging::Mode::RGB, { 0, 0, 255, 255 }), SheetMode::Multi, ""), CornerLook::Curve);
+    EXPECT_EQ(detect_card_shape(imaging::new_image(40, 19, imaging::Mode::RGB, { 0, 0, 255, 255 }), SheetMode::Multi, ""), CornerLook::Rectangle);
     EXPECT_EQ(detect_card_shape(imaging::Image(), SheetMode::Multi, ""), CornerLook::Rectangle);
     EXPECT_EQ(detect_card_shape(with_test_pixel({ 40, 60, 200 }, imaging::Mode::RGBA), SheetMode::Multi, ""), CornerLook::Curve);
 }
@@ -153,6 +158,49 @@ TEST(CardLook, RoundedLookAtPageAndPreviewSize)
     imaging::Image side = apply_card_curve(card({ 200, 30, 30 }, false, 2112, 1312), 6);
     EXPECT_EQ(at(side, 24, 24), WHITE);
     EXPECT_EQ(at(side, 30, 30), BLACK);
+}
+
+TEST(CardLook, BothLooksStayWithinTheFrameAndTheCornersAreCutToTheirMask)
+{
+    // A red card on a grey target with room round it: the look may touch the card and the
+    // border_px round it, nothing beyond. Outside the rounded mask (drawn here as the look
+    // describes it) all is white; inside it the picture shows or the outline covers it.
+    const Rgb RED { 200, 30, 30 }, GREY { 90, 90, 90 };
+    struct Case {
+        int cw, ch, border, radius;
+    };
+    for (const Case& c : { Case { 2112, 1312, 6, 84 }, Case { 352, 218, 2, 14 } }) {
+        const int m = 10, w = c.cw + 2 * c.border, h = c.ch + 2 * c.border;
+        imaging::Image mask = imaging::new_image(w, h, imaging::Mode::L, imaging::kBlack);
+        imaging::draw_rounded_rectangle(mask, { 0, 0, w, h }, c.radius, { .fill = imaging::kWhite, .outline = std::nullopt, .width = 1 });
+        for (bool rounded : { true, false }) {
+            imaging::Image target = imaging::new_image(w + 2 * m, h + 2 * m, imaging::Mode::RGB, { 90, 90, 90, 255 });
+            imaging::paste(target, card(RED, false, c.cw, c.ch), m + c.border, m + c.border);
+            imaging::Box box { m + c.border, m + c.border, m + c.border + c.cw, m + c.border + c.ch };
+            (rounded ? draw_card_curve : draw_card_frame)(target, box, c.border);
+            std::vector<std::string> wrong;
+            for (int y = 0; y < target.height() && wrong.size() < 5; ++y) {
+                for (int x = 0; x < target.width() && wrong.size() < 5; ++x) {
+                    int mx = x - m, my = y - m;
+                    bool framed = mx >= 0 && mx < w && my >= 0 && my < h;
+                    bool picture = mx >= c.border && mx < w - c.border && my >= c.border && my < h - c.border;
+                    Rgb p = at(target, x, y);
+                    bool ok;
+                    if (!framed)
+                        ok = p == GREY;
+                    else if (!rounded)
+                        ok = p == (picture ? RED : BLACK);
+                    else if (*mask.pixel(mx, my) == 0)
+                        ok = p == WHITE;
+                    else
+                        ok = p == BLACK || p == (picture ? RED : WHITE);
+                    if (!ok)
+                        wrong.push_back(std::to_string(mx) + "," + std::to_string(my));
+                }
+            }
+            EXPECT_EQ(wrong, std::vector<std::string> {}) << (rounded ? "rounded " : "square ") << c.cw << " x " << c.ch;
+        }
+    }
 }
 
 TEST(CardStrip, FullResolutionStripsInBothLooks)
