@@ -110,11 +110,15 @@ TEST_F(Callbacks, TimersFireOnceAndCanBeCancelled)
     frame.after(10, [&] { ++fired; });
     tk::Timer timer = frame.after(10, [&] { ++cancelled; });
     EXPECT_TRUE(timer.pending());
+    tk::after_idle([] {}, frame.path());
+    EXPECT_EQ(tk::pending_timer_delays(frame.path()), (std::vector<int> { 10, 10, -1 }));
     timer.cancel();
     EXPECT_FALSE(timer.pending());
+    EXPECT_EQ(tk::pending_timer_delays(frame.path()), (std::vector<int> { 10, -1 }));
     pump_for(60);
     EXPECT_EQ(fired, 1);
     EXPECT_EQ(cancelled, 0);
+    EXPECT_TRUE(tk::pending_timer_delays(frame.path()).empty()) << "fired timers are forgotten";
 }
 
 TEST_F(Callbacks, DialogDoubleAnswersInOrderAndRecordsEveryCall)
