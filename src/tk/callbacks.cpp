@@ -304,6 +304,27 @@ std::vector<int> pending_timer_delays(std::string_view owner)
     return delays;
 }
 
+void fire_pending_timers(std::string_view owner)
+{
+    auto& reg = registry();
+    auto it = reg.by_owner.find(std::string(owner));
+    if (it == reg.by_owner.end())
+        return;
+    std::vector<std::shared_ptr<TimerState>> due;
+    for (const auto& timer : it->second.timers)
+        if (timer->pending)
+            due.push_back(timer);
+    for (const auto& timer : due) {
+        if (!timer->pending)
+            continue; // cancelled by one fired before it
+        if (timer->idle)
+            Tcl_CancelIdleCall(fire_timer, timer.get());
+        else
+            Tcl_DeleteTimerHandler(timer->token);
+        fire_timer(timer.get());
+    }
+}
+
 std::size_t live_callback_count() { return registry().commands.size(); }
 
 std::size_t kept_object_count()

@@ -70,6 +70,9 @@ bool guarded(const std::function<void()>& action);
 // The delays of the timers `owner` has pending, in milliseconds (-1: at the next idle moment), in the
 // order they were armed; for tests of a window's pace, which no clock can check.
 std::vector<int> pending_timer_delays(std::string_view owner);
+// Runs now, once each, the timers `owner` has pending, as if their time had come; for tests that step
+// a window's animation one tick at a time. Timers they arm are left pending.
+void fire_pending_timers(std::string_view owner);
 
 // Number of live C++ callbacks and kept objects, for tests of the lifetime rules.
 std::size_t live_callback_count();

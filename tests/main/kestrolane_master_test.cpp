@@ -186,6 +186,18 @@ TEST_F(MainWindow, NoticeScrollsLeftAndReentersFromTheScreensRightEdge)
     EXPECT_LE(restarted, m_top.screen_width());
     EXPECT_GT(restarted, m_top.screen_width() - 20); // a few steps of 2 px since
 
+    // One step at a time: a notice whose right edge comes to 0 is still in the strip and only moves
+    // on; the step after, its right edge below 0, puts it back at the screen's width.
+    auto step = [&](double from) {
+        strip.coords(item, { from, 17 });
+        tk::fire_pending_timers(strip.path());
+        return strip.coords(item)[0];
+    };
+    strip.coords(item, { 0.0, 17 });
+    const double reach = (*strip.bbox(item)).right; // from the anchor to the right edge
+    EXPECT_EQ(step(100), 98);
+    EXPECT_EQ(step(2 - reach), -reach) << "at 0 it is not yet gone";
+    EXPECT_EQ(step(1 - reach), m_top.screen_width());
 }
 
 // The pace is held by what the timers are armed with, not by a clock: each step moves the notice
@@ -395,6 +407,25 @@ TEST_F(MainWindow, EachDashboardReplacesTheLastAndOwnsTheBannerStrip)
     EXPECT_EQ(master.workspace().children().size(), 1u);
     EXPECT_TRUE(master.update_banner_frame().exists());
     EXPECT_EQ(master.update_banner_frame().path().rfind(workspace_child().path(), 0), 0u);
+}
+
+TEST_F(MainWindow, TheDashboardTakesItsDesignedLook)
+{
+    KestrolaneMaster& master = open();
+    const tk::Widget heading = find_by_text(m_top, "⚡ Kestrolane Production Engine");
+    const tk::Widget dash_frame(tk::call_text({ "winfo", "parent", heading.path() }));
+    const tk::Widget title = find_by_text(m_top, "🛡️ COMPLIANCE VERIFIED");
+    const tk::Widget trust_frame(tk::call_text({ "winfo", "parent", title.path() }));
+    EXPECT_EQ(tk::call_text({ "pack", "slaves", dash_frame.path() }),
+        heading.path() + " " + master.update_banner_frame().path() + " " + trust_frame.path());
+    expect_look(dash_frame, "dashboard", { { "-bg", "#0f172a" } }, { { "-expand", "1" }, { "-fill", "both" }, { "-padx", "50" }, { "-pady", "20" } });
+    expect_look(heading, "heading", { { "-font", "26 bold" }, { "-fg", "#f8fafc" }, { "-bg", "#0f172a" } }, { { "-pady", "0 5" } });
+    expect_look(master.update_banner_frame(), "banner strip", { { "-bg", "#0f172a" } }, { { "-fill", "x" }, { "-padx", "0" }, { "-pady", "0" } });
+    expect_look(trust_frame, "compliance box", { { "-bg", "#1e293b" }, { "-bd", "1" }, { "-relief", "solid" }, { "-padx", "20" }, { "-pady", "20" } },
+        { { "-fill", "none" }, { "-pady", "30" } });
+    expect_look(title, "compliance title", { { "-font", "13 bold" }, { "-fg", "#10b981" }, { "-bg", "#1e293b" } }, { { "-pady", "0" } });
+    expect_look(find_by_text(m_top, "100% Native Architecture. Zero Alteration. Zero Data Logging."), "compliance line",
+        { { "-font", "9 normal" }, { "-fg", "#cbd5e1" }, { "-bg", "#1e293b" } }, { { "-pady", "5" } });
 }
 
 } // namespace
