@@ -48,24 +48,28 @@ DocResizeWorkspace::DocResizeWorkspace(const tk::Widget& parent)
     win.title("Kestrolane - Document Resizer");
     win.transient(parent);
     win.protocol("WM_DELETE_WINDOW", [this] { close(); });
-    center_window(1280, 820);
+    center_window();
     win.minsize(1050, 680);
     build_ui();
     m_first_fit = win.after(100, [this] { (void)fit(); });
 }
 
-void DocResizeWorkspace::center_window(int width, int height)
+imaging::Size resizer_window_size(imaging::Size screen)
 {
-    tk::update_idletasks();
-    const int sw = win.screen_width();
-    const int sh = win.screen_height();
-    win.centre_on_screen(std::min(width, std::max(900, sw - 40)), std::min(height, std::max(620, sh - 80)));
+    return tk::fit_to_screen(RESIZER_WINDOW_SIZE, screen, { 40, 80 }, { 900, 620 });
 }
 
-void DocResizeWorkspace::center_child(const tk::Toplevel& child, int width, int height)
+void DocResizeWorkspace::center_window()
 {
     tk::update_idletasks();
-    child.centre_on_screen(width, height);
+    const imaging::Size size = resizer_window_size({ win.screen_width(), win.screen_height() });
+    win.centre_on_screen(size.width, size.height);
+}
+
+void DocResizeWorkspace::center_child(const tk::Toplevel& child, imaging::Size size)
+{
+    tk::update_idletasks();
+    child.centre_on_screen(size.width, size.height);
 }
 
 void DocResizeWorkspace::close()
@@ -176,22 +180,22 @@ void DocResizeWorkspace::build_ui()
     tk::Frame viewbar(viewer, { { "-bg", PANEL2 }, { "-height", 43 } });
     viewbar.pack({ { "-fill", "x" } });
     viewbar.pack_propagate(false);
-    make_button(viewbar, "−", "#334155", [this] { set_zoom(m_zoom * 0.85); }, 4)
+    make_button(viewbar, "−", "#334155", [this] { zoom_step(tk::ZoomDirection::Out); }, 4)
         .pack({ { "-side", "left" }, { "-padx", tk::Word { 8, 2 } }, { "-pady", 5 } });
     m_zoom_label = tk::Label(viewbar, { { "-text", "FIT" }, { "-fg", "#38bdf8" }, { "-bg", PANEL2 }, { "-font", tk::font("Segoe UI", 9, "bold") }, { "-width", 8 } });
     m_zoom_label.pack({ { "-side", "left" } });
-    make_button(viewbar, "+", "#334155", [this] { set_zoom(m_zoom * 1.15); }, 4).pack({ { "-side", "left" }, { "-padx", 2 }, { "-pady", 5 } });
+    make_button(viewbar, "+", "#334155", [this] { zoom_step(tk::ZoomDirection::In); }, 4).pack({ { "-side", "left" }, { "-padx", 2 }, { "-pady", 5 } });
     make_button(viewbar, "FIT", "#475569", [this] { (void)fit(); }, 5).pack({ { "-side", "left" }, { "-padx", 6 }, { "-pady", 5 } });
     m_view_info = tk::Label(viewbar, { { "-text", "No document loaded" }, { "-fg", MUTED }, { "-bg", PANEL2 }, { "-font", tk::font("Segoe UI", 8, "bold") } });
     m_view_info.pack({ { "-side", "right" }, { "-padx", 12 } });
     m_canvas = tk::Canvas(viewer, { { "-bg", VIEW_BG }, { "-highlightthickness", 0 }, { "-cursor", "crosshair" } });
     m_canvas.pack({ { "-fill", "both" }, { "-expand", 1 }, { "-padx", 8 }, { "-pady", 8 } });
-    m_view = tk::ZoomView(m_canvas);
+    m_view = tk::ZoomView(m_canvas, DOC_ZOOM_RULES);
     m_canvas.bind("<ButtonPress-1>", [this](const tk::Event& e) { crop_start(e); });
     m_canvas.bind("<B1-Motion>", [this](const tk::Event& e) { crop_move(e); });
     m_canvas.bind("<ButtonRelease-1>", [this](const tk::Event& e) { crop_end(e); });
     m_canvas.bind("<Configure>", [this](const tk::Event&) { schedule_fit(); });
-    m_canvas.bind_wheel([this](const tk::Event& e) { set_zoom(m_zoom * (e.delta > 0 ? 1.08 : 0.92)); });
+    m_canvas.bind_wheel([this](const tk::Event& e) { zoom_wheel(e.delta); });
 
     tk::Frame bottom(win, { { "-bg", PANEL2 }, { "-height", 32 } });
     bottom.pack({ { "-fill", "x" }, { "-padx", 8 } });
@@ -351,7 +355,7 @@ void DocResizeWorkspace::crop_end(const tk::Event& event)
     const auto [x1, y1] = *m_drag_start;
     m_drag_start.reset();
     const imaging::Image& working = *m_session.working();
-    const ViewMapping view { static_cast<double>(m_origin.first), static_cast<double>(m_origin.second), m_zoom };
+    const ViewMapping view { static_cast<double>(m_origin.first), static_cast<double>(m_origin.second), m_view.zoom() };
     std::optional<imaging::Box> box = crop_selection(x1, y1, event.x, event.y, view, { working.width(), working.height() });
     if (!box) {
         status_var.set("Selection too small.");
@@ -397,7 +401,7 @@ void DocResizeWorkspace::open_resize_dialog()
     d.title("Kestrolane - Resize Document");
     d.transient(win);
     d.grab_set();
-    center_child(d, 520, 300);
+    center_child(d, EXACT_RESIZE_DIALOG_SIZE);
     tk::Label(d, { { "-text", "RESIZE DOCUMENT" }, { "-fg", "#172033" }, { "-bg", HEADER_BG }, { "-font", tk::font("Segoe UI", 16, "bold") } })
         .pack({ { "-pady", tk::Word { 18, 3 } } });
     tk::Label(d, { { "-text", "Set exact pixel dimensions. Keep ratio is optional." }, { "-fg", "#64748b" }, { "-bg", HEADER_BG },
@@ -455,7 +459,23 @@ void DocResizeWorkspace::set_zoom(double value)
 {
     if (!m_session.working())
         return;
-    m_zoom = std::clamp(value, 0.05, 4.0);
+    m_view.set_zoom(value);
+    (void)render();
+}
+
+void DocResizeWorkspace::zoom_step(tk::ZoomDirection direction)
+{
+    if (!m_session.working())
+        return;
+    m_view.step(direction);
+    (void)render();
+}
+
+void DocResizeWorkspace::zoom_wheel(int delta)
+{
+    if (!m_session.working())
+        return;
+    m_view.wheel(delta);
     (void)render();
 }
 
@@ -469,12 +489,9 @@ void DocResizeWorkspace::schedule_fit()
 
 util::Status DocResizeWorkspace::fit()
 {
-    const imaging::Image* working = m_session.working();
-    if (!working)
+    if (!m_session.working())
         return {};
-    const double cw = std::max(300, m_canvas.width() - 25);
-    const double ch = std::max(250, m_canvas.height() - 25);
-    m_zoom = std::clamp(std::min(cw / std::max(working->width(), 1), ch / std::max(working->height(), 1)), 0.05, 2.5);
+    m_view.fit();
     return render();
 }
 
@@ -483,11 +500,11 @@ util::Status DocResizeWorkspace::fit()
 util::Status DocResizeWorkspace::render()
 {
     const imaging::Image* working = m_session.working();
-    if (util::Status drawn = m_view.draw(m_zoom); !drawn.ok() || !working)
+    if (util::Status drawn = m_view.draw(); !drawn.ok() || !working)
         return drawn;
     const tk::ViewOrigin origin = m_view.origin();
     m_origin = { origin.x, origin.y };
-    m_zoom_label.configure({ { "-text", std::to_string(static_cast<long>(std::nearbyint(m_zoom * 100))) + "%" } });
+    m_zoom_label.configure({ { "-text", std::to_string(static_cast<long>(std::nearbyint(m_view.zoom() * 100))) + "%" } });
     util::Result<int> dpi = read_dpi();
     if (!dpi.ok())
         return dpi.error();

@@ -20,6 +20,13 @@
 
 namespace doc_resize {
 
+// The window's size on a screen: 1280 × 820, on a smaller screen the screen less 40 × 80 but never
+// under 900 × 620 (tk::fit_to_screen); it is centred on the screen at that size.
+inline constexpr imaging::Size RESIZER_WINDOW_SIZE { 1280, 820 };
+imaging::Size resizer_window_size(imaging::Size screen);
+// The exact-resize dialog, centred on the screen at its fixed size.
+inline constexpr imaging::Size EXACT_RESIZE_DIALOG_SIZE { 520, 300 };
+
 class DocResizeWorkspace {
 public:
     static constexpr const char* BG = "#07111f";
@@ -54,7 +61,10 @@ public:
     void crop_end(const tk::Event& event);
     void rotate();
     void open_resize_dialog();
+    // A zoom asked for, a zoom button's step and one wheel event, by DOC_ZOOM_RULES; nothing without a page.
     void set_zoom(double value);
+    void zoom_step(tk::ZoomDirection direction);
+    void zoom_wheel(int delta);
     void schedule_fit();
     // The view's redraws fail only on a DPI field without a number, after the page is drawn.
     util::Status fit();
@@ -65,7 +75,7 @@ public:
     void open_photo_signature();
 
     const DocumentSession& session() const { return m_session; }
-    double zoom() const { return m_zoom; }
+    double zoom() const { return m_view.zoom(); }
     std::pair<int, int> origin() const { return m_origin; }
     bool crop_enabled() const { return m_crop_enabled; }
     const tk::Canvas& canvas() const { return m_canvas; }
@@ -82,8 +92,8 @@ protected:
     tk::Toplevel win;
 
 private:
-    void center_window(int width, int height);
-    static void center_child(const tk::Toplevel& child, int width, int height);
+    void center_window();
+    static void center_child(const tk::Toplevel& child, imaging::Size size);
     tk::Button make_button(const tk::Widget& parent, const std::string& text, const std::string& color,
         std::function<void()> command, int width = 0) const;
     void field_label(const tk::Widget& parent, const std::string& text, int col) const;
@@ -97,7 +107,6 @@ private:
     DocumentSession::Runner busy_runner();
 
     DocumentSession m_session;
-    double m_zoom = 1.0;
     std::pair<int, int> m_origin { 0, 0 };
     std::optional<std::pair<int, int>> m_drag_start;
     bool m_crop_enabled = false;

@@ -12,12 +12,8 @@ namespace doc_resize {
 namespace {
 
 constexpr const char* TITLE = "Kestrolane - Photo / Signature Resize";
-constexpr int WINDOW_WIDTH = 1030;
-constexpr int WINDOW_HEIGHT = 720;
 constexpr int MIN_WIDTH = 900;
 constexpr int MIN_HEIGHT = 620;
-constexpr int SCREEN_MARGIN_X = 30;
-constexpr int SCREEN_MARGIN_Y = 60;
 
 constexpr const char* HEADER_BG = "#f3f6fb";
 constexpr const char* INFO_FG = "#2563eb";
@@ -39,11 +35,6 @@ constexpr int HANDLE_HALF = 7;
 constexpr int LABEL_LIFT = 12;
 constexpr int LABEL_TOP = 15;
 
-std::string geometry_text(int w, int h, int x, int y)
-{
-    return std::to_string(w) + "x" + std::to_string(h) + "+" + std::to_string(x) + "+" + std::to_string(y);
-}
-
 std::string upper_case(std::string text)
 {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
@@ -52,6 +43,11 @@ std::string upper_case(std::string text)
 
 } // namespace
 
+imaging::Size photo_signature_window_size(imaging::Size screen)
+{
+    return tk::fit_to_screen(PHOTO_SIGNATURE_WINDOW_SIZE, screen, { 30, 60 }, { 1, 1 });
+}
+
 PhotoSignatureResize::PhotoSignatureResize(const tk::Widget& parent)
     : win(parent, { { "-background", BG } })
 {
@@ -59,19 +55,16 @@ PhotoSignatureResize::PhotoSignatureResize(const tk::Widget& parent)
     win.transient(parent);
     win.grab_set();
     win.protocol("WM_DELETE_WINDOW", [this] { close(); });
-    center_window(WINDOW_WIDTH, WINDOW_HEIGHT);
+    center_window();
     win.minsize(MIN_WIDTH, MIN_HEIGHT);
     build_ui();
 }
 
-void PhotoSignatureResize::center_window(int width, int height)
+void PhotoSignatureResize::center_window()
 {
     tk::update_idletasks();
-    const int sw = win.screen_width();
-    const int sh = win.screen_height();
-    const int w = std::min(width, sw - SCREEN_MARGIN_X);
-    const int h = std::min(height, sh - SCREEN_MARGIN_Y);
-    win.geometry(geometry_text(w, h, std::max(0, (sw - w) / 2), std::max(0, (sh - h) / 2)));
+    const imaging::Size size = photo_signature_window_size({ win.screen_width(), win.screen_height() });
+    win.centre_on_screen(size.width, size.height);
 }
 
 void PhotoSignatureResize::close()
@@ -215,12 +208,12 @@ void PhotoSignatureResize::build_ui()
 
     m_canvas = tk::Canvas(preview_panel, { { "-bg", PREVIEW_BG }, { "-highlightthickness", 0 }, { "-cursor", "crosshair" } });
     m_canvas.pack({ { "-fill", "both" }, { "-expand", 1 }, { "-padx", 8 }, { "-pady", 8 } });
-    m_view = tk::ZoomView(m_canvas);
+    m_view = tk::ZoomView(m_canvas, PHOTO_ZOOM_RULES);
     m_canvas.bind("<Configure>", [this](const tk::Event&) { fit(); });
     m_canvas.bind("<ButtonPress-1>", [this](const tk::Event& e) { canvas_press(e); });
     m_canvas.bind("<B1-Motion>", [this](const tk::Event& e) { canvas_drag(e); });
     m_canvas.bind("<ButtonRelease-1>", [this](const tk::Event& e) { canvas_release(e); });
-    m_canvas.bind_wheel([this](const tk::Event& e) { set_zoom(m_zoom * (e.delta > 0 ? WHEEL_IN : WHEEL_OUT)); });
+    m_canvas.bind_wheel([this](const tk::Event& e) { zoom_wheel(e.delta); });
     register_drop(m_canvas);
 
     set_unit("Pixels");
@@ -349,16 +342,23 @@ void PhotoSignatureResize::set_zoom(double zoom)
 {
     if (!m_session.image())
         return;
-    m_zoom = clamp_zoom(zoom);
+    m_view.set_zoom(zoom);
+    render();
+}
+
+void PhotoSignatureResize::zoom_wheel(int delta)
+{
+    if (!m_session.image())
+        return;
+    m_view.wheel(delta);
     render();
 }
 
 void PhotoSignatureResize::fit()
 {
-    const imaging::Image* image = m_session.image();
-    if (!image)
+    if (!m_session.image())
         return;
-    m_zoom = fit_zoom({ m_canvas.width(), m_canvas.height() }, { image->width(), image->height() });
+    m_view.fit();
     render();
 }
 
@@ -370,7 +370,7 @@ void PhotoSignatureResize::render()
     }
     // The picture is resampled only when the image, the zoom or the canvas changed; a drag redraws
     // the overlay alone.
-    util::Status drawn = m_view.draw(m_zoom);
+    util::Status drawn = m_view.draw();
     if (m_view.geometry()) {
         m_origin = m_view.geometry()->origin;
         if (drawn)
@@ -384,10 +384,11 @@ void PhotoSignatureResize::draw_crop_overlay(const tk::ViewGeometry& geometry) c
     const std::optional<imaging::Box>& box = m_session.crop_box();
     if (!box)
         return;
+    const double zoom = m_view.zoom();
     const double ox = geometry.origin.x, oy = geometry.origin.y;
     const double right = ox + geometry.display.width, bottom = oy + geometry.display.height;
-    const double x1 = ox + box->left * m_zoom, y1 = oy + box->top * m_zoom;
-    const double x2 = ox + box->right * m_zoom, y2 = oy + box->bottom * m_zoom;
+    const double x1 = ox + box->left * zoom, y1 = oy + box->top * zoom;
+    const double x2 = ox + box->right * zoom, y2 = oy + box->bottom * zoom;
     const tk::Options shade { { "-fill", "#000000" }, { "-stipple", "gray50" }, { "-outline", "" } };
     m_canvas.create_rectangle(ox, oy, right, y1, shade);
     m_canvas.create_rectangle(ox, y2, right, bottom, shade);
@@ -398,7 +399,7 @@ void PhotoSignatureResize::draw_crop_overlay(const tk::ViewGeometry& geometry) c
         { { "-text", "CROP " + size_text(box->width(), box->height()) + "px" }, { "-fill", CROP_COLOUR },
             { "-font", tk::font("Segoe UI", 9, "bold") } });
     for (const Handle& handle : handle_positions(*box)) {
-        const double sx = ox + handle.at.x * m_zoom, sy = oy + handle.at.y * m_zoom;
+        const double sx = ox + handle.at.x * zoom, sy = oy + handle.at.y * zoom;
         m_canvas.create_rectangle(sx - HANDLE_HALF, sy - HANDLE_HALF, sx + HANDLE_HALF, sy + HANDLE_HALF,
             { { "-fill", CROP_COLOUR }, { "-outline", "white" }, { "-width", 1 } });
     }
@@ -408,8 +409,8 @@ void PhotoSignatureResize::draw_crop_overlay(const tk::ViewGeometry& geometry) c
 
 void PhotoSignatureResize::canvas_press(const tk::Event& event)
 {
-    const tk::ViewPoint at = tk::canvas_to_image({ double(event.x), double(event.y) }, m_origin, m_zoom);
-    std::optional<DragMode> hit = m_session.press({ at.x, at.y }, m_zoom);
+    const tk::ViewPoint at = tk::canvas_to_image({ double(event.x), double(event.y) }, m_origin, m_view.zoom());
+    std::optional<DragMode> hit = m_session.press({ at.x, at.y }, m_view.zoom());
     if (!hit)
         return;
     m_canvas.configure({ { "-cursor", *hit == DragMode::Move ? "fleur" : "sizing" } });
@@ -419,7 +420,7 @@ void PhotoSignatureResize::canvas_drag(const tk::Event& event)
 {
     if (!m_session.drag_mode())
         return;
-    const tk::ViewPoint at = tk::canvas_to_image({ double(event.x), double(event.y) }, m_origin, m_zoom);
+    const tk::ViewPoint at = tk::canvas_to_image({ double(event.x), double(event.y) }, m_origin, m_view.zoom());
     const std::optional<double> ratio = exact_ratio_var.get() ? target_ratio(size_fields()) : std::nullopt;
     if (m_session.drag({ at.x, at.y }, ratio))
         render();

@@ -18,6 +18,11 @@
 
 namespace doc_resize {
 
+// The window's size on a screen: 1030 × 720, on a smaller screen the screen less 30 × 60
+// (tk::fit_to_screen); it is centred on the screen at that size.
+inline constexpr imaging::Size PHOTO_SIGNATURE_WINDOW_SIZE { 1030, 720 };
+imaging::Size photo_signature_window_size(imaging::Size screen);
+
 class PhotoSignatureResize {
 public:
     static constexpr const char* BG = "#f3f6fb";
@@ -53,7 +58,9 @@ public:
     void type_changed();
 
     // The view and the mouse on it.
+    // A zoom asked for and one wheel event, by PHOTO_ZOOM_RULES; nothing without an image.
     void set_zoom(double zoom);
+    void zoom_wheel(int delta);
     void fit();
     void render();
     void canvas_press(const tk::Event& event);
@@ -61,7 +68,7 @@ public:
     void canvas_release(const tk::Event& event);
 
     const PhotoSignatureSession& session() const { return m_session; }
-    double zoom() const { return m_zoom; }
+    double zoom() const { return m_view.zoom(); }
     tk::ViewOrigin origin() const { return m_origin; }
     const tk::Canvas& canvas() const { return m_canvas; }
     const tk::ZoomView& view() const { return m_view; }
@@ -71,7 +78,7 @@ public:
     bool drop_registered() const { return m_drop_registered; }
 
 private:
-    void center_window(int width, int height);
+    void center_window();
     tk::Button make_button(const tk::Widget& parent, const std::string& text, const std::string& color,
         std::function<void()> command, int width = 10) const;
     void label_entry(const tk::Widget& parent, const std::string& label, const tk::StringVar& variable, int width, int col) const;
@@ -85,7 +92,6 @@ private:
 
     tk::Toplevel win;
     PhotoSignatureSession m_session;
-    double m_zoom = 1.0;
     tk::ViewOrigin m_origin;
     bool m_drop_registered = false; // the canvas takes dropped files
 

@@ -150,9 +150,9 @@ void ManualCropWorkspace::build_canvas(const tk::Frame& column)
     zoom_bar.pack({ { "-fill", "x" } });
     zoom_bar.pack_propagate(false);
     const std::pair<const char*, tk::Command> zoom_buttons[] = {
-        { "−", [this] { setzoom(m_zoom * 0.85); } },
+        { "−", [this] { zoom_step(tk::ZoomDirection::Out); } },
         { "100%", [this] { setzoom(1.0); } },
-        { "+", [this] { setzoom(m_zoom * 1.18); } },
+        { "+", [this] { zoom_step(tk::ZoomDirection::In); } },
         { "FIT", [this] { fit(); } },
     };
     for (const auto& [text, command] : zoom_buttons)
@@ -162,12 +162,15 @@ void ManualCropWorkspace::build_canvas(const tk::Frame& column)
 
     m_canvas = tk::Canvas(column, { { "-bg", PREVIEW }, { "-highlightthickness", 0 }, { "-cursor", "crosshair" } });
     m_canvas.pack({ { "-fill", "both" }, { "-expand", 1 }, { "-padx", 7 }, { "-pady", 7 } });
-    m_view = tk::ZoomView(m_canvas);
+    m_view = tk::ZoomView(m_canvas, ZOOM_RULES);
     m_canvas.bind("<ButtonPress-1>", [this](const tk::Event& e) { start(e); });
     m_canvas.bind("<B1-Motion>", [this](const tk::Event& e) { move(e); });
     m_canvas.bind("<ButtonRelease-1>", [this](const tk::Event& e) { end(e); });
     // One wheel event is one step, whatever its size; a delta of 0 zooms out.
-    m_canvas.bind_wheel([this](const tk::Event& e) { setzoom(m_zoom * (e.delta > 0 ? 1.1 : 0.9)); });
+    m_canvas.bind_wheel([this](const tk::Event& e) {
+        m_view.wheel(e.delta);
+        render();
+    });
     m_canvas.bind("<Configure>", [this](const tk::Event&) { afterfit(); });
 }
 
@@ -374,7 +377,13 @@ void ManualCropWorkspace::page_change()
 
 void ManualCropWorkspace::setzoom(double zoom)
 {
-    m_zoom = clamp_zoom(zoom);
+    m_view.set_zoom(zoom);
+    render();
+}
+
+void ManualCropWorkspace::zoom_step(tk::ZoomDirection direction)
+{
+    m_view.step(direction);
     render();
 }
 
@@ -389,7 +398,7 @@ void ManualCropWorkspace::fit()
     m_fit_job.cancel();
     if (!m_session.loaded())
         return;
-    m_zoom = fit_zoom(canvas_size(), m_session.source_size());
+    m_view.fit();
     render();
 }
 
@@ -403,16 +412,17 @@ void ManualCropWorkspace::render()
     }
     // The picture changes only with the page, the zoom or the canvas; a box drawn or cleared draws
     // the same picture again without resampling it.
-    if (util::Status drawn = m_view.draw(m_zoom); !drawn) {
+    if (util::Status drawn = m_view.draw(); !drawn) {
         set_status("Cannot draw the page: " + drawn.message());
         return;
     }
     const tk::ViewOrigin origin = m_view.origin();
-    m_mapping = { origin.x, origin.y, m_zoom };
-    m_zoomlabel.configure({ { "-text", zoom_text(m_zoom) } });
+    const double zoom = m_view.zoom();
+    m_mapping = { origin.x, origin.y, zoom };
+    m_zoomlabel.configure({ { "-text", zoom_text(zoom) } });
     for (const auto& [mode, box] : m_session.boxes()) {
-        const tk::ViewPoint a = tk::image_to_canvas({ static_cast<double>(box.left), static_cast<double>(box.top) }, origin, m_zoom);
-        const tk::ViewPoint b = tk::image_to_canvas({ static_cast<double>(box.right), static_cast<double>(box.bottom) }, origin, m_zoom);
+        const tk::ViewPoint a = tk::image_to_canvas({ static_cast<double>(box.left), static_cast<double>(box.top) }, origin, zoom);
+        const tk::ViewPoint b = tk::image_to_canvas({ static_cast<double>(box.right), static_cast<double>(box.bottom) }, origin, zoom);
         m_canvas.create_rectangle(a.x, a.y, b.x, b.y, { { "-outline", mode_colour(mode) }, { "-width", 3 } });
     }
 }
@@ -421,7 +431,7 @@ void ManualCropWorkspace::start(const tk::Event& event)
 {
     if (!m_session.loaded() || !on_page(m_mapping, m_session.source_size(), event.x, event.y))
         return;
-    const tk::ViewPoint at = tk::canvas_to_image({ static_cast<double>(event.x), static_cast<double>(event.y) }, m_view.origin(), m_zoom);
+    const tk::ViewPoint at = tk::canvas_to_image({ static_cast<double>(event.x), static_cast<double>(event.y) }, m_view.origin(), m_view.zoom());
     m_drag = PagePoint { at.x, at.y };
     if (m_rect) {
         m_canvas.erase(*m_rect);
@@ -434,7 +444,7 @@ void ManualCropWorkspace::move(const tk::Event& event)
     if (!m_drag)
         return;
     // Only the band moves: the page picture stays as it is.
-    const tk::ViewPoint from = tk::image_to_canvas({ m_drag->x, m_drag->y }, m_view.origin(), m_zoom);
+    const tk::ViewPoint from = tk::image_to_canvas({ m_drag->x, m_drag->y }, m_view.origin(), m_view.zoom());
     if (m_rect) {
         m_canvas.coords(*m_rect, { from.x, from.y, static_cast<double>(event.x), static_cast<double>(event.y) });
         m_canvas.itemconfigure(*m_rect, { { "-outline", mode_colour(mode()) } });
@@ -454,7 +464,7 @@ void ManualCropWorkspace::end(const tk::Event& event)
         m_canvas.erase(*m_rect);
         m_rect.reset();
     }
-    const tk::ViewPoint to = tk::canvas_to_image({ static_cast<double>(event.x), static_cast<double>(event.y) }, m_view.origin(), m_zoom);
+    const tk::ViewPoint to = tk::canvas_to_image({ static_cast<double>(event.x), static_cast<double>(event.y) }, m_view.origin(), m_view.zoom());
     std::optional<imaging::Box> box = selection_box(from, { to.x, to.y }, m_session.source_size());
     if (!box) {
         set_status(TOO_SMALL_TEXT);

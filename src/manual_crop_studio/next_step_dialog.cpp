@@ -43,6 +43,11 @@ const NextStepStage& next_step_stage(CropMode stage)
     return photo_stage;
 }
 
+tk::ScreenPoint next_step_dialog_position(int screen_width, int screen_height, CropMode stage)
+{
+    return tk::centred_position(screen_width, screen_height, NEXT_STEP_WIDTH, next_step_stage(stage).height);
+}
+
 NextStepDialog::NextStepDialog(const tk::Widget& parent, CropMode stage, Choose choose)
     : m_win(parent, { { "-bg", PANEL } })
     , m_choose(std::move(choose))
@@ -54,7 +59,7 @@ NextStepDialog::NextStepDialog(const tk::Widget& parent, CropMode stage, Choose 
     m_win.transient(parent);
     m_win.grab_set();
     tk::update_idletasks();
-    const ScreenPosition at = centred_position({ m_win.screen_width(), m_win.screen_height() }, { NEXT_STEP_WIDTH, offered.height });
+    const tk::ScreenPoint at = next_step_dialog_position(m_win.screen_width(), m_win.screen_height(), stage);
     m_win.geometry("+" + std::to_string(at.x) + "+" + std::to_string(at.y));
 
     tk::Label(m_win, { { "-text", offered.heading }, { "-bg", PANEL }, { "-fg", GREEN }, { "-font", tk::font("Segoe UI", 15, "bold") } })

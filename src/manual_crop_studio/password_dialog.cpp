@@ -10,6 +10,11 @@
 
 namespace manual_crop {
 
+tk::ScreenPoint password_dialog_position(int screen_width, int screen_height)
+{
+    return tk::centred_position(screen_width, screen_height, PASSWORD_DIALOG_WIDTH, PASSWORD_DIALOG_HEIGHT);
+}
+
 PasswordDialog::PasswordDialog(const tk::Widget& parent, const std::string& path, Answer answer)
     : m_win(parent, { { "-bg", PANEL } })
     , m_answer(std::move(answer))
@@ -20,8 +25,7 @@ PasswordDialog::PasswordDialog(const tk::Widget& parent, const std::string& path
     m_win.transient(parent);
     m_win.grab_set();
     tk::update_idletasks();
-    const ScreenPosition at = centred_position({ m_win.screen_width(), m_win.screen_height() },
-        { PASSWORD_DIALOG_WIDTH, PASSWORD_DIALOG_HEIGHT });
+    const tk::ScreenPoint at = password_dialog_position(m_win.screen_width(), m_win.screen_height());
     m_win.geometry("+" + std::to_string(at.x) + "+" + std::to_string(at.y));
 
     tk::Label(m_win, { { "-text", "🔐 Protected Document" }, { "-bg", PANEL }, { "-fg", WHITE }, { "-font", tk::font("Segoe UI", 14, "bold") } })
