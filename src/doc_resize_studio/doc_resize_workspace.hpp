@@ -29,18 +29,6 @@ inline constexpr imaging::Size EXACT_RESIZE_DIALOG_SIZE { 520, 300 };
 
 class DocResizeWorkspace {
 public:
-    static constexpr const char* BG = "#07111f";
-    static constexpr const char* PANEL = "#14233b";
-    static constexpr const char* PANEL2 = "#1b2d49";
-    static constexpr const char* WHITE = "#f8fafc";
-    static constexpr const char* MUTED = "#94a3b8";
-    static constexpr const char* BLUE = "#2563eb";
-    static constexpr const char* CYAN = "#06b6d4";
-    static constexpr const char* GREEN = "#10b981";
-    static constexpr const char* ORANGE = "#f59e0b";
-    static constexpr const char* RED = "#ef4444";
-    static constexpr const char* SLATE = "#475569";
-
     explicit DocResizeWorkspace(const tk::Widget& parent);
     virtual ~DocResizeWorkspace() = default;
     DocResizeWorkspace(const DocResizeWorkspace&) = delete;
@@ -94,10 +82,15 @@ protected:
 private:
     void center_window();
     static void center_child(const tk::Toplevel& child, imaging::Size size);
-    tk::Button make_button(const tk::Widget& parent, const std::string& text, const std::string& color,
-        std::function<void()> command, int width = 0) const;
     void field_label(const tk::Widget& parent, const std::string& text, int col) const;
+    // The window from the top: header (brand, tools, close), legal notice, fields, the view with its
+    // bar, status bar.
     void build_ui();
+    void build_header();
+    void build_notice();
+    void build_fields();
+    void build_viewer();
+    void build_status_bar();
     void register_drop(const tk::Widget& widget);
     util::Status refresh(const std::string& status);
     void update_size_fields();
