@@ -71,19 +71,12 @@ ManualCropWorkspace::ManualCropWorkspace(const tk::Widget& parent, kestrolane::Q
 
 // ----- layout
 
-tk::Button ManualCropWorkspace::btn(const tk::Widget& parent, const char* text, const char* colour, tk::Command command) const
-{
-    return tk::Button(parent, { { "-text", text }, { "-bg", colour }, { "-fg", WHITE }, { "-relief", "flat" }, { "-cursor", "hand2" },
-                                  { "-font", tk::font("Segoe UI", 9, "bold") }, { "-command", std::move(command) }, { "-padx", 8 },
-                                  { "-pady", 10 } });
-}
-
 void ManualCropWorkspace::build()
 {
     tk::Frame header(m_root, { { "-bg", PANEL }, { "-height", 62 } });
     header.pack({ { "-fill", "x" } });
     header.pack_propagate(false);
-    tk::Label(header, { { "-text", "✂ MANUAL CROPPING" }, { "-fg", SKY }, { "-bg", PANEL }, { "-font", tk::font("Segoe UI", 19, "bold") } })
+    tk::Label(header, { { "-text", "✂ MANUAL CROPPING" }, { "-fg", SKY }, { "-bg", PANEL }, { "-font", tk::font(STUDIO_TITLE_FONT) } })
         .pack({ { "-side", "left" }, { "-padx", 20 } });
 
     tk::Frame body(m_root, { { "-bg", BG } });
@@ -104,21 +97,21 @@ void ManualCropWorkspace::build()
     build_canvas(viewport);
     build_right(results);
 
-    m_status = tk::Label(m_root, { { "-text", READY_TEXT }, { "-fg", MUTED }, { "-bg", BAR }, { "-font", tk::font("Segoe UI", 8) }, { "-anchor", "w" } });
+    m_status = tk::Label(m_root, { { "-text", READY_TEXT }, { "-fg", MUTED }, { "-bg", BAR }, { "-font", tk::font(SMALL_FONT) }, { "-anchor", "w" } });
     // The status bar is packed before the body takes the rest, so a low window shortens the body, not the bar.
     m_status.pack({ { "-fill", "x" }, { "-padx", 12 }, { "-pady", tk::Word { 0, 7 } }, { "-side", "bottom" }, { "-before", body.path() } });
 }
 
 void ManualCropWorkspace::build_left(const tk::Frame& column)
 {
-    btn(column, "📂 Upload Document", GREEN, [this] { open(); }).pack({ { "-fill", "x" }, { "-padx", 14 }, { "-pady", tk::Word { 16, 7 } } });
-    m_filelabel = tk::Label(column, { { "-text", "No file loaded" }, { "-fg", MUTED }, { "-bg", PANEL }, { "-font", tk::font("Segoe UI", 8) },
+    tk::flat_button(column, "📂 Upload Document", GREEN, STUDIO_BUTTON, [this] { open(); }).pack({ { "-fill", "x" }, { "-padx", 14 }, { "-pady", tk::Word { 16, 7 } } });
+    m_filelabel = tk::Label(column, { { "-text", "No file loaded" }, { "-fg", MUTED }, { "-bg", PANEL }, { "-font", tk::font(SMALL_FONT) },
                                         { "-wraplength", 220 } });
     m_filelabel.pack({ { "-fill", "x" }, { "-padx", 14 }, { "-pady", 3 } });
     m_pagesel = tk::Combobox(column, { { "-textvariable", m_pagevar.name() }, { "-state", "disabled" } });
     m_pagesel.pack({ { "-fill", "x" }, { "-padx", 14 }, { "-pady", 7 } });
     m_pagesel.on_selected([this] { page_change(); });
-    tk::Label(column, { { "-text", "SELECT CROP AREA" }, { "-fg", MUTED }, { "-bg", PANEL }, { "-font", tk::font("Segoe UI", 8, "bold") } })
+    tk::Label(column, { { "-text", "SELECT CROP AREA" }, { "-fg", MUTED }, { "-bg", PANEL }, { "-font", tk::font(CAPTION_FONT) } })
         .pack({ { "-anchor", "w" }, { "-padx", 14 }, { "-pady", tk::Word { 16, 4 } } });
     const std::pair<CropMode, const char*> radios[] = {
         { CropMode::Front, "🟦 FRONT SIDE" }, { CropMode::Back, "🟩 BACK SIDE" }, { CropMode::Photo, "🟨 PHOTO" } };
@@ -126,14 +119,14 @@ void ManualCropWorkspace::build_left(const tk::Frame& column)
         tk::Radiobutton(column, { { "-text", text }, { "-value", std::string(mode_value(mode)) }, { "-variable", m_mode.name() },
                                     { "-command", [this] { mode_change(); } }, { "-fg", WHITE }, { "-bg", PANEL }, { "-selectcolor", PREVIEW },
                                     { "-activebackground", PANEL }, { "-activeforeground", WHITE }, { "-highlightthickness", 0 },
-                                    { "-font", tk::font("Segoe UI", 9, "bold") } })
+                                    { "-font", tk::font(BUTTON_FONT) } })
             .pack({ { "-anchor", "w" }, { "-padx", 14 }, { "-pady", 3 } });
-    btn(column, "↩ Clear Selection", SLATE, [this] { clear_current(); }).pack({ { "-fill", "x" }, { "-padx", 14 }, { "-pady", tk::Word { 12, 5 } } });
-    btn(column, "🧹 Clear All", RED, [this] { clear_all(); }).pack({ { "-fill", "x" }, { "-padx", 14 }, { "-pady", 5 } });
+    tk::flat_button(column, "↩ Clear Selection", SLATE, STUDIO_BUTTON, [this] { clear_current(); }).pack({ { "-fill", "x" }, { "-padx", 14 }, { "-pady", tk::Word { 12, 5 } } });
+    tk::flat_button(column, "🧹 Clear All", RED, STUDIO_BUTTON, [this] { clear_all(); }).pack({ { "-fill", "x" }, { "-padx", 14 }, { "-pady", 5 } });
     tk::Frame(column, { { "-bg", BORDER }, { "-height", 1 } }).pack({ { "-fill", "x" }, { "-padx", 14 }, { "-pady", 12 } });
-    m_enhance_btn = btn(column, "✨ Photo Enhancer", ORANGE, [this] { enhance(); });
+    m_enhance_btn = tk::flat_button(column, "✨ Photo Enhancer", ORANGE, STUDIO_BUTTON, [this] { enhance(); });
     m_enhance_btn.pack({ { "-fill", "x" }, { "-padx", 14 }, { "-pady", 5 } });
-    btn(column, "👁 View Final Output", BLUE, [this] { final_preview(); }).pack({ { "-fill", "x" }, { "-padx", 14 }, { "-pady", 5 } });
+    tk::flat_button(column, "👁 View Final Output", BLUE, STUDIO_BUTTON, [this] { final_preview(); }).pack({ { "-fill", "x" }, { "-padx", 14 }, { "-pady", 5 } });
 }
 
 void ManualCropWorkspace::build_canvas(const tk::Frame& column)
@@ -141,9 +134,9 @@ void ManualCropWorkspace::build_canvas(const tk::Frame& column)
     tk::Frame title_bar(column, { { "-bg", PANEL }, { "-height", 40 } });
     title_bar.pack({ { "-fill", "x" } });
     title_bar.pack_propagate(false);
-    tk::Label(title_bar, { { "-text", "DOCUMENT VIEWPORT" }, { "-fg", WHITE }, { "-bg", PANEL }, { "-font", tk::font("Segoe UI", 11, "bold") } })
+    tk::Label(title_bar, { { "-text", "DOCUMENT VIEWPORT" }, { "-fg", WHITE }, { "-bg", PANEL }, { "-font", tk::font(VIEWPORT_FONT) } })
         .pack({ { "-side", "left" }, { "-padx", 14 } });
-    m_zoomlabel = tk::Label(title_bar, { { "-text", "100%" }, { "-fg", SKY }, { "-bg", PANEL }, { "-font", tk::font("Segoe UI", 9, "bold") } });
+    m_zoomlabel = tk::Label(title_bar, { { "-text", "100%" }, { "-fg", SKY }, { "-bg", PANEL }, { "-font", tk::font(BUTTON_FONT) } });
     m_zoomlabel.pack({ { "-side", "right" }, { "-padx", 14 } });
 
     tk::Frame zoom_bar(column, { { "-bg", BAR }, { "-height", 34 } });
@@ -156,8 +149,7 @@ void ManualCropWorkspace::build_canvas(const tk::Frame& column)
         { "FIT", [this] { fit(); } },
     };
     for (const auto& [text, command] : zoom_buttons)
-        tk::Button(zoom_bar, { { "-text", text }, { "-command", command }, { "-fg", WHITE }, { "-bg", BORDER }, { "-relief", "flat" },
-                                 { "-width", 7 }, { "-font", tk::font("Segoe UI", 8, "bold") } })
+        tk::flat_button(zoom_bar, text, BORDER, ZOOM_BUTTON, command)
             .pack({ { "-side", "left" }, { "-padx", 3 }, { "-pady", 3 } });
 
     m_canvas = tk::Canvas(column, { { "-bg", PREVIEW }, { "-highlightthickness", 0 }, { "-cursor", "crosshair" } });
@@ -179,7 +171,7 @@ tk::Label ManualCropWorkspace::previewbox(const tk::Widget& parent, const char* 
     tk::Frame box(parent, { { "-bg", PREVIEW }, { "-height", height } });
     box.pack({ { "-fill", "x" }, { "-padx", 14 }, { "-pady", 6 } });
     box.pack_propagate(false);
-    tk::Label(box, { { "-text", title }, { "-fg", WHITE }, { "-bg", colour }, { "-font", tk::font("Segoe UI", 8, "bold") } }).pack({ { "-fill", "x" } });
+    tk::Label(box, { { "-text", title }, { "-fg", WHITE }, { "-bg", colour }, { "-font", tk::font(CAPTION_FONT) } }).pack({ { "-fill", "x" } });
     tk::Label content(box, { { "-text", "Empty" }, { "-fg", MUTED }, { "-bg", PREVIEW } });
     content.pack({ { "-fill", "both" }, { "-expand", 1 }, { "-padx", 7 }, { "-pady", 7 } });
     return content;
@@ -187,7 +179,7 @@ tk::Label ManualCropWorkspace::previewbox(const tk::Widget& parent, const char* 
 
 void ManualCropWorkspace::build_right(const tk::Frame& column)
 {
-    tk::Label(column, { { "-text", "CROP RESULTS" }, { "-fg", WHITE }, { "-bg", PANEL }, { "-font", tk::font("Segoe UI", 12, "bold") } })
+    tk::Label(column, { { "-text", "CROP RESULTS" }, { "-fg", WHITE }, { "-bg", PANEL }, { "-font", tk::font(SECTION_FONT) } })
         .pack({ { "-anchor", "w" }, { "-padx", 14 }, { "-pady", tk::Word { 14, 8 } } });
     // On a low screen the boxes shrink so that the photo's box stays in the window.
     tk::update_idletasks();

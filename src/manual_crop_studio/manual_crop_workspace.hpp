@@ -105,7 +105,6 @@ private:
     void build_right(const tk::Frame& column);
     // The whole window takes dropped files, where the extension is present; they load as from the dialog.
     void bind_drop();
-    tk::Button btn(const tk::Widget& parent, const char* text, const char* colour, tk::Command command) const;
     tk::Label previewbox(const tk::Widget& parent, const char* title, const char* colour, int height) const;
     void set_status(const std::string& text) const;
     void install(const std::string& path, PdfPages& opened);

@@ -62,18 +62,15 @@ NextStepDialog::NextStepDialog(const tk::Widget& parent, CropMode stage, Choose 
     const tk::ScreenPoint at = next_step_dialog_position(m_win.screen_width(), m_win.screen_height(), stage);
     m_win.geometry("+" + std::to_string(at.x) + "+" + std::to_string(at.y));
 
-    tk::Label(m_win, { { "-text", offered.heading }, { "-bg", PANEL }, { "-fg", GREEN }, { "-font", tk::font("Segoe UI", 15, "bold") } })
+    tk::Label(m_win, { { "-text", offered.heading }, { "-bg", PANEL }, { "-fg", GREEN }, { "-font", tk::font(STEP_HEADING_FONT) } })
         .pack({ { "-pady", tk::Word { 20, 5 } } });
-    tk::Label(m_win, { { "-text", offered.subtitle }, { "-bg", PANEL }, { "-fg", WHITE }, { "-font", tk::font("Segoe UI", 10) } })
+    tk::Label(m_win, { { "-text", offered.subtitle }, { "-bg", PANEL }, { "-fg", WHITE }, { "-font", tk::font(MESSAGE_FONT) } })
         .pack({ { "-pady", tk::Word { 0, 14 } } });
     tk::Frame options(m_win, { { "-bg", PANEL } });
     options.pack({ { "-fill", "x" }, { "-padx", 28 } });
     for (const NextStepOption& option : offered.options) {
         const NextStep value = option.value; // each button keeps its own answer
-        tk::Button(options, { { "-text", option.text }, { "-command", [this, value] { this->choose(value); } }, { "-bg", option.background },
-                                { "-fg", option.foreground }, { "-activebackground", option.background },
-                                { "-activeforeground", option.foreground }, { "-relief", "flat" }, { "-cursor", "hand2" },
-                                { "-font", tk::font("Segoe UI", 10, "bold") }, { "-pady", 8 } })
+        tk::flat_button(options, option.text, option.background, CHOICE_BUTTON.with_foreground(option.foreground), [this, value] { this->choose(value); })
             .pack({ { "-fill", "x" }, { "-pady", 4 } });
     }
     m_win.bind("<Escape>", [this] { this->choose(NextStep::Done); });
