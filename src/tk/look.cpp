@@ -12,6 +12,10 @@ Button flat_button(const Widget& parent, std::string_view text, std::string_view
         { "-relief", "flat" }, { "-font", font(look.font) }, { "-command", std::move(command) } };
     if (look.borderless)
         options.emplace_back("-bd", 0);
+    if (!look.focus_ring)
+        options.emplace_back("-highlightthickness", 0);
+    if (!look.anchor.empty())
+        options.emplace_back("-anchor", std::string(look.anchor));
     if (look.hand_cursor)
         options.emplace_back("-cursor", "hand2");
     if (look.padx)

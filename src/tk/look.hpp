@@ -32,6 +32,8 @@ struct FlatButtonLook {
     std::optional<int> width;         // in characters
     bool hand_cursor = true;          // the pointer turns into a hand over it
     bool borderless = false;          // no border at all (-bd 0)
+    bool focus_ring = true;           // false: no focus highlight ring round it (-highlightthickness 0)
+    std::string_view anchor;          // where the text sits ("w": against the left edge); centred when empty
 
     // The same look at another width, or with another text colour.
     constexpr FlatButtonLook of_width(int characters) const
