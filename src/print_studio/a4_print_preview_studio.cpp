@@ -40,6 +40,12 @@ A4SheetSize a4_sheet_size(SheetMode mode, int screen_h)
     return { 950, 700, 11.5 };
 }
 
+tk::ScreenPoint a4_sheet_position(SheetMode mode, int screen_width, int screen_height)
+{
+    const A4SheetSize size = a4_sheet_size(mode, screen_height);
+    return sheet_window_position(screen_width, screen_height, size.width, size.height);
+}
+
 std::vector<CutLine> a4_cut_lines(double scale, const std::vector<int>& strip_heights, int last_row)
 {
     int strip_w = floor_div(LAYOUT_W, scale), start_x = floor_div(START_X, scale), start_y = floor_div(START_Y, scale);

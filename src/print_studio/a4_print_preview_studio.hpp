@@ -82,6 +82,8 @@ struct A4SheetSize {
     double scale = 0;
 };
 A4SheetSize a4_sheet_size(SheetMode mode, int screen_h);
+// The sheet window at that size, centred on the screen (sheet_window_position).
+tk::ScreenPoint a4_sheet_position(SheetMode mode, int screen_width, int screen_height);
 
 // A dashed cut line from (x1, y1) to (x2, y2).
 struct CutLine {
