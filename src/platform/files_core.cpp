@@ -31,6 +31,14 @@ util::Error detail::cannot(const std::string& verb, const std::string& path, con
     return util::Error { "Cannot " + verb + " " + shown_path(path) + ": " + reason + "." };
 }
 
+ReadableFile detail::refused(ReadFault fault, std::string reason)
+{
+    ReadableFile file;
+    file.fault = fault;
+    file.reason = std::move(reason);
+    return file;
+}
+
 UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept
 {
     if (this != &other) {

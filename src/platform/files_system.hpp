@@ -23,6 +23,9 @@ std::string shown_path(const std::string& path);
 // "Cannot <verb> <path>: <reason>.", the path as the system shows it.
 util::Error cannot(const std::string& verb, const std::string& path, const std::string& reason);
 
+// A file refused for reading, and why.
+ReadableFile refused(ReadFault fault, std::string reason);
+
 void close_descriptor(int fd);
 
 // Reads up to `size` bytes, going on after an interruption: how many (0 at the end), or -1 with the

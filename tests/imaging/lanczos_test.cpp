@@ -325,6 +325,7 @@ TEST(Lanczos, RefusesToEnlargeAndEmptySizes)
     const Image photo = make_pattern(20, 10, Mode::RGB);
     EXPECT_FALSE(reduce_lanczos(photo, { 21, 10 }).ok());
     EXPECT_FALSE(reduce_lanczos(photo, { 10, 0 }).ok());
+    EXPECT_FALSE(reduce_lanczos(photo, { 0, 10 }).ok());
     EXPECT_FALSE(reduce_lanczos(Image(), { 1, 1 }).ok());
 }
 

@@ -143,13 +143,7 @@ Placement put_in_place(const std::string& temporary, const std::string& target, 
 
 ReadableFile open_for_reading(const std::string& path)
 {
-    ReadableFile file;
-    auto fail = [&](ReadFault fault, std::string reason) {
-        file.fd.reset();
-        file.fault = fault;
-        file.reason = std::move(reason);
-        return std::move(file);
-    };
+    const auto fail = detail::refused;
     // O_NONBLOCK: a named pipe opens at once instead of waiting for a writer, and is refused below.
     UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (!fd) {
@@ -167,6 +161,7 @@ ReadableFile open_for_reading(const std::string& path)
     int flags = ::fcntl(fd.get(), F_GETFL);
     if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
         return fail(ReadFault::Other, system_words(errno));
+    ReadableFile file;
     file.fd = std::move(fd);
     file.size = static_cast<std::uint64_t>(info.st_size);
     return file;

@@ -188,13 +188,7 @@ Placement put_in_place(const std::string& temporary_path, const std::string& tar
 
 ReadableFile open_for_reading(const std::string& path)
 {
-    ReadableFile file;
-    auto fail = [&](ReadFault fault, std::string reason) {
-        file.fd.reset();
-        file.fault = fault;
-        file.reason = std::move(reason);
-        return std::move(file);
-    };
+    const auto fail = detail::refused;
     // Folders open only with the backup flag: opened, they are told apart below, not by an error.
     UniqueHandle handle(CreateFileW(win::wide_path(path).c_str(), GENERIC_READ, SHARE_ALL, nullptr, OPEN_EXISTING,
         FILE_FLAG_BACKUP_SEMANTICS, nullptr));
@@ -210,6 +204,7 @@ ReadableFile open_for_reading(const std::string& path)
         return fail(ReadFault::Other, win::system_words(GetLastError(), path));
     if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
         return fail(ReadFault::Folder, "it is a folder");
+    ReadableFile file;
     file.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
     file.fd = win::into_descriptor(std::move(handle), _O_RDONLY);
     if (!file.fd)
