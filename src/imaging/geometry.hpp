@@ -49,11 +49,11 @@ Image rotate(const Image& image, int quarter_turns);
 // The image resampled to exactly width × height (at least 1 × 1).
 util::Result<Image> resize(const Image& image, int width, int height, Resample filter = Resample::Lanczos);
 
-// The part `region` of the image resampled to `size`: the same pixels as cropping resize(image, size)
-// to `region`, but only that part is computed, so a view of a large image at any zoom costs about what
-// it shows. Where Lanczos reduces each side 4 times or more, our own code computes it in the same steps
-// and the pixels are within one level of the cropped resize; otherwise they are the same. The region
-// must be non-empty and lie inside `size`.
+// The part `region` of the image resampled to `size`, only that part computed, so a view of a large
+// image at any zoom costs about what it shows. With Lanczos it is our own resampling (lanczos.hpp):
+// exactly that part of the whole result, whatever the region; where it enlarges it is also exactly
+// resize()'s, and where it reduces within a few levels of the library's resize (mostly within one).
+// With Bicubic it is the library's resize cropped. The region must be non-empty and lie inside `size`.
 util::Result<Image> resize_region(const Image& image, Size size, Box region, Resample filter = Resample::Lanczos);
 
 // The image resampled to exactly the box's size (at least 1 × 1) and written into `target` at the
