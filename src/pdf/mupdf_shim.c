@@ -248,6 +248,19 @@ static struct kl_pdf *new_handle(size_t memory_limit, char *message, size_t mess
     return pdf;
 }
 
+int __wrap_pdf_authenticate_password(fz_context *ctx, pdf_document *doc, const char *password);
+
+/* Whether the document opens without a password. MuPDF's own question (fz_needs_password) calls its
+ * password check from inside its own library, where the link step's wrapping (below) does not reach:
+ * on an AES-256 file that ran MuPDF's slow hash four times more at every open, most of the wait before
+ * the password dialog. The wrapped check is asked directly instead. */
+static int opens_without_password(fz_context *ctx, pdf_document *doc)
+{
+    if (!doc->crypt)
+        return 1;
+    return __wrap_pdf_authenticate_password(ctx, doc, "") != 0;
+}
+
 /* Opens the document from `stream` (which it drops); on failure frees the handle and returns its status. */
 static int open_stream(struct kl_pdf *pdf, fz_stream *stream, kl_pdf **out, char *message, size_t message_size)
 {
@@ -256,7 +269,7 @@ static int open_stream(struct kl_pdf *pdf, fz_stream *stream, kl_pdf **out, char
     fz_var(status);
     fz_try(ctx) {
         pdf->doc = &pdf_open_document_with_stream(ctx, stream)->super;
-        pdf->unlocked = !fz_needs_password(ctx, pdf->doc);
+        pdf->unlocked = opens_without_password(ctx, (pdf_document *)pdf->doc);
     }
     fz_always(ctx) {
         fz_drop_stream(ctx, stream);
