@@ -192,9 +192,22 @@ static int caught_status(fz_context *ctx, char *message, size_t message_size)
     return fz_caught(ctx) == FZ_ERROR_MEMORY ? KL_PDF_OUT_OF_MEMORY : KL_PDF_FAILED;
 }
 
+/* How many times a band tries a busy lock before it sleeps on it. MuPDF takes its allocation lock at
+ * every allocation and its glyph cache lock at every glyph it draws (about 65 000 and 17 000 times for a
+ * card page at scale 4), each for a moment only: the eight bands of a page met them busy so often that,
+ * measured, they spent more time asleep waiting for them than drawing. Trying again a while costs less
+ * than a sleep and a wake-up. FreeType's lock is held while a glyph is rasterised, long enough to sleep. */
+enum { LOCK_TRIES = 2000 };
+
 static void lock_mupdf(void *user, int lock)
 {
-    pthread_mutex_lock(&((struct kl_pdf *)user)->locks[lock]);
+    pthread_mutex_t *mutex = &((struct kl_pdf *)user)->locks[lock];
+    if (lock != FZ_LOCK_FREETYPE) {
+        for (int tries = 0; tries < LOCK_TRIES; ++tries)
+            if (pthread_mutex_trylock(mutex) == 0)
+                return;
+    }
+    pthread_mutex_lock(mutex);
 }
 
 static void unlock_mupdf(void *user, int lock)
