@@ -91,6 +91,15 @@ SheetControls build_sheet_controls(const tk::Toplevel& win, const SheetTexts& te
 void hand_to_engine(const tk::Toplevel& win, const tk::Button& print_btn, util::Result<imaging::Image> final_img, const PrintHost& host)
 {
     if (!final_img) {
+        hand_to_engine(win, print_btn, util::Result<PrintPage>(final_img.error()), host);
+        return;
+    }
+    hand_to_engine(win, print_btn, PrintPage(std::move(*final_img)), host);
+}
+
+void hand_to_engine(const tk::Toplevel& win, const tk::Button& print_btn, util::Result<PrintPage> final_img, const PrintHost& host)
+{
+    if (!final_img) {
         tk::dialogs().show_error("Error", "Could not prepare the page for printing:\n" + final_img.message(), win);
         return;
     }

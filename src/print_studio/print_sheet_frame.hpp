@@ -40,5 +40,6 @@ SheetControls build_sheet_controls(const tk::Toplevel& win, const SheetTexts& te
 // The print button's action once the page is composed: a page that could not be made is said so
 // (a press that silently did nothing would leave the operator guessing); a page is handed on.
 void hand_to_engine(const tk::Toplevel& win, const tk::Button& print_btn, util::Result<imaging::Image> final_img, const PrintHost& host);
+void hand_to_engine(const tk::Toplevel& win, const tk::Button& print_btn, util::Result<PrintPage> final_img, const PrintHost& host);
 
 } // namespace kestrolane

@@ -81,6 +81,10 @@ TEST(DocResizeResize, FieldsAndRatio)
         { "1", "1", true, { 1000, 1 }, imaging::Size { 1, 1 } }, // never under 1
         { "100", "0", true, { 10, 10 }, std::nullopt },          // the replaced height is still checked
         { "20000", "5", true, { 1, 2 }, std::nullopt },          // computed height beyond the bound
+        { "5", "7", false, { 1, 1 }, imaging::Size { 5, 7 } },    // a one-pixel page is a page
+        { "3", "1", true, { 1, 2 }, imaging::Size { 3, 6 } },
+        { "5", "5", false, { 0, 10 }, std::nullopt },             // no page at all
+        { "5", "5", false, { 10, 0 }, std::nullopt },
     };
     for (const auto& c : cases) {
         auto size = doc_resize::resize_request(c.w, c.h, c.keep, c.image);

@@ -162,14 +162,14 @@ TEST_F(ZoomViewOnCanvas, ShowsExactlyTheCanvasPartOfTheWholeZoomedImage)
                 EXPECT_EQ(item.coords[0], geometry.origin.x + geometry.visible.left) << where;
                 EXPECT_EQ(item.coords[1], geometry.origin.y + geometry.visible.top) << where;
 
-                auto whole = imaging::resize(image, geometry.display.width, geometry.display.height, imaging::Resample::Lanczos);
+                auto whole = imaging::resize_region(image, geometry.display, { 0, 0, geometry.display.width, geometry.display.height });
                 ASSERT_TRUE(whole.ok());
                 auto expected = imaging::crop(*whole, geometry.visible);
                 ASSERT_TRUE(expected.ok());
                 const imaging::Image shown = photo_pixels(item.image);
                 ASSERT_EQ(shown.width(), expected->width()) << where;
                 ASSERT_EQ(shown.height(), expected->height()) << where;
-                EXPECT_LE(largest_difference(shown, *expected), 1) << where;
+                EXPECT_EQ(largest_difference(shown, *expected), 0) << where;
                 EXPECT_EQ(view.resample_count(), 1) << where;
             }
         canvas.destroy();
@@ -177,7 +177,7 @@ TEST_F(ZoomViewOnCanvas, ShowsExactlyTheCanvasPartOfTheWholeZoomedImage)
 }
 
 // Dark strokes on a light page: at a strong zoom-out the Lanczos passes ring past black and white and
-// are clipped, where computing the steps in another order than the library's would show.
+// are clipped, where a part computed in other steps than the whole would show.
 imaging::Image printed_page(int width, int height)
 {
     imaging::Image image(width, height, imaging::Mode::RGB);
@@ -190,7 +190,7 @@ imaging::Image printed_page(int width, int height)
     return image;
 }
 
-TEST_F(ZoomViewOnCanvas, StrongZoomOutsOfALargeImageMatchTheWholeResizeWithinOneLevel)
+TEST_F(ZoomViewOnCanvas, StrongZoomOutsOfALargeImageShowExactlyTheCanvasPartOfTheWholeZoomedImage)
 {
     // Odd sides, a canvas narrower than the zoomed page at the weaker zooms and wider at the
     // stronger ones, and origins that cut the page on each side.
@@ -211,14 +211,14 @@ TEST_F(ZoomViewOnCanvas, StrongZoomOutsOfALargeImageMatchTheWholeResizeWithinOne
             ASSERT_TRUE(view.draw(zoom).ok()) << where;
             ASSERT_TRUE(view.geometry()) << where;
             const tk::ViewGeometry geometry = *view.geometry();
-            auto whole = imaging::resize(image, geometry.display.width, geometry.display.height, imaging::Resample::Lanczos);
+            auto whole = imaging::resize_region(image, geometry.display, { 0, 0, geometry.display.width, geometry.display.height });
             ASSERT_TRUE(whole.ok());
             auto expected = imaging::crop(*whole, geometry.visible);
             ASSERT_TRUE(expected.ok());
             const imaging::Image shown = photo_pixels(page_item(canvas).image);
             ASSERT_EQ(shown.width(), expected->width()) << where;
             ASSERT_EQ(shown.height(), expected->height()) << where;
-            EXPECT_LE(largest_difference(shown, *expected), 1) << where;
+            EXPECT_EQ(largest_difference(shown, *expected), 0) << where;
         }
     canvas.destroy();
 }
