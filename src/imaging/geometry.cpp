@@ -245,6 +245,27 @@ util::Status resize_into(const Image& image, Image& target, Box box, Resample fi
     }
 }
 
+bool resizes_in_parts(const Image& image, Size size, Mode target_mode)
+{
+    return !image.empty() && image.mode() == target_mode && detail::enlarges({ image.width(), image.height() }, size);
+}
+
+util::Status resize_part_into(const Image& image, Size size, Box part, Image& target, int left, int top)
+{
+    if (!resizes_in_parts(image, size, target.mode()))
+        return util::Status::failure("The image cannot be resized a part at a time.");
+    if (part.left < 0 || part.top < 0 || part.right > size.width || part.bottom > size.height || part.width() < 1 || part.height() < 1)
+        return util::Status::failure("The part lies outside the resized image.");
+    if (left < 0 || top < 0 || left + part.width() > target.width() || top + part.height() > target.height())
+        return util::Status::failure("The image does not fit where it was to be placed.");
+    try {
+        detail::enlarge_lanczos_part(image, size, part, target, left, top);
+        return {};
+    } catch (const std::bad_alloc&) {
+        return util::Status::failure("Not enough memory to resize the image.");
+    }
+}
+
 Size thumbnail_size(Size image, Size box)
 {
     box.width = std::max(1, box.width);

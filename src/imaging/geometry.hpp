@@ -61,6 +61,17 @@ util::Result<Image> resize_region(const Image& image, Size size, Box region, Res
 // does not lie inside `target` fails. Saves the resized copy when the result goes onto a page.
 util::Status resize_into(const Image& image, Image& target, Box box, Resample filter = Resample::Lanczos);
 
+// Whether resize_part_into can draw the Lanczos resampling of `image` to `size` onto a target in
+// `target_mode` a part at a time: when the program's own enlargement serves it (no side shrinks,
+// the modes agree), as it serves resize_into.
+bool resizes_in_parts(const Image& image, Size size, Mode target_mode);
+
+// The part `part` (inside (0, 0)–size) of `image` resampled with Lanczos to `size`, written into
+// `target` with its top-left corner at (left, top): the same pixels resize_into to a box of `size`
+// puts there, computing only the source rows under the part. Only where resizes_in_parts holds,
+// with the part inside `target` there; fails otherwise, or when memory runs out.
+util::Status resize_part_into(const Image& image, Size size, Box part, Image& target, int left, int top);
+
 // The size `thumbnail` gives: never larger than the image, aspect kept, the limiting side taking the
 // box's length and the other side whichever whole length keeps the ratio closer (down on a tie), ≥ 1.
 Size thumbnail_size(Size image, Size box);

@@ -191,9 +191,22 @@ static int caught_status(fz_context *ctx, char *message, size_t message_size)
     return fz_caught(ctx) == FZ_ERROR_MEMORY ? KL_PDF_OUT_OF_MEMORY : KL_PDF_FAILED;
 }
 
+/* How many times a band tries a busy lock before it sleeps on it. MuPDF takes its allocation lock at
+ * every allocation and its glyph cache lock at every glyph it draws (about 65 000 and 17 000 times for a
+ * card page at scale 4), each for a moment only: the eight bands of a page met them busy so often that,
+ * measured, they spent more time asleep waiting for them than drawing. Trying again a while costs less
+ * than a sleep and a wake-up. FreeType's lock is held while a glyph is rasterised, long enough to sleep. */
+enum { LOCK_TRIES = 2000 };
+
 static void lock_mupdf(void *user, int lock)
 {
-    kl_mutex_lock(((struct kl_pdf *)user)->locks[lock]);
+    kl_mutex *mutex = ((struct kl_pdf *)user)->locks[lock];
+    if (lock != FZ_LOCK_FREETYPE) {
+        for (int tries = 0; tries < LOCK_TRIES; ++tries)
+            if (kl_mutex_trylock(mutex))
+                return;
+    }
+    kl_mutex_lock(mutex);
 }
 
 static void unlock_mupdf(void *user, int lock)
@@ -248,6 +261,19 @@ static struct kl_pdf *new_handle(size_t memory_limit, char *message, size_t mess
     return pdf;
 }
 
+int __wrap_pdf_authenticate_password(fz_context *ctx, pdf_document *doc, const char *password);
+
+/* Whether the document opens without a password. MuPDF's own question (fz_needs_password) calls its
+ * password check from inside its own library, where the link step's wrapping (below) does not reach:
+ * on an AES-256 file that ran MuPDF's slow hash four times more at every open, most of the wait before
+ * the password dialog. The wrapped check is asked directly instead. */
+static int opens_without_password(fz_context *ctx, pdf_document *doc)
+{
+    if (!doc->crypt)
+        return 1;
+    return __wrap_pdf_authenticate_password(ctx, doc, "") != 0;
+}
+
 /* Opens the document from `stream` (which it drops); on failure frees the handle and returns its status. */
 static int open_stream(struct kl_pdf *pdf, fz_stream *stream, kl_pdf **out, char *message, size_t message_size)
 {
@@ -256,7 +282,7 @@ static int open_stream(struct kl_pdf *pdf, fz_stream *stream, kl_pdf **out, char
     fz_var(status);
     fz_try(ctx) {
         pdf->doc = &pdf_open_document_with_stream(ctx, stream)->super;
-        pdf->unlocked = !fz_needs_password(ctx, pdf->doc);
+        pdf->unlocked = opens_without_password(ctx, (pdf_document *)pdf->doc);
     }
     fz_always(ctx) {
         fz_drop_stream(ctx, stream);

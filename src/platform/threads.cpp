@@ -35,6 +35,8 @@ void kl_mutex_free(kl_mutex* mutex) { delete mutex; }
 
 void kl_mutex_lock(kl_mutex* mutex) { mutex->mutex.lock(); }
 
+int kl_mutex_trylock(kl_mutex* mutex) { return mutex->mutex.try_lock() ? 1 : 0; }
+
 void kl_mutex_unlock(kl_mutex* mutex) { mutex->mutex.unlock(); }
 
 kl_thread* kl_thread_start(void (*body)(void*), void* argument)

@@ -13,6 +13,7 @@ typedef struct kl_mutex kl_mutex;
 kl_mutex *kl_mutex_new(void);
 void kl_mutex_free(kl_mutex *mutex); /* NULL is nothing */
 void kl_mutex_lock(kl_mutex *mutex);
+int kl_mutex_trylock(kl_mutex *mutex); /* 1 when it took the lock, 0 when another holds it */
 void kl_mutex_unlock(kl_mutex *mutex);
 
 /* A thread running body(argument); kl_thread_join waits for it to end and frees it. */
