@@ -2,8 +2,12 @@
 #include "startup_fixture.hpp"
 
 #include "main/startup_log.hpp"
+#include "util/path_text.hpp"
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <random>
 #include <ctime>
 #include <functional>
 
@@ -89,6 +93,20 @@ TEST(StartupLog, LineFormat)
     EXPECT_EQ(kestrolane::startup_log_line(at, false, "/opt/kl/kestrolane"),
         "2026-12-21 09:05:07 | APP START | frozen=False | exe=/opt/kl/kestrolane\r\n");
     EXPECT_EQ(kestrolane::startup_log_line(at, true, "x").substr(19, 28), " | APP START | frozen=True |");
+}
+
+TEST(StartupLog, LinesAreAppendedAndAFolderThatIsNotThereSaysSo)
+{
+    const fs::path folder = fs::temp_directory_path() / ("kl-startup-log-" + std::to_string(std::random_device {}()));
+    ASSERT_TRUE(fs::create_directory(folder));
+    EXPECT_TRUE(kestrolane::append_startup_log(util::utf8_of(folder), "one\r\n"));
+    EXPECT_TRUE(kestrolane::append_startup_log(util::utf8_of(folder), "two\r\n"));
+    std::ifstream in(folder / "Kestrolane_shortcut.log", std::ios::binary);
+    const std::string written { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+    in.close();
+    EXPECT_EQ(written, "one\r\ntwo\r\n");
+    EXPECT_FALSE(kestrolane::append_startup_log(util::utf8_of(folder / "missing"), "three\r\n"));
+    fs::remove_all(folder);
 }
 
 } // namespace

@@ -105,6 +105,7 @@ TEST_F(WarningWindow, EachRowTakesItsDesignedLookInItsOrder)
         rows.emplace_back(path);
     ASSERT_EQ(rows.size(), 7u);
     EXPECT_EQ(window.cget("-bg"), "#fef3c7");
+    EXPECT_EQ(tk::call_text({ "wm", "attributes", window.path(), "-topmost" }), "1") << "kept above the main window";
     expect_look(rows[0], "heading", { { "-text", "⚠️ Important Warning" }, { "-font", "16 bold" }, { "-fg", "#b45309" }, { "-bg", "#fef3c7" } }, { { "-pady", "15 10" } });
     expect_look(rows[1], "English", { { "-font", "10 bold" }, { "-fg", "#1e293b" }, { "-bg", "#fef3c7" }, { "-wraplength", "340" }, { "-justify", "left" } },
         { { "-padx", "20" }, { "-pady", "5" } });

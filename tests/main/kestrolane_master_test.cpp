@@ -32,6 +32,7 @@ TEST(MainWindowLayout, SizeAndPlaceFollowTheScreen)
         { 1280, 720, { 1216, 648, 32, 20 } },   // 700 high from y = 36 would end below the screen
         { 1100, 700, { 1045, 630, 28, 0 } },
         { 1024, 600, { 972, 540, 0, 0 } },      // smaller than the minimum: from the top-left corner
+        { 1010, 650, { 959, 585, 0, 0 } },      // narrower and lower than the minimum: never left of or above it
     };
     for (const Case& c : cases) {
         kestrolane::WindowGeometry g = kestrolane::main_window_geometry(c.screen_w, c.screen_h);
@@ -356,13 +357,14 @@ TEST_F(MainWindow, ExitAsksAndEndsTheProcessOnlyOnYes)
 
 TEST_F(MainWindow, LauncherBuildsToolsOnceAndFallsBackToTheDashboard)
 {
-    FakeTool aadhaar, child, doc;
+    FakeTool aadhaar, child, doc, mahaid;
     aadhaar.fail_load = true;
     child.fail_open = true;
     kestrolane::WorkspaceTools tools = kestrolane::default_workspace_tools();
     tools.aadhaar = aadhaar.tool("uid_module");
     tools.bal_aadhaar = child.tool("bal_aadhaar_module");
     tools.doc_resize = doc.tool("doc_resize_studio");
+    tools.mahaid = mahaid.tool("mahaid_module");
     tools.passport = kestrolane::missing_tool("passport_module");
     open(std::move(tools));
 
@@ -397,6 +399,20 @@ TEST_F(MainWindow, LauncherBuildsToolsOnceAndFallsBackToTheDashboard)
     press(m_top, "📄 Doc Resizer");
     EXPECT_EQ(dialogs().calls().back().title, "Doc Resize Studio Error");
     EXPECT_EQ(dialogs().calls().back().text, "Failed to open Doc Resize Studio.\n\nconstructor broke");
+    doc.fail_load = true;
+    const std::size_t calls = dialogs().calls().size();
+    press(m_top, "📄 Doc Resizer");
+    ASSERT_EQ(dialogs().calls().size(), calls + 1);
+    EXPECT_EQ(dialogs().calls().back().title, "Doc Resize Studio Error");
+    EXPECT_EQ(dialogs().calls().back().text, "Failed to load Doc Resize Studio module.\n\nno such module");
+    EXPECT_EQ(doc.opens, 3) << "not opened after a failed load";
+
+    // A tool that opens has the workspace frame to itself: the dashboard is gone.
+    press(m_top, "🪪 MahaID Print");
+    EXPECT_EQ(mahaid.opens, 1);
+    EXPECT_EQ(m_master->workspace().children().size(), 1u);
+    EXPECT_FALSE(find_by_text(m_top, "tool:mahaid_module").empty());
+    EXPECT_TRUE(find_by_text(m_top, "⚡ Kestrolane Production Engine").empty());
 }
 
 TEST_F(MainWindow, EachDashboardReplacesTheLastAndOwnsTheBannerStrip)

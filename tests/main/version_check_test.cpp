@@ -209,6 +209,8 @@ TEST_F(UpdateBannerTest, ShowsTheVersionAndOpensTheDownloadAddressOnEachClick)
     EXPECT_EQ(banner.cget("-fg"), "#0f172a");
     EXPECT_EQ(banner.cget("-relief"), "flat");
     EXPECT_EQ(banner.cget("-cursor"), "hand2");
+    testing_support::expect_look(banner, "banner", { { "-font", "11 bold" }, { "-pady", "6" } },
+        { { "-fill", "x" }, { "-padx", "50" }, { "-pady", "5 10" } });
     EXPECT_TRUE(banner.is_viewable());
     testing_support::save_screenshot(host(), "update_banner");
     banner.invoke();

@@ -209,7 +209,12 @@ TEST_F(AbhaWorkspaceTest, AFreshWorkspaceShowsItsControlsAndAnswersEveryActionWi
         return std::vector<int> { tk::call_int({ "winfo", "x", path }), tk::call_int({ "winfo", "y", path }), tk::call_int({ "winfo", "width", path }),
             tk::call_int({ "winfo", "height", path }) };
     };
+    // A window larger than the workspace asks for, as the main window is: the frame it is given
+    // then outgrows what it holds.
+    tk::call({ "wm", "geometry", host().path(), "1300x900" });
+    pump();
     const std::vector<int> given = box(m_frame.path()), own = box(top.path());
+    EXPECT_GT(given[3], tk::call_int({ "winfo", "reqheight", top.path() }));
     EXPECT_EQ(own, (std::vector<int> { 0, 0, given[2], given[3] }));
     const std::vector<int> content = box(tk::call_text({ "winfo", "parent", column }));
     EXPECT_EQ(content[0], 5);

@@ -159,6 +159,10 @@ TEST_F(AyushmanWorkspaceTest, AProtectedA4PageIsUnlockedAndCutAcrossItsTop)
     EXPECT_EQ(back.height(), 1364);
     EXPECT_TRUE(looks_like(colour_in_middle(front, PHOTO), card_fixtures::PERSON_A));
     EXPECT_TRUE(looks_like(colour_at(back, 0.5, 0.14), card_fixtures::PERSON_A));
+    // The sides keep their square corners: the corner shows the card's off-white, where a rounded
+    // PVC corner would be pure white.
+    for (const imaging::Image* side : { &front, &back })
+        EXPECT_NE(*imaging::read_pixel(*side, 0, 0), (imaging::Color { 255, 255, 255, 255 }));
     expect_outputs(workspace, "normal");
     EXPECT_EQ(workspace.file_label().cget("-text"), "PMJAY_card_of_RAVI_KUMAR_");
     EXPECT_EQ(workspace.file_label().cget("-fg"), "#38bdf8");

@@ -5,12 +5,17 @@
 #include "util/path_text.hpp"
 #include "workspaces/bal_aadhaar_module.hpp"
 #include "workspaces/card_extraction.hpp"
+#include "workspaces/mahaid_module.hpp"
 #include "workspaces/security_check_dialog.hpp"
 #include "workspaces/uid_module.hpp"
 
 #include "../pdf/pdf_fixtures.hpp"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 using kestrolane::BAL_AADHAAR_WORKSPACE;
 using kestrolane::UID_WORKSPACE;
@@ -188,6 +193,32 @@ TEST(TextSharpening, GivesRgbAndFactorOneLeavesTheImageAlone)
         std::vector<std::uint8_t>(rgb.data(), rgb.data() + rgb.byte_size()));
     imaging::Image stronger = kestrolane::enhance_document_text(rgb, 2.0, 1.08);
     EXPECT_GT(stronger.pixel(2, 2)[0], 200);
+}
+
+TEST(TextSharpening, EachWorkspaceSharpensByItsOwnFactors)
+{
+    // A page of text-like strokes: every factor shows in it.
+    imaging::Image page = imaging::new_image(24, 16, imaging::Mode::RGB, { 230, 228, 225, 255 });
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 24; ++x)
+            if ((x / 3 + y / 2) % 3 == 0)
+                std::fill_n(page.pixel(x, y), 3, static_cast<std::uint8_t>(40 + 7 * (x % 5)));
+    auto bytes = [](const imaging::Image& image) { return std::vector<std::uint8_t>(image.data(), image.data() + image.byte_size()); };
+    struct Case {
+        const char* workspace;
+        imaging::Image (*sharpen)(const imaging::Image&);
+        double sharpness, contrast;
+    };
+    const Case cases[] = {
+        { "A card", &kestrolane::UIDWorkspace::enhance_document_text, 2.5, 1.15 },
+        { "MahaID", &kestrolane::MahaIDWorkspace::enhance_document_text, 2.0, 1.08 },
+    };
+    for (const Case& c : cases) {
+        const auto got = bytes(c.sharpen(page));
+        EXPECT_EQ(got, bytes(kestrolane::enhance_document_text(page, c.sharpness, c.contrast))) << c.workspace;
+        for (auto [s, k] : { std::pair { c.sharpness - 0.5, c.contrast }, { c.sharpness, c.contrast + 0.05 }, { c.sharpness, c.contrast - 0.05 } })
+            EXPECT_NE(got, bytes(kestrolane::enhance_document_text(page, s, k))) << c.workspace << ": the page tells " << s << " and " << k << " apart";
+    }
 }
 
 TEST(CropBoxFile, FallsBackToTheBuiltInBoxesUnlessEntryZeroIsWhole)

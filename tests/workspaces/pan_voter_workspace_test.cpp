@@ -8,6 +8,8 @@
 #include "workspaces/pan_module.hpp"
 #include "workspaces/voter_module.hpp"
 
+#include <stdexcept>
+
 using namespace workspace_testing;
 using kestrolane::CardServices;
 using kestrolane::CardWorkspace;
@@ -297,6 +299,29 @@ TEST_F(IdCardWorkspaceTest, ThePhotoFixPastesOnceAtTheFixedBox)
         apply(imaging::new_image(box.width(), box.height(), imaging::Mode::RGB, { 200, 0, 0 }));
         EXPECT_EQ(*imaging::read_pixel(front, box.left, box.top), (imaging::Color { 60, 60, 60 }));
         EXPECT_TRUE(messages().empty());
+        close_workspace();
+    }
+}
+
+TEST_F(IdCardWorkspaceTest, AnEnhancerThatFailsToOpenIsReported)
+{
+    for (const IdCardLayout* layout : { &PAN, &VOTER }) {
+        SCOPED_TRACE(layout->spec->card_type);
+        CardServices services;
+        services.face_enhancer = [](const tk::Widget&, const imaging::Image&, imaging::Size, CardServices::ApplyFace) {
+            throw std::runtime_error("the enhancer's window broke");
+        };
+        CardWorkspace& workspace = open(*layout, std::move(services));
+        upload(workspace, id_card_file(m_dir, "card.pdf", *layout, false));
+        ASSERT_NE(workspace.img_front_raw(), nullptr);
+        dialogs().clear();
+        press(workspace.window(), "✨ HD Photo / Color Fix");
+        pump();
+        auto seen = messages();
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].kind, DialogKind::Error);
+        EXPECT_EQ(seen[0].title, "Photo Error");
+        EXPECT_EQ(seen[0].text, "Photo extraction failed:\nthe enhancer's window broke");
         close_workspace();
     }
 }
