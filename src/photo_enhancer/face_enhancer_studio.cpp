@@ -28,6 +28,11 @@ constexpr const char* APPLY_FAILED = "Could not apply the photo to the card:";
 
 } // namespace
 
+tk::ScreenPoint face_enhancer_position(int screen_width, int screen_height)
+{
+    return tk::centred_position(screen_width, screen_height, WINDOW_WIDTH, WINDOW_HEIGHT);
+}
+
 util::Result<FaceEnhancerStudio*> FaceEnhancerStudio::open(const tk::Widget& parent_root, imaging::Image original_face,
     imaging::Size original_target_size, ApplyCallback apply_callback)
 {

@@ -35,6 +35,11 @@ util::Result<imaging::Image> format_side(const imaging::Image& img, int divisor)
 
 } // namespace
 
+tk::ScreenPoint photo_4x6_sheet_position(int screen_width, int screen_height)
+{
+    return sheet_window_position(screen_width, screen_height, WINDOW_W, WINDOW_H);
+}
+
 Photo4x6Layout photo_4x6_layout(int divisor)
 {
     Photo4x6Layout layout;

@@ -14,13 +14,23 @@ constexpr int PANEL_WIDTH = 250;
 
 } // namespace
 
-tk::Toplevel open_sheet_window(const tk::Widget& parent_root, const std::string& title, int width, int height)
+int sheet_window_height(int height, int screen_height)
 {
-    tk::Toplevel win(parent_root);
     // A window taller than the screen would hide the buttons at the bottom of its panel (the 4x6
     // sheet is 750 px high, a 1280 x 720 screen is not): it is as high as the screen at most, and
     // its preview still fits.
-    height = std::min(height, win.screen_height());
+    return std::min(height, screen_height);
+}
+
+tk::ScreenPoint sheet_window_position(int screen_width, int screen_height, int width, int height)
+{
+    return tk::centred_position(screen_width, screen_height, width, sheet_window_height(height, screen_height));
+}
+
+tk::Toplevel open_sheet_window(const tk::Widget& parent_root, const std::string& title, int width, int height)
+{
+    tk::Toplevel win(parent_root);
+    height = sheet_window_height(height, win.screen_height());
     win.title(title);
     win.geometry(std::to_string(width) + "x" + std::to_string(height));
     win.configure({ { "-bg", WINDOW_BG } });
@@ -69,6 +79,15 @@ SheetControls build_sheet_controls(const tk::Toplevel& win, const SheetTexts& te
 }
 
 void hand_to_engine(const tk::Toplevel& win, const tk::Button& print_btn, util::Result<imaging::Image> final_img, const PrintHost& host)
+{
+    if (!final_img) {
+        hand_to_engine(win, print_btn, util::Result<PrintPage>(final_img.error()), host);
+        return;
+    }
+    hand_to_engine(win, print_btn, PrintPage(std::move(*final_img)), host);
+}
+
+void hand_to_engine(const tk::Toplevel& win, const tk::Button& print_btn, util::Result<PrintPage> final_img, const PrintHost& host)
 {
     if (!final_img) {
         tk::dialogs().show_error("Error", "Could not prepare the page for printing:\n" + final_img.message(), win);

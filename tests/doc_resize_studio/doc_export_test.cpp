@@ -53,6 +53,7 @@ TEST(DocResizeTarget, TargetTextsAndUnits)
         { "0.5", "mb", 524'288 },
         { "2", "GB", 2048 },
         { "1.9", "KB", 1945 },
+        { "0.9990234375", "KB", std::nullopt }, // 1023 bytes: under 1 KB, ignored
     };
     for (const auto& c : cases) {
         auto bytes = doc_resize::target_bytes(c.text, c.unit);
@@ -129,6 +130,13 @@ TEST(DocResizeWriters, JpegAndPngCarryTheDpiAndMeetTheTarget)
             EXPECT_EQ(decoded->width(), 400);
         }
     }
+    // What the search measures is what the writers write: a DPI changes the headers' values, not their length.
+    ASSERT_TRUE(doc_resize::save_png(image, (dir / "plain.png").string(), 300, std::nullopt).ok());
+    auto jpeg_measured = doc_resize::encoded_jpeg_size(image, 92);
+    auto png_measured = doc_resize::encoded_png_size(image);
+    ASSERT_TRUE(jpeg_measured.ok() && png_measured.ok());
+    EXPECT_EQ(*jpeg_measured, std::filesystem::file_size(dir / "plain.jpg"));
+    EXPECT_EQ(*png_measured, std::filesystem::file_size(dir / "plain.png"));
     EXPECT_EQ(doc_resize::file_stem("/tmp/scan.pdf"), "scan");
     EXPECT_EQ(doc_resize::file_stem("a.tar.gz"), "a.tar");
 }

@@ -2,6 +2,7 @@
 
 #include "../pdf/pdf_fixtures.hpp"
 #include "imaging/codec.hpp"
+#include "imaging/geometry.hpp"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +99,34 @@ TEST(DocResizeSession, AnImageWithoutInkOpensAsAPicture)
     }
     ASSERT_TRUE(session.load(coloured_pdf().string()).ok());
     EXPECT_FALSE(session.from_image()) << "a PDF after a picture";
+}
+
+// A box reaching past the page is held to it; a box with nothing inside it changes nothing.
+TEST(DocResizeSession, CropsAreHeldToThePage)
+{
+    const struct {
+        imaging::Box box;
+        std::optional<std::string> status;
+        imaging::Box kept; // the part of the 500 × 250 page the working copy holds after
+    } cases[] = {
+        { { -10, -10, 50, 40 }, "Crop applied • 50 × 40px", { 0, 0, 50, 40 } },
+        { { 450, 200, 600, 900 }, "Crop applied • 50 × 50px", { 450, 200, 500, 250 } },
+        { { 50, 0, 50, 100 }, std::nullopt, { 0, 0, 500, 250 } },
+        { { 0, 60, 100, 60 }, std::nullopt, { 0, 0, 500, 250 } },
+        { { 520, 0, 600, 100 }, std::nullopt, { 0, 0, 500, 250 } },
+    };
+    DocumentSession session;
+    ASSERT_TRUE(session.load(coloured_pdf().string()).ok());
+    const imaging::Image page = session.source()->copy();
+    ASSERT_EQ(page.width(), 500);
+    ASSERT_EQ(page.height(), 250);
+    for (const auto& c : cases) {
+        session.reset_current();
+        EXPECT_EQ(session.crop(c.box), c.status) << c.box.left << "," << c.box.top;
+        auto expected = imaging::crop(page, c.kept);
+        ASSERT_TRUE(expected.ok());
+        EXPECT_TRUE(same_pixels(*session.working(), *expected)) << c.box.left << "," << c.box.top;
+    }
 }
 
 TEST(DocResizeSession, RotationTurnsCounterClockwiseAndFourGiveThePageBack)

@@ -1,5 +1,6 @@
-// Reading and saving files: what is not a regular file is refused at once, a save keeps the mode
-// of the file it replaces, and a save that fails half-way leaves the old file and nothing else.
+// Reading and saving files on POSIX, beyond the contract every system keeps (files_contract_test.cpp,
+// with this system's examples in files_examples.cpp): a save keeps the mode and group of the file it
+// replaces, never follows a link, and one that fails half-way leaves the old file and nothing else.
 #include "platform/files.hpp"
 #include "test_helpers.hpp"
 
@@ -7,7 +8,6 @@
 
 #include <csignal>
 #include <filesystem>
-#include <functional>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -42,66 +42,7 @@ std::vector<std::string> entries(const std::string& folder)
     return names;
 }
 
-// Things that are not regular files, each planted at `path` by the test.
-struct NotAFile {
-    const char* what;
-    std::function<void(const std::string& path)> plant;
-};
-
-const std::vector<NotAFile>& not_files()
-{
-    static const std::vector<NotAFile> cases = {
-        { "a named pipe", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); } },
-        { "a folder", [](const std::string& path) { ASSERT_TRUE(fs::create_directory(path)); } },
-        { "a device", [](const std::string& path) { ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0); } },
-    };
-    return cases;
-}
-
 } // namespace
-
-TEST(Files, WhatIsNotARegularFileIsRefusedAtOnceForReading)
-{
-    ScratchFolder folder("files-read");
-    for (const NotAFile& c : not_files()) {
-        SCOPED_TRACE(c.what);
-        std::string path = folder / c.what;
-        c.plant(path);
-        // A pipe without a writer would hold a blocking open for ever; this must come back at once.
-        platform::ReadableFile file = platform::open_for_reading(path);
-        EXPECT_FALSE(file);
-        EXPECT_EQ(file.fault, std::string(c.what) == "a folder" ? platform::ReadFault::Folder : platform::ReadFault::NotRegular);
-    }
-    platform::ReadableFile missing = platform::open_for_reading(folder / "nothing");
-    EXPECT_EQ(missing.fault, platform::ReadFault::Missing);
-    EXPECT_EQ(missing.reason, "No such file or directory");
-
-    write_file(folder / "file", "twelve bytes");
-    platform::ReadableFile file = platform::open_for_reading(folder / "file");
-    ASSERT_TRUE(file);
-    EXPECT_EQ(file.size, 12u);
-    EXPECT_FALSE(platform::read_all(file, 11).ok()) << "over the limit";
-    platform::ReadableFile again = platform::open_for_reading(folder / "file");
-    auto bytes = platform::read_all(again, 12);
-    ASSERT_TRUE(bytes.ok());
-    EXPECT_EQ(std::string(bytes->begin(), bytes->end()), "twelve bytes");
-}
-
-TEST(Files, WhatIsNotARegularFileIsRefusedAsASaveTargetAndLeftAsItWas)
-{
-    ScratchFolder folder("files-save-target");
-    for (const NotAFile& c : not_files()) {
-        SCOPED_TRACE(c.what);
-        std::string path = folder / c.what;
-        c.plant(path);
-        fs::file_status before = fs::symlink_status(path);
-        util::Status saved = platform::replace_file(path, bytes_of("new"));
-        ASSERT_FALSE(saved.ok());
-        EXPECT_EQ(saved.message().rfind("Cannot save over " + path + ": ", 0), 0u) << saved.message();
-        EXPECT_EQ(fs::symlink_status(path).type(), before.type());
-    }
-    EXPECT_EQ(entries(folder.path()).size(), not_files().size()) << "no temporary file is left";
-}
 
 TEST(Files, ASaveKeepsTheModeOfTheFileItReplaces)
 {
@@ -138,20 +79,6 @@ TEST(Files, ASaveKeepsTheGroupWhereWeMayGiveIt)
     struct stat info {};
     ASSERT_EQ(stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_gid, other_group);
-}
-
-TEST(Files, AReadOnlyTargetIsLeftAloneWhenAskedAndNothingIsLeftBeside)
-{
-    ScratchFolder folder("files-read-only");
-    std::string path = folder / "settings.json";
-    write_file(path, "old");
-    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
-    util::Status saved = platform::replace_file(path, bytes_of("new"),
-        { .temporary_path = path + ".tmp", .read_only = platform::ReadOnlyTarget::Refuse });
-    ASSERT_FALSE(saved.ok());
-    EXPECT_EQ(saved.message(), "Cannot save over " + path + ": the file is read-only.");
-    EXPECT_EQ(read_file(path), "old");
-    EXPECT_EQ(entries(folder.path()), std::vector<std::string> { "settings.json" });
 }
 
 TEST(Files, AFixedTemporaryNameNeverFollowsALinkLeftThere)
@@ -218,6 +145,4 @@ TEST(Files, AppendingRefusesWhatIsNotOurOwnRegularFile)
     ASSERT_EQ(symlink(victim.c_str(), (folder / "link").c_str()), 0);
     EXPECT_FALSE(platform::append_to_own_file(folder / "link", "x").ok());
     EXPECT_EQ(read_file(victim), "keep");
-    ASSERT_EQ(mkfifo((folder / "pipe").c_str(), 0600), 0);
-    EXPECT_FALSE(platform::append_to_own_file(folder / "pipe", "x").ok()) << "and it does not wait for a reader";
 }

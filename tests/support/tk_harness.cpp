@@ -79,6 +79,26 @@ tk::Widget find_by_text(const tk::Widget& top, std::string_view text)
     return {};
 }
 
+std::string font_look(const tk::Widget& widget)
+{
+    const std::string font = widget.cget("-font");
+    return tk::call_text({ "font", "actual", font, "-size" }) + " " + tk::call_text({ "font", "actual", font, "-weight" });
+}
+
+void expect_look(const tk::Widget& widget, std::string_view what, const OptionValues& configured, const OptionValues& placed)
+{
+    ASSERT_FALSE(widget.empty()) << what << ": no such widget";
+    for (const auto& [option, expected] : configured)
+        EXPECT_EQ(option == "-font" ? font_look(widget) : widget.cget(option), expected) << what << " " << option;
+    if (placed.empty())
+        return;
+    const std::string manager = tk::call_text({ "winfo", "manager", widget.path() });
+    ASSERT_FALSE(manager.empty()) << what << ": not placed";
+    const std::string info = tk::call_text({ manager, "info", widget.path() });
+    for (const auto& [option, expected] : placed)
+        EXPECT_EQ(tk::call_text({ "dict", "get", info, option }), expected) << what << " " << manager << " " << option;
+}
+
 void press(const tk::Widget& top, std::string_view text)
 {
     tk::Widget widget = find_by_text(top, text);
