@@ -313,6 +313,11 @@ TEST_F(Enhancer, ThePreviewShowsTheSlidersSettings)
         if (widget.widget_class() == "Scale" || widget.widget_class() == "TScale")
             sliders.push_back(widget);
     ASSERT_EQ(sliders.size(), 4u); // brightness, contrast, colour, sharpness, top to bottom
+    const std::pair<double, double> ranges[] = { { 0.75, 1.3 }, { 0.75, 1.35 }, { 0.75, 1.35 }, { 0.5, 2.0 } };
+    for (std::size_t i = 0; i < sliders.size(); ++i) {
+        EXPECT_DOUBLE_EQ(std::stod(tk::call_text({ sliders[i].path(), "cget", "-from" })), ranges[i].first) << i;
+        EXPECT_DOUBLE_EQ(std::stod(tk::call_text({ sliders[i].path(), "cget", "-to" })), ranges[i].second) << i;
+    }
     const PhotoSettings wanted { .brightness = 1.25, .contrast = 0.8, .color = 1.3, .sharpness = 1.9 };
     const double values[] = { wanted.brightness, wanted.contrast, wanted.color, wanted.sharpness };
     for (std::size_t i = 0; i < sliders.size(); ++i)
