@@ -237,7 +237,11 @@ protected:
 TEST_F(Enhancer, ApplyRunsTheChainOnTheFullPhotoInItsWorkerAndHandsItOverOnce)
 {
     imaging::Image grey = imaging::convert(face(1400, 1000), imaging::Mode::L);
-    PhotoEnhancer* enhancer = open(grey);
+    int workers = 0;
+    PhotoEnhancer* enhancer = open(grey, enhance_photo, [&workers](std::function<void()> work) {
+        ++workers;
+        return std::jthread(std::move(work));
+    });
     ASSERT_NE(enhancer, nullptr);
     tk::Toplevel window = enhancer->window();
     EXPECT_EQ(enhancer->preview_source().width(), 1100);
@@ -246,6 +250,8 @@ TEST_F(Enhancer, ApplyRunsTheChainOnTheFullPhotoInItsWorkerAndHandsItOverOnce)
     EXPECT_TRUE(enhancer->working());
     EXPECT_FALSE(find_by_text(window, "ENCODING...").empty());
     press(window, "ENCODING..."); // a second Apply while the first runs does nothing
+    enhancer->apply(); // nor does a call past the disabled button
+    EXPECT_EQ(workers, 1);
     wait_for_worker(enhancer, window);
     EXPECT_FALSE(window.exists());
     ASSERT_EQ(m_received.size(), 1u);
