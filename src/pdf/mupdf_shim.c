@@ -1,4 +1,5 @@
 #include "pdf/mupdf_shim.h"
+#include "pdf/password_crypto.h"
 #include "platform/threads.h"
 
 #include <mupdf/fitz.h>
@@ -394,23 +395,15 @@ static void hardened_hash(const unsigned char *password, size_t length, const un
             memcpy(at + length + hash_length, user_key, R6_HASH_LENGTH);
         for (int copy = 1; copy < 64; ++copy)
             memcpy(block + copy * piece, block, piece);
-        fz_aes aes;
-        unsigned char iv[16];
-        memcpy(iv, hash + 16, 16);
-        fz_aes_setkey_enc(&aes, hash, 128);
-        fz_aes_crypt_cbc(&aes, FZ_AES_ENCRYPT, 64 * piece, iv, block, block);
+        kl_aes128_cbc_encrypt(hash, hash + 16, block, 64 * piece);
         unsigned sum = 0;
         for (int i = 0; i < 16; ++i)
             sum += block[i];
         switch (sum % 3) {
-        case 0: {
-            fz_sha256 next;
-            fz_sha256_init(&next);
-            fz_sha256_update(&next, block, 64 * piece);
-            fz_sha256_final(&next, hash);
+        case 0:
+            kl_sha256(block, 64 * piece, hash);
             hash_length = 32;
             break;
-        }
         case 1: {
             fz_sha384 next;
             fz_sha384_init(&next);

@@ -157,33 +157,36 @@ Image noisy_page(int width, int height)
 
 TEST(PdfWriter, APageDrawnInBandsGivesTheBytesOfTheWholePage)
 {
-    // A height that is no whole number of bands or of MCU rows: the last band and its last MCU row
-    // are short.
+    // Heights that are no whole number of bands or of MCU rows, so the last band and its last MCU
+    // row are short: seven bands, and two.
     if (util::worker_count() == 1)
         GTEST_SKIP() << "one thread encodes a whole image without restart markers, a drawn one with them";
-    Image page = noisy_page(1000, 1543);
-    PdfOptions options { .dpi = 600, .info = { .title = "Bands" } };
-    auto whole = encode_pdf(page, options);
-    ASSERT_TRUE(whole.ok()) << whole.message();
+    for (Size size : { Size { 1000, 1543 }, Size { 4700, 300 } }) {
+        SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+        Image page = noisy_page(size.width, size.height);
+        PdfOptions options { .dpi = 600, .info = { .title = "Bands" } };
+        auto whole = encode_pdf(page, options);
+        ASSERT_TRUE(whole.ok()) << whole.message();
 
-    std::atomic<int> calls = 0;
-    BandSource bands { .width = page.width(), .height = page.height(), .mode = Mode::RGB, .draw = [&](Image& band, int first_row) {
-                          ++calls;
-                          EXPECT_TRUE(std::all_of(band.data(), band.data() + band.byte_size(), [](std::uint8_t v) { return v == 255; }))
-                              << "a band arrives white";
-                          EXPECT_LE(band.height(), 512) << "never the whole page at once";
-                          for (int y = 0; y < band.height(); ++y)
-                              std::memcpy(band.row(y), page.row(first_row + y), page.stride());
-                          return util::Status();
-                      } };
-    std::vector<std::uint8_t> drawn;
-    util::Status written = write_pdf(bands, options, [&](std::span<const std::uint8_t> piece) {
-        drawn.insert(drawn.end(), piece.begin(), piece.end());
-        return util::Status();
-    });
-    ASSERT_TRUE(written.ok()) << written.message();
-    EXPECT_GT(calls.load(), 1);
-    EXPECT_TRUE(drawn == *whole) << "sizes " << drawn.size() << " and " << whole->size();
+        std::atomic<int> calls = 0;
+        BandSource bands { .width = page.width(), .height = page.height(), .mode = Mode::RGB, .draw = [&](Image& band, int first_row) {
+                              ++calls;
+                              EXPECT_TRUE(std::all_of(band.data(), band.data() + band.byte_size(), [](std::uint8_t v) { return v == 255; }))
+                                  << "a band arrives white";
+                              EXPECT_LE(band.height(), 512) << "never the whole page at once";
+                              for (int y = 0; y < band.height(); ++y)
+                                  std::memcpy(band.row(y), page.row(first_row + y), page.stride());
+                              return util::Status();
+                          } };
+        std::vector<std::uint8_t> drawn;
+        util::Status written = write_pdf(bands, options, [&](std::span<const std::uint8_t> piece) {
+            drawn.insert(drawn.end(), piece.begin(), piece.end());
+            return util::Status();
+        });
+        ASSERT_TRUE(written.ok()) << written.message();
+        EXPECT_GT(calls.load(), 1);
+        EXPECT_TRUE(drawn == *whole) << "sizes " << drawn.size() << " and " << whole->size();
+    }
 }
 
 TEST(PdfWriter, ABandThatCannotBeDrawnFailsTheSaveAndLeavesNoFile)

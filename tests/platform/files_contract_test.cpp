@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 
 using namespace kltest::files;
 
@@ -88,6 +89,7 @@ TEST(FilesContract, ASaveReplacesItsTargetOnlyWhenCompleteAndLeavesNothingBeside
         ASSERT_TRUE(dropped.ok()) << dropped.message();
         ASSERT_TRUE(dropped->write(std::string_view("half")).ok());
         EXPECT_EQ(entries(folder.path()).size(), 2u) << "the save is written beside its target";
+        EXPECT_EQ(dropped->temporary_path().rfind(folder / ("." + UNUSUAL_NAME + "."), 0), 0u) << dropped->temporary_path() << ": hidden";
     }
     EXPECT_EQ(read_file(target), "old");
     EXPECT_EQ(entries(folder.path()), std::vector<std::string> { UNUSUAL_NAME });
@@ -106,6 +108,36 @@ TEST(FilesContract, ASaveReplacesItsTargetOnlyWhenCompleteAndLeavesNothingBeside
     const std::string fresh = folder / "fresh.json";
     ASSERT_TRUE(platform::replace_file(fresh, bytes_of("{}"), { .new_file_mode = platform::NewFileMode::Private }).ok());
     EXPECT_EQ(read_file(fresh), "{}");
+}
+
+TEST(FilesContract, ASaveMovedToAnotherOwnerKeepsItsFileAndADescriptorClosesItself)
+{
+    Folder folder("contract-owners");
+    const std::string target = folder / "moved.txt";
+    std::optional<platform::ReplacingFile> owner;
+    {
+        auto made = platform::ReplacingFile::create(target);
+        ASSERT_TRUE(made.ok()) << made.message();
+        owner.emplace(std::move(*made));
+    } // the object moved from is gone, and must not take the file with it
+    ASSERT_TRUE(owner->write(std::string_view("moved")).ok());
+    ASSERT_TRUE(owner->commit().ok());
+    EXPECT_EQ(read_file(target), "moved");
+
+    // A descriptor closed on its way out leaves its number free: the next file opened takes it.
+    int first = -1;
+    {
+        platform::ReadableFile file = platform::open_for_reading(target);
+        ASSERT_TRUE(file);
+        first = file.fd.get();
+    }
+    platform::ReadableFile again = platform::open_for_reading(target);
+    EXPECT_EQ(again.fd.get(), first);
+    platform::UniqueFd taken = std::move(again.fd);
+    EXPECT_FALSE(again.fd);
+    taken.reset();
+    EXPECT_FALSE(taken);
+    EXPECT_EQ(platform::open_for_reading(target).fd.get(), first);
 }
 
 TEST(FilesContract, AReadOnlyTargetIsRefusedOrReplacedAndKeptReadOnlyAsAsked)

@@ -131,6 +131,21 @@ TEST(Files, ASaveCutShortLeavesTheTargetAsItWasAndNoTemporaryFile)
     }
 }
 
+TEST(Files, ASaveWhoseTemporaryFileWentMissingFailsAndLeavesTheTarget)
+{
+    ScratchFolder folder("files-lost-tmp");
+    std::string target = folder / "target";
+    write_file(target, "the old content");
+    auto save = platform::ReplacingFile::create(target);
+    ASSERT_TRUE(save.ok()) << save.message();
+    ASSERT_TRUE(save->write(std::string_view("new")).ok());
+    ASSERT_EQ(unlink(save->temporary_path().c_str()), 0); // someone tidied the folder while we wrote
+    util::Status committed = save->commit();
+    ASSERT_FALSE(committed.ok());
+    EXPECT_EQ(committed.message().rfind("Cannot save " + target + ": ", 0), 0u) << committed.message();
+    EXPECT_EQ(read_file(target), "the old content");
+}
+
 TEST(Files, AppendingRefusesWhatIsNotOurOwnRegularFile)
 {
     ScratchFolder folder("files-append");

@@ -477,6 +477,38 @@ TEST(A4Page, FivePairsKeepTheirBottomCutLineAndFurtherPairsAreLeftOff)
     EXPECT_EQ(std::memcmp(page->data(), from_seven->data(), page->byte_size()), 0) << "pairs six and seven are not placed";
 }
 
+TEST(CardStrip, DrawnIntoATargetBothCardsMustLieInsideIt)
+{
+    // At the divisor 14 the cards start 4 px (margin and frame) inside the strip and end 4 px before
+    // its bottom; the back ends 4 px before its right edge. A strip whose cards reach the target's
+    // edges exactly is drawn; one pixel further on any side, nothing is.
+    StripGeometry g = strip_geometry(14);
+    const int inset = g.pad + g.border_px, width = g.strip_w - 2 * inset, height = g.strip_h - 2 * inset;
+    struct Case {
+        int x, y, target_w, target_h;
+        bool fits;
+    };
+    const Case cases[] = {
+        { -inset, -inset, width, height, true },
+        { -inset - 1, -inset, width, height, false },
+        { -inset, -inset - 1, width, height, false },
+        { -inset, -inset, width - 1, height, false },
+        { -inset, -inset, width, height - 1, false },
+    };
+    for (const Case& c : cases) {
+        imaging::Image target = imaging::new_image(c.target_w, c.target_h, imaging::Mode::RGB, imaging::kWhite);
+        util::Status drawn = draw_card_strip(target, c.x, c.y, square_front(), back_side(), 14, SheetMode::Multi, "");
+        EXPECT_EQ(drawn.ok(), c.fits) << c.x << "," << c.y << " on " << c.target_w << "x" << c.target_h;
+        if (c.fits) {
+            EXPECT_TRUE(near(at(target, 0, 0), { 240, 240, 240 })) << "the front in the corner, its frame outside";
+            EXPECT_TRUE(near(at(target, c.target_w - 1, c.target_h - 1), { 200, 230, 210 })) << "the back in the opposite one";
+        } else {
+            EXPECT_EQ(drawn.message(), "The image does not fit where it was to be placed.");
+            EXPECT_TRUE(std::all_of(target.data(), target.data() + target.byte_size(), [](std::uint8_t v) { return v == 255; })) << "nothing drawn";
+        }
+    }
+}
+
 TEST(A4Page, DrawnInBandsItIsTheComposedPageRowForRow)
 {
     PrintQueue cards = mixed_pairs();

@@ -36,6 +36,12 @@ TEST(ZoomRules, FitTakesTheTighterAxisOfTheCanvasLessItsMarginWithinItsBounds)
     };
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(RULES.fit(c.canvas, c.image), c.zoom) << c.why;
+
+    // Without a margin, least box or ceiling to hide it, a side of one pixel, or of none, counts as one.
+    constexpr tk::ZoomRules OPEN { .least_fit_box = { 1, 1 }, .fit_maximum = 1000, .least_zoom = 0.001 };
+    EXPECT_DOUBLE_EQ(OPEN.fit({ 3, 3 }, { 1, 1 }), 3.0);
+    EXPECT_DOUBLE_EQ(OPEN.fit({ 3, 300 }, { 0, 1 }), 3.0);
+    EXPECT_DOUBLE_EQ(OPEN.fit({ 300, 3 }, { 1, 0 }), 3.0);
 }
 
 TEST(ZoomRules, StepsAndWheelMultiplyByTheirOwnFactorsAndStayWithinTheBounds)
