@@ -171,6 +171,17 @@ TEST_F(CropDialogs, EveryNextStepButtonGivesItsOwnAnswerAndTheCloseBoxGivesDone)
             tk::Toplevel window = dialog->window();
             pump();
             EXPECT_EQ(window.height(), stage == CropMode::Front ? 385 : 350);
+            if (i == 0) {
+                // Its heading, its line and every answer are on show; it stays its size over its parent.
+                const char* heading[] = { "✓ Front Side Captured", "✓ Back Side Captured", "✓ Photo Optimization Complete" };
+                const char* line[] = { "Choose your next step.", "Both sides ready. Process photo if needed.", "Proceed to final review and queueing." };
+                for (const char* text : { heading[static_cast<std::size_t>(stage)], line[static_cast<std::size_t>(stage)] })
+                    EXPECT_TRUE(!find_by_text(window, text).empty() && find_by_text(window, text).is_mapped()) << text;
+                for (const NextStepOption& option : offered.options)
+                    EXPECT_TRUE(find_by_text(window, option.text).is_mapped()) << option.text;
+                EXPECT_EQ(tk::call_text({ "wm", "resizable", window.path() }), "0 0");
+                EXPECT_EQ(tk::call_text({ "wm", "transient", window.path() }), host().path());
+            }
             NextStep expected = NextStep::Done;
             if (i < offered.options.size()) {
                 press(window, offered.options[i].text);
