@@ -135,6 +135,27 @@ TEST_F(ConfigStoreTest, NestingAndSizeAreBoundedAndBracketsInTextsDoNotCount)
     EXPECT_EQ(text.error, "The file is larger than 1048576 bytes: " + config.string());
 }
 
+TEST_F(ConfigStoreTest, TheReaderTellsAMissingFileFromOneItCannotRead)
+{
+    using Kind = kestrolane::ConfigFileText::Kind;
+    EXPECT_EQ(kestrolane::read_config_text(config.string()).kind, Kind::Missing);
+    EXPECT_EQ(kestrolane::read_config_text("").kind, Kind::Unreadable);
+    fs::create_directory(config);
+    EXPECT_EQ(kestrolane::read_config_text(config.string()).kind, Kind::Unreadable) << "a folder in its place";
+    fs::remove(config);
+    if (testing_support::has_special_files()) {
+        ASSERT_TRUE(testing_support::make_named_pipe(config.string()));
+        kestrolane::ConfigFileText pipe = kestrolane::read_config_text(config.string());
+        EXPECT_EQ(pipe.kind, Kind::Unreadable);
+        EXPECT_EQ(pipe.error, "Not a regular file: " + config.string());
+        fs::remove(config);
+    }
+    write_bytes(config, "{}");
+    kestrolane::ConfigFileText read = kestrolane::read_config_text(config.string());
+    EXPECT_EQ(read.kind, Kind::Read);
+    EXPECT_EQ(read.text, "{}");
+}
+
 TEST_F(ConfigStoreTest, NonAsciiNamesAreStoredAsUtf8AndReadBackByEveryReader)
 {
     const std::string name = "Imprimante Ünïcødé 打印机 🖨️";

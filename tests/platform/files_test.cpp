@@ -1,6 +1,7 @@
 // Reading and saving files on POSIX, beyond the contract every system keeps (files_contract_test.cpp,
 // with this system's examples in files_examples.cpp): a save keeps the mode and group of the file it
 // replaces, never follows a link, and one that fails half-way leaves the old file and nothing else.
+#include "files_contract.hpp"
 #include "platform/files.hpp"
 #include "test_helpers.hpp"
 
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 using kltest::read_file;
+using kltest::files::entries; // the names in a folder, to see that a save left nothing beside its target
 using kltest::ScratchFolder;
 using kltest::write_file;
 namespace fs = std::filesystem;
@@ -32,15 +34,6 @@ std::span<const std::uint8_t> bytes_of(const std::string& text)
     return { reinterpret_cast<const std::uint8_t*>(text.data()), text.size() };
 }
 
-// The names in `folder`, to see that a save left nothing beside its target.
-std::vector<std::string> entries(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 } // namespace
 

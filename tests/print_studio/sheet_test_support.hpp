@@ -5,6 +5,7 @@
 #include "print_studio/queue_owner.hpp"
 #include "tk/interpreter.hpp"
 #include "tk/widget.hpp"
+#include "tk_harness.hpp"
 #include "../platform/test_helpers.hpp"
 
 #include <chrono>
@@ -93,9 +94,7 @@ inline std::vector<std::string> sheet_layout(const tk::Widget& win)
         const tk::Widget& w = todo[i];
         std::string cls = w.widget_class(), line = cls;
         if (cls == "Label" || cls == "Button") {
-            std::string font = w.cget("-font");
-            line += " \"" + w.cget("-text") + "\" " + tk::call_text({ "font", "actual", font, "-size" }) + " "
-                + tk::call_text({ "font", "actual", font, "-weight" }) + " " + w.cget("-bg") + "/" + w.cget("-fg");
+            line += " \"" + w.cget("-text") + "\" " + testing_support::font_look(w) + " " + w.cget("-bg") + "/" + w.cget("-fg");
         } else {
             line += " " + w.cget("-bg");
         }

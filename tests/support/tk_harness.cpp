@@ -82,7 +82,14 @@ tk::Widget find_by_text(const tk::Widget& top, std::string_view text)
 std::string font_look(const tk::Widget& widget)
 {
     const std::string font = widget.cget("-font");
-    return tk::call_text({ "font", "actual", font, "-size" }) + " " + tk::call_text({ "font", "actual", font, "-weight" });
+    // The size and weight the window asked for, read from its font description ("{DejaVu Sans} 9
+    // bold"): Tk on Windows reports a matched font's size after its own pixel rounding, so a 9-point
+    // font reads 10 there. A named font has no description to read and is asked what it is.
+    if (tk::call_text({ "llength", font }) == "1")
+        return tk::call_text({ "font", "actual", font, "-size" }) + " " + tk::call_text({ "font", "actual", font, "-weight" });
+    const std::string styles = tk::call_text({ "lrange", font, "2", "end" });
+    const bool bold = tk::call_text({ "lsearch", "-exact", styles, "bold" }) != "-1";
+    return tk::call_text({ "lindex", font, "1" }) + (bold ? " bold" : " normal");
 }
 
 void expect_look(const tk::Widget& widget, std::string_view what, const OptionValues& configured, const OptionValues& placed)

@@ -16,22 +16,6 @@ using namespace passport_testing;
 using testing_support::PdfPrintVerb;
 namespace fs = std::filesystem;
 
-namespace {
-
-// The verb's command runs apart from us: its copy, once a whole PDF (ended by its "%%EOF" line).
-std::string whole_copy(const std::string& path)
-{
-    for (int i = 0; i < 600; ++i) {
-        std::string bytes = kltest::read_file(path);
-        if (bytes.find("%%EOF", bytes.size() < 16 ? 0 : bytes.size() - 16) != std::string::npos)
-            return bytes;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return {};
-}
-
-} // namespace
-
 TEST_F(PassportOutputTest, AJobThroughTheSpoolerReachesTheConfiguredPrinterAndLeavesNoFile)
 {
     // Held as a copy: the C library's pointer into the environment goes when the fixture sets a variable.
@@ -86,7 +70,7 @@ TEST_F(PassportOutputTest, WithoutPrinterSupportThePrintVerbsCommandReceivesTheW
     press_print();
     expect_told(DialogCall::Kind::Info, "Success", "Print job sent.");
 
-    std::string copy = whole_copy(received);
+    std::string copy = testing_support::whole_pdf_copy(received);
     ASSERT_FALSE(copy.empty()) << "the print verb's command wrote no whole PDF to " << received;
     std::vector<std::string> files = passport_print_files();
     ASSERT_EQ(files.size(), 1u) << "the print file waits for its delay";

@@ -47,17 +47,6 @@ protected:
     }
 };
 
-// The verb's command runs apart from us: its copy, once a whole PDF (ended by its "%%EOF" line).
-std::string whole_copy(const std::string& path)
-{
-    for (int i = 0; i < 600; ++i) {
-        std::string bytes = kltest::read_file(path);
-        if (bytes.find("%%EOF", bytes.size() < 16 ? 0 : bytes.size() - 16) != std::string::npos)
-            return bytes;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return {};
-}
 
 } // namespace
 
@@ -71,7 +60,7 @@ TEST_F(EngineThroughTheShell, ThePrintVerbsCommandReceivesTheWholePrintFileWhich
     expect_sent();
     EXPECT_EQ(boxes->shown[0].print_files, 1u);
 
-    std::string copy = whole_copy(received);
+    std::string copy = testing_support::whole_pdf_copy(received);
     ASSERT_FALSE(copy.empty()) << "the print verb's command wrote no whole PDF to " << received;
     std::vector<std::string> files = print_files();
     ASSERT_EQ(files.size(), 1u) << "the print file waits for its delay";

@@ -8,10 +8,28 @@
 
 #include <windows.h>
 
+#include <chrono>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace testing_support {
+
+// The verb's command runs apart from the test: what it copied to `path`, once that is a whole PDF
+// (ended by its "%%EOF" line); empty when no whole copy came within a minute.
+inline std::string whole_pdf_copy(const std::string& path)
+{
+    for (int i = 0; i < 600; ++i) {
+        std::ifstream in(path, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (bytes.find("%%EOF", bytes.size() < 16 ? 0 : bytes.size() - 16) != std::string::npos)
+            return bytes;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return {};
+}
 
 class PdfPrintVerb {
 public:
