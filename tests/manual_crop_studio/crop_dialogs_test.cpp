@@ -171,6 +171,17 @@ TEST_F(CropDialogs, EveryNextStepButtonGivesItsOwnAnswerAndTheCloseBoxGivesDone)
             tk::Toplevel window = dialog->window();
             pump();
             EXPECT_EQ(window.height(), stage == CropMode::Front ? 385 : 350);
+            if (i == 0) {
+                // Its heading, its line and every answer are on show; it stays its size over its parent.
+                const char* heading[] = { "✓ Front Side Captured", "✓ Back Side Captured", "✓ Photo Optimization Complete" };
+                const char* line[] = { "Choose your next step.", "Both sides ready. Process photo if needed.", "Proceed to final review and queueing." };
+                for (const char* text : { heading[static_cast<std::size_t>(stage)], line[static_cast<std::size_t>(stage)] })
+                    EXPECT_TRUE(!find_by_text(window, text).empty() && find_by_text(window, text).is_mapped()) << text;
+                for (const NextStepOption& option : offered.options)
+                    EXPECT_TRUE(find_by_text(window, option.text).is_mapped()) << option.text;
+                EXPECT_EQ(tk::call_text({ "wm", "resizable", window.path() }), "0 0");
+                EXPECT_EQ(tk::call_text({ "wm", "transient", window.path() }), host().path());
+            }
             NextStep expected = NextStep::Done;
             if (i < offered.options.size()) {
                 press(window, offered.options[i].text);
@@ -237,7 +248,11 @@ protected:
 TEST_F(Enhancer, ApplyRunsTheChainOnTheFullPhotoInItsWorkerAndHandsItOverOnce)
 {
     imaging::Image grey = imaging::convert(face(1400, 1000), imaging::Mode::L);
-    PhotoEnhancer* enhancer = open(grey);
+    int workers = 0;
+    PhotoEnhancer* enhancer = open(grey, enhance_photo, [&workers](std::function<void()> work) {
+        ++workers;
+        return std::jthread(std::move(work));
+    });
     ASSERT_NE(enhancer, nullptr);
     tk::Toplevel window = enhancer->window();
     EXPECT_EQ(enhancer->preview_source().width(), 1100);
@@ -246,6 +261,8 @@ TEST_F(Enhancer, ApplyRunsTheChainOnTheFullPhotoInItsWorkerAndHandsItOverOnce)
     EXPECT_TRUE(enhancer->working());
     EXPECT_FALSE(find_by_text(window, "ENCODING...").empty());
     press(window, "ENCODING..."); // a second Apply while the first runs does nothing
+    enhancer->apply(); // nor does a call past the disabled button
+    EXPECT_EQ(workers, 1);
     wait_for_worker(enhancer, window);
     EXPECT_FALSE(window.exists());
     ASSERT_EQ(m_received.size(), 1u);
@@ -313,6 +330,11 @@ TEST_F(Enhancer, ThePreviewShowsTheSlidersSettings)
         if (widget.widget_class() == "Scale" || widget.widget_class() == "TScale")
             sliders.push_back(widget);
     ASSERT_EQ(sliders.size(), 4u); // brightness, contrast, colour, sharpness, top to bottom
+    const std::pair<double, double> ranges[] = { { 0.75, 1.3 }, { 0.75, 1.35 }, { 0.75, 1.35 }, { 0.5, 2.0 } };
+    for (std::size_t i = 0; i < sliders.size(); ++i) {
+        EXPECT_DOUBLE_EQ(std::stod(tk::call_text({ sliders[i].path(), "cget", "-from" })), ranges[i].first) << i;
+        EXPECT_DOUBLE_EQ(std::stod(tk::call_text({ sliders[i].path(), "cget", "-to" })), ranges[i].second) << i;
+    }
     const PhotoSettings wanted { .brightness = 1.25, .contrast = 0.8, .color = 1.3, .sharpness = 1.9 };
     const double values[] = { wanted.brightness, wanted.contrast, wanted.color, wanted.sharpness };
     for (std::size_t i = 0; i < sliders.size(); ++i)

@@ -80,6 +80,9 @@ TEST(CropGeometry, OnPageIncludesTheEdgesOfTheUntruncatedExtent)
     EXPECT_TRUE(on_page(view, { 101, 50 }, 60.5, 45));
     EXPECT_FALSE(on_page(view, { 101, 50 }, 60.6, 45));
     EXPECT_FALSE(on_page(view, { 101, 50 }, 9, 30));
+    EXPECT_TRUE(on_page(view, { 101, 50 }, 30, 45));
+    EXPECT_FALSE(on_page(view, { 101, 50 }, 30, 45.1));
+    EXPECT_FALSE(on_page(view, { 101, 50 }, 30, 19.9));
 }
 
 TEST(CropGeometry, ZoomTextRoundsHalvesToEven)
@@ -136,9 +139,14 @@ TEST(CropGeometry, WindowsAndResultBoxesShrinkToLowScreens)
     EXPECT_EQ(window_size_on_screen({ 1450, 880 }, { 300, 200 }), (imaging::Size { 320, 240 }));
     EXPECT_EQ(result_box_height(880), 160);
     EXPECT_EQ(result_box_height(688), 160);
+    EXPECT_EQ(result_box_height(639), 148); // 159 px fixed: 480 / 3 − 12
     EXPECT_EQ(result_box_height(640), 148);
+    EXPECT_EQ(result_box_height(641), 148); // 482 / 3 taken whole
     EXPECT_EQ(result_box_height(300), 90);
+    EXPECT_EQ(final_preview_box(719), (imaging::Size { 450, 155 })); // 110 px fixed: 609 / 3 − 48
     EXPECT_EQ(final_preview_box(720), (imaging::Size { 450, 155 }));
+    EXPECT_EQ(final_preview_box(721), (imaging::Size { 450, 155 })); // 611 / 3 taken whole
+    EXPECT_EQ(final_preview_box(300), (imaging::Size { 450, 60 }));  // never below 60
     EXPECT_EQ(final_preview_box(880), (imaging::Size { 450, 160 }));
     EXPECT_EQ(final_preview_box(640), (imaging::Size { 450, 128 }));
 }

@@ -225,10 +225,12 @@ TEST_F(ManualCropView, TheFinalPreviewTellsEachSideByItsOwnCrop)
         std::vector<CropMode> cropped;
         const char* info;
         std::array<Hue, 3> panels; // front, back, photo; Other for "Pending"
+        const char* info_without_last; // after the last crop is cleared and the preview asked for again
     } cases[] = {
-        { { CropMode::Front }, "FRONT: Ready\n\nBACK: Pending\n\nPHOTO: Pending", { Hue::Blue, Hue::Other, Hue::Other } },
-        { { CropMode::Back }, "FRONT: Pending\n\nBACK: Ready\n\nPHOTO: Pending", { Hue::Other, Hue::Green, Hue::Other } },
-        { { CropMode::Back, CropMode::Photo }, "FRONT: Pending\n\nBACK: Ready\n\nPHOTO: Ready", { Hue::Other, Hue::Green, Hue::Red } },
+        { { CropMode::Front }, "FRONT: Ready\n\nBACK: Pending\n\nPHOTO: Pending", { Hue::Blue, Hue::Other, Hue::Other }, nullptr },
+        { { CropMode::Back }, "FRONT: Pending\n\nBACK: Ready\n\nPHOTO: Pending", { Hue::Other, Hue::Green, Hue::Other }, nullptr },
+        { { CropMode::Back, CropMode::Photo }, "FRONT: Pending\n\nBACK: Ready\n\nPHOTO: Ready", { Hue::Other, Hue::Green, Hue::Red },
+            "FRONT: Pending\n\nBACK: Ready\n\nPHOTO: Pending" },
     };
     const std::array<imaging::Box, 3> boxes { BLUE_BLOCK, GREEN_BLOCK, RED_BLOCK };
     for (const auto& c : cases) {
@@ -260,6 +262,18 @@ TEST_F(ManualCropView, TheFinalPreviewTellsEachSideByItsOwnCrop)
         };
         EXPECT_EQ(holder_size("✓ FINAL PRINT PREVIEW").height, 62) << "the header";
         EXPECT_EQ(holder_size("✕ Close").width, 245) << "the left column";
+        if (c.info_without_last) {
+            // Asked for again while open, the same preview reads the crops again.
+            studio->set_mode(c.cropped.back());
+            studio->clear_current();
+            studio->final_preview();
+            pump();
+            ASSERT_EQ(studio->final_window(), preview) << "never a second preview";
+            EXPECT_EQ(preview->info_text(), c.info_without_last);
+            const tk::Label& cleared = preview->panels()[static_cast<std::size_t>(c.cropped.back())];
+            EXPECT_EQ(cleared.cget("-text"), "Pending");
+            EXPECT_EQ(cleared.cget("-image"), "");
+        }
         // Its close box goes through its own close: the studio forgets it and takes the grab back.
         const tk::Toplevel preview_window = preview->window();
         tk::call({ tk::call_text({ "wm", "protocol", preview_window.path(), "WM_DELETE_WINDOW" }) });

@@ -174,6 +174,11 @@ TEST_F(ManualCropWindow, JpegAndPngOpenAsOnePageAndBlankPaperIsNoCrop)
 TEST_F(ManualCropWindow, TheViewportResamplesOnlyForANewZoomAndADragKeepsItsPressPointOnThePage)
 {
     ManualCropWorkspace* studio = loaded_card_studio();
+    // A document opens fitted into the canvas less its margin of 25, whatever the zoom was before.
+    auto fitted_zoom = [this, studio] {
+        return std::min((studio->canvas_size().width - 25.0) / page_size(studio).width, (studio->canvas_size().height - 25.0) / page_size(studio).height);
+    };
+    EXPECT_DOUBLE_EQ(studio->zoom(), fitted_zoom());
     const int fitted = studio->resample_count();
     // 400 %: one resample of what the canvas shows, the same picture again for a box redraw.
     for (int i = 0; i < 30; ++i)
@@ -186,6 +191,8 @@ TEST_F(ManualCropWindow, TheViewportResamplesOnlyForANewZoomAndADragKeepsItsPres
     ASSERT_FALSE(items.empty());
     const imaging::Image shown = photo_pixels(items[0].image);
     EXPECT_LE(shown.width(), studio->canvas_size().width + 8) << "only what the canvas shows is resampled";
+    load(studio, m_dir / "card.pdf");
+    EXPECT_DOUBLE_EQ(studio->zoom(), fitted_zoom()) << "a new document is fitted again";
 
     press(studio->window(), "FIT");
     const ViewMapping fit = studio->mapping();
@@ -218,6 +225,7 @@ TEST_F(ManualCropWindow, ACardGoesFromThreeCropsThroughTheEnhancerAndThePreviewT
     ASSERT_EQ(studio->session().boxes().size(), 1u);
     const int front_width = studio->session().boxes()[0].second.width();
     answer_next_step("🟩  Extract Back Side");
+    EXPECT_EQ(tk::grab_current().path(), studio->window().path()) << "the grab comes back from the next step";
     EXPECT_EQ(studio->mode(), CropMode::Back);
     EXPECT_EQ(studio->status(), "Mode: BACK — Please select the area on the document.");
     drag(studio, page_box(card_fixtures::BACK_AREA, { 0, 0, 1, 1 }, page));
@@ -284,10 +292,13 @@ TEST_F(ManualCropWindow, AFullQueueRefusesThePairAndBringsBothWindowsBack)
     crop_front_and_back(studio);
     for (int i = 0; i < 5; ++i)
         m_master->shared_print_queue().push_back({ imaging::new_image(10, 10, imaging::Mode::RGB, {}), imaging::new_image(10, 10, imaging::Mode::RGB, {}) });
-    press(studio->window(), "👁 View Final Output");
+    // The back cut again, and its next step's review: the preview keeps the grab it took.
+    drag(studio, page_box(card_fixtures::BACK_AREA, { 0, 0, 1, 1 }, page_size(studio)));
+    answer_next_step("✓  Review Final Output");
     pump();
     tk::Toplevel preview = window_titled(PREVIEW_TITLE);
     ASSERT_FALSE(preview.empty());
+    EXPECT_EQ(tk::grab_current().path(), preview.path());
     press(studio->window(), "👁 View Final Output");
     EXPECT_EQ(studio->final_window()->window().path(), preview.path()) << "never a second preview";
     dialogs().clear();
