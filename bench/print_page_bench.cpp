@@ -143,7 +143,9 @@ Figure press_print_now(int pairs, const std::string& printer, bool printer_suppo
     });
 }
 
-// The page alone, composed from the pairs as a press composes it, in a process of its own.
+// The page alone, composed whole from the pairs as a print job takes it, and the PDF alone, drawn
+// band by band into the file as a press saves it, each in a process of its own (ms: the PDF, with
+// the user CPU time of one save in compose_ms's place when asked for).
 double compose_only(int pairs, int repeats, int cores = 0)
 {
     Figure figure = bench::in_child<Figure>([&] {
@@ -154,6 +156,28 @@ double compose_only(int pairs, int repeats, int cores = 0)
         return Figure { bench::median_ms(repeats, [&] { (void)compose_a4_page(cards, SheetMode::Multi, DEFAULT_CARD_TYPE); }) };
     });
     return figure.ms;
+}
+
+Figure pdf_only(int pairs, const std::string& path, int repeats, int cores = 0)
+{
+    return bench::in_child<Figure>([&] {
+        if (cores > 0 && !bench::use_cores(cores))
+            return Figure {};
+        platform::return_large_blocks_to_system();
+        PrintQueue cards = make_pairs(pairs);
+        auto save = [&] {
+            auto page = a4_print_page(cards, SheetMode::Multi, DEFAULT_CARD_TYPE);
+            if (!page || !page->save_pdf(path, { .dpi = PAGE_DPI, .jpeg_quality = 95 }))
+                std::fprintf(stderr, "the PDF was not saved\n");
+        };
+        save();
+        rusage before {}, after {};
+        getrusage(RUSAGE_SELF, &before);
+        double ms = bench::median_ms(repeats, save);
+        getrusage(RUSAGE_SELF, &after);
+        auto cpu_ms = [](const rusage& usage) { return usage.ru_utime.tv_sec * 1e3 + usage.ru_utime.tv_usec / 1e3; };
+        return Figure { ms, (cpu_ms(after) - cpu_ms(before)) / repeats };
+    });
 }
 
 Figure pillow(const std::string& front_raw, const std::string& back_raw, int pairs, const std::string& out_pdf, int repeats)
@@ -214,6 +238,9 @@ int main(int argc, char** argv)
         ours.compose_ms = compose_only(pairs, repeats, all);
         report(std::to_string(pairs) + " pair(s), PDF, " + std::to_string(all) + " cores", ours, theirs,
             pairs == 5 ? "<= 90 ms, >= 10x Pillow, <= 160 MiB" : "");
+        Figure pdf = pdf_only(pairs, std::string(folder) + "/alone.pdf", repeats, all);
+        std::printf("%-34s %9s %11.1f %11s %13s %8s %9.0f   (user CPU a save: %.1f ms)\n", "  its PDF alone, no window", "", pdf.ms, "", "", "",
+            pdf.peak_kib / 1024.0, pdf.compose_ms);
         const char* queue = std::getenv("KL_CUPS_FILE_QUEUE");
         if (queue && std::getenv("CUPS_SERVER"))
             report(std::to_string(pairs) + " pair(s), file-device queue", press_print_now(pairs, queue, true, folder, repeats, all), theirs, "");

@@ -20,16 +20,6 @@ long long half_floor(long long value) { return static_cast<long long>(std::floor
 
 } // namespace
 
-double fit_zoom(imaging::Size canvas, imaging::Size image)
-{
-    const double cw = std::max(FIT_MIN_WIDTH, canvas.width - FIT_MARGIN);
-    const double ch = std::max(FIT_MIN_HEIGHT, canvas.height - FIT_MARGIN);
-    const double zoom = std::min(cw / std::max(image.width, 1), ch / std::max(image.height, 1));
-    return std::max(MIN_ZOOM, std::min(FIT_MAX_ZOOM, zoom));
-}
-
-double clamp_zoom(double zoom) { return std::max(MIN_ZOOM, std::min(MAX_ZOOM, zoom)); }
-
 bool moves_left(DragMode mode) { return mode == DragMode::NW || mode == DragMode::SW || mode == DragMode::W; }
 bool moves_right(DragMode mode) { return mode == DragMode::NE || mode == DragMode::SE || mode == DragMode::E; }
 bool moves_top(DragMode mode) { return mode == DragMode::NW || mode == DragMode::N || mode == DragMode::NE; }

@@ -4,6 +4,7 @@
 // output's proportions and one step of a drag. Boxes are whole image pixels (right and bottom
 // exclusive); a step computes in fractions and truncates what it stores.
 #include "imaging/geometry.hpp"
+#include "tk/zoom_rules.hpp"
 
 #include <array>
 #include <optional>
@@ -13,20 +14,16 @@ namespace doc_resize {
 
 // ----- view
 
-// Smallest area the image is fitted into, whatever the canvas's size, and the margin kept round it.
-inline constexpr int FIT_MIN_WIDTH = 400;
-inline constexpr int FIT_MIN_HEIGHT = 250;
-inline constexpr int FIT_MARGIN = 30;
-inline constexpr double FIT_MAX_ZOOM = 2.5;
-inline constexpr double MIN_ZOOM = 0.05;
-inline constexpr double MAX_ZOOM = 4.0;
-inline constexpr double WHEEL_IN = 1.08;
-inline constexpr double WHEEL_OUT = 0.92;
-
-// The zoom that fits the image into the canvas less its margin, within MIN_ZOOM..FIT_MAX_ZOOM.
-double fit_zoom(imaging::Size canvas, imaging::Size image);
-// The zoom a wheel step or a caller asks for, held within MIN_ZOOM..MAX_ZOOM.
-double clamp_zoom(double zoom);
+// The canvas's zoom: the image fitted inside the canvas less 30 px each way (at least 400 × 250) and
+// never above 250 %; the wheel within 5 %..400 %, × 1.08 in and × 0.92 out. There are no zoom buttons.
+inline constexpr tk::ZoomRules PHOTO_ZOOM_RULES {
+    .fit_margin = 30,
+    .least_fit_box = { 400, 250 },
+    .fit_maximum = 2.5,
+    .least_zoom = 0.05,
+    .most_zoom = 4.0,
+    .wheel_steps = { .in = 1.08, .out = 0.92 },
+};
 
 // An image position, in fractional pixels.
 struct ImagePoint {

@@ -1,13 +1,27 @@
 #pragma once
-// The arithmetic of the document resizer's edits: a dragged selection mapped to image pixels, and the
-// exact-resize dialog's reading of its fields.
+// The arithmetic of the document resizer's edits: its view's zoom rules, a dragged selection mapped to
+// image pixels, and the exact-resize dialog's reading of its fields.
 #include "imaging/geometry.hpp"
+#include "tk/zoom_rules.hpp"
 #include "util/result.hpp"
 
 #include <optional>
 #include <string_view>
 
 namespace doc_resize {
+
+// The view's zoom: the page fitted inside the canvas less 25 px each way (at least 300 × 250) and never
+// above 250 %; the buttons and the wheel within 5 %..400 %, "−" × 0.85, "+" × 1.15, the wheel × 1.08 in
+// and × 0.92 out.
+inline constexpr tk::ZoomRules DOC_ZOOM_RULES {
+    .fit_margin = 25,
+    .least_fit_box = { 300, 250 },
+    .fit_maximum = 2.5,
+    .least_zoom = 0.05,
+    .most_zoom = 4.0,
+    .button_steps = { .in = 1.15, .out = 0.85 },
+    .wheel_steps = { .in = 1.08, .out = 0.92 },
+};
 
 // Smallest crop the operator may make, in image pixels, in each direction.
 inline constexpr int kMinCropSide = 20;

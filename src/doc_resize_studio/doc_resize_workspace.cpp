@@ -6,6 +6,7 @@
 #include "doc_resize_studio/doc_loading.hpp"
 #include "doc_resize_studio/doc_resize_module.hpp"
 #include "doc_resize_studio/photo_signature_resize.hpp"
+#include "doc_resize_studio/resize_look.hpp"
 #include "imaging/pixel_maps.hpp"
 #include "tk/busy_cursor.hpp"
 #include "tk/dialogs.hpp"
@@ -23,8 +24,6 @@ namespace doc_resize {
 
 namespace {
 
-constexpr const char* HEADER_BG = "#f3f6fb";
-constexpr const char* VIEW_BG = "#06101c";
 // The info line has two forms: a redraw of the view writes two blanks beside the bullet, a refresh
 // after an edit one.
 constexpr const char* RENDER_INFO_SEPARATOR = "px  •  ";
@@ -43,29 +42,33 @@ std::string info_line(const imaging::Image& working, const char* separator, int 
 } // namespace
 
 DocResizeWorkspace::DocResizeWorkspace(const tk::Widget& parent)
-    : win(parent, { { "-background", BG } })
+    : win(parent, { { "-background", look::DOC_WINDOW } })
 {
     win.title("Kestrolane - Document Resizer");
     win.transient(parent);
     win.protocol("WM_DELETE_WINDOW", [this] { close(); });
-    center_window(1280, 820);
+    center_window();
     win.minsize(1050, 680);
     build_ui();
     m_first_fit = win.after(100, [this] { (void)fit(); });
 }
 
-void DocResizeWorkspace::center_window(int width, int height)
+imaging::Size resizer_window_size(imaging::Size screen)
 {
-    tk::update_idletasks();
-    const int sw = win.screen_width();
-    const int sh = win.screen_height();
-    win.centre_on_screen(std::min(width, std::max(900, sw - 40)), std::min(height, std::max(620, sh - 80)));
+    return tk::fit_to_screen(RESIZER_WINDOW_SIZE, screen, { 40, 80 }, { 900, 620 });
 }
 
-void DocResizeWorkspace::center_child(const tk::Toplevel& child, int width, int height)
+void DocResizeWorkspace::center_window()
 {
     tk::update_idletasks();
-    child.centre_on_screen(width, height);
+    const imaging::Size size = resizer_window_size({ win.screen_width(), win.screen_height() });
+    win.centre_on_screen(size.width, size.height);
+}
+
+void DocResizeWorkspace::center_child(const tk::Toplevel& child, imaging::Size size)
+{
+    tk::update_idletasks();
+    child.centre_on_screen(size.width, size.height);
 }
 
 void DocResizeWorkspace::close()
@@ -77,70 +80,72 @@ void DocResizeWorkspace::close()
     tk::guarded([this] { win.destroy(); });
 }
 
-tk::Button DocResizeWorkspace::make_button(const tk::Widget& parent, const std::string& text, const std::string& color,
-    std::function<void()> command, int width) const
-{
-    tk::Options options {
-        { "-text", text }, { "-bg", color }, { "-fg", "white" }, { "-activebackground", color },
-        { "-activeforeground", "white" }, { "-relief", "flat" }, { "-bd", 0 }, { "-cursor", "hand2" },
-        { "-font", tk::font("Segoe UI", 9, "bold") }, { "-command", std::move(command) }, { "-padx", 10 },
-        { "-pady", 8 },
-    };
-    if (width != 0)
-        options.emplace_back("-width", width);
-    return tk::Button(parent, options);
-}
-
 void DocResizeWorkspace::field_label(const tk::Widget& parent, const std::string& text, int col) const
 {
-    tk::Label label(parent, { { "-text", text }, { "-bg", PANEL }, { "-fg", MUTED }, { "-font", tk::font("Segoe UI", 7, "bold") } });
+    tk::Label label(parent, { { "-text", text }, { "-bg", look::DOC_PANEL }, { "-fg", look::DOC_MUTED }, { "-font", tk::font(look::FIELD_FONT) } });
     label.grid({ { "-row", 0 }, { "-column", col }, { "-padx", 5 }, { "-sticky", "w" } });
 }
 
 void DocResizeWorkspace::build_ui()
 {
-    tk::Frame top(win, { { "-bg", HEADER_BG }, { "-height", 84 } });
+    build_header();
+    build_notice();
+    build_fields();
+    build_viewer();
+    build_status_bar();
+    register_drop(m_canvas);
+}
+
+void DocResizeWorkspace::build_header()
+{
+    tk::Frame top(win, { { "-bg", look::HEADER }, { "-height", 84 } });
     top.pack({ { "-fill", "x" } });
     top.pack_propagate(false);
     // The packer gives space in packing order: the close button and the toolbar are packed before
     // the title, so that where the header is narrower than its contents (Windows' buttons are wider
     // than X11's, and the window is only 1240 wide on a 1280 screen) the title is cut, not a control.
-    tk::Frame brand(top, { { "-bg", HEADER_BG } });
-    tk::Label(brand, { { "-text", "▣" }, { "-fg", BLUE }, { "-bg", HEADER_BG }, { "-font", tk::font("Segoe UI", 27, "bold") } })
+    tk::Frame brand(top, { { "-bg", look::HEADER } });
+    tk::Label(brand, { { "-text", "▣" }, { "-fg", look::BLUE }, { "-bg", look::HEADER }, { "-font", tk::font(look::DOC_MARK_FONT) } })
         .pack({ { "-side", "left" }, { "-padx", tk::Word { 0, 10 } } });
-    tk::Label(brand, { { "-text", "DOC RESIZE" }, { "-fg", "#172033" }, { "-bg", HEADER_BG }, { "-font", tk::font("Segoe UI", 18, "bold") }, { "-anchor", "w" } })
+    tk::Label(brand, { { "-text", "DOC RESIZE" }, { "-fg", look::HEADING }, { "-bg", look::HEADER }, { "-font", tk::font(look::DOC_TITLE_FONT) }, { "-anchor", "w" } })
         .pack({ { "-side", "left" } });
-    tk::Frame toolbar(top, { { "-bg", HEADER_BG } });
-    const std::vector<std::tuple<std::string, std::string, std::function<void()>>> buttons {
-        { "▣\nOPEN", BLUE, [this] { open_file(); } },
-        { "PDF →\nJPG/PNG", BLUE, [this] { pdf_to_image(); } },
-        { "JPG/PNG →\nPDF", CYAN, [this] { image_to_pdf(); } },
-        { "PHOTO/SIGN\nCROP", ORANGE, [this] { open_photo_signature(); } },
-        { "▣\nSAVE", GREEN, [this] { export_document(); } },
-        { "✂\nCROP", ORANGE, [this] { enable_crop(); } },
-        { "↔\nRESIZE", BLUE, [this] { open_resize_dialog(); } },
-        { "↻\nROTATE", SLATE, [this] { rotate(); } },
-        { "↺\nRESET", SLATE, [this] { reset_current(); } },
-        { "⊠\nCLEAR", RED, [this] { clear_document(); } },
+    tk::Frame toolbar(top, { { "-bg", look::HEADER } });
+    const std::vector<std::tuple<std::string, const char*, std::function<void()>>> buttons {
+        { "▣\nOPEN", look::BLUE, [this] { open_file(); } },
+        { "PDF →\nJPG/PNG", look::BLUE, [this] { pdf_to_image(); } },
+        { "JPG/PNG →\nPDF", look::DOC_CYAN, [this] { image_to_pdf(); } },
+        { "PHOTO/SIGN\nCROP", look::ORANGE, [this] { open_photo_signature(); } },
+        { "▣\nSAVE", look::GREEN, [this] { export_document(); } },
+        { "✂\nCROP", look::ORANGE, [this] { enable_crop(); } },
+        { "↔\nRESIZE", look::BLUE, [this] { open_resize_dialog(); } },
+        { "↻\nROTATE", look::DOC_SLATE, [this] { rotate(); } },
+        { "↺\nRESET", look::DOC_SLATE, [this] { reset_current(); } },
+        { "⊠\nCLEAR", look::DOC_RED, [this] { clear_document(); } },
     };
     for (const auto& [text, colour, command] : buttons)
-        make_button(toolbar, text, colour, command, 9).pack({ { "-side", "left" }, { "-padx", 2 }, { "-fill", "y" } });
-    make_button(top, "✕ Close", "#334155", [this] { close(); }, 9)
+        tk::flat_button(toolbar, text, colour, look::DOC_BUTTON.of_width(9), command).pack({ { "-side", "left" }, { "-padx", 2 }, { "-fill", "y" } });
+    tk::flat_button(top, "✕ Close", look::DOC_DARK_BUTTON, look::DOC_BUTTON.of_width(9), [this] { close(); })
         .pack({ { "-side", "right" }, { "-padx", 18 }, { "-pady", 10 }, { "-fill", "y" } });
     toolbar.pack({ { "-side", "right" }, { "-fill", "y" }, { "-pady", 10 } });
     brand.pack({ { "-side", "left" }, { "-padx", tk::Word { 18, 16 } } });
+}
 
-    tk::Frame legal(win, { { "-bg", "#781b25" }, { "-height", 31 } });
+void DocResizeWorkspace::build_notice()
+{
+    tk::Frame legal(win, { { "-bg", look::NOTICE }, { "-height", 31 } });
     legal.pack({ { "-fill", "x" } });
     legal.pack_propagate(false);
-    tk::Label(legal, { { "-text", LEGAL_TEXT }, { "-fg", "#ffe4e6" }, { "-bg", "#781b25" }, { "-font", tk::font("Segoe UI", 8, "bold") }, { "-anchor", "w" } })
+    tk::Label(legal, { { "-text", LEGAL_TEXT }, { "-fg", look::NOTICE_TEXT }, { "-bg", look::NOTICE }, { "-font", tk::font(look::LABEL_FONT) }, { "-anchor", "w" } })
         .pack({ { "-fill", "x" }, { "-padx", 12 } });
+}
 
-    tk::Frame controls(win, { { "-bg", PANEL }, { "-height", 72 } });
+void DocResizeWorkspace::build_fields()
+{
+    tk::Frame controls(win, { { "-bg", look::DOC_PANEL }, { "-height", 72 } });
     controls.pack({ { "-fill", "x" }, { "-padx", 8 }, { "-pady", tk::Word { 8, 5 } } });
     controls.grid_propagate(false);
     field_label(controls, "DOCUMENT", 0);
-    tk::Label(controls, { { "-textvariable", file_var.name() }, { "-fg", "#38bdf8" }, { "-bg", PANEL }, { "-font", tk::font("Segoe UI", 8, "bold") }, { "-anchor", "w" } })
+    tk::Label(controls, { { "-textvariable", file_var.name() }, { "-fg", look::DOC_READOUT }, { "-bg", look::DOC_PANEL }, { "-font", tk::font(look::LABEL_FONT) }, { "-anchor", "w" } })
         .grid({ { "-row", 1 }, { "-column", 0 }, { "-padx", tk::Word { 12, 8 } }, { "-sticky", "w" } });
     field_label(controls, "PAGE", 1);
     m_page_combo = tk::Combobox(controls, { { "-textvariable", page_var.name() }, { "-state", "readonly" }, { "-width", 10 } });
@@ -153,16 +158,16 @@ void DocResizeWorkspace::build_ui()
     tk::ThemedEntry(controls, { { "-textvariable", width_var.name() }, { "-width", 9 } }).grid({ { "-row", 1 }, { "-column", 3 }, { "-padx", 4 } });
     field_label(controls, "HEIGHT", 4);
     tk::ThemedEntry(controls, { { "-textvariable", height_var.name() }, { "-width", 9 } }).grid({ { "-row", 1 }, { "-column", 4 }, { "-padx", 4 } });
-    tk::Checkbutton(controls, { { "-text", "✓ Keep ratio" }, { "-variable", lock_var.name() }, { "-fg", WHITE }, { "-bg", PANEL },
-                                  { "-selectcolor", PANEL2 }, { "-activebackground", PANEL }, { "-activeforeground", WHITE },
-                                  { "-font", tk::font("Segoe UI", 8, "bold") } })
+    tk::Checkbutton(controls, { { "-text", "✓ Keep ratio" }, { "-variable", lock_var.name() }, { "-fg", look::DOC_TEXT }, { "-bg", look::DOC_PANEL },
+                                  { "-selectcolor", look::DOC_BAR }, { "-activebackground", look::DOC_PANEL }, { "-activeforeground", look::DOC_TEXT },
+                                  { "-font", tk::font(look::LABEL_FONT) } })
         .grid({ { "-row", 1 }, { "-column", 5 }, { "-padx", 8 } });
     field_label(controls, "DPI", 6);
     tk::ThemedSpinbox(controls, { { "-textvariable", dpi_var.name() }, { "-from", 72 }, { "-to", 1200 }, { "-increment", 1 }, { "-width", 7 } })
         .grid({ { "-row", 1 }, { "-column", 6 }, { "-padx", 4 } });
-    tk::Label(controls, { { "-text", "Target" }, { "-fg", MUTED }, { "-bg", PANEL }, { "-font", tk::font("Segoe UI", 8, "bold") } })
+    tk::Label(controls, { { "-text", "Target" }, { "-fg", look::DOC_MUTED }, { "-bg", look::DOC_PANEL }, { "-font", tk::font(look::LABEL_FONT) } })
         .grid({ { "-row", 0 }, { "-column", 7 }, { "-padx", tk::Word { 10, 2 } }, { "-sticky", "w" } });
-    tk::Frame target_frame(controls, { { "-bg", PANEL } });
+    tk::Frame target_frame(controls, { { "-bg", look::DOC_PANEL } });
     tk::ThemedEntry(target_frame, { { "-textvariable", target_size_var.name() }, { "-width", 7 } }).pack({ { "-side", "left" } });
     tk::Combobox unit(target_frame, { { "-textvariable", target_unit_var.name() }, { "-state", "readonly" }, { "-width", 4 } });
     unit.set_values({ "KB", "MB" });
@@ -170,37 +175,43 @@ void DocResizeWorkspace::build_ui()
     target_frame.grid({ { "-row", 1 }, { "-column", 7 }, { "-padx", 4 }, { "-sticky", "w" } });
     m_page_combo.on_selected([this] { page_changed(); });
     controls.grid_columnconfigure(0, { { "-weight", 1 } });
+}
 
-    tk::Frame viewer(win, { { "-bg", VIEW_BG }, { "-bd", 0 } });
+void DocResizeWorkspace::build_viewer()
+{
+    tk::Frame viewer(win, { { "-bg", look::DOC_VIEW }, { "-bd", 0 } });
     viewer.pack({ { "-fill", "both" }, { "-expand", 1 }, { "-padx", 8 }, { "-pady", tk::Word { 0, 6 } } });
-    tk::Frame viewbar(viewer, { { "-bg", PANEL2 }, { "-height", 43 } });
+    tk::Frame viewbar(viewer, { { "-bg", look::DOC_BAR }, { "-height", 43 } });
     viewbar.pack({ { "-fill", "x" } });
     viewbar.pack_propagate(false);
-    make_button(viewbar, "−", "#334155", [this] { set_zoom(m_zoom * 0.85); }, 4)
+    tk::flat_button(viewbar, "−", look::DOC_DARK_BUTTON, look::DOC_BUTTON.of_width(4), [this] { zoom_step(tk::ZoomDirection::Out); })
         .pack({ { "-side", "left" }, { "-padx", tk::Word { 8, 2 } }, { "-pady", 5 } });
-    m_zoom_label = tk::Label(viewbar, { { "-text", "FIT" }, { "-fg", "#38bdf8" }, { "-bg", PANEL2 }, { "-font", tk::font("Segoe UI", 9, "bold") }, { "-width", 8 } });
+    m_zoom_label = tk::Label(viewbar, { { "-text", "FIT" }, { "-fg", look::DOC_READOUT }, { "-bg", look::DOC_BAR }, { "-font", tk::font(look::BUTTON_FONT) }, { "-width", 8 } });
     m_zoom_label.pack({ { "-side", "left" } });
-    make_button(viewbar, "+", "#334155", [this] { set_zoom(m_zoom * 1.15); }, 4).pack({ { "-side", "left" }, { "-padx", 2 }, { "-pady", 5 } });
-    make_button(viewbar, "FIT", "#475569", [this] { (void)fit(); }, 5).pack({ { "-side", "left" }, { "-padx", 6 }, { "-pady", 5 } });
-    m_view_info = tk::Label(viewbar, { { "-text", "No document loaded" }, { "-fg", MUTED }, { "-bg", PANEL2 }, { "-font", tk::font("Segoe UI", 8, "bold") } });
+    tk::flat_button(viewbar, "+", look::DOC_DARK_BUTTON, look::DOC_BUTTON.of_width(4), [this] { zoom_step(tk::ZoomDirection::In); })
+        .pack({ { "-side", "left" }, { "-padx", 2 }, { "-pady", 5 } });
+    tk::flat_button(viewbar, "FIT", look::DOC_SLATE, look::DOC_BUTTON.of_width(5), [this] { (void)fit(); }).pack({ { "-side", "left" }, { "-padx", 6 }, { "-pady", 5 } });
+    m_view_info = tk::Label(viewbar, { { "-text", "No document loaded" }, { "-fg", look::DOC_MUTED }, { "-bg", look::DOC_BAR }, { "-font", tk::font(look::LABEL_FONT) } });
     m_view_info.pack({ { "-side", "right" }, { "-padx", 12 } });
-    m_canvas = tk::Canvas(viewer, { { "-bg", VIEW_BG }, { "-highlightthickness", 0 }, { "-cursor", "crosshair" } });
+    m_canvas = tk::Canvas(viewer, { { "-bg", look::DOC_VIEW }, { "-highlightthickness", 0 }, { "-cursor", "crosshair" } });
     m_canvas.pack({ { "-fill", "both" }, { "-expand", 1 }, { "-padx", 8 }, { "-pady", 8 } });
-    m_view = tk::ZoomView(m_canvas);
+    m_view = tk::ZoomView(m_canvas, DOC_ZOOM_RULES);
     m_canvas.bind("<ButtonPress-1>", [this](const tk::Event& e) { crop_start(e); });
     m_canvas.bind("<B1-Motion>", [this](const tk::Event& e) { crop_move(e); });
     m_canvas.bind("<ButtonRelease-1>", [this](const tk::Event& e) { crop_end(e); });
     m_canvas.bind("<Configure>", [this](const tk::Event&) { schedule_fit(); });
-    m_canvas.bind_wheel([this](const tk::Event& e) { set_zoom(m_zoom * (e.delta > 0 ? 1.08 : 0.92)); });
+    m_canvas.bind_wheel([this](const tk::Event& e) { zoom_wheel(e.delta); });
+}
 
-    tk::Frame bottom(win, { { "-bg", PANEL2 }, { "-height", 32 } });
+void DocResizeWorkspace::build_status_bar()
+{
+    tk::Frame bottom(win, { { "-bg", look::DOC_BAR }, { "-height", 32 } });
     bottom.pack({ { "-fill", "x" }, { "-padx", 8 } });
     bottom.pack_propagate(false);
-    tk::Label(bottom, { { "-textvariable", status_var.name() }, { "-fg", "#cbd5e1" }, { "-bg", PANEL2 }, { "-font", tk::font("Segoe UI", 8) }, { "-anchor", "w" } })
+    tk::Label(bottom, { { "-textvariable", status_var.name() }, { "-fg", look::STATUS_TEXT }, { "-bg", look::DOC_BAR }, { "-font", tk::font(look::STATUS_FONT) }, { "-anchor", "w" } })
         .pack({ { "-side", "left" }, { "-fill", "x" }, { "-expand", 1 }, { "-padx", 10 } });
-    tk::Label(bottom, { { "-textvariable", page_count_var.name() }, { "-fg", "#38bdf8" }, { "-bg", PANEL2 }, { "-font", tk::font("Segoe UI", 8, "bold") } })
+    tk::Label(bottom, { { "-textvariable", page_count_var.name() }, { "-fg", look::DOC_READOUT }, { "-bg", look::DOC_BAR }, { "-font", tk::font(look::LABEL_FONT) } })
         .pack({ { "-side", "right" }, { "-padx", 10 } });
-    register_drop(m_canvas);
 }
 
 // A file dropped on the canvas loads as if it had been chosen in the open dialog; without the
@@ -341,7 +352,7 @@ void DocResizeWorkspace::crop_move(const tk::Event& event)
     if (!render().ok())
         return;
     m_canvas.create_rectangle(m_drag_start->first, m_drag_start->second, event.x, event.y,
-        { { "-outline", ORANGE }, { "-width", 2 }, { "-dash", tk::Word { 7, 4 } } });
+        { { "-outline", look::ORANGE }, { "-width", 2 }, { "-dash", tk::Word { 7, 4 } } });
 }
 
 void DocResizeWorkspace::crop_end(const tk::Event& event)
@@ -351,7 +362,7 @@ void DocResizeWorkspace::crop_end(const tk::Event& event)
     const auto [x1, y1] = *m_drag_start;
     m_drag_start.reset();
     const imaging::Image& working = *m_session.working();
-    const ViewMapping view { static_cast<double>(m_origin.first), static_cast<double>(m_origin.second), m_zoom };
+    const ViewMapping view { static_cast<double>(m_origin.first), static_cast<double>(m_origin.second), m_view.zoom() };
     std::optional<imaging::Box> box = crop_selection(x1, y1, event.x, event.y, view, { working.width(), working.height() });
     if (!box) {
         status_var.set("Selection too small.");
@@ -381,7 +392,7 @@ void DocResizeWorkspace::open_resize_dialog()
     }
     struct DialogState {
         DialogState(const tk::Widget& parent, const imaging::Image& image, bool keep_ratio)
-            : dialog(parent, { { "-bg", HEADER_BG } })
+            : dialog(parent, { { "-bg", look::HEADER } })
             , wv(std::to_string(image.width()))
             , hv(std::to_string(image.height()))
             , lock(keep_ratio)
@@ -397,22 +408,22 @@ void DocResizeWorkspace::open_resize_dialog()
     d.title("Kestrolane - Resize Document");
     d.transient(win);
     d.grab_set();
-    center_child(d, 520, 300);
-    tk::Label(d, { { "-text", "RESIZE DOCUMENT" }, { "-fg", "#172033" }, { "-bg", HEADER_BG }, { "-font", tk::font("Segoe UI", 16, "bold") } })
+    center_child(d, EXACT_RESIZE_DIALOG_SIZE);
+    tk::Label(d, { { "-text", "RESIZE DOCUMENT" }, { "-fg", look::HEADING }, { "-bg", look::HEADER }, { "-font", tk::font(look::DIALOG_TITLE_FONT) } })
         .pack({ { "-pady", tk::Word { 18, 3 } } });
-    tk::Label(d, { { "-text", "Set exact pixel dimensions. Keep ratio is optional." }, { "-fg", "#64748b" }, { "-bg", HEADER_BG },
-                     { "-font", tk::font("Segoe UI", 9) } })
+    tk::Label(d, { { "-text", "Set exact pixel dimensions. Keep ratio is optional." }, { "-fg", look::QUIET }, { "-bg", look::HEADER },
+                     { "-font", tk::font(look::DIALOG_TEXT_FONT) } })
         .pack({ { "-pady", tk::Word { 0, 15 } } });
-    tk::Frame fields(d, { { "-bg", HEADER_BG } });
+    tk::Frame fields(d, { { "-bg", look::HEADER } });
     fields.pack();
     tk::create("ttk::label", fields, { { "-text", "Width (px)" } }).grid({ { "-row", 0 }, { "-column", 0 }, { "-padx", 8 } });
     tk::create("ttk::label", fields, { { "-text", "Height (px)" } }).grid({ { "-row", 0 }, { "-column", 1 }, { "-padx", 8 } });
     tk::ThemedEntry(fields, { { "-textvariable", state->wv.name() }, { "-width", 15 } }).grid({ { "-row", 1 }, { "-column", 0 }, { "-padx", 8 }, { "-pady", 6 } });
     tk::ThemedEntry(fields, { { "-textvariable", state->hv.name() }, { "-width", 15 } }).grid({ { "-row", 1 }, { "-column", 1 }, { "-padx", 8 }, { "-pady", 6 } });
-    tk::Checkbutton(d, { { "-text", "✓ Maintain aspect ratio" }, { "-variable", state->lock.name() }, { "-fg", "#172033" }, { "-bg", HEADER_BG },
-                           { "-activebackground", HEADER_BG }, { "-font", tk::font("Segoe UI", 9, "bold") } })
+    tk::Checkbutton(d, { { "-text", "✓ Maintain aspect ratio" }, { "-variable", state->lock.name() }, { "-fg", look::HEADING }, { "-bg", look::HEADER },
+                           { "-activebackground", look::HEADER }, { "-font", tk::font(look::BUTTON_FONT) } })
         .pack({ { "-pady", 6 } });
-    tk::Frame row(d, { { "-bg", HEADER_BG } });
+    tk::Frame row(d, { { "-bg", look::HEADER } });
     row.pack({ { "-pady", 15 } });
     // The dialog's state lives in its buttons' commands, so it goes with the dialog.
     auto apply = [this, state] {
@@ -432,8 +443,9 @@ void DocResizeWorkspace::open_resize_dialog()
         }
         state->dialog.destroy();
     };
-    make_button(row, "✓ APPLY", BLUE, apply, 12).pack({ { "-side", "left" }, { "-padx", 5 } });
-    make_button(row, "CANCEL", "#64748b", [state] { state->dialog.destroy(); }, 12).pack({ { "-side", "left" }, { "-padx", 5 } });
+    tk::flat_button(row, "✓ APPLY", look::BLUE, look::DOC_BUTTON.of_width(12), apply).pack({ { "-side", "left" }, { "-padx", 5 } });
+    tk::flat_button(row, "CANCEL", look::QUIET, look::DOC_BUTTON.of_width(12), [state] { state->dialog.destroy(); })
+        .pack({ { "-side", "left" }, { "-padx", 5 } });
 }
 
 void DocResizeWorkspace::open_photo_signature()
@@ -455,7 +467,23 @@ void DocResizeWorkspace::set_zoom(double value)
 {
     if (!m_session.working())
         return;
-    m_zoom = std::clamp(value, 0.05, 4.0);
+    m_view.set_zoom(value);
+    (void)render();
+}
+
+void DocResizeWorkspace::zoom_step(tk::ZoomDirection direction)
+{
+    if (!m_session.working())
+        return;
+    m_view.step(direction);
+    (void)render();
+}
+
+void DocResizeWorkspace::zoom_wheel(int delta)
+{
+    if (!m_session.working())
+        return;
+    m_view.wheel(delta);
     (void)render();
 }
 
@@ -469,12 +497,9 @@ void DocResizeWorkspace::schedule_fit()
 
 util::Status DocResizeWorkspace::fit()
 {
-    const imaging::Image* working = m_session.working();
-    if (!working)
+    if (!m_session.working())
         return {};
-    const double cw = std::max(300, m_canvas.width() - 25);
-    const double ch = std::max(250, m_canvas.height() - 25);
-    m_zoom = std::clamp(std::min(cw / std::max(working->width(), 1), ch / std::max(working->height(), 1)), 0.05, 2.5);
+    m_view.fit();
     return render();
 }
 
@@ -483,11 +508,11 @@ util::Status DocResizeWorkspace::fit()
 util::Status DocResizeWorkspace::render()
 {
     const imaging::Image* working = m_session.working();
-    if (util::Status drawn = m_view.draw(m_zoom); !drawn.ok() || !working)
+    if (util::Status drawn = m_view.draw(); !drawn.ok() || !working)
         return drawn;
     const tk::ViewOrigin origin = m_view.origin();
     m_origin = { origin.x, origin.y };
-    m_zoom_label.configure({ { "-text", std::to_string(static_cast<long>(std::nearbyint(m_zoom * 100))) + "%" } });
+    m_zoom_label.configure({ { "-text", std::to_string(static_cast<long>(std::nearbyint(m_view.zoom() * 100))) + "%" } });
     util::Result<int> dpi = read_dpi();
     if (!dpi.ok())
         return dpi.error();

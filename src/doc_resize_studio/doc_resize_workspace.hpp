@@ -20,20 +20,15 @@
 
 namespace doc_resize {
 
+// The window's size on a screen: 1280 × 820, on a smaller screen the screen less 40 × 80 but never
+// under 900 × 620 (tk::fit_to_screen); it is centred on the screen at that size.
+inline constexpr imaging::Size RESIZER_WINDOW_SIZE { 1280, 820 };
+imaging::Size resizer_window_size(imaging::Size screen);
+// The exact-resize dialog, centred on the screen at its fixed size.
+inline constexpr imaging::Size EXACT_RESIZE_DIALOG_SIZE { 520, 300 };
+
 class DocResizeWorkspace {
 public:
-    static constexpr const char* BG = "#07111f";
-    static constexpr const char* PANEL = "#14233b";
-    static constexpr const char* PANEL2 = "#1b2d49";
-    static constexpr const char* WHITE = "#f8fafc";
-    static constexpr const char* MUTED = "#94a3b8";
-    static constexpr const char* BLUE = "#2563eb";
-    static constexpr const char* CYAN = "#06b6d4";
-    static constexpr const char* GREEN = "#10b981";
-    static constexpr const char* ORANGE = "#f59e0b";
-    static constexpr const char* RED = "#ef4444";
-    static constexpr const char* SLATE = "#475569";
-
     explicit DocResizeWorkspace(const tk::Widget& parent);
     virtual ~DocResizeWorkspace() = default;
     DocResizeWorkspace(const DocResizeWorkspace&) = delete;
@@ -54,7 +49,10 @@ public:
     void crop_end(const tk::Event& event);
     void rotate();
     void open_resize_dialog();
+    // A zoom asked for, a zoom button's step and one wheel event, by DOC_ZOOM_RULES; nothing without a page.
     void set_zoom(double value);
+    void zoom_step(tk::ZoomDirection direction);
+    void zoom_wheel(int delta);
     void schedule_fit();
     // The view's redraws fail only on a DPI field without a number, after the page is drawn.
     util::Status fit();
@@ -65,7 +63,7 @@ public:
     void open_photo_signature();
 
     const DocumentSession& session() const { return m_session; }
-    double zoom() const { return m_zoom; }
+    double zoom() const { return m_view.zoom(); }
     std::pair<int, int> origin() const { return m_origin; }
     bool crop_enabled() const { return m_crop_enabled; }
     const tk::Canvas& canvas() const { return m_canvas; }
@@ -82,12 +80,17 @@ protected:
     tk::Toplevel win;
 
 private:
-    void center_window(int width, int height);
-    static void center_child(const tk::Toplevel& child, int width, int height);
-    tk::Button make_button(const tk::Widget& parent, const std::string& text, const std::string& color,
-        std::function<void()> command, int width = 0) const;
+    void center_window();
+    static void center_child(const tk::Toplevel& child, imaging::Size size);
     void field_label(const tk::Widget& parent, const std::string& text, int col) const;
+    // The window from the top: header (brand, tools, close), legal notice, fields, the view with its
+    // bar, status bar.
     void build_ui();
+    void build_header();
+    void build_notice();
+    void build_fields();
+    void build_viewer();
+    void build_status_bar();
     void register_drop(const tk::Widget& widget);
     util::Status refresh(const std::string& status);
     void update_size_fields();
@@ -97,7 +100,6 @@ private:
     DocumentSession::Runner busy_runner();
 
     DocumentSession m_session;
-    double m_zoom = 1.0;
     std::pair<int, int> m_origin { 0, 0 };
     std::optional<std::pair<int, int>> m_drag_start;
     bool m_crop_enabled = false;

@@ -1,6 +1,7 @@
 #include "doc_resize_studio/photo_signature_resize.hpp"
 
 #include "doc_resize_studio/doc_resize_module.hpp"
+#include "doc_resize_studio/resize_look.hpp"
 #include "tk/busy_cursor.hpp"
 #include "tk/dialogs.hpp"
 #include "tk/interpreter.hpp"
@@ -12,24 +13,8 @@ namespace doc_resize {
 namespace {
 
 constexpr const char* TITLE = "Kestrolane - Photo / Signature Resize";
-constexpr int WINDOW_WIDTH = 1030;
-constexpr int WINDOW_HEIGHT = 720;
 constexpr int MIN_WIDTH = 900;
 constexpr int MIN_HEIGHT = 620;
-constexpr int SCREEN_MARGIN_X = 30;
-constexpr int SCREEN_MARGIN_Y = 60;
-
-constexpr const char* HEADER_BG = "#f3f6fb";
-constexpr const char* INFO_FG = "#2563eb";
-constexpr const char* NOTICE_BG = "#781b25";
-constexpr const char* NOTICE_FG = "#ffe4e6";
-constexpr const char* PREVIEW_BG = "#e8eef7";
-constexpr const char* DROP_BG = "#dbeafe";
-constexpr const char* DROP_FG = "#075985";
-constexpr const char* STATUS_BG = "#14233b";
-constexpr const char* STATUS_FG = "#cbd5e1";
-constexpr const char* UNIT_IDLE = "#64748b";
-constexpr const char* CROP_COLOUR = "#f59e0b";
 
 constexpr const char* NOTICE_TEXT = "⚠ LOCAL PROCESSING • Use genuine user-provided files • Kestrolane does not edit or fabricate document information";
 constexpr const char* DROP_TEXT = "⇩  DRAG & DROP JPG / PNG / BMP / TIFF / WEBP HERE  •  OR USE OPEN IMAGE";
@@ -39,11 +24,6 @@ constexpr int HANDLE_HALF = 7;
 constexpr int LABEL_LIFT = 12;
 constexpr int LABEL_TOP = 15;
 
-std::string geometry_text(int w, int h, int x, int y)
-{
-    return std::to_string(w) + "x" + std::to_string(h) + "+" + std::to_string(x) + "+" + std::to_string(y);
-}
-
 std::string upper_case(std::string text)
 {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
@@ -52,26 +32,28 @@ std::string upper_case(std::string text)
 
 } // namespace
 
+imaging::Size photo_signature_window_size(imaging::Size screen)
+{
+    return tk::fit_to_screen(PHOTO_SIGNATURE_WINDOW_SIZE, screen, { 30, 60 }, { 1, 1 });
+}
+
 PhotoSignatureResize::PhotoSignatureResize(const tk::Widget& parent)
-    : win(parent, { { "-background", BG } })
+    : win(parent, { { "-background", look::HEADER } })
 {
     win.title(TITLE);
     win.transient(parent);
     win.grab_set();
     win.protocol("WM_DELETE_WINDOW", [this] { close(); });
-    center_window(WINDOW_WIDTH, WINDOW_HEIGHT);
+    center_window();
     win.minsize(MIN_WIDTH, MIN_HEIGHT);
     build_ui();
 }
 
-void PhotoSignatureResize::center_window(int width, int height)
+void PhotoSignatureResize::center_window()
 {
     tk::update_idletasks();
-    const int sw = win.screen_width();
-    const int sh = win.screen_height();
-    const int w = std::min(width, sw - SCREEN_MARGIN_X);
-    const int h = std::min(height, sh - SCREEN_MARGIN_Y);
-    win.geometry(geometry_text(w, h, std::max(0, (sw - w) / 2), std::max(0, (sh - h) / 2)));
+    const imaging::Size size = photo_signature_window_size({ win.screen_width(), win.screen_height() });
+    win.centre_on_screen(size.width, size.height);
 }
 
 void PhotoSignatureResize::close()
@@ -82,129 +64,33 @@ void PhotoSignatureResize::close()
     });
 }
 
-tk::Button PhotoSignatureResize::make_button(const tk::Widget& parent, const std::string& text, const std::string& color,
-    std::function<void()> command, int width) const
-{
-    return tk::Button(parent, {
-        { "-text", text }, { "-bg", color }, { "-activebackground", color }, { "-fg", "white" },
-        { "-activeforeground", "white" }, { "-relief", "flat" }, { "-bd", 0 }, { "-cursor", "hand2" },
-        { "-font", tk::font("Segoe UI", 9, "bold") }, { "-command", std::move(command) }, { "-padx", 8 },
-        { "-pady", 7 }, { "-width", width },
-    });
-}
-
 void PhotoSignatureResize::label_entry(const tk::Widget& parent, const std::string& label, const tk::StringVar& variable,
     int width, int col) const
 {
-    tk::Frame box(parent, { { "-bg", BG } });
+    tk::Frame box(parent, { { "-bg", look::HEADER } });
     box.grid({ { "-row", 0 }, { "-column", col }, { "-padx", 4 }, { "-sticky", "w" } });
-    tk::Label(box, { { "-text", label }, { "-bg", BG }, { "-fg", DARK }, { "-font", tk::font("Segoe UI", 8, "bold") } })
+    tk::Label(box, { { "-text", label }, { "-bg", look::HEADER }, { "-fg", look::HEADING }, { "-font", tk::font(look::LABEL_FONT) } })
         .pack({ { "-anchor", "w" } });
     tk::ThemedEntry(box, { { "-textvariable", variable.name() }, { "-width", width } })
         .pack({ { "-pady", tk::Word { 2, 0 } } });
 }
 
+tk::Label PhotoSignatureResize::caption(const tk::Widget& parent, const std::string& text, const tk::Font& font) const
+{
+    return tk::Label(parent, { { "-text", text }, { "-bg", look::HEADER }, { "-fg", look::HEADING }, { "-font", tk::font(font) } });
+}
+
 void PhotoSignatureResize::build_ui()
 {
-    // Header: brand, tools, close.
-    tk::Frame top(win, { { "-bg", HEADER_BG }, { "-height", 74 } });
-    top.pack({ { "-fill", "x" } });
-    top.pack_propagate(false);
-    tk::Frame brand(top, { { "-bg", HEADER_BG } });
-    brand.pack({ { "-side", "left" }, { "-padx", tk::Word { 18, 12 } } });
-    tk::Label(brand, { { "-text", "▣" }, { "-bg", HEADER_BG }, { "-fg", BLUE }, { "-font", tk::font("Segoe UI", 25, "bold") } })
-        .pack({ { "-side", "left" }, { "-padx", tk::Word { 0, 9 } } });
-    tk::Label(brand, { { "-text", "PHOTO / SIGNATURE RESIZE" }, { "-bg", HEADER_BG }, { "-fg", DARK }, { "-font", tk::font("Segoe UI", 16, "bold") } })
-        .pack({ { "-side", "left" } });
-    tk::Frame tools(top, { { "-bg", HEADER_BG } });
-    tools.pack({ { "-side", "left" }, { "-fill", "y" }, { "-pady", 8 } });
-    const std::vector<std::tuple<std::string, std::string, std::function<void()>, int>> buttons {
-        { "▣\nOPEN IMAGE", BLUE, [this] { open_image(); }, 10 },
-        { "✂\nCROP", ORANGE, [this] { activate_crop(); }, 10 },
-        { "↺\nRESET CROP", SLATE, [this] { reset_crop(); }, 10 },
-        { "▣\nRESIZE & SAVE", GREEN, [this] { resize_and_save(); }, 13 },
-    };
-    for (const auto& [text, colour, command, width] : buttons)
-        make_button(tools, text, colour, command, width).pack({ { "-side", "left" }, { "-padx", 2 }, { "-fill", "y" } });
-    make_button(top, "✕", RED, [this] { close(); }, 4)
-        .pack({ { "-side", "right" }, { "-padx", 15 }, { "-pady", 10 }, { "-fill", "y" } });
-
-    // Notice bar.
-    tk::Frame legal(win, { { "-bg", NOTICE_BG }, { "-height", 29 } });
-    legal.pack({ { "-fill", "x" } });
-    legal.pack_propagate(false);
-    tk::Label(legal, { { "-text", NOTICE_TEXT }, { "-bg", NOTICE_BG }, { "-fg", NOTICE_FG }, { "-anchor", "w" }, { "-font", tk::font("Segoe UI", 8, "bold") } })
-        .pack({ { "-fill", "x" }, { "-padx", 10 } });
-
-    // Preview panel: it takes whatever height the other bands leave, so it is packed last of all below
-    // and the bands under it are packed first at the bottom.
-    tk::Frame preview_panel(win, { { "-bg", PREVIEW_BG }, { "-bd", 1 }, { "-relief", "solid" } });
-
-    // Drop hint.
-    tk::Frame drop(win, { { "-bg", DROP_BG }, { "-height", 34 } });
-    drop.pack_propagate(false);
-    tk::Label(drop, { { "-text", DROP_TEXT }, { "-bg", DROP_BG }, { "-fg", DROP_FG }, { "-font", tk::font("Segoe UI", 8, "bold") } })
-        .pack({ { "-expand", 1 } });
-
-    // Settings panel.
-    tk::Frame settings(win, { { "-bg", BG }, { "-height", 145 } });
-    settings.pack_propagate(false);
-    tk::Frame unitrow(settings, { { "-bg", BG } });
-    unitrow.pack({ { "-fill", "x" }, { "-pady", tk::Word { 0, 5 } } });
-    auto caption = [&](const tk::Widget& parent, const std::string& text, int size) {
-        return tk::Label(parent, { { "-text", text }, { "-bg", BG }, { "-fg", DARK }, { "-font", tk::font("Segoe UI", size, "bold") } });
-    };
-    caption(unitrow, "RESIZE IN", 9).pack({ { "-side", "left" }, { "-padx", tk::Word { 2, 8 } } });
-    m_unit_buttons.clear();
-    for (const auto& [unit, colour] : { std::pair { "Pixels", BLUE }, std::pair { "MM", CYAN }, std::pair { "CM", PURPLE } }) {
-        const std::string name = unit;
-        tk::Button button = make_button(unitrow, name, colour, [this, name] { set_unit(name); }, 9);
-        button.pack({ { "-side", "left" }, { "-padx", 2 } });
-        m_unit_buttons.emplace_back(name, button);
-    }
-    caption(unitrow, "PRESET", 9).pack({ { "-side", "left" }, { "-padx", tk::Word { 18, 5 } } });
-    m_preset_combo = tk::Combobox(unitrow, { { "-textvariable", preset_var.name() }, { "-state", "readonly" }, { "-width", 28 } });
-    std::vector<std::string> names;
-    for (const Preset& preset : PRESETS())
-        names.push_back(preset.name);
-    m_preset_combo.set_values(names);
-    m_preset_combo.pack({ { "-side", "left" } });
-    m_preset_combo.on_selected([this] { apply_preset(); });
-    caption(unitrow, "TYPE", 9).pack({ { "-side", "left" }, { "-padx", tk::Word { 18, 5 } } });
-    for (const auto& [text, value, padx] : { std::tuple { "▣ Photo", "Photo", 0 }, std::tuple { "✎ Signature", "Signature", 5 } }) {
-        tk::Radiobutton(unitrow, { { "-text", text }, { "-value", value }, { "-variable", type_var.name() }, { "-bg", BG },
-                                     { "-activebackground", BG }, { "-fg", DARK }, { "-font", tk::font("Segoe UI", 8, "bold") },
-                                     { "-command", [this] { type_changed(); } } })
-            .pack({ { "-side", "left" }, { "-padx", padx } });
-    }
-
-    tk::Frame values(settings, { { "-bg", BG } });
-    values.pack({ { "-fill", "x" } });
-    label_entry(values, "DPI", dpi_var, 7, 0);
-    label_entry(values, "WIDTH", width_var, 9, 1);
-    label_entry(values, "HEIGHT", height_var, 9, 2);
-    int column = 3;
-    for (const auto& [text, variable] : { std::pair<const char*, const tk::BoolVar*> { "✓ Maintain Ratio", &keep_ratio_var },
-             std::pair<const char*, const tk::BoolVar*> { "✓ Exact Target Ratio", &exact_ratio_var } }) {
-        tk::Checkbutton(values, { { "-text", text }, { "-variable", variable->name() }, { "-bg", BG }, { "-activebackground", BG },
-                                    { "-fg", DARK }, { "-font", tk::font("Segoe UI", 8, "bold") } })
-            .grid({ { "-row", 0 }, { "-column", column++ }, { "-padx", 10 } });
-    }
-    caption(values, "TARGET", 8).grid({ { "-row", 0 }, { "-column", 5 }, { "-padx", tk::Word { 12, 3 } } });
-    tk::ThemedEntry(values, { { "-textvariable", target_var.name() }, { "-width", 8 } }).grid({ { "-row", 0 }, { "-column", 6 } });
-    tk::Combobox target_unit(values, { { "-textvariable", target_unit_var.name() }, { "-state", "readonly" }, { "-width", 4 } });
-    target_unit.set_values({ "KB", "MB" });
-    target_unit.grid({ { "-row", 0 }, { "-column", 7 }, { "-padx", 3 } });
-    caption(values, "OUTPUT", 8).grid({ { "-row", 0 }, { "-column", 8 }, { "-padx", tk::Word { 10, 3 } } });
-    tk::Combobox output(values, { { "-textvariable", output_var.name() }, { "-state", "readonly" }, { "-width", 6 } });
-    output.set_values({ "JPG", "PNG" });
-    output.grid({ { "-row", 0 }, { "-column", 9 } });
-    tk::Label(settings, { { "-textvariable", info_var.name() }, { "-bg", BG }, { "-fg", INFO_FG }, { "-anchor", "w" }, { "-font", tk::font("Segoe UI", 8, "bold") } })
-        .pack({ { "-fill", "x" }, { "-pady", tk::Word { 5, 0 } } });
-
-    // Status bar.
-    tk::Label status(win, { { "-textvariable", status_var.name() }, { "-bg", STATUS_BG }, { "-fg", STATUS_FG }, { "-anchor", "w" },
-                              { "-font", tk::font("Segoe UI", 8) }, { "-height", 1 } });
+    build_header();
+    build_notice();
+    // The preview panel takes whatever height the other bands leave, so it is packed last of all
+    // below and the bands under it are packed first at the bottom.
+    tk::Frame preview_panel(win, { { "-bg", look::PHOTO_PREVIEW }, { "-bd", 1 }, { "-relief", "solid" } });
+    const tk::Frame drop = build_drop_hint();
+    const tk::Frame settings = build_settings();
+    tk::Label status(win, { { "-textvariable", status_var.name() }, { "-bg", look::DOC_PANEL }, { "-fg", look::STATUS_TEXT }, { "-anchor", "w" },
+                              { "-font", tk::font(look::STATUS_FONT) }, { "-height", 1 } });
 
     // The bands in their order from the top: the fixed ones keep their heights however small the
     // window, the preview panel gives way (packing it last lets it shrink first).
@@ -212,18 +98,130 @@ void PhotoSignatureResize::build_ui()
     settings.pack({ { "-side", "bottom" }, { "-fill", "x" }, { "-padx", 10 }, { "-pady", tk::Word { 6, 0 } } });
     drop.pack({ { "-side", "bottom" }, { "-fill", "x" }, { "-padx", 10 } });
     preview_panel.pack({ { "-fill", "both" }, { "-expand", 1 }, { "-padx", 10 }, { "-pady", tk::Word { 10, 6 } } });
+    build_canvas(preview_panel);
 
-    m_canvas = tk::Canvas(preview_panel, { { "-bg", PREVIEW_BG }, { "-highlightthickness", 0 }, { "-cursor", "crosshair" } });
+    set_unit("Pixels");
+}
+
+void PhotoSignatureResize::build_header()
+{
+    tk::Frame top(win, { { "-bg", look::HEADER }, { "-height", 74 } });
+    top.pack({ { "-fill", "x" } });
+    top.pack_propagate(false);
+    tk::Frame brand(top, { { "-bg", look::HEADER } });
+    brand.pack({ { "-side", "left" }, { "-padx", tk::Word { 18, 12 } } });
+    tk::Label(brand, { { "-text", "▣" }, { "-bg", look::HEADER }, { "-fg", look::BLUE }, { "-font", tk::font(look::PHOTO_MARK_FONT) } })
+        .pack({ { "-side", "left" }, { "-padx", tk::Word { 0, 9 } } });
+    tk::Label(brand, { { "-text", "PHOTO / SIGNATURE RESIZE" }, { "-bg", look::HEADER }, { "-fg", look::HEADING }, { "-font", tk::font(look::PHOTO_TITLE_FONT) } })
+        .pack({ { "-side", "left" } });
+    tk::Frame tools(top, { { "-bg", look::HEADER } });
+    tools.pack({ { "-side", "left" }, { "-fill", "y" }, { "-pady", 8 } });
+    const std::vector<std::tuple<std::string, const char*, std::function<void()>, int>> buttons {
+        { "▣\nOPEN IMAGE", look::BLUE, [this] { open_image(); }, 10 },
+        { "✂\nCROP", look::ORANGE, [this] { activate_crop(); }, 10 },
+        { "↺\nRESET CROP", look::QUIET, [this] { reset_crop(); }, 10 },
+        { "▣\nRESIZE & SAVE", look::GREEN, [this] { resize_and_save(); }, 13 },
+    };
+    for (const auto& [text, colour, command, width] : buttons)
+        tk::flat_button(tools, text, colour, look::PHOTO_BUTTON.of_width(width), command).pack({ { "-side", "left" }, { "-padx", 2 }, { "-fill", "y" } });
+    tk::flat_button(top, "✕", look::PHOTO_RED, look::PHOTO_BUTTON.of_width(4), [this] { close(); })
+        .pack({ { "-side", "right" }, { "-padx", 15 }, { "-pady", 10 }, { "-fill", "y" } });
+}
+
+void PhotoSignatureResize::build_notice()
+{
+    tk::Frame legal(win, { { "-bg", look::NOTICE }, { "-height", 29 } });
+    legal.pack({ { "-fill", "x" } });
+    legal.pack_propagate(false);
+    tk::Label(legal, { { "-text", NOTICE_TEXT }, { "-bg", look::NOTICE }, { "-fg", look::NOTICE_TEXT }, { "-anchor", "w" }, { "-font", tk::font(look::LABEL_FONT) } })
+        .pack({ { "-fill", "x" }, { "-padx", 10 } });
+}
+
+tk::Frame PhotoSignatureResize::build_drop_hint()
+{
+    tk::Frame drop(win, { { "-bg", look::PHOTO_DROP }, { "-height", 34 } });
+    drop.pack_propagate(false);
+    tk::Label(drop, { { "-text", DROP_TEXT }, { "-bg", look::PHOTO_DROP }, { "-fg", look::PHOTO_DROP_TEXT }, { "-font", tk::font(look::LABEL_FONT) } })
+        .pack({ { "-expand", 1 } });
+    return drop;
+}
+
+tk::Frame PhotoSignatureResize::build_settings()
+{
+    tk::Frame settings(win, { { "-bg", look::HEADER }, { "-height", 145 } });
+    settings.pack_propagate(false);
+    build_unit_row(settings);
+    build_value_row(settings);
+    tk::Label(settings, { { "-textvariable", info_var.name() }, { "-bg", look::HEADER }, { "-fg", look::BLUE }, { "-anchor", "w" }, { "-font", tk::font(look::LABEL_FONT) } })
+        .pack({ { "-fill", "x" }, { "-pady", tk::Word { 5, 0 } } });
+    return settings;
+}
+
+void PhotoSignatureResize::build_unit_row(const tk::Frame& settings)
+{
+    tk::Frame unitrow(settings, { { "-bg", look::HEADER } });
+    unitrow.pack({ { "-fill", "x" }, { "-pady", tk::Word { 0, 5 } } });
+    caption(unitrow, "RESIZE IN", look::BUTTON_FONT).pack({ { "-side", "left" }, { "-padx", tk::Word { 2, 8 } } });
+    m_unit_buttons.clear();
+    for (const auto& [unit, colour] : { std::pair { "Pixels", look::BLUE }, std::pair { "MM", look::PHOTO_CYAN }, std::pair { "CM", look::PHOTO_PURPLE } }) {
+        const std::string name = unit;
+        tk::Button button = tk::flat_button(unitrow, name, colour, look::PHOTO_BUTTON.of_width(9), [this, name] { set_unit(name); });
+        button.pack({ { "-side", "left" }, { "-padx", 2 } });
+        m_unit_buttons.emplace_back(name, button);
+    }
+    caption(unitrow, "PRESET", look::BUTTON_FONT).pack({ { "-side", "left" }, { "-padx", tk::Word { 18, 5 } } });
+    m_preset_combo = tk::Combobox(unitrow, { { "-textvariable", preset_var.name() }, { "-state", "readonly" }, { "-width", 28 } });
+    std::vector<std::string> names;
+    for (const Preset& preset : PRESETS())
+        names.push_back(preset.name);
+    m_preset_combo.set_values(names);
+    m_preset_combo.pack({ { "-side", "left" } });
+    m_preset_combo.on_selected([this] { apply_preset(); });
+    caption(unitrow, "TYPE", look::BUTTON_FONT).pack({ { "-side", "left" }, { "-padx", tk::Word { 18, 5 } } });
+    for (const auto& [text, value, padx] : { std::tuple { "▣ Photo", "Photo", 0 }, std::tuple { "✎ Signature", "Signature", 5 } }) {
+        tk::Radiobutton(unitrow, { { "-text", text }, { "-value", value }, { "-variable", type_var.name() }, { "-bg", look::HEADER },
+                                     { "-activebackground", look::HEADER }, { "-fg", look::HEADING }, { "-font", tk::font(look::LABEL_FONT) },
+                                     { "-command", [this] { type_changed(); } } })
+            .pack({ { "-side", "left" }, { "-padx", padx } });
+    }
+}
+
+void PhotoSignatureResize::build_value_row(const tk::Frame& settings)
+{
+    tk::Frame values(settings, { { "-bg", look::HEADER } });
+    values.pack({ { "-fill", "x" } });
+    label_entry(values, "DPI", dpi_var, 7, 0);
+    label_entry(values, "WIDTH", width_var, 9, 1);
+    label_entry(values, "HEIGHT", height_var, 9, 2);
+    int column = 3;
+    for (const auto& [text, variable] : { std::pair<const char*, const tk::BoolVar*> { "✓ Maintain Ratio", &keep_ratio_var },
+             std::pair<const char*, const tk::BoolVar*> { "✓ Exact Target Ratio", &exact_ratio_var } }) {
+        tk::Checkbutton(values, { { "-text", text }, { "-variable", variable->name() }, { "-bg", look::HEADER }, { "-activebackground", look::HEADER },
+                                    { "-fg", look::HEADING }, { "-font", tk::font(look::LABEL_FONT) } })
+            .grid({ { "-row", 0 }, { "-column", column++ }, { "-padx", 10 } });
+    }
+    caption(values, "TARGET", look::LABEL_FONT).grid({ { "-row", 0 }, { "-column", 5 }, { "-padx", tk::Word { 12, 3 } } });
+    tk::ThemedEntry(values, { { "-textvariable", target_var.name() }, { "-width", 8 } }).grid({ { "-row", 0 }, { "-column", 6 } });
+    tk::Combobox target_unit(values, { { "-textvariable", target_unit_var.name() }, { "-state", "readonly" }, { "-width", 4 } });
+    target_unit.set_values({ "KB", "MB" });
+    target_unit.grid({ { "-row", 0 }, { "-column", 7 }, { "-padx", 3 } });
+    caption(values, "OUTPUT", look::LABEL_FONT).grid({ { "-row", 0 }, { "-column", 8 }, { "-padx", tk::Word { 10, 3 } } });
+    tk::Combobox output(values, { { "-textvariable", output_var.name() }, { "-state", "readonly" }, { "-width", 6 } });
+    output.set_values({ "JPG", "PNG" });
+    output.grid({ { "-row", 0 }, { "-column", 9 } });
+}
+
+void PhotoSignatureResize::build_canvas(const tk::Frame& preview_panel)
+{
+    m_canvas = tk::Canvas(preview_panel, { { "-bg", look::PHOTO_PREVIEW }, { "-highlightthickness", 0 }, { "-cursor", "crosshair" } });
     m_canvas.pack({ { "-fill", "both" }, { "-expand", 1 }, { "-padx", 8 }, { "-pady", 8 } });
-    m_view = tk::ZoomView(m_canvas);
+    m_view = tk::ZoomView(m_canvas, PHOTO_ZOOM_RULES);
     m_canvas.bind("<Configure>", [this](const tk::Event&) { fit(); });
     m_canvas.bind("<ButtonPress-1>", [this](const tk::Event& e) { canvas_press(e); });
     m_canvas.bind("<B1-Motion>", [this](const tk::Event& e) { canvas_drag(e); });
     m_canvas.bind("<ButtonRelease-1>", [this](const tk::Event& e) { canvas_release(e); });
-    m_canvas.bind_wheel([this](const tk::Event& e) { set_zoom(m_zoom * (e.delta > 0 ? WHEEL_IN : WHEEL_OUT)); });
+    m_canvas.bind_wheel([this](const tk::Event& e) { zoom_wheel(e.delta); });
     register_drop(m_canvas);
-
-    set_unit("Pixels");
 }
 
 // ----- state read from the form
@@ -279,7 +277,7 @@ void PhotoSignatureResize::set_unit(const std::string& unit)
 {
     unit_var.set(unit);
     for (const auto& [name, button] : m_unit_buttons)
-        button.configure({ { "-bg", name == unit ? BLUE : UNIT_IDLE } });
+        button.configure({ { "-bg", name == unit ? look::BLUE : look::QUIET } });
     update_info();
 }
 
@@ -349,16 +347,23 @@ void PhotoSignatureResize::set_zoom(double zoom)
 {
     if (!m_session.image())
         return;
-    m_zoom = clamp_zoom(zoom);
+    m_view.set_zoom(zoom);
+    render();
+}
+
+void PhotoSignatureResize::zoom_wheel(int delta)
+{
+    if (!m_session.image())
+        return;
+    m_view.wheel(delta);
     render();
 }
 
 void PhotoSignatureResize::fit()
 {
-    const imaging::Image* image = m_session.image();
-    if (!image)
+    if (!m_session.image())
         return;
-    m_zoom = fit_zoom({ m_canvas.width(), m_canvas.height() }, { image->width(), image->height() });
+    m_view.fit();
     render();
 }
 
@@ -370,7 +375,7 @@ void PhotoSignatureResize::render()
     }
     // The picture is resampled only when the image, the zoom or the canvas changed; a drag redraws
     // the overlay alone.
-    util::Status drawn = m_view.draw(m_zoom);
+    util::Status drawn = m_view.draw();
     if (m_view.geometry()) {
         m_origin = m_view.geometry()->origin;
         if (drawn)
@@ -384,23 +389,24 @@ void PhotoSignatureResize::draw_crop_overlay(const tk::ViewGeometry& geometry) c
     const std::optional<imaging::Box>& box = m_session.crop_box();
     if (!box)
         return;
+    const double zoom = m_view.zoom();
     const double ox = geometry.origin.x, oy = geometry.origin.y;
     const double right = ox + geometry.display.width, bottom = oy + geometry.display.height;
-    const double x1 = ox + box->left * m_zoom, y1 = oy + box->top * m_zoom;
-    const double x2 = ox + box->right * m_zoom, y2 = oy + box->bottom * m_zoom;
-    const tk::Options shade { { "-fill", "#000000" }, { "-stipple", "gray50" }, { "-outline", "" } };
+    const double x1 = ox + box->left * zoom, y1 = oy + box->top * zoom;
+    const double x2 = ox + box->right * zoom, y2 = oy + box->bottom * zoom;
+    const tk::Options shade { { "-fill", look::PHOTO_SHADE }, { "-stipple", "gray50" }, { "-outline", "" } };
     m_canvas.create_rectangle(ox, oy, right, y1, shade);
     m_canvas.create_rectangle(ox, y2, right, bottom, shade);
     m_canvas.create_rectangle(ox, y1, x1, y2, shade);
     m_canvas.create_rectangle(x2, y1, right, y2, shade);
-    m_canvas.create_rectangle(x1, y1, x2, y2, { { "-outline", CROP_COLOUR }, { "-width", 3 } });
+    m_canvas.create_rectangle(x1, y1, x2, y2, { { "-outline", look::ORANGE }, { "-width", 3 } });
     m_canvas.create_text((x1 + x2) / 2, std::max<double>(LABEL_TOP, y1 - LABEL_LIFT),
-        { { "-text", "CROP " + size_text(box->width(), box->height()) + "px" }, { "-fill", CROP_COLOUR },
-            { "-font", tk::font("Segoe UI", 9, "bold") } });
+        { { "-text", "CROP " + size_text(box->width(), box->height()) + "px" }, { "-fill", look::ORANGE },
+            { "-font", tk::font(look::BUTTON_FONT) } });
     for (const Handle& handle : handle_positions(*box)) {
-        const double sx = ox + handle.at.x * m_zoom, sy = oy + handle.at.y * m_zoom;
+        const double sx = ox + handle.at.x * zoom, sy = oy + handle.at.y * zoom;
         m_canvas.create_rectangle(sx - HANDLE_HALF, sy - HANDLE_HALF, sx + HANDLE_HALF, sy + HANDLE_HALF,
-            { { "-fill", CROP_COLOUR }, { "-outline", "white" }, { "-width", 1 } });
+            { { "-fill", look::ORANGE }, { "-outline", look::PHOTO_HANDLE_EDGE }, { "-width", 1 } });
     }
 }
 
@@ -408,8 +414,8 @@ void PhotoSignatureResize::draw_crop_overlay(const tk::ViewGeometry& geometry) c
 
 void PhotoSignatureResize::canvas_press(const tk::Event& event)
 {
-    const tk::ViewPoint at = tk::canvas_to_image({ double(event.x), double(event.y) }, m_origin, m_zoom);
-    std::optional<DragMode> hit = m_session.press({ at.x, at.y }, m_zoom);
+    const tk::ViewPoint at = tk::canvas_to_image({ double(event.x), double(event.y) }, m_origin, m_view.zoom());
+    std::optional<DragMode> hit = m_session.press({ at.x, at.y }, m_view.zoom());
     if (!hit)
         return;
     m_canvas.configure({ { "-cursor", *hit == DragMode::Move ? "fleur" : "sizing" } });
@@ -419,7 +425,7 @@ void PhotoSignatureResize::canvas_drag(const tk::Event& event)
 {
     if (!m_session.drag_mode())
         return;
-    const tk::ViewPoint at = tk::canvas_to_image({ double(event.x), double(event.y) }, m_origin, m_zoom);
+    const tk::ViewPoint at = tk::canvas_to_image({ double(event.x), double(event.y) }, m_origin, m_view.zoom());
     const std::optional<double> ratio = exact_ratio_var.get() ? target_ratio(size_fields()) : std::nullopt;
     if (m_session.drag({ at.x, at.y }, ratio))
         render();

@@ -6,6 +6,7 @@
 // size. The image, the box and the save live in a PhotoSignatureSession; this class shows them.
 #include "doc_resize_studio/photo_signature_session.hpp"
 #include "tk/canvas.hpp"
+#include "tk/look.hpp"
 #include "tk/toplevel.hpp"
 #include "tk/variable.hpp"
 #include "tk/widget.hpp"
@@ -18,18 +19,13 @@
 
 namespace doc_resize {
 
+// The window's size on a screen: 1030 × 720, on a smaller screen the screen less 30 × 60
+// (tk::fit_to_screen); it is centred on the screen at that size.
+inline constexpr imaging::Size PHOTO_SIGNATURE_WINDOW_SIZE { 1030, 720 };
+imaging::Size photo_signature_window_size(imaging::Size screen);
+
 class PhotoSignatureResize {
 public:
-    static constexpr const char* BG = "#f3f6fb";
-    static constexpr const char* DARK = "#172033";
-    static constexpr const char* BLUE = "#2563eb";
-    static constexpr const char* CYAN = "#0891b2";
-    static constexpr const char* GREEN = "#10b981";
-    static constexpr const char* ORANGE = "#f59e0b";
-    static constexpr const char* SLATE = "#64748b";
-    static constexpr const char* RED = "#991b1b";
-    static constexpr const char* PURPLE = "#7c3aed";
-
     // Builds the modal window over `parent` and returns; the window owns itself (tk::open_window).
     explicit PhotoSignatureResize(const tk::Widget& parent);
     PhotoSignatureResize(const PhotoSignatureResize&) = delete;
@@ -53,7 +49,9 @@ public:
     void type_changed();
 
     // The view and the mouse on it.
+    // A zoom asked for and one wheel event, by PHOTO_ZOOM_RULES; nothing without an image.
     void set_zoom(double zoom);
+    void zoom_wheel(int delta);
     void fit();
     void render();
     void canvas_press(const tk::Event& event);
@@ -61,7 +59,7 @@ public:
     void canvas_release(const tk::Event& event);
 
     const PhotoSignatureSession& session() const { return m_session; }
-    double zoom() const { return m_zoom; }
+    double zoom() const { return m_view.zoom(); }
     tk::ViewOrigin origin() const { return m_origin; }
     const tk::Canvas& canvas() const { return m_canvas; }
     const tk::ZoomView& view() const { return m_view; }
@@ -71,11 +69,19 @@ public:
     bool drop_registered() const { return m_drop_registered; }
 
 private:
-    void center_window(int width, int height);
-    tk::Button make_button(const tk::Widget& parent, const std::string& text, const std::string& color,
-        std::function<void()> command, int width = 10) const;
+    void center_window();
     void label_entry(const tk::Widget& parent, const std::string& label, const tk::StringVar& variable, int width, int col) const;
+    tk::Label caption(const tk::Widget& parent, const std::string& text, const tk::Font& font) const;
+    // The window from the top: header (brand, tools, close), notice, the image's canvas, drop hint,
+    // settings (units, preset and type; values; the info line), status bar.
     void build_ui();
+    void build_header();
+    void build_notice();
+    tk::Frame build_drop_hint();
+    tk::Frame build_settings();
+    void build_unit_row(const tk::Frame& settings);
+    void build_value_row(const tk::Frame& settings);
+    void build_canvas(const tk::Frame& preview_panel);
     void register_drop(const tk::Widget& widget);
     void draw_crop_overlay(const tk::ViewGeometry& geometry) const;
     void update_info();
@@ -85,7 +91,6 @@ private:
 
     tk::Toplevel win;
     PhotoSignatureSession m_session;
-    double m_zoom = 1.0;
     tk::ViewOrigin m_origin;
     bool m_drop_registered = false; // the canvas takes dropped files
 

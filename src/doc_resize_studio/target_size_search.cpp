@@ -263,9 +263,9 @@ util::Result<imaging::Image> resampled(const imaging::Image& image, imaging::Siz
 {
     if (size.width < 1 || size.height < 1)
         return util::Error { "A resized image needs at least one pixel each way." };
-    // The whole image as one region: where Lanczos reduces 4 times or more, our own reduction computes
-    // it several times faster than the library's resize (measured: 31 against 156 ms for a passport
-    // photo out of a 12-megapixel picture), within one level of it; otherwise it is the same resize.
+    // The whole image as one region: the imaging layer's own Lanczos, which reduces several times
+    // faster than the library's resize (measured: 31 against 156 ms for a passport photo out of a
+    // 12-megapixel picture), and enlarges as resize() does.
     return imaging::resize_region(image, size, { 0, 0, size.width, size.height }, imaging::Resample::Lanczos);
 }
 

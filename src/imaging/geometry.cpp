@@ -1,9 +1,8 @@
 #include "imaging/geometry.hpp"
 
-#include "imaging/lanczos_enlarge.hpp"
+#include "imaging/lanczos.hpp"
 #include "imaging/parallel.hpp"
 #include "imaging/pixel_convert.hpp"
-#include "imaging/reduce_region.hpp"
 #include "imaging/vips_bridge.hpp"
 
 #include <algorithm>
@@ -193,23 +192,21 @@ util::Result<Image> resize_region(const Image& image, Size size, Box region, Res
     if (region.left < 0 || region.top < 0 || region.right > size.width || region.bottom > size.height
         || region.width() < 1 || region.height() < 1)
         return util::Result<Image>::failure("The region lies outside the resized image.");
-    if (filter == Resample::Lanczos && detail::enlarges({ image.width(), image.height() }, size)) {
-        // The same enlargement resize() makes, computed for the region only.
+    if (filter == Resample::Lanczos) {
+        // Our own arithmetic for every part the views draw: a part is exactly that part of the whole
+        // result, and reads only the source under it, where the library's pipeline read whole source
+        // rows for its pass down.
         try {
             Image out = Image::for_overwrite(region.width(), region.height(), image.mode());
-            detail::enlarge_lanczos_part(image, size, region, out, 0, 0);
+            if (detail::enlarges({ image.width(), image.height() }, size))
+                detail::enlarge_lanczos_part(image, size, region, out, 0, 0);
+            else
+                detail::resample_lanczos_part(image, size, region, out, 0, 0);
             return out;
         } catch (const std::bad_alloc&) {
             return util::Result<Image>::failure("Not enough memory for the resized image.");
         }
     }
-    // Strong reductions: the library's own pipeline reads whole source rows for its vertical pass,
-    // ours reads only the columns the region needs and gives the same pixels within a level.
-    // Should our code fail short of memory or of the library's weights, the library's pipeline still
-    // gives the picture.
-    if (detail::reduce_region_serves({ image.width(), image.height() }, size, filter))
-        if (util::Result<Image> part = detail::reduce_region(image, size, region); part.ok())
-            return part;
     if (auto started = detail::ensure_vips(); !started)
         return started.error();
     try {
@@ -245,6 +242,27 @@ util::Status resize_into(const Image& image, Image& target, Box box, Resample fi
         return detail::materialise_into(resample(detail::wrap(image), box.width(), box.height(), filter), target, box.left, box.top);
     } catch (const vips::VError&) {
         return util::Status::failure(detail::vips_failure("The image could not be resized"));
+    }
+}
+
+bool resizes_in_parts(const Image& image, Size size, Mode target_mode)
+{
+    return !image.empty() && image.mode() == target_mode && detail::enlarges({ image.width(), image.height() }, size);
+}
+
+util::Status resize_part_into(const Image& image, Size size, Box part, Image& target, int left, int top)
+{
+    if (!resizes_in_parts(image, size, target.mode()))
+        return util::Status::failure("The image cannot be resized a part at a time.");
+    if (part.left < 0 || part.top < 0 || part.right > size.width || part.bottom > size.height || part.width() < 1 || part.height() < 1)
+        return util::Status::failure("The part lies outside the resized image.");
+    if (left < 0 || top < 0 || left + part.width() > target.width() || top + part.height() > target.height())
+        return util::Status::failure("The image does not fit where it was to be placed.");
+    try {
+        detail::enlarge_lanczos_part(image, size, part, target, left, top);
+        return {};
+    } catch (const std::bad_alloc&) {
+        return util::Status::failure("Not enough memory to resize the image.");
     }
 }
 

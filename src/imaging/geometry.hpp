@@ -49,17 +49,28 @@ Image rotate(const Image& image, int quarter_turns);
 // The image resampled to exactly width × height (at least 1 × 1).
 util::Result<Image> resize(const Image& image, int width, int height, Resample filter = Resample::Lanczos);
 
-// The part `region` of the image resampled to `size`: the same pixels as cropping resize(image, size)
-// to `region`, but only that part is computed, so a view of a large image at any zoom costs about what
-// it shows. Where Lanczos reduces each side 4 times or more, our own code computes it in the same steps
-// and the pixels are within one level of the cropped resize; otherwise they are the same. The region
-// must be non-empty and lie inside `size`.
+// The part `region` of the image resampled to `size`, only that part computed, so a view of a large
+// image at any zoom costs about what it shows. With Lanczos it is our own resampling (lanczos.hpp):
+// exactly that part of the whole result, whatever the region; where it enlarges it is also exactly
+// resize()'s, and where it reduces within a few levels of the library's resize (mostly within one).
+// With Bicubic it is the library's resize cropped. The region must be non-empty and lie inside `size`.
 util::Result<Image> resize_region(const Image& image, Size size, Box region, Resample filter = Resample::Lanczos);
 
 // The image resampled to exactly the box's size (at least 1 × 1) and written into `target` at the
 // box, converted to the target's mode; nothing else of `target` changes. A box that
 // does not lie inside `target` fails. Saves the resized copy when the result goes onto a page.
 util::Status resize_into(const Image& image, Image& target, Box box, Resample filter = Resample::Lanczos);
+
+// Whether resize_part_into can draw the Lanczos resampling of `image` to `size` onto a target in
+// `target_mode` a part at a time: when the program's own enlargement serves it (no side shrinks,
+// the modes agree), as it serves resize_into.
+bool resizes_in_parts(const Image& image, Size size, Mode target_mode);
+
+// The part `part` (inside (0, 0)–size) of `image` resampled with Lanczos to `size`, written into
+// `target` with its top-left corner at (left, top): the same pixels resize_into to a box of `size`
+// puts there, computing only the source rows under the part. Only where resizes_in_parts holds,
+// with the part inside `target` there; fails otherwise, or when memory runs out.
+util::Status resize_part_into(const Image& image, Size size, Box part, Image& target, int left, int top);
 
 // The size `thumbnail` gives: never larger than the image, aspect kept, the limiting side taking the
 // box's length and the other side whichever whole length keeps the ratio closer (down on a tie), ≥ 1.

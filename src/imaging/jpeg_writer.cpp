@@ -3,10 +3,12 @@
 #include "util/worker_pool.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include <jpeglib.h>
 
@@ -36,11 +38,13 @@ struct Band {
     unsigned char* data = nullptr;
     unsigned long size = 0;
     bool ok = false;
+    std::string drawing_error; // the band could not be drawn: the drawing's own words
     char message[JMSG_LENGTH_MAX] = {};
 };
 
-// libjpeg reports errors by longjmp; nothing with a destructor lives in this frame.
-void encode_band(const Image& image, const JpegOptions& options, bool restart_every_row, Band& band)
+// libjpeg reports errors by longjmp; nothing with a destructor lives in this frame. The band's
+// rows are read from `image`, where the band's first row is row `first_in_image`.
+void encode_band(const Image& image, int first_in_image, const JpegOptions& options, bool restart_every_row, Band& band)
 {
     jpeg_compress_struct cinfo;
     ErrorManager errors;
@@ -81,7 +85,7 @@ void encode_band(const Image& image, const JpegOptions& options, bool restart_ev
         cinfo.restart_in_rows = 1;
     jpeg_start_compress(&cinfo, TRUE);
     while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(image.row(band.first + static_cast<int>(cinfo.next_scanline)));
+        JSAMPROW row = const_cast<JSAMPROW>(image.row(first_in_image + static_cast<int>(cinfo.next_scanline)));
         jpeg_write_scanlines(&cinfo, &row, 1);
     }
     jpeg_finish_compress(&cinfo);
@@ -120,6 +124,10 @@ bool find_layout(const Band& band, Layout& layout)
 // The markers the joined stream adds between the bands and after the last one.
 constexpr std::uint8_t RESTART_7[] = { 0xFF, 0xD7 };
 constexpr std::uint8_t END_OF_IMAGE[] = { 0xFF, 0xD9 };
+
+// The height of the bands a drawn picture is encoded in: a few megabytes of a 600-dpi page's rows
+// per thread, and enough bands to keep every thread busy to the end.
+constexpr int DRAWN_BAND_ROWS = 256;
 
 } // namespace
 
@@ -174,6 +182,32 @@ util::Status EncodedJpeg::write_to(const ByteSink& sink) const
     return status;
 }
 
+namespace {
+
+// Checks every band and, when there are several, makes the header of the joined stream: the first
+// band's, its frame height made the picture's.
+util::Status join_bands(const std::vector<Band>& bands, std::vector<Layout>& layouts, std::vector<std::uint8_t>& header, int height)
+{
+    auto failed = std::find_if(bands.begin(), bands.end(), [](const Band& band) { return !band.ok; });
+    if (failed != bands.end()) {
+        if (!failed->drawing_error.empty())
+            return util::Status::failure(failed->drawing_error);
+        return util::Status::failure(std::string("The JPEG could not be encoded: ") + failed->message);
+    }
+    if (bands.size() > 1) {
+        layouts.resize(bands.size());
+        for (std::size_t i = 0; i < bands.size(); ++i)
+            if (!find_layout(bands[i], layouts[i]))
+                return util::Status::failure("The JPEG encoder produced an unexpected stream.");
+        header.assign(bands[0].data, bands[0].data + layouts[0].scan_data);
+        header[layouts[0].frame + 5] = static_cast<std::uint8_t>(height >> 8);
+        header[layouts[0].frame + 6] = static_cast<std::uint8_t>(height & 0xFF);
+    }
+    return {};
+}
+
+} // namespace
+
 util::Result<EncodedJpeg> encode_jpeg_bands(const Image& image, const JpegOptions& options)
 {
     using Encoded = util::Result<EncodedJpeg>;
@@ -199,25 +233,66 @@ util::Result<EncodedJpeg> encode_jpeg_bands(const Image& image, const JpegOption
             bands.push_back({ first, std::min(per_band, image.height() - first) });
     }
 
-    if (bands.size() == 1)
-        encode_band(image, options, false, bands[0]);
-    else
-        util::parallel_for(static_cast<int>(bands.size()), [&](int i) { encode_band(image, options, true, bands[static_cast<std::size_t>(i)]); });
-
-    auto failed = std::find_if(bands.begin(), bands.end(), [](const Band& band) { return !band.ok; });
-    if (failed != bands.end())
-        return Encoded::failure(std::string("The JPEG could not be encoded: ") + failed->message);
-    if (bands.size() > 1) {
-        auto& layouts = encoded.m_parts->layouts;
-        layouts.resize(bands.size());
-        for (std::size_t i = 0; i < bands.size(); ++i)
-            if (!find_layout(bands[i], layouts[i]))
-                return Encoded::failure("The JPEG encoder produced an unexpected stream.");
-        auto& header = encoded.m_parts->header;
-        header.assign(bands[0].data, bands[0].data + layouts[0].scan_data);
-        header[layouts[0].frame + 5] = static_cast<std::uint8_t>(image.height() >> 8);
-        header[layouts[0].frame + 6] = static_cast<std::uint8_t>(image.height() & 0xFF);
+    if (bands.size() == 1) {
+        encode_band(image, 0, options, false, bands[0]);
+    } else {
+        util::parallel_for(static_cast<int>(bands.size()), [&](int i) {
+            Band& band = bands[static_cast<std::size_t>(i)];
+            encode_band(image, band.first, options, true, band);
+        });
     }
+    if (util::Status joined = join_bands(bands, encoded.m_parts->layouts, encoded.m_parts->header, image.height()); !joined)
+        return joined.error();
+    return encoded;
+}
+
+util::Result<EncodedJpeg> encode_jpeg_bands(const BandSource& source, const JpegOptions& options)
+{
+    using Encoded = util::Result<EncodedJpeg>;
+    if (source.width < 1 || source.height < 1 || !source.draw)
+        return Encoded::failure("An empty image cannot be saved as JPEG.");
+    if (source.mode == Mode::RGBA)
+        return Encoded::failure("A picture drawn in bands is encoded as grey or RGB only.");
+    if (source.width > 65535 || source.height > 65535)
+        return Encoded::failure("The image is too large for JPEG (65535 pixels a side at most).");
+
+    // Bands of whole groups of 8 MCU rows, so that the restart markers join them as in the split
+    // above: the joined stream is the same byte for byte whatever the bands' height.
+    int mcu_rows = source.mode != Mode::L && options.subsampling == Subsampling::Chroma420 ? 16 : 8;
+    int unit = 8 * mcu_rows;
+    int per_band = std::max(unit, DRAWN_BAND_ROWS / unit * unit);
+    EncodedJpeg encoded;
+    encoded.m_parts = std::make_unique<EncodedJpeg::Parts>();
+    std::vector<Band>& bands = encoded.m_parts->bands;
+    for (int first = 0; first < source.height; first += per_band)
+        bands.push_back({ first, std::min(per_band, source.height - first) });
+    const bool restarts = bands.size() > 1;
+
+    // Each thread draws into one band image of its own, reused for every band it takes, so the
+    // memory is touched once per thread rather than once per band.
+    std::atomic<std::size_t> next { 0 };
+    int threads = std::min(util::worker_count(), static_cast<int>(bands.size()));
+    util::parallel_for(threads, [&](int) {
+        Image buffer;
+        for (std::size_t i = next++; i < bands.size(); i = next++) {
+            Band& band = bands[i];
+            try {
+                if (buffer.height() != band.count)
+                    buffer = Image::for_overwrite(source.width, band.count, source.mode);
+                std::memset(buffer.data(), 255, buffer.byte_size());
+                if (util::Status drawn = source.draw(buffer, band.first); !drawn) {
+                    band.drawing_error = drawn.message();
+                    continue;
+                }
+            } catch (const std::bad_alloc&) {
+                band.drawing_error = "Not enough memory to draw the page.";
+                continue;
+            }
+            encode_band(buffer, 0, options, restarts, band);
+        }
+    });
+    if (util::Status joined = join_bands(bands, encoded.m_parts->layouts, encoded.m_parts->header, source.height); !joined)
+        return joined.error();
     return encoded;
 }
 

@@ -1,6 +1,9 @@
 // Measured on the face enhancer's preview (480 × 540 to 240 × 270) and the slider enhancer's (1100 ×
 // 825 to 562 × 422): 1.5 and 12–37 ms through the library, whose set-up is most of it, against a
-// fraction of a millisecond here on the worker threads.
+// fraction of a millisecond here on the worker threads. In the document resizer's view of a 14138 ×
+// 20000 working image the library's resize, cut to the canvas, read whole source rows for its pass
+// down and took 110–360 ms a zoom step; here a step reads only the source under the canvas, once
+// (bench/zoom_resample_bench.cpp prints the figures).
 #include "imaging/lanczos.hpp"
 
 #include "imaging/parallel.hpp"
@@ -9,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <numbers>
 #include <vector>
@@ -26,104 +30,234 @@ double lanczos3(double x)
     return 3.0 * std::sin(px) * std::sin(px / 3.0) / (px * px);
 }
 
-namespace {
+namespace detail {
 
-constexpr int WEIGHT_BITS = 14; // each output's weights sum to exactly 1 << 14
-
-// The input positions one output position of a reduction reads, and their fixed-point weights.
-struct Taps {
-    int first = 0;
-    std::vector<std::int16_t> weights; // 14-bit fractions; 16 bits let the row pass multiply 8 lanes at once
-};
-
-std::vector<Taps> reduction_taps(int in_size, int out_size)
+LanczosTaps lanczos_taps(int length, double scale, int first_output, int outputs)
 {
-    const double scale = static_cast<double>(in_size) / out_size;
     const double stretch = std::max(scale, 1.0); // a reduction widens the kernel by its factor
     const double support = 3.0 * stretch;
-    std::vector<Taps> all(static_cast<std::size_t>(out_size));
-    std::vector<double> exact;
-    for (int i = 0; i < out_size; ++i) {
-        const double centre = (i + 0.5) * scale;
-        const int left = std::max(0, static_cast<int>(std::floor(centre - support)));
-        const int right = std::min(in_size, static_cast<int>(std::ceil(centre + support)));
-        exact.clear();
+    LanczosTaps taps;
+    taps.count = static_cast<int>(std::ceil(2.0 * support)) + 1;
+    const std::size_t count = static_cast<std::size_t>(taps.count);
+    taps.index.resize(count * static_cast<std::size_t>(outputs));
+    taps.weights.resize(taps.index.size());
+    std::vector<double> exact(count);
+    for (int o = 0; o < outputs; ++o) {
+        const double centre = (static_cast<double>(first_output) + o + 0.5) * scale;
+        const int first = static_cast<int>(std::floor(centre - support + 0.5));
         double sum = 0;
-        for (int x = left; x < right; ++x)
-            sum += exact.emplace_back(lanczos3((x + 0.5 - centre) / stretch));
-        Taps& taps = all[static_cast<std::size_t>(i)];
-        taps.first = left;
+        for (std::size_t k = 0; k < count; ++k)
+            sum += exact[k] = lanczos3((first + static_cast<double>(k) + 0.5 - centre) / stretch);
+        const std::size_t at = static_cast<std::size_t>(o) * count;
         int total = 0;
-        std::size_t largest = 0;
-        for (std::size_t k = 0; k < exact.size(); ++k) {
-            total += taps.weights.emplace_back(static_cast<std::int16_t>(std::lround(exact[k] / sum * (1 << WEIGHT_BITS))));
-            if (exact[k] > exact[largest])
-                largest = k;
+        std::size_t heaviest = 0;
+        for (std::size_t k = 0; k < count; ++k) {
+            taps.index[at + k] = std::clamp(first + static_cast<int>(k), 0, length - 1);
+            total += taps.weights[at + k] = static_cast<std::int16_t>(std::lround(exact[k] / sum * (1 << LANCZOS_WEIGHT_BITS)));
+            if (taps.weights[at + k] > taps.weights[at + heaviest])
+                heaviest = k;
         }
-        taps.weights[largest] = static_cast<std::int16_t>(taps.weights[largest] + (1 << WEIGHT_BITS) - total); // flat stays flat
+        taps.weights[at + heaviest] = static_cast<std::int16_t>(taps.weights[at + heaviest] + (1 << LANCZOS_WEIGHT_BITS) - total);
     }
-    return all;
+    return taps;
 }
 
-std::uint8_t to_level(std::int32_t sum) { return static_cast<std::uint8_t>(std::clamp((sum + (1 << (WEIGHT_BITS - 1))) >> WEIGHT_BITS, 0, 255)); }
-
-// Output rows [first, last) of the pass down: each value the weighted sum of its column's taps.
-// Integer multiply-adds only: built for AVX2 too, the same result bit for bit.
-KL_AVX2_CLONES void reduce_rows(const Image& image, const std::vector<Taps>& rows, Image& low, int first, int last)
+int box_shrink_factor(int from, int to)
 {
-    const std::size_t stride = image.stride();
-    std::vector<std::int32_t> sums(stride);
-    for (int y = first; y < last; ++y) {
-        const Taps& taps = rows[static_cast<std::size_t>(y)];
-        std::int32_t* __restrict sum = sums.data();
-        std::fill(sum, sum + stride, 0);
-        for (std::size_t k = 0; k < taps.weights.size(); ++k) {
-            const std::uint8_t* __restrict from = image.row(taps.first + static_cast<int>(k));
-            const std::int16_t weight = taps.weights[k];
-            for (std::size_t i = 0; i < stride; ++i)
-                sum[i] += weight * static_cast<std::int16_t>(from[i]);
+    constexpr double GAP = 2.0;   // the reduction left to the kernel: from 2 up to 4
+    constexpr int MOST = 1024;    // keeps a block's sum exact in the box mean's 64-bit reciprocal
+    const double factor = static_cast<double>(from) / to;
+    return static_cast<int>(std::clamp(std::floor(factor / GAP), 1.0, static_cast<double>(MOST)));
+}
+
+namespace {
+
+int ceil_div(int a, int b) { return (a + b - 1) / b; }
+
+std::uint8_t to_level(std::int32_t sum)
+{
+    return static_cast<std::uint8_t>(std::clamp((sum + (1 << (LANCZOS_WEIGHT_BITS - 1))) >> LANCZOS_WEIGHT_BITS, 0, 255));
+}
+
+// Adds one row's bytes into the block's sums; built for AVX2 too (whole-number adds, the same sums).
+template <class Sum>
+KL_AVX2_CLONES void add_row(const std::uint8_t* __restrict in, Sum* __restrict sums, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        sums[i] = static_cast<Sum>(sums[i] + in[i]);
+}
+
+// The rows of the box-shrunk image that a part reads, one at a time: the rounded mean of each block
+// of shrink_x × shrink_y source pixels, over the shrunk columns [first_column, first_column + columns).
+class ShrunkRows {
+public:
+    ShrunkRows(const Image& source, int shrink_x, int shrink_y, int first_column, int columns)
+        : m_source(source)
+        , m_shrink_x(shrink_x)
+        , m_shrink_y(shrink_y)
+        , m_channels(source.channels())
+        , m_first_byte(static_cast<std::size_t>(first_column) * shrink_x * m_channels)
+        , m_source_columns(std::min(source.width(), (first_column + columns) * shrink_x) - first_column * shrink_x)
+        , m_columns(columns)
+    {
+        // (t + n / 2) / n as (t + n / 2) × ⌊2^52 / n + 1⌋ >> 52: exact while t × n < 2^52, and t < 256 n.
+        const std::uint64_t n = static_cast<std::uint64_t>(shrink_x) * shrink_y;
+        m_reciprocal = (std::uint64_t { 1 } << 52) / n + 1;
+        m_half = static_cast<std::uint32_t>(n / 2);
+        if (shrink_y <= MOST_ROWS_IN_16_BITS)
+            m_sums16.resize(static_cast<std::size_t>(m_source_columns) * m_channels);
+        else
+            m_sums32.resize(static_cast<std::size_t>(m_source_columns) * m_channels);
+    }
+
+    // Whether the shrunk rows are the source's own (no box on either axis), read in place.
+    bool in_place() const { return m_shrink_x == 1 && m_shrink_y == 1; }
+
+    // Shrunk row r (inside the shrunk image) from the part's first column on, `columns` pixels: the
+    // source's own row where in_place(), else computed into `out`.
+    const std::uint8_t* row(int r, std::uint8_t* out)
+    {
+        if (in_place())
+            return m_source.row(r) + m_first_byte;
+        if (m_shrink_y <= MOST_ROWS_IN_16_BITS)
+            sum_block(r, m_sums16, out);
+        else
+            sum_block(r, m_sums32, out);
+        return out;
+    }
+
+private:
+    static constexpr int MOST_ROWS_IN_16_BITS = 257; // 257 × 255 fits, and 16-bit sums add twice as many at once
+
+    template <class Sum>
+    void sum_block(int r, std::vector<Sum>& sums, std::uint8_t* out)
+    {
+        std::fill(sums.begin(), sums.end(), Sum { 0 });
+        const int top = r * m_shrink_y;
+        for (int k = 0; k < m_shrink_y; ++k)
+            add_row(m_source.row(std::min(top + k, m_source.height() - 1)) + m_first_byte, sums.data(), sums.size());
+        const int last = m_source_columns - 1;
+        for (int c = 0; c < m_columns; ++c)
+            for (int channel = 0; channel < m_channels; ++channel) {
+                std::uint64_t total = m_half;
+                for (int j = 0; j < m_shrink_x; ++j)
+                    total += sums[static_cast<std::size_t>(std::min(c * m_shrink_x + j, last)) * m_channels + channel];
+                *out++ = static_cast<std::uint8_t>((total * m_reciprocal) >> 52);
+            }
+    }
+
+    const Image& m_source;
+    int m_shrink_x, m_shrink_y, m_channels;
+    std::size_t m_first_byte;
+    int m_source_columns, m_columns;
+    std::uint64_t m_reciprocal = 1;
+    std::uint32_t m_half = 0;
+    std::vector<std::uint16_t> m_sums16; // one of the two, by the block's height
+    std::vector<std::uint32_t> m_sums32;
+};
+
+// One output row across: each value the weighted sum of its taps in `in`, whose pixel 0 is tap
+// index `offset`. Built for AVX2 too.
+template <int CHANNELS>
+KL_AVX2_CLONES void resample_across(const std::uint8_t* __restrict in, const LanczosTaps& taps, int offset, std::uint8_t* __restrict out,
+    int outputs)
+{
+    const std::size_t count = static_cast<std::size_t>(taps.count);
+    for (int x = 0; x < outputs; ++x) {
+        const int* index = &taps.index[static_cast<std::size_t>(x) * count];
+        const std::int16_t* weight = &taps.weights[static_cast<std::size_t>(x) * count];
+        std::int32_t sum[CHANNELS] = {};
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::uint8_t* p = in + static_cast<std::size_t>(index[k] - offset) * CHANNELS;
+            for (int c = 0; c < CHANNELS; ++c)
+                sum[c] += weight[k] * p[c];
         }
-        std::uint8_t* __restrict to = low.row(y);
-        for (std::size_t i = 0; i < stride; ++i)
-            to[i] = to_level(sum[i]);
+        for (int c = 0; c < CHANNELS; ++c)
+            *out++ = to_level(sum[c]);
     }
 }
 
-// Output rows [first, last) of the pass across; built for AVX2 too.
-KL_AVX2_CLONES void reduce_columns(const Image& low, const std::vector<Taps>& columns, Image& out, int first, int last)
+void resample_across(int channels, const std::uint8_t* in, const LanczosTaps& taps, int offset, std::uint8_t* out, int outputs)
 {
-    const int channels = low.channels();
-    for (int y = first; y < last; ++y) {
-        const std::uint8_t* from = low.row(y);
-        std::uint8_t* to = out.row(y);
-        for (int x = 0; x < out.width(); ++x) {
-            const Taps& taps = columns[static_cast<std::size_t>(x)];
-            if (channels == 3) { // the photos: one weight for all three values
-                const std::uint8_t* p = from + static_cast<std::size_t>(taps.first) * 3;
-                std::int32_t r = 0, g = 0, b = 0;
-                for (std::size_t k = 0; k < taps.weights.size(); ++k, p += 3) {
-                    const std::int32_t weight = taps.weights[k];
-                    r += weight * p[0];
-                    g += weight * p[1];
-                    b += weight * p[2];
-                }
-                *to++ = to_level(r);
-                *to++ = to_level(g);
-                *to++ = to_level(b);
-                continue;
-            }
-            for (int c = 0; c < channels; ++c) {
-                const std::uint8_t* p = from + static_cast<std::size_t>(taps.first) * channels + c;
-                std::int32_t sum = 0;
-                for (std::size_t k = 0; k < taps.weights.size(); ++k, p += channels)
-                    sum += taps.weights[k] * *p;
-                *to++ = to_level(sum);
-            }
-        }
+    switch (channels) {
+    case 1: resample_across<1>(in, taps, offset, out, outputs); break;
+    case 3: resample_across<3>(in, taps, offset, out, outputs); break;
+    default: resample_across<4>(in, taps, offset, out, outputs); break;
     }
+}
+
+// One output row down: each value the weighted sum of the same value in each tap row. Integer
+// multiply-adds only: built for AVX2 too, the same result bit for bit.
+KL_AVX2_CLONES void resample_down(const std::uint8_t* const* rows, const std::int16_t* weights, int count, std::int32_t* __restrict sums,
+    std::uint8_t* __restrict out, std::size_t length)
+{
+    // Two taps a sweep: half the traffic through the sums.
+    std::fill(sums, sums + length, std::int32_t { 0 });
+    int k = 0;
+    for (; k + 1 < count; k += 2) {
+        const std::uint8_t* __restrict first = rows[k];
+        const std::uint8_t* __restrict second = rows[k + 1];
+        const std::int16_t w0 = weights[k], w1 = weights[k + 1];
+        for (std::size_t i = 0; i < length; ++i)
+            sums[i] += w0 * static_cast<std::int16_t>(first[i]) + w1 * static_cast<std::int16_t>(second[i]);
+    }
+    if (k < count) {
+        const std::uint8_t* __restrict from = rows[k];
+        const std::int16_t weight = weights[k];
+        for (std::size_t i = 0; i < length; ++i)
+            sums[i] += weight * static_cast<std::int16_t>(from[i]);
+    }
+    for (std::size_t i = 0; i < length; ++i)
+        out[i] = to_level(sums[i]);
 }
 
 } // namespace
+
+void resample_lanczos_part(const Image& source, Size size, Box part, Image& target, int left, int top)
+{
+    const int channels = source.channels();
+    const int shrink_x = box_shrink_factor(source.width(), size.width), shrink_y = box_shrink_factor(source.height(), size.height);
+    // The kernel's scale is what the box leaves of the whole factor, so that output i stays centred
+    // on source position (i + 0.5) × factor whether or not the last block is whole.
+    const double scale_x = static_cast<double>(source.width()) / size.width / shrink_x;
+    const double scale_y = static_cast<double>(source.height()) / size.height / shrink_y;
+    const LanczosTaps across = lanczos_taps(ceil_div(source.width(), shrink_x), scale_x, part.left, part.width());
+    const LanczosTaps down = lanczos_taps(ceil_div(source.height(), shrink_y), scale_y, part.top, part.height());
+    const auto [lowest, highest] = std::minmax_element(across.index.begin(), across.index.end());
+    const int first_column = *lowest, columns = *highest - *lowest + 1; // the shrunk columns the part reads
+    const std::size_t ring_rows = static_cast<std::size_t>(down.count);
+    const double reads = static_cast<double>(part.height()) * scale_y * shrink_y * columns * shrink_x * channels;
+
+    const std::size_t span = static_cast<std::size_t>(columns) * channels;
+
+    // Each thread takes its own output rows. Box-shrunk rows are kept in a ring as tall as one
+    // output's taps down: the taps of successive outputs move down the image, so each is computed
+    // once per thread and the ring stays in the cache.
+    parallel_rows(part.height(), static_cast<std::size_t>(std::min(reads, 1e15)), [&](int first_row, int last_row) {
+        ShrunkRows shrunk(source, shrink_x, shrink_y, first_column, columns);
+        auto ring = std::make_unique_for_overwrite<std::uint8_t[]>(shrunk.in_place() ? 0 : span * ring_rows);
+        auto low = std::make_unique_for_overwrite<std::uint8_t[]>(span);
+        std::vector<std::int32_t> sums(span);
+        std::vector<const std::uint8_t*> rows(ring_rows);
+        const auto slot = [&](int r) { return ring.get() + span * (static_cast<std::size_t>(r) % ring_rows); };
+        int next = 0; // the first shrunk row not yet in the ring
+        for (int y = first_row; y < last_row; ++y) {
+            const std::size_t at = static_cast<std::size_t>(y) * ring_rows;
+            const int* index = &down.index[at];
+            if (!shrunk.in_place()) {
+                for (int r = std::max(next, index[0]); r <= index[ring_rows - 1]; ++r)
+                    shrunk.row(r, slot(r));
+                next = std::max(next, index[ring_rows - 1] + 1);
+            }
+            for (std::size_t k = 0; k < ring_rows; ++k)
+                rows[k] = shrunk.in_place() ? shrunk.row(index[k], nullptr) : slot(index[k]);
+            resample_down(rows.data(), &down.weights[at], down.count, sums.data(), low.get(), span);
+            resample_across(channels, low.get(), across, first_column, target.pixel(left, top + y), part.width());
+        }
+    });
+}
+
+} // namespace detail
 
 util::Result<Image> reduce_lanczos(const Image& image, Size size)
 {
@@ -132,15 +266,8 @@ util::Result<Image> reduce_lanczos(const Image& image, Size size)
     if (size == Size { image.width(), image.height() })
         return image.copy();
     try {
-        const std::vector<Taps> rows = reduction_taps(image.height(), size.height);
-        const std::vector<Taps> columns = reduction_taps(image.width(), size.width);
-        Image low = Image::for_overwrite(image.width(), size.height, image.mode()); // both passes write every value
-        // The pass down reads every tap row of every output row: its share is its reads.
-        const std::size_t read_down = low.byte_size() * (rows.front().weights.size() + 1);
-        detail::parallel_rows(size.height, read_down, [&](int first, int last) { reduce_rows(image, rows, low, first, last); });
-        Image out = Image::for_overwrite(size.width, size.height, image.mode());
-        const std::size_t read_across = out.byte_size() * (columns.front().weights.size() + 1);
-        detail::parallel_rows(size.height, read_across, [&](int first, int last) { reduce_columns(low, columns, out, first, last); });
+        Image out = Image::for_overwrite(size.width, size.height, image.mode()); // every value is written
+        detail::resample_lanczos_part(image, size, { 0, 0, size.width, size.height }, out, 0, 0);
         return out;
     } catch (const std::bad_alloc&) {
         return util::Result<Image>::failure("Not enough memory to reduce the image.");

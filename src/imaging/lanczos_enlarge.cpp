@@ -1,5 +1,6 @@
-#include "imaging/lanczos_enlarge.hpp"
-
+// Enlarging with Lanczos-3 in loops of its own (see lanczos.hpp for why and what was measured): both
+// passes the same weighted sum of seven whole lines in 16-bit multiply-adds, the pass across
+// turning blocks of rows on their side to get there.
 #include "imaging/lanczos.hpp"
 #include "imaging/parallel.hpp"
 
@@ -18,49 +19,11 @@ namespace imaging::detail {
 
 namespace {
 
-constexpr int WEIGHT_BITS = 14; // each output's weights sum to exactly 1 << 14
-constexpr double SUPPORT = 3.0;
-// Taps per output when enlarging: the kernel's six lobes and one more for the centre's offset. A
-// constant, so the loops over the taps unroll.
+constexpr int WEIGHT_BITS = LANCZOS_WEIGHT_BITS;
+// Taps per output when enlarging: the kernel's six lobes and one more for the centre's offset
+// (lanczos_taps gives that many wherever neither side shrinks). A constant, so the loops over the
+// taps unroll.
 constexpr int TAPS = 7;
-
-// For each output position: the input index and fixed-point weight of each of its taps. A tap
-// beyond the image reads the edge pixel, which repeats the edge.
-struct Taps {
-    int count = 0;
-    std::vector<int> index;            // count per output, inside the image (an edge repeats)
-    std::vector<std::int32_t> weights; // count per output
-};
-
-// The taps of outputs [first_out, first_out + outputs) of an enlargement to `out_size`, the first
-// output's at 0: only the part on show, however large the whole enlargement would be.
-Taps taps_for(int in_size, int out_size, int first_out, int outputs)
-{
-    double scale = static_cast<double>(in_size) / out_size; // ≤ 1 here: enlarging or keeping
-    Taps taps;
-    taps.count = TAPS;
-    taps.index.resize(static_cast<std::size_t>(outputs) * taps.count);
-    taps.weights.resize(taps.index.size());
-    std::vector<double> exact(taps.count);
-    for (int out = first_out; out < first_out + outputs; ++out) {
-        double centre = (out + 0.5) * scale;
-        int first = static_cast<int>(std::floor(centre - SUPPORT + 0.5));
-        double sum = 0;
-        for (int k = 0; k < taps.count; ++k)
-            sum += exact[k] = lanczos3(first + k + 0.5 - centre);
-        std::size_t at = static_cast<std::size_t>(out - first_out) * taps.count;
-        std::int32_t total = 0;
-        int largest = 0;
-        for (int k = 0; k < taps.count; ++k) {
-            taps.index[at + k] = std::clamp(first + k, 0, in_size - 1);
-            total += taps.weights[at + k] = static_cast<std::int32_t>(std::lround(exact[k] / sum * (1 << WEIGHT_BITS)));
-            if (taps.weights[at + k] > taps.weights[at + largest])
-                largest = k;
-        }
-        taps.weights[at + largest] += (1 << WEIGHT_BITS) - total; // the rounding error goes to the heaviest tap
-    }
-    return taps;
-}
 
 // Pixels of a `rows` × `cols` block turned on their side: pixel (x, y) of `in` becomes pixel (y, x)
 // of `out`. Done in small tiles, so both sides stay in the cache.
@@ -202,14 +165,14 @@ void weighted_rows(const std::uint8_t* const (&in)[TAPS], const std::int16_t (&w
 }
 
 // One output line from the seven input lines its taps name, `stride` bytes apart from `base`.
-void weighted_line(const std::uint8_t* base, std::size_t stride, const int* index, int index_offset, const std::int32_t* weights,
+void weighted_line(const std::uint8_t* base, std::size_t stride, const int* index, int index_offset, const std::int16_t* weights,
     std::uint8_t* out, std::size_t length)
 {
     const std::uint8_t* in[TAPS];
     std::int16_t weight[TAPS];
     for (int k = 0; k < TAPS; ++k) {
         in[k] = base + stride * static_cast<std::size_t>(index[k] - index_offset);
-        weight[k] = static_cast<std::int16_t>(weights[k]);
+        weight[k] = weights[k];
     }
     weighted_rows(in, weight, out, length);
 }
@@ -227,7 +190,8 @@ void enlarge_lanczos_part(const Image& source, Size size, Box part, Image& targe
 {
     int channels = source.channels();
     int in_w = source.width(), out_w = part.width(), out_h = part.height();
-    Taps across = taps_for(in_w, size.width, part.left, out_w), down = taps_for(source.height(), size.height, part.top, out_h);
+    const LanczosTaps across = lanczos_taps(in_w, static_cast<double>(in_w) / size.width, part.left, out_w);
+    const LanczosTaps down = lanczos_taps(source.height(), static_cast<double>(source.height()) / size.height, part.top, out_h);
     std::size_t line = static_cast<std::size_t>(out_w) * channels;
 
     // Each thread takes its own output rows in chunks: across, only the source rows a chunk's taps

@@ -147,19 +147,35 @@ private:
     std::vector<std::size_t> m_offsets;
 };
 
-} // namespace
-
-util::Status write_pdf(const Image& image, const PdfOptions& options, const ByteSink& sink)
+// What both kinds of page check before anything is encoded.
+util::Status check_options(const PdfOptions& options)
 {
     if (!(options.dpi > 0))
         return util::Status::failure("A PDF needs a resolution above 0 dpi.");
-    if (image.empty())
-        return util::Status::failure("An empty image cannot be saved as PDF.");
     const PdfPlacement* placement = options.placement ? &*options.placement : nullptr;
     if (placement && !(placement->page_width > 0 && placement->page_height > 0))
         return util::Status::failure("The paper has no size.");
     if (placement && !(placement->image.width > 0 && placement->image.height > 0))
         return util::Status::failure("The page image has no room on the paper.");
+    return {};
+}
+
+JpegOptions page_jpeg(const PdfOptions& options)
+{
+    return { .quality = options.jpeg_quality, .optimize = false, .subsampling = Subsampling::Chroma420, .dpi = 0 };
+}
+
+// The document around the page's JPEG, of an image of `pixels_w` × `pixels_h` in `mode`.
+util::Status write_document(int pixels_w, int pixels_h, Mode mode, const detail::EncodedJpeg& jpeg, const PdfOptions& options, const ByteSink& sink);
+
+} // namespace
+
+util::Status write_pdf(const Image& image, const PdfOptions& options, const ByteSink& sink)
+{
+    if (util::Status checked = check_options(options); !checked)
+        return checked;
+    if (image.empty())
+        return util::Status::failure("An empty image cannot be saved as PDF.");
 
     util::Result<detail::EncodedJpeg> jpeg = util::Result<detail::EncodedJpeg>::failure("");
     try {
@@ -167,16 +183,39 @@ util::Status write_pdf(const Image& image, const PdfOptions& options, const Byte
         std::optional<Image> opaque;
         if (image.mode() == Mode::RGBA)
             opaque = flatten_on_white(image);
-        jpeg = detail::encode_jpeg_bands(opaque ? *opaque : image,
-            { .quality = options.jpeg_quality, .optimize = false, .subsampling = Subsampling::Chroma420, .dpi = 0 });
+        jpeg = detail::encode_jpeg_bands(opaque ? *opaque : image, page_jpeg(options));
     } catch (const std::bad_alloc&) {
         return util::Status::failure("Not enough memory to encode the page.");
     }
     if (!jpeg)
         return jpeg.error();
+    return write_document(image.width(), image.height(), image.mode() == Mode::L ? Mode::L : Mode::RGB, *jpeg, options, sink);
+}
 
-    std::string width = number(image.width() * 72.0 / options.dpi);
-    std::string height = number(image.height() * 72.0 / options.dpi);
+util::Status write_pdf(const BandSource& page, const PdfOptions& options, const ByteSink& sink)
+{
+    if (util::Status checked = check_options(options); !checked)
+        return checked;
+    if (page.width < 1 || page.height < 1)
+        return util::Status::failure("An empty image cannot be saved as PDF.");
+    util::Result<detail::EncodedJpeg> jpeg = util::Result<detail::EncodedJpeg>::failure("");
+    try {
+        jpeg = detail::encode_jpeg_bands(page, page_jpeg(options));
+    } catch (const std::bad_alloc&) {
+        return util::Status::failure("Not enough memory to encode the page.");
+    }
+    if (!jpeg)
+        return jpeg.error();
+    return write_document(page.width, page.height, page.mode, *jpeg, options, sink);
+}
+
+namespace {
+
+util::Status write_document(int pixels_w, int pixels_h, Mode mode, const detail::EncodedJpeg& jpeg, const PdfOptions& options, const ByteSink& sink)
+{
+    const PdfPlacement* placement = options.placement ? &*options.placement : nullptr;
+    std::string width = number(pixels_w * 72.0 / options.dpi);
+    std::string height = number(pixels_h * 72.0 / options.dpi);
     std::string content = "q " + width + " 0 0 " + height + " 0 0 cm /Im1 Do Q\n";
     if (placement) {
         width = number(placement->page_width);
@@ -185,7 +224,7 @@ util::Status write_pdf(const Image& image, const PdfOptions& options, const Byte
         content = "q " + number(at.width) + " 0 0 " + number(at.height) + " " + number(at.x) + " " + number(at.y) + " cm /Im1 Do Q\n";
     }
     std::string info = info_dictionary(options.info);
-    const char* colour_space = image.mode() == Mode::L ? "/DeviceGray" : "/DeviceRGB";
+    const char* colour_space = mode == Mode::L ? "/DeviceGray" : "/DeviceRGB";
 
     ObjectWriter pdf(sink);
     util::Status status = pdf.write("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
@@ -199,10 +238,10 @@ util::Status write_pdf(const Image& image, const PdfOptions& options, const Byte
             + "] /Resources << /XObject << /Im1 4 0 R >> >> /Contents 5 0 R >>\nendobj\n");
     if (status) status = pdf.begin_object(); // 4
     if (status)
-        status = pdf.write("<< /Type /XObject /Subtype /Image /Width " + std::to_string(image.width()) + " /Height "
-            + std::to_string(image.height()) + " /ColorSpace " + colour_space + " /BitsPerComponent 8 /Filter /DCTDecode /Length "
-            + std::to_string(jpeg->size()) + " >>\nstream\n");
-    if (status) status = jpeg->write_to([&](std::span<const std::uint8_t> piece) { return pdf.write_bytes(piece); });
+        status = pdf.write("<< /Type /XObject /Subtype /Image /Width " + std::to_string(pixels_w) + " /Height "
+            + std::to_string(pixels_h) + " /ColorSpace " + colour_space + " /BitsPerComponent 8 /Filter /DCTDecode /Length "
+            + std::to_string(jpeg.size()) + " >>\nstream\n");
+    if (status) status = jpeg.write_to([&](std::span<const std::uint8_t> piece) { return pdf.write_bytes(piece); });
     if (status) status = pdf.write("\nendstream\nendobj\n");
     if (status) status = pdf.begin_object(); // 5
     if (status) status = pdf.write("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream\nendobj\n");
@@ -213,6 +252,8 @@ util::Status write_pdf(const Image& image, const PdfOptions& options, const Byte
     if (status) status = pdf.finish(1, info.empty() ? 0 : 6);
     return status;
 }
+
+} // namespace
 
 util::Result<std::vector<std::uint8_t>> encode_pdf(const Image& image, const PdfOptions& options)
 {
@@ -232,6 +273,13 @@ util::Status save_pdf(const Image& image, const std::string& path, const PdfOpti
     if (!(options.dpi > 0))
         return util::Status::failure("A PDF needs a resolution above 0 dpi.");
     return detail::write_file_replacing(path, [&](const ByteSink& sink) { return write_pdf(image, options, sink); });
+}
+
+util::Status save_pdf(const BandSource& page, const std::string& path, const PdfOptions& options)
+{
+    if (!(options.dpi > 0))
+        return util::Status::failure("A PDF needs a resolution above 0 dpi.");
+    return detail::write_file_replacing(path, [&](const ByteSink& sink) { return write_pdf(page, options, sink); });
 }
 
 } // namespace imaging

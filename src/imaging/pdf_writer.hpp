@@ -4,6 +4,7 @@
 // page image goes in as a JPEG (DCT) encoded straight from the image's rows, and the document is
 // handed out piece by piece as it is written, so saving a 600-dpi page costs the JPEG on top of the
 // page, not several copies of the file. Transparency is laid on white, as on paper.
+#include "imaging/band_source.hpp"
 #include "imaging/byte_sink.hpp"
 #include "imaging/image.hpp"
 #include "util/result.hpp"
@@ -57,10 +58,16 @@ struct PdfOptions {
 // then).
 util::Status write_pdf(const Image& image, const PdfOptions& options, const ByteSink& sink);
 
+// The same PDF of a page drawn band by band as it is encoded (band_source.hpp): the page is never
+// held whole, only a few bands of it per thread and its JPEG. Fails as above, with an RGBA page, or
+// with the first failure of a band's drawing.
+util::Status write_pdf(const BandSource& page, const PdfOptions& options, const ByteSink& sink);
+
 // That PDF in one buffer.
 util::Result<std::vector<std::uint8_t>> encode_pdf(const Image& image, const PdfOptions& options);
 
 // That PDF written to `path` through a temporary file beside it, renamed into place when complete.
 util::Status save_pdf(const Image& image, const std::string& path, const PdfOptions& options);
+util::Status save_pdf(const BandSource& page, const std::string& path, const PdfOptions& options);
 
 } // namespace imaging

@@ -1,6 +1,7 @@
 #include "main/important_warning_popup.hpp"
 
 #include "main/resources.hpp"
+#include "main/shell_look.hpp"
 #include "tk/interpreter.hpp"
 
 #include <algorithm>
@@ -8,9 +9,9 @@
 namespace kestrolane {
 namespace {
 
-constexpr const char* POPUP_BG = "#fef3c7";
+constexpr const char* POPUP_BG = shell_look::WARNING_PAPER;
 constexpr int POPUP_WIDTH = 380, POPUP_HEIGHT = 500;
-constexpr const char* TEXT_FG = "#1e293b";
+constexpr const char* TEXT_FG = shell_look::WARNING_TEXT;
 
 constexpr const char* ENG_TXT = "This software is exclusively a smart-cropping and printing utility for original documents. It DOES NOT "
                                 "possess any editing, modification, or data-saving capabilities.";
@@ -40,12 +41,12 @@ ImportantWarningPopup::ImportantWarningPopup(const tk::Widget& parent_root, Term
     PopupPosition at = warning_popup_position(m_win.screen_width(), m_win.screen_height());
     m_win.geometry("+" + std::to_string(at.x) + "+" + std::to_string(at.y));
 
-    tk::Label(m_win, { { "-text", "⚠️ Important Warning" }, { "-font", tk::font("Segoe UI", 16, "bold") }, { "-fg", "#b45309" }, { "-bg", POPUP_BG } })
+    tk::Label(m_win, { { "-text", "⚠️ Important Warning" }, { "-font", tk::font(shell_look::WINDOW_TITLE_FONT) }, { "-fg", shell_look::WARNING_HEADING }, { "-bg", POPUP_BG } })
         .pack({ { "-pady", tk::Word({ 15, 10 }) } });
-    tk::Label(m_win, { { "-text", ENG_TXT }, { "-font", tk::font("Segoe UI", 10, "bold") }, { "-fg", TEXT_FG }, { "-bg", POPUP_BG },
+    tk::Label(m_win, { { "-text", ENG_TXT }, { "-font", tk::font(shell_look::EMPHASIS_FONT) }, { "-fg", TEXT_FG }, { "-bg", POPUP_BG },
                          { "-wraplength", 340 }, { "-justify", "left" } })
         .pack({ { "-padx", 20 }, { "-pady", 5 } });
-    auto separator = [&] { tk::Frame(m_win, { { "-bg", "#d97706" }, { "-height", 1 } }).pack({ { "-fill", "x" }, { "-padx", 30 }, { "-pady", 5 } }); };
+    auto separator = [&] { tk::Frame(m_win, { { "-bg", shell_look::WARNING_ACCENT }, { "-height", 1 } }).pack({ { "-fill", "x" }, { "-padx", 30 }, { "-pady", 5 } }); };
     // Tk cannot shape Devanagari: the two paragraphs are drawn by the text shaper, wrapped at 340 px.
     auto shaped = [&](const char* text) {
         m_texts.emplace_back(text, tk::TextStyle { .size = 10, .colour = TEXT_FG, .background = POPUP_BG, .wrap_width = 340 });
@@ -57,8 +58,7 @@ ImportantWarningPopup::ImportantWarningPopup(const tk::Widget& parent_root, Term
     separator();
     shaped(MAR_TXT);
 
-    tk::Button agree_btn(m_win, { { "-text", "I AGREE & UNDERSTAND" }, { "-font", tk::font("Segoe UI", 10, "bold") }, { "-fg", "white" },
-                                    { "-bg", "#d97706" }, { "-relief", "flat" }, { "-cursor", "hand2" }, { "-command", [this] { on_agree(); } } });
+    tk::Button agree_btn = tk::flat_button(m_win, "I AGREE & UNDERSTAND", shell_look::WARNING_ACCENT, shell_look::WARNING_BUTTON, [this] { on_agree(); });
     agree_btn.pack({ { "-pady", 15 }, { "-ipadx", 10 }, { "-ipady", 5 } });
     agree_btn.bind("<Return>", [this] { on_agree(); });
     agree_btn.focus_set();

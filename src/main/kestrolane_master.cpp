@@ -4,6 +4,7 @@
 #include "main/legal_notice.hpp"
 #include "main/main_window_layout.hpp"
 #include "main/resources.hpp"
+#include "main/shell_look.hpp"
 #include "main/update_banner.hpp"
 #include "main/version_check.hpp"
 #include "platform/local_time.hpp"
@@ -16,12 +17,7 @@
 namespace kestrolane {
 namespace {
 
-constexpr const char* WINDOW_BG = "#0f172a";
-constexpr const char* PANEL_BG = "#1e293b";
-constexpr const char* NOTICE_BG = "#991b1b";
-constexpr const char* NOTICE_FG = "#fecaca";
-constexpr const char* SEPARATOR_BG = "#334155";
-constexpr const char* HEADING_FG = "#64748b";
+using namespace shell_look;
 constexpr int NOTICE_Y = 17;
 constexpr int MARQUEE_STEP_MS = 20;
 constexpr int MARQUEE_STEP_PX = 2;
@@ -57,9 +53,7 @@ constexpr SidebarButton PRODUCTION_ENGINE[] = {
 // colours as soon as the mouse is over it, and these buttons do not change under the mouse.
 tk::Button top_bar_button(const tk::Widget& parent, const char* text, const char* bg, const char* pressed, tk::Command command)
 {
-    tk::Button button(parent, { { "-text", text }, { "-bg", bg }, { "-fg", "white" }, { "-activebackground", bg },
-        { "-activeforeground", "white" }, { "-font", tk::font("Segoe UI", 9, "bold") }, { "-relief", "flat" }, { "-bd", 0 },
-        { "-highlightthickness", 0 }, { "-cursor", "hand2" }, { "-padx", 9 }, { "-pady", 3 }, { "-command", std::move(command) } });
+    tk::Button button = tk::flat_button(parent, text, bg, TOP_BAR_BUTTON, std::move(command));
     std::string held(pressed), idle(bg);
     button.bind("<ButtonPress-1>", [button, held] { button.configure({ { "-activebackground", held } }); });
     for (const char* sequence : { "<ButtonRelease-1>", "<Leave>" })
@@ -78,7 +72,7 @@ KestrolaneMaster::KestrolaneMaster(const tk::Toplevel& root, std::string api_url
     m_root.withdraw();
     apply_app_icon(m_root);
     m_root.title(std::string("Kestrolane - Technology Edition (v") + APP_VERSION + ")");
-    m_root.configure({ { "-bg", WINDOW_BG } });
+    m_root.configure({ { "-bg", WINDOW } });
     m_root.resizable(true, true);
     m_root.minsize(MAIN_WINDOW_MIN_WIDTH, MAIN_WINDOW_MIN_HEIGHT);
     WindowGeometry g = main_window_geometry(m_root.screen_width(), m_root.screen_height());
@@ -96,39 +90,38 @@ KestrolaneMaster::KestrolaneMaster(const tk::Toplevel& root, std::string api_url
 
 void KestrolaneMaster::setup_master_ui()
 {
-    m_marquee_canvas = tk::Canvas(m_root, { { "-bg", NOTICE_BG }, { "-height", 35 }, { "-highlightthickness", 0 } });
+    m_marquee_canvas = tk::Canvas(m_root, { { "-bg", NOTICE }, { "-height", 35 }, { "-highlightthickness", 0 } });
     m_marquee_canvas.pack({ { "-side", "top" }, { "-fill", "x" } });
     // Tk cannot shape Devanagari, so the notice is drawn by the text shaper and scrolls as one image.
     std::string notice = std::string(LEGAL_NOTICE) + LEGAL_NOTICE + LEGAL_NOTICE;
-    m_notice_image.put(tk::render_text(notice, tk::TextStyle { .size = 10, .bold = true, .colour = NOTICE_FG, .background = NOTICE_BG }));
+    m_notice_image.put(tk::render_text(notice, tk::TextStyle { .size = 10, .bold = true, .colour = NOTICE_TEXT, .background = NOTICE }));
     m_text_id = m_marquee_canvas.create_image(m_root.screen_width(), NOTICE_Y, { { "-image", m_notice_image.name() }, { "-anchor", "w" } });
 
-    tk::Frame top_bar(m_root, { { "-bg", PANEL_BG }, { "-height", 55 }, { "-bd", 0 } });
+    tk::Frame top_bar(m_root, { { "-bg", PANEL }, { "-height", 55 }, { "-bd", 0 } });
     top_bar.pack({ { "-side", "top" }, { "-fill", "x" } });
     top_bar.pack_propagate(false);
-    tk::Frame separator(m_root, { { "-bg", SEPARATOR_BG }, { "-height", 2 } });
+    tk::Frame separator(m_root, { { "-bg", SEPARATOR }, { "-height", 2 } });
     separator.pack({ { "-fill", "x" } });
 
-    tk::Label product(top_bar, { { "-text", "Kestrolane" }, { "-fg", "#38bdf8" }, { "-bg", PANEL_BG }, { "-font", tk::font("Segoe UI", 20, "bold") } });
+    tk::Label product(top_bar, { { "-text", "Kestrolane" }, { "-fg", PRODUCT }, { "-bg", PANEL }, { "-font", tk::font(PRODUCT_FONT) } });
     product.pack({ { "-side", "left" }, { "-padx", tk::Word({ 25, 5 }) } });
 
-    tk::Frame actions(top_bar, { { "-bg", PANEL_BG } });
+    tk::Frame actions(top_bar, { { "-bg", PANEL } });
     actions.pack({ { "-side", "right" }, { "-padx", tk::Word({ 5, 18 }) } });
-    top_bar_button(actions, "🔄 Refresh", "#b45309", "#92400e", [this] { app_refresh(); })
+    top_bar_button(actions, "🔄 Refresh", REFRESH, REFRESH_PRESSED, [this] { app_refresh(); })
         .pack({ { "-side", "left" }, { "-padx", tk::Word({ 0, 8 }) } });
-    m_queue_status_lbl = tk::Label(actions, { { "-text", "🗂️ PRINT QUEUE: " + queue_fill_text(0) }, { "-fg", "#fbbf24" }, { "-bg", PANEL_BG },
-        { "-font", tk::font("Segoe UI", 11, "bold") } });
+    m_queue_status_lbl = tk::Label(actions, { { "-text", "🗂️ PRINT QUEUE: " + queue_fill_text(0) }, { "-fg", QUEUE_COUNTER }, { "-bg", PANEL },
+        { "-font", tk::font(STRONG_FONT) } });
     m_queue_status_lbl.pack({ { "-side", "left" }, { "-padx", tk::Word({ 0, 12 }) } });
-    m_clock_lbl = tk::Label(actions, { { "-text", "00:00:00" }, { "-fg", "#f87171" }, { "-bg", PANEL_BG },
-        { "-font", tk::font("Segoe UI", 11, "bold") } });
+    m_clock_lbl = tk::Label(actions, { { "-text", "00:00:00" }, { "-fg", CLOCK }, { "-bg", PANEL }, { "-font", tk::font(STRONG_FONT) } });
     m_clock_lbl.pack({ { "-side", "left" }, { "-padx", tk::Word({ 0, 12 }) } });
-    top_bar_button(actions, "⏻ Exit", "#9f1239", "#881337", [this] { system_shutdown(); }).pack({ { "-side", "left" } });
+    top_bar_button(actions, "⏻ Exit", EXIT, EXIT_PRESSED, [this] { system_shutdown(); }).pack({ { "-side", "left" } });
 
-    tk::Frame sidebar(m_root, { { "-bg", PANEL_BG }, { "-width", 250 } });
+    tk::Frame sidebar(m_root, { { "-bg", PANEL }, { "-width", 250 } });
     sidebar.pack({ { "-side", "left" }, { "-fill", "y" } });
     sidebar.pack_propagate(false);
     auto heading = [&](const char* text, tk::Word pady) {
-        tk::Label(sidebar, { { "-text", text }, { "-fg", HEADING_FG }, { "-bg", PANEL_BG }, { "-font", tk::font("Segoe UI", 9, "bold") } })
+        tk::Label(sidebar, { { "-text", text }, { "-fg", SIDEBAR_HEADING }, { "-bg", PANEL }, { "-font", tk::font(BUTTON_FONT) } })
             .pack({ { "-anchor", "w" }, { "-padx", 15 }, { "-pady", pady } });
     };
     heading("DOCUMENT MODULES", tk::Word({ 5, 2 }));
@@ -138,7 +131,7 @@ void KestrolaneMaster::setup_master_ui()
     for (const SidebarButton& b : PRODUCTION_ENGINE)
         create_hover_button(sidebar, b.text, b.default_color, b.hover_color, [this, command = b.command] { (this->*command)(); });
 
-    m_workspace = tk::Frame(m_root, { { "-bg", WINDOW_BG } });
+    m_workspace = tk::Frame(m_root, { { "-bg", WINDOW } });
     m_workspace.pack({ { "-side", "top" }, { "-fill", "both" }, { "-expand", 1 } });
     show_welcome_dashboard();
 }
@@ -146,10 +139,8 @@ void KestrolaneMaster::setup_master_ui()
 tk::Button KestrolaneMaster::create_hover_button(const tk::Widget& parent, const std::string& text, const std::string& default_color,
     const std::string& hover_color, tk::Command command)
 {
-    tk::Button button(parent, { { "-text", text }, { "-anchor", "w" }, { "-bg", default_color }, { "-activebackground", hover_color },
-        { "-fg", "white" }, { "-activeforeground", "white" }, { "-font", tk::font("Segoe UI", 9, "bold") }, { "-relief", "flat" },
-        { "-bd", 0 }, { "-highlightthickness", 0 }, { "-cursor", "hand2" }, { "-padx", 15 }, { "-pady", 5 },
-        { "-command", std::move(command) } });
+    tk::Button button = tk::flat_button(parent, text, default_color, SIDEBAR_BUTTON, std::move(command));
+    button.configure({ { "-activebackground", hover_color } });
     button.pack({ { "-fill", "x" }, { "-padx", 15 }, { "-pady", 2 } });
     // The pressed colour is the hover colour throughout: it is chosen, not the button's own.
     button.bind("<Enter>", [button, hover_color] { button.configure({ { "-bg", hover_color }, { "-activebackground", hover_color } }); });

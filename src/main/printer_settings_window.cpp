@@ -3,6 +3,7 @@
 #include "main/config_store.hpp"
 #include "main/kestrolane_master.hpp"
 #include "main/resources.hpp"
+#include "main/shell_look.hpp"
 #include "platform/printers.hpp"
 #include "tk/dialogs.hpp"
 #include "tk/interpreter.hpp"
@@ -18,7 +19,7 @@ namespace {
 
 constexpr int WINDOW_WIDTH = 450;
 constexpr int WINDOW_HEIGHT = 380;
-constexpr const char* WINDOW_BG = "#0f172a";
+constexpr const char* WINDOW_BG = shell_look::WINDOW;
 
 // Names that mark a printer as a virtual one: print to file, document writers, fax.
 constexpr std::array<std::string_view, 4> VIRTUAL_PRINTER_MARKS = { "PDF", "XPS", "FAX", "ONENOTE" };
@@ -90,14 +91,14 @@ PrinterSettingsWindow::PrinterSettingsWindow(const tk::Widget& root)
     SettingsWindowPosition at = settings_window_position(m_set_win.screen_width(), m_set_win.screen_height());
     m_set_win.geometry("+" + std::to_string(at.x) + "+" + std::to_string(at.y));
 
-    tk::Label(m_set_win, { { "-text", "⚙️ Software Settings" }, { "-font", tk::font("Segoe UI", 16, "bold") }, { "-fg", "#f8fafc" },
+    tk::Label(m_set_win, { { "-text", "⚙️ Software Settings" }, { "-font", tk::font(shell_look::WINDOW_TITLE_FONT) }, { "-fg", shell_look::TITLE },
                              { "-bg", WINDOW_BG } })
         .pack({ { "-pady", tk::Word({ 20, 10 }) } });
-    tk::Label(m_set_win, { { "-text", "Select Default Hardware Printer:" }, { "-font", tk::font("Segoe UI", 10, "bold") },
-                             { "-fg", "#94a3b8" }, { "-bg", WINDOW_BG } })
+    tk::Label(m_set_win, { { "-text", "Select Default Hardware Printer:" }, { "-font", tk::font(shell_look::EMPHASIS_FONT) },
+                             { "-fg", shell_look::SETTINGS_CAPTION }, { "-bg", WINDOW_BG } })
         .pack({ { "-anchor", "w" }, { "-padx", 30 } });
 
-    m_printer_combo = tk::Combobox(m_set_win, { { "-font", tk::font("Segoe UI", 11) }, { "-state", "readonly" } });
+    m_printer_combo = tk::Combobox(m_set_win, { { "-font", tk::font(shell_look::CHOICE_FONT) }, { "-state", "readonly" } });
     m_printer_combo.set_values(printers);
     m_printer_combo.pack({ { "-fill", "x" }, { "-padx", 30 }, { "-pady", 10 }, { "-ipady", 4 } });
 
@@ -105,9 +106,7 @@ PrinterSettingsWindow::PrinterSettingsWindow(const tk::Widget& root)
     if (preselect >= 0)
         m_printer_combo.set_current(preselect);
 
-    tk::Button(m_set_win, { { "-text", "SAVE AS DEFAULT" }, { "-font", tk::font("Segoe UI", 11, "bold") }, { "-fg", "white" },
-                              { "-bg", "#10b981" }, { "-relief", "flat" }, { "-pady", 10 }, { "-cursor", "hand2" },
-                              { "-command", [this] { save_default(); } } })
+    tk::flat_button(m_set_win, "SAVE AS DEFAULT", shell_look::SAVE, shell_look::SAVE_BUTTON, [this] { save_default(); })
         .pack({ { "-fill", "x" }, { "-padx", 30 }, { "-pady", 20 } });
 }
 

@@ -1,5 +1,6 @@
 #include "main/update_banner.hpp"
 
+#include "main/shell_look.hpp"
 #include "platform/shell.hpp"
 #include "tk/interpreter.hpp"
 
@@ -16,13 +17,12 @@ tk::Button show_update_banner(const tk::Widget& banner_strip, const UpdateOffer&
         return {};
     if (!open_url)
         open_url = platform::open_url;
-    tk::Button banner(banner_strip, { { "-text", update_banner_text(offer) }, { "-font", tk::font("Segoe UI", 11, "bold") },
-        { "-bg", "#f59e0b" }, { "-fg", "#0f172a" }, { "-relief", "flat" }, { "-cursor", "hand2" }, { "-pady", 6 },
-        { "-command", [url = offer.download_url, open_url = std::move(open_url)] {
-             // The browser is not waited for, and a failure to start it leaves the banner as it was.
-             if (!url.empty())
-                 (void)open_url(url);
-         } } });
+    tk::Button banner = tk::flat_button(banner_strip, update_banner_text(offer), shell_look::UPDATE_BANNER, shell_look::UPDATE_BUTTON,
+        [url = offer.download_url, open_url = std::move(open_url)] {
+            // The browser is not waited for, and a failure to start it leaves the banner as it was.
+            if (!url.empty())
+                (void)open_url(url);
+        });
     banner.pack({ { "-fill", "x" }, { "-padx", 50 }, { "-pady", tk::Word({ 5, 10 }) } });
     return banner;
 }

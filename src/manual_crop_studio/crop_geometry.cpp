@@ -1,5 +1,7 @@
 #include "manual_crop_studio/crop_geometry.hpp"
 
+#include "tk/screen_placement.hpp"
+
 #include <algorithm>
 #include <cmath>
 
@@ -12,16 +14,6 @@ double render_scale(double width_points, double height_points)
         longer = ZERO_SIDE_POINTS;
     return std::max(MIN_RENDER_SCALE, std::min(TARGET_PAGE_SIDE / longer, MAX_RENDER_SCALE));
 }
-
-double fit_zoom(imaging::Size canvas, imaging::Size page)
-{
-    const double box_w = std::max(MIN_FIT_BOX, canvas.width - FIT_MARGIN);
-    const double box_h = std::max(MIN_FIT_BOX, canvas.height - FIT_MARGIN);
-    const double zoom = std::min(box_w / std::max(page.width, 1), box_h / std::max(page.height, 1));
-    return std::max(MIN_ZOOM, std::min(MAX_FIT_ZOOM, zoom));
-}
-
-double clamp_zoom(double zoom) { return std::max(MIN_ZOOM, std::min(MAX_ZOOM, zoom)); }
 
 bool on_page(const ViewMapping& view, imaging::Size page, double canvas_x, double canvas_y)
 {
@@ -57,19 +49,13 @@ imaging::Size enhancer_view_box(imaging::Size view)
     return { std::max(120, view.width - 24), std::max(120, view.height - 24) };
 }
 
-ScreenPosition centred_position(imaging::Size screen, imaging::Size dialog)
-{
-    return { static_cast<int>(screen.width / 2.0 - dialog.width / 2.0), static_cast<int>(screen.height / 2.0 - dialog.height / 2.0) };
-}
-
 } // namespace manual_crop
 
 namespace manual_crop {
 
 imaging::Size window_size_on_screen(imaging::Size wanted, imaging::Size screen)
 {
-    return { std::min(wanted.width, std::max(320, screen.width - SCREEN_MARGIN_X)),
-        std::min(wanted.height, std::max(240, screen.height - SCREEN_MARGIN_Y)) };
+    return tk::fit_to_screen(wanted, screen, SCREEN_MARGIN, LEAST_WINDOW);
 }
 
 int result_box_height(int window_height)

@@ -1,7 +1,8 @@
 #pragma once
 // The manual crop studio's arithmetic, free of windows: the scale a PDF page is rendered at, the zoom
-// that fits a page to the viewport, the page box under a drag, and the sizes of the previews and of the dialogs' placement.
+// rules of the viewport, the page box under a drag, and the sizes of the previews and of the windows on the screen.
 #include "imaging/geometry.hpp"
+#include "tk/zoom_rules.hpp"
 
 #include <optional>
 #include <string>
@@ -14,12 +15,18 @@ inline constexpr double MIN_RENDER_SCALE = 1.0;
 inline constexpr double MAX_RENDER_SCALE = 4.5;
 inline constexpr double ZERO_SIDE_POINTS = 842.0; // stands in for a page whose longer side is 0
 
-// Zoom limits: the buttons and the wheel, and the fit (which never shows a page above 250 %).
-inline constexpr double MIN_ZOOM = 0.05;
-inline constexpr double MAX_ZOOM = 4.0;
-inline constexpr double MAX_FIT_ZOOM = 2.5;
-inline constexpr int FIT_MARGIN = 25;
-inline constexpr int MIN_FIT_BOX = 400;
+// The viewport's zoom: the page fitted inside the canvas less 25 px each way (at least 400 × 400) and
+// never above 250 %; the buttons and the wheel within 5 %..400 %, "−" × 0.85, "+" × 1.18, the wheel
+// × 1.1 in and × 0.9 out.
+inline constexpr tk::ZoomRules ZOOM_RULES {
+    .fit_margin = 25,
+    .least_fit_box = { 400, 400 },
+    .fit_maximum = 2.5,
+    .least_zoom = 0.05,
+    .most_zoom = 4.0,
+    .button_steps = { .in = 1.18, .out = 0.85 },
+    .wheel_steps = { .in = 1.1, .out = 0.9 },
+};
 
 inline constexpr int MIN_CROP_SIDE = 30; // page pixels, each direction
 
@@ -29,13 +36,6 @@ inline constexpr int ENHANCER_PREVIEW_SIDE = 1100;
 
 // 3500 over the page's longer side in points (842 when that is 0), held within 1..4.5.
 double render_scale(double width_points, double height_points);
-
-// The fitted zoom: the page inside the canvas less 25 px each way (at least 400 × 400), held within
-// 0.05..2.5.
-double fit_zoom(imaging::Size canvas, imaging::Size page);
-
-// A manual zoom held within 0.05..4, not rounded.
-double clamp_zoom(double zoom);
 
 // How the page lies on the canvas: its top-left corner and the scale (the zoom view places it).
 struct ViewMapping {
@@ -66,21 +66,15 @@ imaging::Size enhancer_preview_size(imaging::Size photo);
 // The box the enhancer's preview is fitted into for a view of this size.
 imaging::Size enhancer_view_box(imaging::Size view);
 
-// A dialog of this size centred on the screen, truncated toward zero.
-struct ScreenPosition {
-    int x = 0, y = 0;
-    friend bool operator==(const ScreenPosition&, const ScreenPosition&) = default;
-};
-ScreenPosition centred_position(imaging::Size screen, imaging::Size dialog);
-
 } // namespace manual_crop
 
 namespace manual_crop {
 
 // A window's size on this screen: as wanted, but never more than the screen less room for the
-// title bar and the panel (40 px across, 80 px down), so every control stays reachable.
-inline constexpr int SCREEN_MARGIN_X = 40;
-inline constexpr int SCREEN_MARGIN_Y = 80;
+// title bar and the panel (40 px across, 80 px down), so every control stays reachable, and never
+// less than 320 × 240 (tk::fit_to_screen).
+inline constexpr imaging::Size SCREEN_MARGIN { 40, 80 };
+inline constexpr imaging::Size LEAST_WINDOW { 320, 240 };
 imaging::Size window_size_on_screen(imaging::Size wanted, imaging::Size screen);
 
 // The height of each of the crop window's three result boxes in a window of this height: 160 px

@@ -168,7 +168,7 @@ util::Result<imaging::Image> fit_view(const imaging::Image& image, imaging::Size
         return util::Error { "An empty image or box cannot be fitted." };
     const imaging::Size size = imaging::contain_size({ image.width(), image.height() }, box);
     // As a region of the whole: where a crop is reduced strongly, as a photo or a page is for these
-    // boxes, the imaging layer computes it in a tenth of the library's time, within a level of it.
+    // boxes, the imaging layer's own Lanczos computes it in a tenth of the library's time.
     return imaging::resize_region(image, size, { 0, 0, size.width, size.height });
 }
 

@@ -51,7 +51,7 @@ tk::Label FinalPreviewStudio::make_panel(const tk::Widget& parent, const char* t
 {
     tk::Frame frame(parent, { { "-bg", BAR }, { "-bd", 1 }, { "-relief", "solid" } });
     frame.pack({ { "-fill", "both" }, { "-expand", 1 }, { "-pady", 4 } });
-    tk::Label(frame, { { "-text", title }, { "-bg", colour }, { "-fg", WHITE }, { "-font", tk::font("Segoe UI", 9, "bold") } }).pack({ { "-fill", "x" } });
+    tk::Label(frame, { { "-text", title }, { "-bg", colour }, { "-fg", WHITE }, { "-font", tk::font(BUTTON_FONT) } }).pack({ { "-fill", "x" } });
     tk::Label view(frame, { { "-text", "Pending" }, { "-bg", PREVIEW }, { "-fg", MUTED } });
     view.pack({ { "-fill", "both" }, { "-expand", 1 }, { "-padx", 8 }, { "-pady", 8 } });
     return view;
@@ -62,26 +62,24 @@ void FinalPreviewStudio::build()
     tk::Frame header(m_win, { { "-bg", PANEL }, { "-height", 62 } });
     header.pack({ { "-fill", "x" } });
     header.pack_propagate(false);
-    tk::Label(header, { { "-text", "✓ FINAL PRINT PREVIEW" }, { "-fg", SKY }, { "-bg", PANEL }, { "-font", tk::font("Segoe UI", 18, "bold") } })
+    tk::Label(header, { { "-text", "✓ FINAL PRINT PREVIEW" }, { "-fg", SKY }, { "-bg", PANEL }, { "-font", tk::font(PREVIEW_TITLE_FONT) } })
         .pack({ { "-side", "left" }, { "-padx", 20 } });
     tk::Frame main_area(m_win, { { "-bg", BG } });
     main_area.pack({ { "-fill", "both" }, { "-expand", 1 }, { "-padx", 12 }, { "-pady", 12 } });
     tk::Frame left(main_area, { { "-bg", PANEL }, { "-width", 245 } });
     left.pack({ { "-side", "left" }, { "-fill", "y" }, { "-padx", tk::Word { 0, 12 } } });
     left.pack_propagate(false);
-    m_info = tk::Label(left, { { "-bg", PANEL }, { "-fg", WHITE }, { "-justify", "left" }, { "-font", tk::font("Segoe UI", 9) }, { "-wraplength", 215 },
+    m_info = tk::Label(left, { { "-bg", PANEL }, { "-fg", WHITE }, { "-justify", "left" }, { "-font", tk::font(TEXT_FONT) }, { "-wraplength", 215 },
                                  { "-anchor", "w" } });
     m_info.pack({ { "-fill", "x" }, { "-padx", 14 }, { "-pady", tk::Word { 18, 12 } } });
-    auto button = [&left](const char* text, const char* bg, const char* fg, int pady, tk::Command command) {
-        return tk::Button(left, { { "-text", text }, { "-bg", bg }, { "-fg", fg }, { "-relief", "flat" }, { "-cursor", "hand2" },
-                                    { "-font", tk::font("Segoe UI", 9, "bold") }, { "-pady", pady }, { "-command", std::move(command) } });
-    };
-    button("✨ Adjust Photo Again", ORANGE, DARK_TEXT, 10, [this] { enhance_again(); }).pack({ { "-fill", "x" }, { "-padx", 14 }, { "-pady", 5 } });
-    m_queue_btn = button("➕ Add to Multi Queue", BLUE, WHITE, 10, [this] { add_queue(); });
+    tk::flat_button(left, "✨ Adjust Photo Again", ORANGE, PREVIEW_BUTTON.with_foreground(DARK_TEXT), [this] { enhance_again(); })
+        .pack({ { "-fill", "x" }, { "-padx", 14 }, { "-pady", 5 } });
+    m_queue_btn = tk::flat_button(left, "➕ Add to Multi Queue", BLUE, PREVIEW_BUTTON, [this] { add_queue(); });
     m_queue_btn.pack({ { "-fill", "x" }, { "-padx", 14 }, { "-pady", 5 } });
-    m_print_btn = button("🖨 Fast Single Print", GREEN, WHITE, 10, [this] { print_one(); });
+    m_print_btn = tk::flat_button(left, "🖨 Fast Single Print", GREEN, PREVIEW_BUTTON, [this] { print_one(); });
     m_print_btn.pack({ { "-fill", "x" }, { "-padx", 14 }, { "-pady", 5 } });
-    button("✕ Close", SLATE, WHITE, 8, [this] { safe_close(); }).pack({ { "-side", "bottom" }, { "-fill", "x" }, { "-padx", 14 }, { "-pady", 16 } });
+    tk::flat_button(left, "✕ Close", SLATE, PREVIEW_CLOSE_BUTTON, [this] { safe_close(); })
+        .pack({ { "-side", "bottom" }, { "-fill", "x" }, { "-padx", 14 }, { "-pady", 16 } });
 
     tk::Frame area(main_area, { { "-bg", PREVIEW } });
     area.pack({ { "-side", "left" }, { "-fill", "both" }, { "-expand", 1 } });

@@ -71,19 +71,12 @@ ManualCropWorkspace::ManualCropWorkspace(const tk::Widget& parent, kestrolane::Q
 
 // ----- layout
 
-tk::Button ManualCropWorkspace::btn(const tk::Widget& parent, const char* text, const char* colour, tk::Command command) const
-{
-    return tk::Button(parent, { { "-text", text }, { "-bg", colour }, { "-fg", WHITE }, { "-relief", "flat" }, { "-cursor", "hand2" },
-                                  { "-font", tk::font("Segoe UI", 9, "bold") }, { "-command", std::move(command) }, { "-padx", 8 },
-                                  { "-pady", 10 } });
-}
-
 void ManualCropWorkspace::build()
 {
     tk::Frame header(m_root, { { "-bg", PANEL }, { "-height", 62 } });
     header.pack({ { "-fill", "x" } });
     header.pack_propagate(false);
-    tk::Label(header, { { "-text", "✂ MANUAL CROPPING" }, { "-fg", SKY }, { "-bg", PANEL }, { "-font", tk::font("Segoe UI", 19, "bold") } })
+    tk::Label(header, { { "-text", "✂ MANUAL CROPPING" }, { "-fg", SKY }, { "-bg", PANEL }, { "-font", tk::font(STUDIO_TITLE_FONT) } })
         .pack({ { "-side", "left" }, { "-padx", 20 } });
 
     tk::Frame body(m_root, { { "-bg", BG } });
@@ -104,21 +97,21 @@ void ManualCropWorkspace::build()
     build_canvas(viewport);
     build_right(results);
 
-    m_status = tk::Label(m_root, { { "-text", READY_TEXT }, { "-fg", MUTED }, { "-bg", BAR }, { "-font", tk::font("Segoe UI", 8) }, { "-anchor", "w" } });
+    m_status = tk::Label(m_root, { { "-text", READY_TEXT }, { "-fg", MUTED }, { "-bg", BAR }, { "-font", tk::font(SMALL_FONT) }, { "-anchor", "w" } });
     // The status bar is packed before the body takes the rest, so a low window shortens the body, not the bar.
     m_status.pack({ { "-fill", "x" }, { "-padx", 12 }, { "-pady", tk::Word { 0, 7 } }, { "-side", "bottom" }, { "-before", body.path() } });
 }
 
 void ManualCropWorkspace::build_left(const tk::Frame& column)
 {
-    btn(column, "📂 Upload Document", GREEN, [this] { open(); }).pack({ { "-fill", "x" }, { "-padx", 14 }, { "-pady", tk::Word { 16, 7 } } });
-    m_filelabel = tk::Label(column, { { "-text", "No file loaded" }, { "-fg", MUTED }, { "-bg", PANEL }, { "-font", tk::font("Segoe UI", 8) },
+    tk::flat_button(column, "📂 Upload Document", GREEN, STUDIO_BUTTON, [this] { open(); }).pack({ { "-fill", "x" }, { "-padx", 14 }, { "-pady", tk::Word { 16, 7 } } });
+    m_filelabel = tk::Label(column, { { "-text", "No file loaded" }, { "-fg", MUTED }, { "-bg", PANEL }, { "-font", tk::font(SMALL_FONT) },
                                         { "-wraplength", 220 } });
     m_filelabel.pack({ { "-fill", "x" }, { "-padx", 14 }, { "-pady", 3 } });
     m_pagesel = tk::Combobox(column, { { "-textvariable", m_pagevar.name() }, { "-state", "disabled" } });
     m_pagesel.pack({ { "-fill", "x" }, { "-padx", 14 }, { "-pady", 7 } });
     m_pagesel.on_selected([this] { page_change(); });
-    tk::Label(column, { { "-text", "SELECT CROP AREA" }, { "-fg", MUTED }, { "-bg", PANEL }, { "-font", tk::font("Segoe UI", 8, "bold") } })
+    tk::Label(column, { { "-text", "SELECT CROP AREA" }, { "-fg", MUTED }, { "-bg", PANEL }, { "-font", tk::font(CAPTION_FONT) } })
         .pack({ { "-anchor", "w" }, { "-padx", 14 }, { "-pady", tk::Word { 16, 4 } } });
     const std::pair<CropMode, const char*> radios[] = {
         { CropMode::Front, "🟦 FRONT SIDE" }, { CropMode::Back, "🟩 BACK SIDE" }, { CropMode::Photo, "🟨 PHOTO" } };
@@ -126,14 +119,14 @@ void ManualCropWorkspace::build_left(const tk::Frame& column)
         tk::Radiobutton(column, { { "-text", text }, { "-value", std::string(mode_value(mode)) }, { "-variable", m_mode.name() },
                                     { "-command", [this] { mode_change(); } }, { "-fg", WHITE }, { "-bg", PANEL }, { "-selectcolor", PREVIEW },
                                     { "-activebackground", PANEL }, { "-activeforeground", WHITE }, { "-highlightthickness", 0 },
-                                    { "-font", tk::font("Segoe UI", 9, "bold") } })
+                                    { "-font", tk::font(BUTTON_FONT) } })
             .pack({ { "-anchor", "w" }, { "-padx", 14 }, { "-pady", 3 } });
-    btn(column, "↩ Clear Selection", SLATE, [this] { clear_current(); }).pack({ { "-fill", "x" }, { "-padx", 14 }, { "-pady", tk::Word { 12, 5 } } });
-    btn(column, "🧹 Clear All", RED, [this] { clear_all(); }).pack({ { "-fill", "x" }, { "-padx", 14 }, { "-pady", 5 } });
+    tk::flat_button(column, "↩ Clear Selection", SLATE, STUDIO_BUTTON, [this] { clear_current(); }).pack({ { "-fill", "x" }, { "-padx", 14 }, { "-pady", tk::Word { 12, 5 } } });
+    tk::flat_button(column, "🧹 Clear All", RED, STUDIO_BUTTON, [this] { clear_all(); }).pack({ { "-fill", "x" }, { "-padx", 14 }, { "-pady", 5 } });
     tk::Frame(column, { { "-bg", BORDER }, { "-height", 1 } }).pack({ { "-fill", "x" }, { "-padx", 14 }, { "-pady", 12 } });
-    m_enhance_btn = btn(column, "✨ Photo Enhancer", ORANGE, [this] { enhance(); });
+    m_enhance_btn = tk::flat_button(column, "✨ Photo Enhancer", ORANGE, STUDIO_BUTTON, [this] { enhance(); });
     m_enhance_btn.pack({ { "-fill", "x" }, { "-padx", 14 }, { "-pady", 5 } });
-    btn(column, "👁 View Final Output", BLUE, [this] { final_preview(); }).pack({ { "-fill", "x" }, { "-padx", 14 }, { "-pady", 5 } });
+    tk::flat_button(column, "👁 View Final Output", BLUE, STUDIO_BUTTON, [this] { final_preview(); }).pack({ { "-fill", "x" }, { "-padx", 14 }, { "-pady", 5 } });
 }
 
 void ManualCropWorkspace::build_canvas(const tk::Frame& column)
@@ -141,33 +134,35 @@ void ManualCropWorkspace::build_canvas(const tk::Frame& column)
     tk::Frame title_bar(column, { { "-bg", PANEL }, { "-height", 40 } });
     title_bar.pack({ { "-fill", "x" } });
     title_bar.pack_propagate(false);
-    tk::Label(title_bar, { { "-text", "DOCUMENT VIEWPORT" }, { "-fg", WHITE }, { "-bg", PANEL }, { "-font", tk::font("Segoe UI", 11, "bold") } })
+    tk::Label(title_bar, { { "-text", "DOCUMENT VIEWPORT" }, { "-fg", WHITE }, { "-bg", PANEL }, { "-font", tk::font(VIEWPORT_FONT) } })
         .pack({ { "-side", "left" }, { "-padx", 14 } });
-    m_zoomlabel = tk::Label(title_bar, { { "-text", "100%" }, { "-fg", SKY }, { "-bg", PANEL }, { "-font", tk::font("Segoe UI", 9, "bold") } });
+    m_zoomlabel = tk::Label(title_bar, { { "-text", "100%" }, { "-fg", SKY }, { "-bg", PANEL }, { "-font", tk::font(BUTTON_FONT) } });
     m_zoomlabel.pack({ { "-side", "right" }, { "-padx", 14 } });
 
     tk::Frame zoom_bar(column, { { "-bg", BAR }, { "-height", 34 } });
     zoom_bar.pack({ { "-fill", "x" } });
     zoom_bar.pack_propagate(false);
     const std::pair<const char*, tk::Command> zoom_buttons[] = {
-        { "−", [this] { setzoom(m_zoom * 0.85); } },
+        { "−", [this] { zoom_step(tk::ZoomDirection::Out); } },
         { "100%", [this] { setzoom(1.0); } },
-        { "+", [this] { setzoom(m_zoom * 1.18); } },
+        { "+", [this] { zoom_step(tk::ZoomDirection::In); } },
         { "FIT", [this] { fit(); } },
     };
     for (const auto& [text, command] : zoom_buttons)
-        tk::Button(zoom_bar, { { "-text", text }, { "-command", command }, { "-fg", WHITE }, { "-bg", BORDER }, { "-relief", "flat" },
-                                 { "-width", 7 }, { "-font", tk::font("Segoe UI", 8, "bold") } })
+        tk::flat_button(zoom_bar, text, BORDER, ZOOM_BUTTON, command)
             .pack({ { "-side", "left" }, { "-padx", 3 }, { "-pady", 3 } });
 
     m_canvas = tk::Canvas(column, { { "-bg", PREVIEW }, { "-highlightthickness", 0 }, { "-cursor", "crosshair" } });
     m_canvas.pack({ { "-fill", "both" }, { "-expand", 1 }, { "-padx", 7 }, { "-pady", 7 } });
-    m_view = tk::ZoomView(m_canvas);
+    m_view = tk::ZoomView(m_canvas, ZOOM_RULES);
     m_canvas.bind("<ButtonPress-1>", [this](const tk::Event& e) { start(e); });
     m_canvas.bind("<B1-Motion>", [this](const tk::Event& e) { move(e); });
     m_canvas.bind("<ButtonRelease-1>", [this](const tk::Event& e) { end(e); });
     // One wheel event is one step, whatever its size; a delta of 0 zooms out.
-    m_canvas.bind_wheel([this](const tk::Event& e) { setzoom(m_zoom * (e.delta > 0 ? 1.1 : 0.9)); });
+    m_canvas.bind_wheel([this](const tk::Event& e) {
+        m_view.wheel(e.delta);
+        render();
+    });
     m_canvas.bind("<Configure>", [this](const tk::Event&) { afterfit(); });
 }
 
@@ -176,7 +171,7 @@ tk::Label ManualCropWorkspace::previewbox(const tk::Widget& parent, const char* 
     tk::Frame box(parent, { { "-bg", PREVIEW }, { "-height", height } });
     box.pack({ { "-fill", "x" }, { "-padx", 14 }, { "-pady", 6 } });
     box.pack_propagate(false);
-    tk::Label(box, { { "-text", title }, { "-fg", WHITE }, { "-bg", colour }, { "-font", tk::font("Segoe UI", 8, "bold") } }).pack({ { "-fill", "x" } });
+    tk::Label(box, { { "-text", title }, { "-fg", WHITE }, { "-bg", colour }, { "-font", tk::font(CAPTION_FONT) } }).pack({ { "-fill", "x" } });
     tk::Label content(box, { { "-text", "Empty" }, { "-fg", MUTED }, { "-bg", PREVIEW } });
     content.pack({ { "-fill", "both" }, { "-expand", 1 }, { "-padx", 7 }, { "-pady", 7 } });
     return content;
@@ -184,7 +179,7 @@ tk::Label ManualCropWorkspace::previewbox(const tk::Widget& parent, const char* 
 
 void ManualCropWorkspace::build_right(const tk::Frame& column)
 {
-    tk::Label(column, { { "-text", "CROP RESULTS" }, { "-fg", WHITE }, { "-bg", PANEL }, { "-font", tk::font("Segoe UI", 12, "bold") } })
+    tk::Label(column, { { "-text", "CROP RESULTS" }, { "-fg", WHITE }, { "-bg", PANEL }, { "-font", tk::font(SECTION_FONT) } })
         .pack({ { "-anchor", "w" }, { "-padx", 14 }, { "-pady", tk::Word { 14, 8 } } });
     // On a low screen the boxes shrink so that the photo's box stays in the window.
     tk::update_idletasks();
@@ -374,7 +369,13 @@ void ManualCropWorkspace::page_change()
 
 void ManualCropWorkspace::setzoom(double zoom)
 {
-    m_zoom = clamp_zoom(zoom);
+    m_view.set_zoom(zoom);
+    render();
+}
+
+void ManualCropWorkspace::zoom_step(tk::ZoomDirection direction)
+{
+    m_view.step(direction);
     render();
 }
 
@@ -389,7 +390,7 @@ void ManualCropWorkspace::fit()
     m_fit_job.cancel();
     if (!m_session.loaded())
         return;
-    m_zoom = fit_zoom(canvas_size(), m_session.source_size());
+    m_view.fit();
     render();
 }
 
@@ -403,16 +404,17 @@ void ManualCropWorkspace::render()
     }
     // The picture changes only with the page, the zoom or the canvas; a box drawn or cleared draws
     // the same picture again without resampling it.
-    if (util::Status drawn = m_view.draw(m_zoom); !drawn) {
+    if (util::Status drawn = m_view.draw(); !drawn) {
         set_status("Cannot draw the page: " + drawn.message());
         return;
     }
     const tk::ViewOrigin origin = m_view.origin();
-    m_mapping = { origin.x, origin.y, m_zoom };
-    m_zoomlabel.configure({ { "-text", zoom_text(m_zoom) } });
+    const double zoom = m_view.zoom();
+    m_mapping = { origin.x, origin.y, zoom };
+    m_zoomlabel.configure({ { "-text", zoom_text(zoom) } });
     for (const auto& [mode, box] : m_session.boxes()) {
-        const tk::ViewPoint a = tk::image_to_canvas({ static_cast<double>(box.left), static_cast<double>(box.top) }, origin, m_zoom);
-        const tk::ViewPoint b = tk::image_to_canvas({ static_cast<double>(box.right), static_cast<double>(box.bottom) }, origin, m_zoom);
+        const tk::ViewPoint a = tk::image_to_canvas({ static_cast<double>(box.left), static_cast<double>(box.top) }, origin, zoom);
+        const tk::ViewPoint b = tk::image_to_canvas({ static_cast<double>(box.right), static_cast<double>(box.bottom) }, origin, zoom);
         m_canvas.create_rectangle(a.x, a.y, b.x, b.y, { { "-outline", mode_colour(mode) }, { "-width", 3 } });
     }
 }
@@ -421,7 +423,7 @@ void ManualCropWorkspace::start(const tk::Event& event)
 {
     if (!m_session.loaded() || !on_page(m_mapping, m_session.source_size(), event.x, event.y))
         return;
-    const tk::ViewPoint at = tk::canvas_to_image({ static_cast<double>(event.x), static_cast<double>(event.y) }, m_view.origin(), m_zoom);
+    const tk::ViewPoint at = tk::canvas_to_image({ static_cast<double>(event.x), static_cast<double>(event.y) }, m_view.origin(), m_view.zoom());
     m_drag = PagePoint { at.x, at.y };
     if (m_rect) {
         m_canvas.erase(*m_rect);
@@ -434,7 +436,7 @@ void ManualCropWorkspace::move(const tk::Event& event)
     if (!m_drag)
         return;
     // Only the band moves: the page picture stays as it is.
-    const tk::ViewPoint from = tk::image_to_canvas({ m_drag->x, m_drag->y }, m_view.origin(), m_zoom);
+    const tk::ViewPoint from = tk::image_to_canvas({ m_drag->x, m_drag->y }, m_view.origin(), m_view.zoom());
     if (m_rect) {
         m_canvas.coords(*m_rect, { from.x, from.y, static_cast<double>(event.x), static_cast<double>(event.y) });
         m_canvas.itemconfigure(*m_rect, { { "-outline", mode_colour(mode()) } });
@@ -454,7 +456,7 @@ void ManualCropWorkspace::end(const tk::Event& event)
         m_canvas.erase(*m_rect);
         m_rect.reset();
     }
-    const tk::ViewPoint to = tk::canvas_to_image({ static_cast<double>(event.x), static_cast<double>(event.y) }, m_view.origin(), m_zoom);
+    const tk::ViewPoint to = tk::canvas_to_image({ static_cast<double>(event.x), static_cast<double>(event.y) }, m_view.origin(), m_view.zoom());
     std::optional<imaging::Box> box = selection_box(from, { to.x, to.y }, m_session.source_size());
     if (!box) {
         set_status(TOO_SMALL_TEXT);

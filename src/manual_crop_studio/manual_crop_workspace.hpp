@@ -54,8 +54,9 @@ public:
     // The page selector's choice: that page shown and fitted, the crops dropped.
     void page_change();
 
-    // The viewport.
+    // The viewport: a zoom asked for (held by ZOOM_RULES), a zoom button's step.
     void setzoom(double zoom);
+    void zoom_step(tk::ZoomDirection direction);
     void afterfit();
     void fit();
     void render();
@@ -88,7 +89,7 @@ public:
     FinalPreviewStudio* final_window() const;
 
     // What the tests and benchmarks read.
-    double zoom() const { return m_zoom; }
+    double zoom() const { return m_view.zoom(); }
     ViewMapping mapping() const { return m_mapping; }
     std::string status() const;
     const tk::Canvas& canvas() const { return m_canvas; }
@@ -104,7 +105,6 @@ private:
     void build_right(const tk::Frame& column);
     // The whole window takes dropped files, where the extension is present; they load as from the dialog.
     void bind_drop();
-    tk::Button btn(const tk::Widget& parent, const char* text, const char* colour, tk::Command command) const;
     tk::Label previewbox(const tk::Widget& parent, const char* title, const char* colour, int height) const;
     void set_status(const std::string& text) const;
     void install(const std::string& path, PdfPages& opened);
@@ -124,14 +124,13 @@ private:
     tk::Toplevel m_root;
     CropSession m_session;
     bool m_waiting = false; // a document is being opened or a page drawn on a worker
-    double m_zoom = 1.0;
     ViewMapping m_mapping;
     std::optional<PagePoint> m_drag; // the press point in page pixels, so a redraw mid-drag cannot move it
     std::optional<tk::Canvas::Item> m_rect;
     tk::StringVar m_mode { "front" };
     tk::StringVar m_pagevar { "Page 1" };
 
-    tk::ZoomView m_view; // the page on the canvas, resampled only when what shows changes
+    tk::ZoomView m_view; // the page on the canvas and its zoom, resampled only when what shows changes
 
     tk::Timer m_fit_job, m_next_step_job, m_enhancer_job, m_final_job;
     FinalPreviewStudio* m_final = nullptr;

@@ -43,6 +43,11 @@ const NextStepStage& next_step_stage(CropMode stage)
     return photo_stage;
 }
 
+tk::ScreenPoint next_step_dialog_position(int screen_width, int screen_height, CropMode stage)
+{
+    return tk::centred_position(screen_width, screen_height, NEXT_STEP_WIDTH, next_step_stage(stage).height);
+}
+
 NextStepDialog::NextStepDialog(const tk::Widget& parent, CropMode stage, Choose choose)
     : m_win(parent, { { "-bg", PANEL } })
     , m_choose(std::move(choose))
@@ -54,21 +59,18 @@ NextStepDialog::NextStepDialog(const tk::Widget& parent, CropMode stage, Choose 
     m_win.transient(parent);
     m_win.grab_set();
     tk::update_idletasks();
-    const ScreenPosition at = centred_position({ m_win.screen_width(), m_win.screen_height() }, { NEXT_STEP_WIDTH, offered.height });
+    const tk::ScreenPoint at = next_step_dialog_position(m_win.screen_width(), m_win.screen_height(), stage);
     m_win.geometry("+" + std::to_string(at.x) + "+" + std::to_string(at.y));
 
-    tk::Label(m_win, { { "-text", offered.heading }, { "-bg", PANEL }, { "-fg", GREEN }, { "-font", tk::font("Segoe UI", 15, "bold") } })
+    tk::Label(m_win, { { "-text", offered.heading }, { "-bg", PANEL }, { "-fg", GREEN }, { "-font", tk::font(STEP_HEADING_FONT) } })
         .pack({ { "-pady", tk::Word { 20, 5 } } });
-    tk::Label(m_win, { { "-text", offered.subtitle }, { "-bg", PANEL }, { "-fg", WHITE }, { "-font", tk::font("Segoe UI", 10) } })
+    tk::Label(m_win, { { "-text", offered.subtitle }, { "-bg", PANEL }, { "-fg", WHITE }, { "-font", tk::font(MESSAGE_FONT) } })
         .pack({ { "-pady", tk::Word { 0, 14 } } });
     tk::Frame options(m_win, { { "-bg", PANEL } });
     options.pack({ { "-fill", "x" }, { "-padx", 28 } });
     for (const NextStepOption& option : offered.options) {
         const NextStep value = option.value; // each button keeps its own answer
-        tk::Button(options, { { "-text", option.text }, { "-command", [this, value] { this->choose(value); } }, { "-bg", option.background },
-                                { "-fg", option.foreground }, { "-activebackground", option.background },
-                                { "-activeforeground", option.foreground }, { "-relief", "flat" }, { "-cursor", "hand2" },
-                                { "-font", tk::font("Segoe UI", 10, "bold") }, { "-pady", 8 } })
+        tk::flat_button(options, option.text, option.background, CHOICE_BUTTON.with_foreground(option.foreground), [this, value] { this->choose(value); })
             .pack({ { "-fill", "x" }, { "-pady", 4 } });
     }
     m_win.bind("<Escape>", [this] { this->choose(NextStep::Done); });

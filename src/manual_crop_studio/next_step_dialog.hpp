@@ -32,6 +32,9 @@ inline constexpr int NEXT_STEP_WIDTH = 500;
 
 // What the dialog offers after a crop of `stage`.
 const NextStepStage& next_step_stage(CropMode stage);
+// The dialog's top-left corner after a crop of `stage`: centred on the screen by its width and that
+// stage's height (tk::centred_position).
+tk::ScreenPoint next_step_dialog_position(int screen_width, int screen_height, CropMode stage);
 
 class NextStepDialog {
 public:

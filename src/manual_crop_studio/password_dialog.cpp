@@ -10,6 +10,11 @@
 
 namespace manual_crop {
 
+tk::ScreenPoint password_dialog_position(int screen_width, int screen_height)
+{
+    return tk::centred_position(screen_width, screen_height, PASSWORD_DIALOG_WIDTH, PASSWORD_DIALOG_HEIGHT);
+}
+
 PasswordDialog::PasswordDialog(const tk::Widget& parent, const std::string& path, Answer answer)
     : m_win(parent, { { "-bg", PANEL } })
     , m_answer(std::move(answer))
@@ -20,24 +25,21 @@ PasswordDialog::PasswordDialog(const tk::Widget& parent, const std::string& path
     m_win.transient(parent);
     m_win.grab_set();
     tk::update_idletasks();
-    const ScreenPosition at = centred_position({ m_win.screen_width(), m_win.screen_height() },
-        { PASSWORD_DIALOG_WIDTH, PASSWORD_DIALOG_HEIGHT });
+    const tk::ScreenPoint at = password_dialog_position(m_win.screen_width(), m_win.screen_height());
     m_win.geometry("+" + std::to_string(at.x) + "+" + std::to_string(at.y));
 
-    tk::Label(m_win, { { "-text", "🔐 Protected Document" }, { "-bg", PANEL }, { "-fg", WHITE }, { "-font", tk::font("Segoe UI", 14, "bold") } })
+    tk::Label(m_win, { { "-text", "🔐 Protected Document" }, { "-bg", PANEL }, { "-fg", WHITE }, { "-font", tk::font(PASSWORD_HEADING_FONT) } })
         .pack({ { "-padx", 24 }, { "-pady", tk::Word { 18, 5 } } });
     tk::Label(m_win, { { "-text", "Enter password to unlock:\n" + base_name(path) }, { "-bg", PANEL }, { "-fg", MUTED },
-                         { "-font", tk::font("Segoe UI", 9) }, { "-justify", "center" } })
+                         { "-font", tk::font(TEXT_FONT) }, { "-justify", "center" } })
         .pack({ { "-padx", 24 }, { "-pady", 8 } });
     m_entry = tk::Entry(m_win, { { "-show", "•" }, { "-width", 34 }, { "-bg", PREVIEW }, { "-fg", WHITE }, { "-insertbackground", WHITE },
-                                   { "-relief", "flat" }, { "-font", tk::font("Segoe UI", 11) } });
+                                   { "-relief", "flat" }, { "-font", tk::font(ENTRY_FONT) } });
     m_entry.pack({ { "-padx", 24 }, { "-pady", 6 }, { "-ipady", 7 } });
     tk::Frame row(m_win, { { "-bg", PANEL } });
     row.pack({ { "-pady", 16 } });
     auto button = [&row](const char* text, const char* bg, tk::Command command) {
-        tk::Button(row, { { "-text", text }, { "-command", std::move(command) }, { "-bg", bg }, { "-fg", WHITE }, { "-relief", "flat" },
-                            { "-font", tk::font("Segoe UI", 9, "bold") }, { "-padx", 16 }, { "-pady", 8 }, { "-cursor", "hand2" } })
-            .pack({ { "-side", "left" }, { "-padx", 4 } });
+        tk::flat_button(row, text, bg, DIALOG_BUTTON, std::move(command)).pack({ { "-side", "left" }, { "-padx", 4 } });
     };
     button("Cancel", SLATE, [this] { cancel(); });
     button("Unlock", BLUE, [this] { ok(); });

@@ -15,6 +15,9 @@ namespace manual_crop {
 inline constexpr int PASSWORD_DIALOG_WIDTH = 440;
 inline constexpr int PASSWORD_DIALOG_HEIGHT = 230;
 
+// The prompt's top-left corner: centred on the screen by its fixed size (tk::centred_position).
+tk::ScreenPoint password_dialog_position(int screen_width, int screen_height);
+
 class PasswordDialog {
 public:
     // Called once, after the prompt's window is gone; not called when the prompt is destroyed with

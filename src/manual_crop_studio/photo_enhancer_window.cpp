@@ -75,7 +75,7 @@ void PhotoEnhancer::build()
     tk::Frame header(m_win, { { "-bg", PANEL }, { "-height", 56 } });
     header.pack({ { "-fill", "x" } });
     header.pack_propagate(false);
-    tk::Label(header, { { "-text", "✨ Image Enhancer" }, { "-fg", SKY }, { "-bg", PANEL }, { "-font", tk::font("Segoe UI", 16, "bold") } })
+    tk::Label(header, { { "-text", "✨ Image Enhancer" }, { "-fg", SKY }, { "-bg", PANEL }, { "-font", tk::font(ENHANCER_TITLE_FONT) } })
         .pack({ { "-side", "left" }, { "-padx", 18 }, { "-pady", 12 } });
     tk::Frame body(m_win, { { "-bg", BG } });
     body.pack({ { "-fill", "both" }, { "-expand", 1 }, { "-padx", 14 }, { "-pady", 14 } });
@@ -84,7 +84,7 @@ void PhotoEnhancer::build()
     controls.pack_propagate(false);
     tk::Frame area(body, { { "-bg", PREVIEW } });
     area.pack({ { "-side", "left" }, { "-fill", "both" }, { "-expand", 1 } });
-    m_view = tk::Label(area, { { "-bg", PREVIEW }, { "-text", "Loading preview..." }, { "-fg", MUTED }, { "-font", tk::font("Segoe UI", 10) } });
+    m_view = tk::Label(area, { { "-bg", PREVIEW }, { "-text", "Loading preview..." }, { "-fg", MUTED }, { "-font", tk::font(MESSAGE_FONT) } });
     m_view.pack({ { "-fill", "both" }, { "-expand", 1 }, { "-padx", 12 }, { "-pady", 12 } });
 
     tk::call({ "ttk::style", "configure", "Crop.Horizontal.TScale", "-background", PANEL });
@@ -95,7 +95,7 @@ void PhotoEnhancer::build()
         { "Sharpness", &PhotoEnhancer::m_sharpness, 0.5, 2.0 },
     };
     for (const SliderRow& row : rows) {
-        tk::Label(controls, { { "-text", row.caption }, { "-fg", WHITE }, { "-bg", PANEL }, { "-font", tk::font("Segoe UI", 9, "bold") } })
+        tk::Label(controls, { { "-text", row.caption }, { "-fg", WHITE }, { "-bg", PANEL }, { "-font", tk::font(BUTTON_FONT) } })
             .pack({ { "-anchor", "w" }, { "-padx", 14 }, { "-pady", tk::Word { 14, 2 } } });
         tk::Scale scale(controls, { { "-from", row.from }, { "-to", row.to }, { "-orient", "horizontal" }, { "-style", "Crop.Horizontal.TScale" },
                                       { "-variable", (this->*row.variable).name() }, { "-command", [this] { schedule_refresh(); } } },
@@ -103,18 +103,14 @@ void PhotoEnhancer::build()
         scale.pack({ { "-fill", "x" }, { "-padx", 14 } });
         m_sliders.push_back(scale);
     }
-    auto button = [&controls](const char* text, const char* bg, const char* fg, int size, tk::Command command) {
-        return tk::Button(controls, { { "-text", text }, { "-bg", bg }, { "-fg", fg }, { "-relief", "flat" }, { "-cursor", "hand2" },
-                                        { "-font", tk::font("Segoe UI", size, "bold") }, { "-command", std::move(command) } });
-    };
-    m_auto_btn = button("✨ AUTO ENHANCE", ORANGE, DARK_TEXT, 10, [this] { auto_enhance(); });
+    m_auto_btn = tk::flat_button(controls, "✨ AUTO ENHANCE", ORANGE, ENHANCER_BUTTON.with_foreground(DARK_TEXT), [this] { auto_enhance(); });
     m_auto_btn.pack({ { "-fill", "x" }, { "-padx", 14 }, { "-pady", tk::Word { 20, 7 } }, { "-ipady", 8 } });
-    m_apply_btn = button("✓ APPLY SETTINGS", GREEN, WHITE, 10, [this] { apply(); });
+    m_apply_btn = tk::flat_button(controls, "✓ APPLY SETTINGS", GREEN, ENHANCER_BUTTON, [this] { apply(); });
     m_apply_btn.pack({ { "-fill", "x" }, { "-padx", 14 }, { "-pady", 5 }, { "-ipady", 8 } });
-    m_cancel_btn = button("Cancel", SLATE, WHITE, 9, [this] { safe_close(); });
+    m_cancel_btn = tk::flat_button(controls, "Cancel", SLATE, ENHANCER_QUIET_BUTTON, [this] { safe_close(); });
     m_cancel_btn.pack({ { "-fill", "x" }, { "-padx", 14 }, { "-pady", 5 }, { "-ipady", 6 } });
     tk::Label(controls, { { "-text", "Preview is low-res for speed.\nApply writes to full resolution." }, { "-fg", MUTED }, { "-bg", PANEL },
-                            { "-justify", "left" }, { "-font", tk::font("Segoe UI", 8) } })
+                            { "-justify", "left" }, { "-font", tk::font(SMALL_FONT) } })
         .pack({ { "-anchor", "w" }, { "-padx", 14 }, { "-pady", 14 } });
 }
 

@@ -13,6 +13,7 @@
 #include "print_studio/secure_print_engine.hpp"
 #include "tk/dialogs.hpp"
 #include "tk/interpreter.hpp"
+#include "tk/look.hpp"
 #include "tk/scroll_column.hpp"
 
 #include <new>
@@ -37,10 +38,26 @@ std::string too_small_text(const imaging::Image& photo)
         + " pixels, too small for a passport photo. The file may be a thumbnail or damaged.";
 }
 
+// The sheet's look, by role (the enhance button's two colours are in the header, beside its texts).
 constexpr const char* PANEL_BG = "#1e293b";
 constexpr const char* BODY_BG = "#0f172a";
 constexpr const char* CUSTOM_BG = "#334155";
 constexpr const char* GREEN = "#10b981";
+constexpr const char* UPLOAD_BG = "#2563eb";
+constexpr const char* TITLE_FG = "#f472b6";
+constexpr const char* SUBTITLE_FG = "#cbd5e1";
+constexpr const char* SECTION_FG = "#facc15";
+constexpr const char* TEXT_FG = "white";
+constexpr const char* FAMILY = "Segoe UI";
+constexpr tk::Font TITLE_FONT { FAMILY, 20, "bold" };
+constexpr tk::Font SECTION_FONT { FAMILY, 11, "bold" };
+constexpr tk::Font SUBTITLE_FONT { FAMILY, 10 };
+constexpr tk::Font TEXT_FONT { FAMILY, 9 };
+constexpr tk::Font FIELD_FONT { FAMILY, 8 };
+constexpr tk::FlatButtonLook PRINT_BUTTON { .foreground = TEXT_FG, .font = { FAMILY, 12, "bold" } };
+constexpr tk::FlatButtonLook UPLOAD_BUTTON { .foreground = TEXT_FG, .font = SECTION_FONT };
+constexpr tk::FlatButtonLook ENHANCE_BUTTON { .foreground = TEXT_FG, .font = { FAMILY, 10, "bold" } };
+constexpr tk::FlatButtonLook APPLY_BUTTON { .foreground = TEXT_FG, .font = { FAMILY, 8, "bold" }, .hand_cursor = false };
 
 // The enhancement that "✨ Auto AI Enhance" switches on.
 constexpr double AUTO_CUTOFF_PERCENT = 1;
@@ -100,9 +117,9 @@ void PassportWorkspace::setup_ui()
 {
     tk::Frame header(m_frame, { { "-bg", PANEL_BG }, { "-pady", 15 } });
     header.pack({ { "-side", "top" }, { "-fill", "x" } });
-    tk::Label(header, { { "-text", "📸 Smart Passport Photo Studio" }, { "-font", tk::font("Segoe UI", 20, "bold") }, { "-fg", "#f472b6" }, { "-bg", PANEL_BG } })
+    tk::Label(header, { { "-text", "📸 Smart Passport Photo Studio" }, { "-font", tk::font(TITLE_FONT) }, { "-fg", TITLE_FG }, { "-bg", PANEL_BG } })
         .pack();
-    tk::Label(header, { { "-text", "Auto-Crop • Smart Layout • Custom Size • AI Enhance" }, { "-font", tk::font("Segoe UI", 10) }, { "-fg", "#cbd5e1" }, { "-bg", PANEL_BG } })
+    tk::Label(header, { { "-text", "Auto-Crop • Smart Layout • Custom Size • AI Enhance" }, { "-font", tk::font(SUBTITLE_FONT) }, { "-fg", SUBTITLE_FG }, { "-bg", PANEL_BG } })
         .pack();
 
     tk::Frame body(m_frame, { { "-bg", BODY_BG } });
@@ -113,9 +130,8 @@ void PassportWorkspace::setup_ui()
     m_left_panel.pack_propagate(false);
     tk::Frame btn_frame(m_left_panel, { { "-bg", PANEL_BG } });
     btn_frame.pack({ { "-side", "bottom" }, { "-fill", "x" }, { "-padx", 20 }, { "-pady", 20 } });
-    m_print_btn = tk::Button(btn_frame, { { "-text", PASSPORT_PRINT_TEXT }, { "-command", [this] { execute_secure_print(); } }, { "-state", "disabled" },
-                                            { "-font", tk::font("Segoe UI", 12, "bold") }, { "-fg", "white" }, { "-bg", GREEN }, { "-relief", "flat" },
-                                            { "-cursor", "hand2" } });
+    m_print_btn = tk::flat_button(btn_frame, PASSPORT_PRINT_TEXT, GREEN, PRINT_BUTTON, [this] { execute_secure_print(); });
+    m_print_btn.set_state("disabled");
     m_print_btn.pack({ { "-fill", "x" }, { "-ipady", 8 } });
 
     // On a low screen the controls need more height than the panel has (the custom-size fields
@@ -124,36 +140,34 @@ void PassportWorkspace::setup_ui()
     column.pack({ { "-side", "top" }, { "-fill", "both" }, { "-expand", 1 } });
     const tk::Frame& controls = column.content();
 
-    tk::Button(controls, { { "-text", "📁 Upload Original Photo" }, { "-command", [this] { load_image(); } }, { "-font", tk::font("Segoe UI", 11, "bold") },
-                                 { "-fg", "white" }, { "-bg", "#2563eb" }, { "-relief", "flat" }, { "-cursor", "hand2" } })
+    tk::flat_button(controls, "📁 Upload Original Photo", UPLOAD_BG, UPLOAD_BUTTON, [this] { load_image(); })
         .pack({ { "-fill", "x" }, { "-padx", 20 }, { "-pady", tk::Word({ 20, 10 }) }, { "-ipady", 5 } });
-    m_enhance_btn = tk::Button(controls, { { "-text", ENHANCE_OFF_TEXT }, { "-command", [this] { toggle_ai_enhance(); } }, { "-state", "disabled" },
-                                                 { "-font", tk::font("Segoe UI", 10, "bold") }, { "-fg", "white" }, { "-bg", ENHANCE_OFF_BG },
-                                                 { "-relief", "flat" }, { "-cursor", "hand2" } });
+    m_enhance_btn = tk::flat_button(controls, ENHANCE_OFF_TEXT, ENHANCE_OFF_BG, ENHANCE_BUTTON, [this] { toggle_ai_enhance(); });
+    m_enhance_btn.set_state("disabled");
     m_enhance_btn.pack({ { "-fill", "x" }, { "-padx", 20 }, { "-pady", tk::Word({ 0, 15 }) }, { "-ipady", 3 } });
 
     auto slider = [this, &controls](const char* text, const tk::DoubleVar& variable) {
-        tk::Label(controls, { { "-text", text }, { "-font", tk::font("Segoe UI", 9) }, { "-fg", "white" }, { "-bg", PANEL_BG } })
+        tk::Label(controls, { { "-text", text }, { "-font", tk::font(TEXT_FONT) }, { "-fg", TEXT_FG }, { "-bg", PANEL_BG } })
             .pack({ { "-anchor", "w" }, { "-padx", 20 } });
         // The scale hands its value to the command; the rebuild reads it from the variable.
         tk::Scale(controls, { { "-from", 0.5 }, { "-to", 2.0 }, { "-resolution", 0.1 }, { "-orient", "horizontal" }, { "-variable", variable.name() },
-                                    { "-showvalue", 1 }, { "-fg", "white" }, { "-bg", PANEL_BG }, { "-bd", 0 }, { "-highlightthickness", 0 },
+                                    { "-showvalue", 1 }, { "-fg", TEXT_FG }, { "-bg", PANEL_BG }, { "-bd", 0 }, { "-highlightthickness", 0 },
                                     { "-command", [this] { (void)generate_preview(); } } })
             .pack({ { "-fill", "x" }, { "-padx", 20 } });
     };
     slider("Brightness", m_bright_var);
     slider("Contrast", m_contrast_var);
 
-    tk::Label(controls, { { "-text", "📜 Select Print Layout" }, { "-font", tk::font("Segoe UI", 11, "bold") }, { "-fg", "#facc15" }, { "-bg", PANEL_BG } })
+    tk::Label(controls, { { "-text", "📜 Select Print Layout" }, { "-font", tk::font(SECTION_FONT) }, { "-fg", SECTION_FG }, { "-bg", PANEL_BG } })
         .pack({ { "-pady", tk::Word({ 20, 5 }) } });
-    m_layout_cb = tk::Combobox(controls, { { "-textvariable", m_layout_var.name() }, { "-state", "readonly" }, { "-font", tk::font("Segoe UI", 9) } });
+    m_layout_cb = tk::Combobox(controls, { { "-textvariable", m_layout_var.name() }, { "-state", "readonly" }, { "-font", tk::font(TEXT_FONT) } });
     m_layout_cb.set_values(std::vector<std::string>(PASSPORT_LAYOUTS.begin(), PASSPORT_LAYOUTS.end()));
     m_layout_cb.pack({ { "-fill", "x" }, { "-padx", 20 }, { "-ipady", 3 } });
     m_layout_cb.on_selected([this] { on_layout_change(); });
 
     m_custom_frame = tk::Frame(controls, { { "-bg", CUSTOM_BG }, { "-bd", 1 }, { "-relief", "sunken" } });
     auto field_label = [this](const char* text, int row) {
-        tk::Label(m_custom_frame, { { "-text", text }, { "-font", tk::font("Segoe UI", 8) }, { "-fg", "white" }, { "-bg", CUSTOM_BG } })
+        tk::Label(m_custom_frame, { { "-text", text }, { "-font", tk::font(FIELD_FONT) }, { "-fg", TEXT_FG }, { "-bg", CUSTOM_BG } })
             .grid({ { "-row", row }, { "-column", 0 }, { "-padx", 5 }, { "-pady", 5 }, { "-sticky", "e" } });
     };
     auto field = [](const tk::Widget& widget, int row) {
@@ -172,8 +186,7 @@ void PassportWorkspace::setup_ui()
     m_custom_h = tk::Entry(m_custom_frame, { { "-width", 8 } });
     m_custom_h.insert("0", CUSTOM_HEIGHT_DEFAULT);
     field(m_custom_h, 2);
-    tk::Button(m_custom_frame, { { "-text", "Apply Custom Grid" }, { "-command", [this] { (void)generate_preview(); } }, { "-font", tk::font("Segoe UI", 8, "bold") },
-                                   { "-fg", "white" }, { "-bg", GREEN }, { "-relief", "flat" } })
+    tk::flat_button(m_custom_frame, "Apply Custom Grid", GREEN, APPLY_BUTTON, [this] { (void)generate_preview(); })
         .grid({ { "-row", 3 }, { "-column", 0 }, { "-columnspan", 2 }, { "-pady", 5 }, { "-ipadx", 10 } });
 
 

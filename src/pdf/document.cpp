@@ -319,7 +319,10 @@ util::Result<imaging::Image> Document::render(int index, double scale)
             + std::to_string(m_limits.max_render_pixels / 1'000'000) + " megapixels).");
     imaging::Image image;
     try {
-        image = imaging::Image(static_cast<int>(pixels.width), static_cast<int>(pixels.height), imaging::Mode::RGB);
+        // Every pixel is written by the bands, each clearing its rows to white first, so the bitmap is
+        // first touched there, on all the bands' threads at once, rather than zeroed beforehand here on
+        // one thread (at scale 4 that zeroing took about as long as the drawing).
+        image = imaging::Image::for_overwrite(static_cast<int>(pixels.width), static_cast<int>(pixels.height), imaging::Mode::RGB);
     } catch (const std::bad_alloc&) {
         return render_error(RenderFailure::OutOfMemory, "Not enough memory to render the page.");
     }

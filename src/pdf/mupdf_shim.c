@@ -1,11 +1,12 @@
 #include "pdf/mupdf_shim.h"
+#include "pdf/password_crypto.h"
+#include "platform/threads.h"
 
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
 
 #include <errno.h>
 #include <limits.h>
-#include <pthread.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
@@ -24,9 +25,8 @@ enum { MOST_BANDS = 8 };
 struct kl_pdf {
     fz_context *ctx;
     /* MuPDF's locks, so that bands of a page are drawn on several threads from one display list. */
-    pthread_mutex_t locks[FZ_LOCK_MAX];
-    int locks_made;
-    pthread_mutex_t report_lock; /* first_error, written by whichever thread reports first */
+    kl_mutex *locks[FZ_LOCK_MAX];
+    kl_mutex *report_lock; /* first_error, written by whichever thread reports first */
     /* The last page drawn, kept with its display list: a second render of it (another scale) replays the
      * list instead of parsing the page again; its fonts and images stay in MuPDF's store. */
     int cached_index;
@@ -125,10 +125,10 @@ static void *counted_realloc(void *user, void *pointer, size_t size)
  * messages are counted (a render tells damaged content by them), the first is kept for the error text. */
 static void keep_first_error(struct kl_pdf *pdf, const char *message)
 {
-    pthread_mutex_lock(&pdf->report_lock);
+    kl_mutex_lock(pdf->report_lock);
     if (!pdf->first_error[0])
         snprintf(pdf->first_error, sizeof pdf->first_error, "%s", message ? message : "");
-    pthread_mutex_unlock(&pdf->report_lock);
+    kl_mutex_unlock(pdf->report_lock);
 }
 
 static void count_error(void *user, const char *message)
@@ -192,22 +192,37 @@ static int caught_status(fz_context *ctx, char *message, size_t message_size)
     return fz_caught(ctx) == FZ_ERROR_MEMORY ? KL_PDF_OUT_OF_MEMORY : KL_PDF_FAILED;
 }
 
+/* How many times a band tries a busy lock before it sleeps on it. MuPDF takes its allocation lock at
+ * every allocation and its glyph cache lock at every glyph it draws (about 65 000 and 17 000 times for a
+ * card page at scale 4), each for a moment only: the eight bands of a page met them busy so often that,
+ * measured, they spent more time asleep waiting for them than drawing. Trying again a while costs less
+ * than a sleep and a wake-up. FreeType's lock is held while a glyph is rasterised, long enough to sleep. */
+enum { LOCK_TRIES = 2000 };
+
 static void lock_mupdf(void *user, int lock)
 {
-    pthread_mutex_lock(&((struct kl_pdf *)user)->locks[lock]);
+    kl_mutex *mutex = ((struct kl_pdf *)user)->locks[lock];
+    if (lock != FZ_LOCK_FREETYPE) {
+        for (int tries = 0; tries < LOCK_TRIES; ++tries)
+            if (kl_mutex_trylock(mutex))
+                return;
+    }
+    kl_mutex_lock(mutex);
 }
 
 static void unlock_mupdf(void *user, int lock)
 {
-    pthread_mutex_unlock(&((struct kl_pdf *)user)->locks[lock]);
+    kl_mutex_unlock(((struct kl_pdf *)user)->locks[lock]);
 }
 
 static void destroy_locks(struct kl_pdf *pdf)
 {
-    for (int i = 0; i < pdf->locks_made; ++i)
-        pthread_mutex_destroy(&pdf->locks[i]);
-    pthread_mutex_destroy(&pdf->report_lock);
-    pdf->locks_made = 0;
+    for (int i = 0; i < FZ_LOCK_MAX; ++i) {
+        kl_mutex_free(pdf->locks[i]);
+        pdf->locks[i] = NULL;
+    }
+    kl_mutex_free(pdf->report_lock);
+    pdf->report_lock = NULL;
 }
 
 static struct kl_pdf *new_handle(size_t memory_limit, char *message, size_t message_size)
@@ -221,12 +236,11 @@ static struct kl_pdf *new_handle(size_t memory_limit, char *message, size_t mess
     pdf->cached_index = -1;
     pdf->checked_index = -1;
     int made = 0;
-    while (made < FZ_LOCK_MAX && pthread_mutex_init(&pdf->locks[made], NULL) == 0)
+    while (made < FZ_LOCK_MAX && (pdf->locks[made] = kl_mutex_new()) != NULL)
         ++made;
-    pdf->locks_made = made;
-    if (made < FZ_LOCK_MAX || pthread_mutex_init(&pdf->report_lock, NULL) != 0) {
-        while (made > 0)
-            pthread_mutex_destroy(&pdf->locks[--made]);
+    pdf->report_lock = kl_mutex_new();
+    if (made < FZ_LOCK_MAX || !pdf->report_lock) {
+        destroy_locks(pdf);
         free(pdf);
         set_message(message, message_size, "cannot make the renderer's locks");
         return NULL;
@@ -248,6 +262,19 @@ static struct kl_pdf *new_handle(size_t memory_limit, char *message, size_t mess
     return pdf;
 }
 
+int __wrap_pdf_authenticate_password(fz_context *ctx, pdf_document *doc, const char *password);
+
+/* Whether the document opens without a password. MuPDF's own question (fz_needs_password) calls its
+ * password check from inside its own library, where the link step's wrapping (below) does not reach:
+ * on an AES-256 file that ran MuPDF's slow hash four times more at every open, most of the wait before
+ * the password dialog. The wrapped check is asked directly instead. */
+static int opens_without_password(fz_context *ctx, pdf_document *doc)
+{
+    if (!doc->crypt)
+        return 1;
+    return __wrap_pdf_authenticate_password(ctx, doc, "") != 0;
+}
+
 /* Opens the document from `stream` (which it drops); on failure frees the handle and returns its status. */
 static int open_stream(struct kl_pdf *pdf, fz_stream *stream, kl_pdf **out, char *message, size_t message_size)
 {
@@ -256,7 +283,7 @@ static int open_stream(struct kl_pdf *pdf, fz_stream *stream, kl_pdf **out, char
     fz_var(status);
     fz_try(ctx) {
         pdf->doc = &pdf_open_document_with_stream(ctx, stream)->super;
-        pdf->unlocked = !fz_needs_password(ctx, pdf->doc);
+        pdf->unlocked = opens_without_password(ctx, (pdf_document *)pdf->doc);
     }
     fz_always(ctx) {
         fz_drop_stream(ctx, stream);
@@ -368,23 +395,15 @@ static void hardened_hash(const unsigned char *password, size_t length, const un
             memcpy(at + length + hash_length, user_key, R6_HASH_LENGTH);
         for (int copy = 1; copy < 64; ++copy)
             memcpy(block + copy * piece, block, piece);
-        fz_aes aes;
-        unsigned char iv[16];
-        memcpy(iv, hash + 16, 16);
-        fz_aes_setkey_enc(&aes, hash, 128);
-        fz_aes_crypt_cbc(&aes, FZ_AES_ENCRYPT, 64 * piece, iv, block, block);
+        kl_aes128_cbc_encrypt(hash, hash + 16, block, 64 * piece);
         unsigned sum = 0;
         for (int i = 0; i < 16; ++i)
             sum += block[i];
         switch (sum % 3) {
-        case 0: {
-            fz_sha256 next;
-            fz_sha256_init(&next);
-            fz_sha256_update(&next, block, 64 * piece);
-            fz_sha256_final(&next, hash);
+        case 0:
+            kl_sha256(block, 64 * piece, hash);
             hash_length = 32;
             break;
-        }
         case 1: {
             fz_sha384 next;
             fz_sha384_init(&next);
@@ -564,79 +583,30 @@ int kl_pdf_page_size(kl_pdf *pdf, int index, float *width, float *height, char *
  * stream; a thread of our own sets it at the deadline, so a stream that inflates to gigabytes of
  * drawing is stopped instead of freezing the window that asked for the page. */
 struct watchdog {
-    pthread_mutex_t lock;
-    pthread_cond_t wake;
-    struct timespec deadline; /* by the clock the condition waits on */
-    fz_cookie *cookies;       /* the page's and each band's */
+    fz_cookie *cookies; /* the page's and each band's */
     int cookie_count;
-    pthread_t thread;
-    int done;
-    int fired;
+    kl_deadline *deadline;
 };
 
-static void *watch(void *arg)
+static void stop_at_deadline(void *arg)
 {
     struct watchdog *dog = arg;
-    pthread_mutex_lock(&dog->lock);
-    while (!dog->done) {
-        if (pthread_cond_timedwait(&dog->wake, &dog->lock, &dog->deadline) == ETIMEDOUT && !dog->done) {
-            dog->fired = 1;
-            for (int i = 0; i < dog->cookie_count; ++i)
-                __atomic_store_n(&dog->cookies[i].abort, 1, __ATOMIC_RELAXED);
-            break;
-        }
-    }
-    pthread_mutex_unlock(&dog->lock);
-    return NULL;
+    for (int i = 0; i < dog->cookie_count; ++i)
+        __atomic_store_n(&dog->cookies[i].abort, 1, __ATOMIC_RELAXED);
 }
 
 static int start_watchdog(struct watchdog *dog, fz_cookie *cookies, int cookie_count, long time_limit_ms)
 {
-    memset(dog, 0, sizeof *dog);
     dog->cookies = cookies;
     dog->cookie_count = cookie_count;
-    pthread_condattr_t attributes;
-    if (pthread_condattr_init(&attributes) != 0)
-        return 0;
-    /* The steady clock where waits can use it; Windows' pthreads wait by the wall clock only, where a
-     * clock change during one render merely moves its limit. */
-    clockid_t clock = CLOCK_MONOTONIC;
-    if (pthread_condattr_setclock(&attributes, CLOCK_MONOTONIC) != 0)
-        clock = CLOCK_REALTIME;
-    int made = pthread_cond_init(&dog->wake, &attributes) == 0;
-    pthread_condattr_destroy(&attributes);
-    if (!made)
-        return 0;
-    clock_gettime(clock, &dog->deadline);
-    dog->deadline.tv_sec += time_limit_ms / 1000;
-    dog->deadline.tv_nsec += (time_limit_ms % 1000) * 1000000L;
-    if (dog->deadline.tv_nsec >= 1000000000L) {
-        dog->deadline.tv_sec += 1;
-        dog->deadline.tv_nsec -= 1000000000L;
-    }
-    if (pthread_mutex_init(&dog->lock, NULL) != 0) {
-        pthread_cond_destroy(&dog->wake);
-        return 0;
-    }
-    if (pthread_create(&dog->thread, NULL, watch, dog) != 0) {
-        pthread_mutex_destroy(&dog->lock);
-        pthread_cond_destroy(&dog->wake);
-        return 0;
-    }
-    return 1;
+    dog->deadline = kl_deadline_start(time_limit_ms, stop_at_deadline, dog);
+    return dog->deadline != NULL;
 }
 
 /* Ends the watch; 1 when the deadline had passed. */
 static int stop_watchdog(struct watchdog *dog)
 {
-    pthread_mutex_lock(&dog->lock);
-    dog->done = 1;
-    pthread_cond_signal(&dog->wake);
-    pthread_mutex_unlock(&dog->lock);
-    pthread_join(dog->thread, NULL);
-    pthread_mutex_destroy(&dog->lock);
-    pthread_cond_destroy(&dog->wake);
-    return dog->fired;
+    return kl_deadline_end(dog->deadline);
 }
 
 /* The page's streams, read through once before it is drawn, so that a page which would make the
@@ -924,11 +894,10 @@ struct band {
     fz_cookie *cookie;
     int status;
     char message[160];
-    pthread_t thread;
-    int started;
+    kl_thread *thread; /* when it is drawn on a thread of its own */
 };
 
-static void *draw_band(void *arg)
+static void draw_band(void *arg)
 {
     struct band *band = arg;
     fz_context *ctx = band->ctx;
@@ -953,7 +922,6 @@ static void *draw_band(void *arg)
     fz_catch(ctx) {
         band->status = caught_status(ctx, band->message, sizeof band->message);
     }
-    return NULL;
 }
 
 /* Below this many pixels a page is drawn in one band on the calling thread: starting threads would cost
@@ -991,13 +959,13 @@ static int draw_bands(struct kl_pdf *pdf, fz_matrix ctm, int width, int height, 
         band->ctx = i == 0 ? pdf->ctx : fz_clone_context(pdf->ctx);
         if (band->top >= band->bottom)
             continue;
-        if (i > 0 && band->ctx && pthread_create(&band->thread, NULL, draw_band, band) == 0)
-            band->started = 1;
+        if (i > 0 && band->ctx)
+            band->thread = kl_thread_start(draw_band, band);
     }
     /* The first band on this thread, and any band whose context or thread could not be had. */
     for (int i = 0; i < count; ++i) {
         struct band *band = &bands[i];
-        if (band->top >= band->bottom || band->started)
+        if (band->top >= band->bottom || band->thread)
             continue;
         if (!band->ctx)
             band->ctx = pdf->ctx;
@@ -1006,8 +974,8 @@ static int draw_bands(struct kl_pdf *pdf, fz_matrix ctm, int width, int height, 
     int status = KL_PDF_OK;
     for (int i = 0; i < count; ++i) {
         struct band *band = &bands[i];
-        if (band->started)
-            pthread_join(band->thread, NULL);
+        if (band->thread)
+            kl_thread_join(band->thread);
         if (band->top < band->bottom && band->status != KL_PDF_OK && status == KL_PDF_OK) {
             status = band->status;
             set_message(message, message_size, band->message);

@@ -2,6 +2,7 @@
 
 #include "tk/dialogs.hpp"
 #include "tk/interpreter.hpp"
+#include "tk/look.hpp"
 #include "tk/lifetime.hpp"
 
 #include <exception>
@@ -14,8 +15,18 @@ namespace {
 
 constexpr const char* WINDOW_TITLE = "PRO Studio - Ultimate DSLR Fix";
 constexpr int WINDOW_WIDTH = 420, WINDOW_HEIGHT = 680;
+// The window's look, by role.
 constexpr const char* WINDOW_BG = "#1e1e1e";
 constexpr const char* PREVIEW_BG = "#0f172a";
+constexpr const char* TITLE_FG = "#38bdf8";
+constexpr const char* PREVIEW_RING = "#334155";
+constexpr const char* SLIDER_FG = "#cbd5e1";
+constexpr const char* MAGIC_BG = "#f59e0b";
+constexpr const char* APPLY_BG = "#10b981";
+constexpr const char* FAMILY = "Segoe UI";
+constexpr tk::Font TITLE_FONT { FAMILY, 14, "bold" };
+constexpr tk::Font SLIDER_FONT { FAMILY, 9, "bold" };
+constexpr tk::FlatButtonLook ACTION_BUTTON { .foreground = "white", .font = { FAMILY, 10, "bold" }, .pady = 6 };
 constexpr int PREVIEW_FRAME_WIDTH = 260, PREVIEW_FRAME_HEIGHT = 290;
 
 struct SliderRow {
@@ -27,6 +38,11 @@ struct SliderRow {
 constexpr const char* APPLY_FAILED = "Could not apply the photo to the card:";
 
 } // namespace
+
+tk::ScreenPoint face_enhancer_position(int screen_width, int screen_height)
+{
+    return tk::centred_position(screen_width, screen_height, WINDOW_WIDTH, WINDOW_HEIGHT);
+}
 
 util::Result<FaceEnhancerStudio*> FaceEnhancerStudio::open(const tk::Widget& parent_root, imaging::Image original_face,
     imaging::Size original_target_size, ApplyCallback apply_callback)
@@ -74,13 +90,13 @@ FaceEnhancerStudio::FaceEnhancerStudio(const tk::Widget& parent_root, imaging::I
 
 void FaceEnhancerStudio::build_controls()
 {
-    tk::Label(m_enhancer_win, { { "-text", "✨ PRO Studio Magic Fix" }, { "-font", tk::font("Segoe UI", 14, "bold") }, { "-bg", WINDOW_BG },
-                                  { "-fg", "#38bdf8" } })
+    tk::Label(m_enhancer_win, { { "-text", "✨ PRO Studio Magic Fix" }, { "-font", tk::font(TITLE_FONT) }, { "-bg", WINDOW_BG },
+                                  { "-fg", TITLE_FG } })
         .pack({ { "-pady", tk::Word({ 10, 5 }) } });
 
     tk::Frame preview_frame(m_enhancer_win, { { "-width", PREVIEW_FRAME_WIDTH }, { "-height", PREVIEW_FRAME_HEIGHT }, { "-bg", PREVIEW_BG },
                                                 { "-relief", "flat" }, { "-bd", 0 }, { "-highlightthickness", 1 },
-                                                { "-highlightbackground", "#334155" }, { "-highlightcolor", "#334155" } });
+                                                { "-highlightbackground", PREVIEW_RING }, { "-highlightcolor", PREVIEW_RING } });
     preview_frame.pack({ { "-pady", 5 } });
     preview_frame.pack_propagate(false);
     m_preview_label = tk::Label(preview_frame, { { "-bg", PREVIEW_BG } });
@@ -99,7 +115,7 @@ void FaceEnhancerStudio::build_controls()
         { "Skin Smooth", &FaceEnhancerStudio::m_smooth_var, 0.0, 1.0 },
     };
     auto create_slider = [this](const tk::Widget& parent, int row, const SliderRow& slider) {
-        tk::Label(parent, { { "-text", slider.label_text }, { "-bg", WINDOW_BG }, { "-fg", "#cbd5e1" }, { "-font", tk::font("Segoe UI", 9, "bold") } })
+        tk::Label(parent, { { "-text", slider.label_text }, { "-bg", WINDOW_BG }, { "-fg", SLIDER_FG }, { "-font", tk::font(SLIDER_FONT) } })
             .grid({ { "-row", row }, { "-column", 0 }, { "-sticky", "w" }, { "-pady", 3 } });
         // No step: the scale yields any value in its range, and each change renders at once.
         tk::Scale(parent, { { "-from", slider.from_val }, { "-to", slider.to_val }, { "-orient", "horizontal" }, { "-length", 220 },
@@ -112,11 +128,9 @@ void FaceEnhancerStudio::build_controls()
 
     tk::Frame btn_frame(m_enhancer_win, { { "-bg", WINDOW_BG } });
     btn_frame.pack({ { "-pady", 12 } });
-    tk::Button(btn_frame, { { "-text", "✨ 1-CLICK MAGIC FIX" }, { "-bg", "#f59e0b" }, { "-fg", "#0f172a" }, { "-font", tk::font("Segoe UI", 10, "bold") },
-                              { "-relief", "flat" }, { "-width", 18 }, { "-pady", 6 }, { "-cursor", "hand2" }, { "-command", [this] { studio_magic_fix(); } } })
+    tk::flat_button(btn_frame, "✨ 1-CLICK MAGIC FIX", MAGIC_BG, ACTION_BUTTON.of_width(18).with_foreground(PREVIEW_BG), [this] { studio_magic_fix(); })
         .grid({ { "-row", 0 }, { "-column", 0 }, { "-padx", 5 } });
-    tk::Button(btn_frame, { { "-text", "✅ APPLY TO CARD" }, { "-bg", "#10b981" }, { "-fg", "white" }, { "-font", tk::font("Segoe UI", 10, "bold") },
-                              { "-relief", "flat" }, { "-width", 16 }, { "-pady", 6 }, { "-cursor", "hand2" }, { "-command", [this] { apply_enhancement(); } } })
+    tk::flat_button(btn_frame, "✅ APPLY TO CARD", APPLY_BG, ACTION_BUTTON.of_width(16), [this] { apply_enhancement(); })
         .grid({ { "-row", 0 }, { "-column", 1 }, { "-padx", 5 } });
 }
 

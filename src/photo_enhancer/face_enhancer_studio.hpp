@@ -15,6 +15,9 @@
 
 namespace kestrolane {
 
+// The window's top-left corner: centred on the screen by its fixed 420 x 680 size (tk::centred_position).
+tk::ScreenPoint face_enhancer_position(int screen_width, int screen_height);
+
 class FaceEnhancerStudio {
 public:
     // Receives the enhanced photo, exactly original_target_size; a failure (the paste-back did not

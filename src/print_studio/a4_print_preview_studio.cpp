@@ -40,6 +40,12 @@ A4SheetSize a4_sheet_size(SheetMode mode, int screen_h)
     return { 950, 700, 11.5 };
 }
 
+tk::ScreenPoint a4_sheet_position(SheetMode mode, int screen_width, int screen_height)
+{
+    const A4SheetSize size = a4_sheet_size(mode, screen_height);
+    return sheet_window_position(screen_width, screen_height, size.width, size.height);
+}
+
 std::vector<CutLine> a4_cut_lines(double scale, const std::vector<int>& strip_heights, int last_row)
 {
     int strip_w = floor_div(LAYOUT_W, scale), start_x = floor_div(START_X, scale), start_y = floor_div(START_Y, scale);
@@ -60,44 +66,81 @@ std::vector<CutLine> a4_cut_lines(double scale, const std::vector<int>& strip_he
     return lines;
 }
 
+util::Result<A4Page> A4Page::lay_out(const PrintQueue& cards, SheetMode mode, std::string_view card_type)
+{
+    using Laid = util::Result<A4Page>;
+    std::size_t n = pairs_placed(cards);
+    int strip_h = strip_geometry(1).strip_h;
+    A4Page page;
+    try {
+        page.m_strips.reserve(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            auto strip = PlacedStrip::place(cards[i].front, cards[i].back, START_X, START_Y + static_cast<int>(i) * strip_h, 1, mode, card_type);
+            if (!strip)
+                return Laid::failure("Card " + std::to_string(i + 1) + ": " + strip.message());
+            page.m_strips.push_back(std::move(*strip));
+        }
+    } catch (const std::bad_alloc&) {
+        return Laid::failure("Not enough memory for the card strip.");
+    }
+    // The lowest row a 3-px line can be centred on and still show whole.
+    page.m_cut_lines = a4_cut_lines(1, std::vector<int>(n, strip_h), A4_H_PX - 1 - CUT_LINE_WIDTH_PX / 2);
+    return page;
+}
+
+void A4Page::draw(imaging::Image& band, int first_row) const
+{
+    // Resampling the sides is most of the work. Each strip covers rows of its own, so strips on one
+    // band are drawn at once without a lock: the five of a whole page on five threads, the one or
+    // two of a thin band on the thread that draws the band.
+    std::vector<const PlacedStrip*> shown;
+    for (const PlacedStrip& strip : m_strips)
+        if (strip.bottom() > first_row && strip.top() < first_row + band.height())
+            shown.push_back(&strip);
+    util::parallel_for(static_cast<int>(shown.size()), [&](int i) { shown[static_cast<std::size_t>(i)]->draw(band, first_row); });
+    for (const CutLine& line : m_cut_lines)
+        draw_dashed_line(band, line.x1, line.y1 - first_row, line.x2, line.y2 - first_row, CUT_DASH_PX, CUT_COLOR, CUT_LINE_WIDTH_PX);
+}
+
+imaging::BandSource A4Page::bands(std::shared_ptr<const A4Page> page)
+{
+    return { .width = A4_W_PX, .height = A4_H_PX, .mode = imaging::Mode::RGB, .draw = [page](imaging::Image& band, int first_row) {
+                page->draw(band, first_row);
+                return util::Status();
+            } };
+}
+
 util::Result<imaging::Image> compose_a4_page(const PrintQueue& cards, SheetMode mode, std::string_view card_type, imaging::Image blank)
 {
     using Page = util::Result<imaging::Image>;
-    std::size_t n = pairs_placed(cards);
-    int strip_h = strip_geometry(1).strip_h;
-
-    // Resampling the sides is most of the work: each pair is resampled straight into its rows of
-    // the page on a thread of its own, so no side is ever held apart from the page. Each strip
-    // covers rows of its own, so the drawing needs no lock.
+    util::Result<A4Page> layout = A4Page::lay_out(cards, mode, card_type);
+    if (!layout)
+        return layout.error();
     Page page = Page::failure("Not enough memory for the page.");
-    if (blank.width() == A4_W_PX && blank.height() == A4_H_PX && blank.mode() == imaging::Mode::RGB) {
-        page = std::move(blank);
-    } else {
-        blank = imaging::Image();
-        try {
+    try {
+        if (blank.width() == A4_W_PX && blank.height() == A4_H_PX && blank.mode() == imaging::Mode::RGB) {
+            page = std::move(blank);
+        } else {
+            blank = imaging::Image();
             page = imaging::new_image(A4_W_PX, A4_H_PX, imaging::Mode::RGB, imaging::kWhite);
-        } catch (const std::bad_alloc&) {
-            return page;
         }
+        layout->draw(*page, 0);
+    } catch (const std::bad_alloc&) {
+        return Page::failure("Not enough memory for the page.");
     }
-    std::vector<util::Status> drawn(n);
-    auto draw_pair = [&](std::size_t i) {
-        try {
-            drawn[i] = draw_card_strip(*page, START_X, START_Y + static_cast<int>(i) * strip_h, cards[i].front, cards[i].back, 1, mode, card_type);
-        } catch (const std::bad_alloc&) {
-            drawn[i] = util::Status::failure("Not enough memory for the card strip.");
-        }
-    };
-    util::parallel_for(static_cast<int>(n), [&](int i) { draw_pair(static_cast<std::size_t>(i)); });
-    for (std::size_t i = 0; i < n; ++i) {
-        if (!drawn[i])
-            return Page::failure("Card " + std::to_string(i + 1) + ": " + drawn[i].message());
-    }
-    // The lowest row a 3-px line can be centred on and still show whole.
-    int last_row = A4_H_PX - 1 - CUT_LINE_WIDTH_PX / 2;
-    for (const CutLine& line : a4_cut_lines(1, std::vector<int>(n, strip_h), last_row))
-        draw_dashed_line(*page, line.x1, line.y1, line.x2, line.y2, CUT_DASH_PX, CUT_COLOR, CUT_LINE_WIDTH_PX);
     return page;
+}
+
+util::Result<PrintPage> a4_print_page(const PrintQueue& cards, SheetMode mode, std::string_view card_type, imaging::Image blank)
+{
+    util::Result<A4Page> layout = A4Page::lay_out(cards, mode, card_type);
+    if (!layout)
+        return layout.error();
+    try {
+        return PrintPage(A4Page::bands(std::make_shared<const A4Page>(std::move(*layout))), std::move(blank));
+    } catch (const std::bad_alloc&) {
+        return util::Result<PrintPage>::failure("Not enough memory for the page.");
+    }
 }
 
 A4PrintPreviewStudio::A4PrintPreviewStudio(const tk::Widget& parent_root, SheetMode mode, PrintQueue cards, std::string card_type, PrintHost host)
@@ -132,7 +175,9 @@ A4PrintPreviewStudio::A4PrintPreviewStudio(const tk::Widget& parent_root, SheetM
     m_prev_h = floor_div(A4_H_PX, m_scale);
     setup_ui();
     render_layout();
-    m_prepared_page = std::make_unique<PreparedPage>(A4_W_PX, A4_H_PX);
+    // A PDF is drawn band by band as it is written and never needs the whole page; a print job does.
+    if (!is_pdf_printer(get_default_printer()))
+        m_prepared_page = std::make_unique<PreparedPage>(A4_W_PX, A4_H_PX);
 }
 
 CornerLook A4PrintPreviewStudio::_detect_card_shape(const imaging::Image& front_img) const
@@ -217,7 +262,8 @@ void A4PrintPreviewStudio::execute_secure_print()
 {
     // The page made ready at the opening serves the first press; a press after a failed job draws
     // on a page of its own, as the job released the first.
-    hand_to_engine(m_win, m_print_btn, compose_a4_page(m_cards, m_mode, m_card_type, m_prepared_page->take()), m_host);
+    imaging::Image blank = m_prepared_page ? m_prepared_page->take() : imaging::Image();
+    hand_to_engine(m_win, m_print_btn, a4_print_page(m_cards, m_mode, m_card_type, std::move(blank)), m_host);
 }
 
 } // namespace kestrolane

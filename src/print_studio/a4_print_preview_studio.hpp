@@ -8,6 +8,7 @@
 #include "print_studio/prepared_page.hpp"
 #include "print_studio/print_studio_module.hpp"
 #include "print_studio/queue_owner.hpp"
+#include "print_studio/secure_print_engine.hpp"
 #include "tk/canvas.hpp"
 #include "tk/photo.hpp"
 #include "tk/toplevel.hpp"
@@ -82,6 +83,8 @@ struct A4SheetSize {
     double scale = 0;
 };
 A4SheetSize a4_sheet_size(SheetMode mode, int screen_h);
+// The sheet window at that size, centred on the screen (sheet_window_position).
+tk::ScreenPoint a4_sheet_position(SheetMode mode, int screen_width, int screen_height);
 
 // A dashed cut line from (x1, y1) to (x2, y2).
 struct CutLine {
@@ -94,6 +97,29 @@ struct CutLine {
 // bottom of every strip, then three vertical lines (left, middle, right) down to the last one.
 // None goes below `last_row`, so the last strip keeps its bottom line even where it overhangs.
 std::vector<CutLine> a4_cut_lines(double scale, const std::vector<int>& strip_heights, int last_row);
+
+// The page of generate_final_a4_image laid out for these pairs (the first five), strips decided in
+// `mode` for `card_type`, to be drawn a band of rows at a time: a PDF of it never holds the whole
+// page. Holds the pairs' sides by reference. Laying out fails, drawing nothing, when a pair's strip
+// cannot be built ("Card <n>: " and why) or memory runs out.
+class A4Page {
+public:
+    static util::Result<A4Page> lay_out(const PrintQueue& cards, SheetMode mode, std::string_view card_type);
+    // Page rows first_row … first_row + band.height() − 1 drawn onto `band`, white, RGB, the page's
+    // width. Throws std::bad_alloc.
+    void draw(imaging::Image& band, int first_row) const;
+    // The page as a picture drawn in bands, which keeps `page` alive.
+    static imaging::BandSource bands(std::shared_ptr<const A4Page> page);
+
+private:
+    A4Page() = default;
+    std::vector<PlacedStrip> m_strips;
+    std::vector<CutLine> m_cut_lines;
+};
+
+// The page for the print engine: drawn band by band into a PDF, or whole, on `blank` when it is a
+// white RGB page of the page's size (made ready ahead), for a print job. Fails as A4Page::lay_out.
+util::Result<PrintPage> a4_print_page(const PrintQueue& cards, SheetMode mode, std::string_view card_type, imaging::Image blank = {});
 
 // The page of generate_final_a4_image for these pairs, strips decided in `mode` for `card_type`,
 // drawn on `blank` when it is a white RGB page of the page's size (made ready ahead), else on a page

@@ -22,10 +22,13 @@ void draw_card_curve(imaging::Image& target, imaging::Box card, int border_px)
     // The two-level mask of the rounded shape over (0, 0)-(w, h), reaching one pixel past the last
     // column and row. Laying the margined card through it onto white equals whitening what lies
     // outside the mask, which touches only the four corners instead of blending the whole card.
-    imaging::Image mask = imaging::new_image(w, h, imaging::Mode::L, imaging::kBlack);
-    imaging::draw_rounded_rectangle(mask, { 0, 0, w, h }, radius, { .fill = imaging::kWhite, .outline = std::nullopt, .width = 1 });
-    for (int row = 0; row < h; ++row) {
-        const std::uint8_t* inside = mask.row(row);
+    // Only the mask's rows that lie on the target are made: a page drawn a band at a time asks for
+    // a few rows of the card at each call.
+    int first = std::clamp(-y, 0, h), last = std::clamp(target.height() - y, first, h);
+    imaging::Image mask = imaging::new_image(w, last - first, imaging::Mode::L, imaging::kBlack);
+    imaging::draw_rounded_rectangle(mask, { 0, -first, w, h - first }, radius, { .fill = imaging::kWhite, .outline = std::nullopt, .width = 1 });
+    for (int row = first; row < last; ++row) {
+        const std::uint8_t* inside = mask.row(row - first);
         int left = 0, right = w - 1;
         while (left < w && inside[left] == 0)
             ++left;

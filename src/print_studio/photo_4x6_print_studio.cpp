@@ -20,6 +20,7 @@ constexpr int FRONT_Y = 300;
 constexpr int BACK_Y = 1988;
 constexpr int MID_Y = 1800;
 constexpr imaging::Color CUT_COLOR { 0x99, 0x99, 0x99, 255 };
+constexpr const char* CUT_COLOR_TEXT = "#999999"; // CUT_COLOR, for the preview's cut line
 
 constexpr int WINDOW_W = 650;
 constexpr int WINDOW_H = 750;
@@ -34,6 +35,11 @@ util::Result<imaging::Image> format_side(const imaging::Image& img, int divisor)
 }
 
 } // namespace
+
+tk::ScreenPoint photo_4x6_sheet_position(int screen_width, int screen_height)
+{
+    return sheet_window_position(screen_width, screen_height, WINDOW_W, WINDOW_H);
+}
 
 Photo4x6Layout photo_4x6_layout(int divisor)
 {
@@ -148,7 +154,7 @@ void Photo4x6PrintStudio::render_layout()
     m_canvas.create_image(layout.start_x, layout.front_y, { { "-image", m_tk_cache[0].name() }, { "-anchor", "nw" } });
     m_canvas.create_image(layout.start_x, layout.back_y, { { "-image", m_tk_cache[1].name() }, { "-anchor", "nw" } });
     m_canvas.create_line({ 0, double(layout.mid_y), double(m_prev_w), double(layout.mid_y) },
-        { { "-fill", "#999999" }, { "-dash", tk::Word({ 4, 4 }) } });
+        { { "-fill", CUT_COLOR_TEXT }, { "-dash", tk::Word({ 4, 4 }) } });
 }
 
 util::Result<imaging::Image> Photo4x6PrintStudio::generate_final_4x6_image() const

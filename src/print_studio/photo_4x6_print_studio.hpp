@@ -30,6 +30,9 @@ struct Photo4x6Layout {
 };
 Photo4x6Layout photo_4x6_layout(int divisor);
 
+// The sheet window: 650 x 750, as high as the screen at most, centred (sheet_window_position).
+tk::ScreenPoint photo_4x6_sheet_position(int screen_width, int screen_height);
+
 // The page of generate_final_4x6_image for the first pair of `cards`; fails for an empty list or a
 // side that cannot be resized.
 util::Result<imaging::Image> compose_4x6_page(const PrintQueue& cards);

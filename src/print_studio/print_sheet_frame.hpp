@@ -13,8 +13,13 @@
 namespace kestrolane {
 
 // A new top-level child of `parent_root` with the title and size, holding the input grab, centred
-// on the screen but never placed above or left of it.
+// on the screen but never placed above or left of it (sheet_window_position).
 tk::Toplevel open_sheet_window(const tk::Widget& parent_root, const std::string& title, int width, int height);
+// A sheet window's height on a screen: as asked, but never more than the screen's.
+int sheet_window_height(int height, int screen_height);
+// Where a sheet window of `width` x `height` goes: at its height on this screen, centred
+// (tk::centred_position).
+tk::ScreenPoint sheet_window_position(int screen_width, int screen_height, int width, int height);
 
 struct SheetTexts {
     std::string heading;     // "🖨️ Quick Print"
@@ -35,5 +40,6 @@ SheetControls build_sheet_controls(const tk::Toplevel& win, const SheetTexts& te
 // The print button's action once the page is composed: a page that could not be made is said so
 // (a press that silently did nothing would leave the operator guessing); a page is handed on.
 void hand_to_engine(const tk::Toplevel& win, const tk::Button& print_btn, util::Result<imaging::Image> final_img, const PrintHost& host);
+void hand_to_engine(const tk::Toplevel& win, const tk::Button& print_btn, util::Result<PrintPage> final_img, const PrintHost& host);
 
 } // namespace kestrolane

@@ -1,5 +1,6 @@
 #include "print_studio/secure_print_engine.hpp"
 
+#include "imaging/geometry.hpp"
 #include "platform/files.hpp"
 #include "platform/print_job.hpp"
 #include "platform/printers.hpp"
@@ -80,8 +81,12 @@ private:
 };
 
 // One document of one page on the named printer.
-util::Status print_on_printer(const std::string& printer_name, const imaging::Image& page)
+util::Status print_on_printer(const std::string& printer_name, PrintPage& sheet_page)
 {
+    util::Result<imaging::Image> whole = sheet_page.take_whole();
+    if (!whole)
+        return whole.error();
+    const imaging::Image& page = *whole;
     auto job = platform::PrintJob::open(printer_name);
     if (!job)
         return job.error();
@@ -94,14 +99,13 @@ util::Status print_on_printer(const std::string& printer_name, const imaging::Im
 }
 
 // A private temporary PDF printed on the user's default printer by the shell.
-util::Status print_through_shell(const imaging::Image& page, const PrintHost& host)
+util::Status print_through_shell(const PrintPage& page, const PrintHost& host)
 {
     auto file = create_temp_print_file(PRINT_ENGINE_FILE_PREFIX);
     if (!file)
         return file.error();
     // Written as it is encoded: the page's JPEG is held once, the PDF never.
-    util::Status status = imaging::write_pdf(page, pdf_options(host),
-        [&](std::span<const std::uint8_t> piece) { return write_print_file(file->fd, piece); });
+    util::Status status = page.write_pdf(pdf_options(host), [&](std::span<const std::uint8_t> piece) { return write_print_file(file->fd, piece); });
     file->fd.reset();
     if (status) {
         auto handed = platform::shell_print_file(file->path);
@@ -120,7 +124,7 @@ util::Status print_through_shell(const imaging::Image& page, const PrintHost& ho
     return {};
 }
 
-void process_print(const tk::Toplevel& win, const tk::Button& print_btn, imaging::Image final_img, const PrintHost& host,
+void process_print(const tk::Toplevel& win, const tk::Button& print_btn, PrintPage final_img, const PrintHost& host,
     const std::string& printer_name, const std::optional<std::string>& filepath)
 {
     print_btn.configure({ { "-state", "disabled" }, { "-text", SPOOLING_TEXT } });
@@ -130,8 +134,8 @@ void process_print(const tk::Toplevel& win, const tk::Button& print_btn, imaging
         return;
 
     if (filepath) {
-        util::Status saved = imaging::save_pdf(final_img, *filepath, pdf_options(host));
-        final_img = imaging::Image();
+        util::Status saved = final_img.save_pdf(*filepath, pdf_options(host));
+        final_img = PrintPage(imaging::Image());
         if (saved) {
             tell(tk::MessageKind::Info, "Success", "PDF Saved.", win);
             close_sheet(win);
@@ -157,7 +161,7 @@ void process_print(const tk::Toplevel& win, const tk::Button& print_btn, imaging
     } catch (const std::bad_alloc&) {
         sent = util::Status::failure("Not enough memory to print the page.");
     }
-    final_img = imaging::Image();
+    final_img = PrintPage(imaging::Image());
 
     // Once the job is sent, nothing after it counts as a failure: reporting one would invite the
     // operator to print the cards a second time.
@@ -172,6 +176,42 @@ void process_print(const tk::Toplevel& win, const tk::Button& print_btn, imaging
 }
 
 } // namespace
+
+PrintPage::PrintPage(imaging::Image composed) : m_image(std::move(composed)) {}
+
+PrintPage::PrintPage(imaging::BandSource bands, imaging::Image blank) : m_image(std::move(blank)), m_bands(std::move(bands)) {}
+
+int PrintPage::width() const { return m_bands ? m_bands->width : m_image.width(); }
+
+int PrintPage::height() const { return m_bands ? m_bands->height : m_image.height(); }
+
+util::Status PrintPage::write_pdf(const imaging::PdfOptions& options, const imaging::ByteSink& sink) const
+{
+    return m_bands ? imaging::write_pdf(*m_bands, options, sink) : imaging::write_pdf(m_image, options, sink);
+}
+
+util::Status PrintPage::save_pdf(const std::string& path, const imaging::PdfOptions& options) const
+{
+    return m_bands ? imaging::save_pdf(*m_bands, path, options) : imaging::save_pdf(m_image, path, options);
+}
+
+util::Result<imaging::Image> PrintPage::take_whole()
+{
+    if (!m_bands)
+        return std::move(m_image);
+    imaging::BandSource bands = std::move(*m_bands);
+    m_bands.reset();
+    imaging::Image page = std::move(m_image);
+    try {
+        if (page.width() != bands.width || page.height() != bands.height || page.mode() != bands.mode)
+            page = imaging::new_image(bands.width, bands.height, bands.mode, imaging::kWhite);
+        if (util::Status drawn = bands.draw(page, 0); !drawn)
+            return drawn.error();
+    } catch (const std::bad_alloc&) {
+        return util::Result<imaging::Image>::failure("Not enough memory for the page.");
+    }
+    return page;
+}
 
 bool is_pdf_printer(std::string_view printer_name)
 {
@@ -196,7 +236,7 @@ platform::PixelRect page_box_on(const platform::PrintableArea& area, int page_w,
     return { 0, 0, width, height };
 }
 
-void SecurePrintEngine::execute_print(const tk::Toplevel& win, const tk::Button& print_btn, imaging::Image final_img, const PrintHost& host)
+void SecurePrintEngine::execute_print(const tk::Toplevel& win, const tk::Button& print_btn, PrintPage final_img, const PrintHost& host)
 {
     std::string printer_name = get_default_printer();
     if (printer_name.empty()) {

@@ -34,13 +34,35 @@ inline constexpr const char* PRINT_NOW_TEXT = "🖨️ PRINT NOW";
 inline constexpr const char* SPOOLING_TEXT = "SPOOLING TO PRINTER...";
 inline constexpr const char* SPOOLER_DOCUMENT_NAME = "Kestrolane Secure Print";
 
+// A page as a sheet hands it to the engine: composed already, or drawn as it is written. A drawn
+// page goes into a PDF band by band, so that saving it never holds the whole 600-dpi page; a print
+// job takes it whole, composed on `blank` when that is a white page of its size (made ready ahead).
+class PrintPage {
+public:
+    explicit PrintPage(imaging::Image composed);
+    explicit PrintPage(imaging::BandSource bands, imaging::Image blank = {});
+
+    int width() const;
+    int height() const;
+    // The PDF of the page, handed to `sink`.
+    util::Status write_pdf(const imaging::PdfOptions& options, const imaging::ByteSink& sink) const;
+    // That PDF written to `path` through a temporary file beside it.
+    util::Status save_pdf(const std::string& path, const imaging::PdfOptions& options) const;
+    // The whole page; taken once (the page is released with it). Fails when memory runs out.
+    util::Result<imaging::Image> take_whole();
+
+private:
+    imaging::Image m_image;
+    std::optional<imaging::BandSource> m_bands;
+};
+
 class SecurePrintEngine {
 public:
     // Runs the whole job before it returns. The page passes to the engine and is released when the
     // job ends. Closes `win` after a saved PDF and after a job that reached the print system; gives
     // `print_btn` back after a failure; leaves both alone when no printer is configured or the save
     // dialog is cancelled.
-    static void execute_print(const tk::Toplevel& win, const tk::Button& print_btn, imaging::Image final_img, const PrintHost& host);
+    static void execute_print(const tk::Toplevel& win, const tk::Button& print_btn, PrintPage final_img, const PrintHost& host);
 };
 
 // Whether the configured printer means "save as PDF": "PDF" anywhere in its upper-cased name.

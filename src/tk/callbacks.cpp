@@ -17,6 +17,7 @@ struct TimerState {
     Tcl_TimerToken token = nullptr;
     bool idle = false;
     bool pending = false;
+    int delay_ms = 0;
     Command command;
     std::string owner;
 };
@@ -274,6 +275,7 @@ Timer arm_timer(int milliseconds, Command command, std::string_view owner)
     state->owner = std::string(owner);
     state->pending = true;
     state->idle = milliseconds < 0;
+    state->delay_ms = state->idle ? -1 : milliseconds;
     if (state->idle)
         Tcl_DoWhenIdle(fire_timer, state.get());
     else
@@ -289,6 +291,38 @@ Timer after_idle(Command command, std::string_view owner) { return arm_timer(-1,
 void keep_alive_with(std::string_view owner, std::shared_ptr<void> object)
 {
     owned_by(owner).objects.push_back(std::move(object));
+}
+
+std::vector<int> pending_timer_delays(std::string_view owner)
+{
+    std::vector<int> delays;
+    auto& reg = registry();
+    if (auto it = reg.by_owner.find(std::string(owner)); it != reg.by_owner.end())
+        for (const auto& timer : it->second.timers)
+            if (timer->pending)
+                delays.push_back(timer->delay_ms);
+    return delays;
+}
+
+void fire_pending_timers(std::string_view owner)
+{
+    auto& reg = registry();
+    auto it = reg.by_owner.find(std::string(owner));
+    if (it == reg.by_owner.end())
+        return;
+    std::vector<std::shared_ptr<TimerState>> due;
+    for (const auto& timer : it->second.timers)
+        if (timer->pending)
+            due.push_back(timer);
+    for (const auto& timer : due) {
+        if (!timer->pending)
+            continue; // cancelled by one fired before it
+        if (timer->idle)
+            Tcl_CancelIdleCall(fire_timer, timer.get());
+        else
+            Tcl_DeleteTimerHandler(timer->token);
+        fire_timer(timer.get());
+    }
 }
 
 std::size_t live_callback_count() { return registry().commands.size(); }

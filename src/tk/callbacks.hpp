@@ -67,6 +67,13 @@ void keep_alive_with(std::string_view owner, std::shared_ptr<void> object);
 // Runs `action` behind the exception barrier, as every callback does; returns false when it threw.
 bool guarded(const std::function<void()>& action);
 
+// The delays of the timers `owner` has pending, in milliseconds (-1: at the next idle moment), in the
+// order they were armed; for tests of a window's pace, which no clock can check.
+std::vector<int> pending_timer_delays(std::string_view owner);
+// Runs now, once each, the timers `owner` has pending, as if their time had come; for tests that step
+// a window's animation one tick at a time. Timers they arm are left pending.
+void fire_pending_timers(std::string_view owner);
+
 // Number of live C++ callbacks and kept objects, for tests of the lifetime rules.
 std::size_t live_callback_count();
 std::size_t kept_object_count();

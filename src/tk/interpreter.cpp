@@ -3,11 +3,16 @@
 #include "tk/tcl_tk.hpp"
 #include "tk/window_system.hpp"
 
+#include <set>
+#include <string>
+
 namespace tk {
 namespace {
 
 Tcl_Interp* g_interp = nullptr;
 bool g_quit = false;
+// The font descriptions handed out, each held open in Tk for as long as the interpreter lives.
+std::set<std::string>* g_held_fonts = nullptr;
 
 // 96 pixels per inch: a 10-point font is 13 px on every screen, as on the counters' Windows desktops.
 constexpr double kPixelsPerPoint = 96.0 / 72.0;
@@ -37,6 +42,7 @@ util::Status initialize(const std::string& application_name)
     Tcl_SetSystemEncoding(interp, "utf-8");
     g_interp = interp;
     g_quit = false;
+    g_held_fonts = new std::set<std::string>(); // Tk frees the held fonts with the interpreter
     call({ "namespace", "eval", "::kl", "" }); // our commands, variables and images live here
     call({ "tk", "scaling", kPixelsPerPoint });
     call({ "tk", "appname", application_name });
@@ -120,7 +126,21 @@ Word font(std::string_view family, int size, std::string_view style)
             break;
         rest.remove_prefix(space + 1);
     }
-    return Word(words);
+    Word description(words);
+    // Tk opens a font when the first widget asks for it and closes it with the last one that used
+    // it: every dialog then paid for matching its fonts again (some milliseconds a font, most of the
+    // time a password dialog took to open). Holding each one open keeps that to the first use.
+    if (g_interp && g_held_fonts) {
+        Tk_Window main = Tk_MainWindow(g_interp);
+        const std::string text = description.text();
+        if (main && !g_held_fonts->contains(text)) {
+            if (Tk_AllocFontFromObj(g_interp, main, description.object()))
+                g_held_fonts->insert(text);
+            else
+                Tcl_ResetResult(g_interp); // the widget that uses it will say what is wrong
+        }
+    }
+    return description;
 }
 
 } // namespace tk

@@ -41,12 +41,6 @@ void Toplevel::focus_force() const { tk::call({ "focus", "-force", m_path }); }
 std::string Toplevel::state() const { return tk::call_text({ "wm", "state", m_path }); }
 void Toplevel::set_state(std::string_view state) const { tk::call({ "wm", "state", m_path, state }); }
 
-ScreenPoint centred_position(int screen_width, int screen_height, int width, int height)
-{
-    // Integer division cuts toward zero; only a negative room could round the other way, and it is 0.
-    return { std::max(0, (screen_width - width) / 2), std::max(0, (screen_height - height) / 2) };
-}
-
 void Toplevel::centre_on_screen(int width, int height) const
 {
     const ScreenPoint at = centred_position(screen_width(), screen_height(), width, height);

@@ -1,23 +1,11 @@
 #pragma once
 // Top-level windows and the window-manager operations the tools use on them (and on the root window).
+#include "tk/screen_placement.hpp"
 #include "tk/widget.hpp"
 
 namespace tk {
 
 class Photo;
-
-// A window's top-left corner on the screen.
-struct ScreenPoint {
-    int x = 0, y = 0;
-    friend bool operator==(const ScreenPoint&, const ScreenPoint&) = default;
-};
-
-// Where a window of `width` x `height` goes to sit in the middle of the screen, the one rule every
-// centred window follows: half the room left on each axis, the half pixel of an odd difference dropped
-// (what "screen / 2 - window / 2, cut toward zero" gives too), and never less than 0, so that on a
-// screen smaller than the window its title bar stays within reach. A window that fits its size to the
-// screen first passes the fitted size.
-ScreenPoint centred_position(int screen_width, int screen_height, int width, int height);
 
 class Toplevel : public Widget {
 public:

@@ -65,11 +65,28 @@ ViewPoint image_to_canvas(ViewPoint image_point, ViewOrigin origin, double zoom)
     return { origin.x + image_point.x * zoom, origin.y + image_point.y * zoom };
 }
 
-ZoomView::ZoomView(Canvas canvas, OriginRule origin_rule)
+ZoomView::ZoomView(Canvas canvas, ZoomRules rules, OriginRule origin_rule)
     : m_canvas(std::move(canvas))
+    , m_rules(rules)
     , m_origin_rule(std::move(origin_rule))
 {
 }
+
+void ZoomView::set_zoom(double zoom) { m_zoom = m_rules.clamp(zoom); }
+
+bool ZoomView::fit()
+{
+    if (!m_image || m_image->empty())
+        return false;
+    m_zoom = m_rules.fit({ m_canvas.width(), m_canvas.height() }, { m_image->width(), m_image->height() });
+    return true;
+}
+
+void ZoomView::step(ZoomDirection direction) { m_zoom = m_rules.step(m_zoom, direction); }
+
+void ZoomView::wheel(int delta) { m_zoom = m_rules.wheel(m_zoom, delta); }
+
+util::Status ZoomView::draw() { return draw(m_zoom); }
 
 void ZoomView::set_image(const imaging::Image* image)
 {
@@ -89,6 +106,7 @@ void ZoomView::clear_overlays() const { m_canvas.erase(OVERLAYS); }
 
 util::Status ZoomView::draw(double zoom)
 {
+    m_zoom = zoom;
     clear_overlays();
     m_geometry.reset();
     if (!m_image || m_image->empty()) {

@@ -14,12 +14,14 @@
 //   display_size, visible_region,
 //   view_geometry                            which part of the zoomed image the canvas shows
 //   canvas_to_image, image_to_canvas         the mapping between canvas and image coordinates
-//   ZoomView                                 the canvas items and the cached picture
+//   ZoomView                                 the zoom (by the window's ZoomRules, zoom_rules.hpp),
+//                                            the canvas items and the cached picture
 // Everything above ZoomView is pure arithmetic and needs no display.
 #include "imaging/geometry.hpp"
 #include "imaging/image.hpp"
 #include "tk/canvas.hpp"
 #include "tk/photo.hpp"
+#include "tk/zoom_rules.hpp"
 #include "util/result.hpp"
 
 #include <functional>
@@ -73,18 +75,31 @@ ViewPoint canvas_to_image(ViewPoint canvas_point, ViewOrigin origin, double zoom
 // Where an image point is drawn: (origin.x + u × zoom, origin.y + v × zoom).
 ViewPoint image_to_canvas(ViewPoint image_point, ViewOrigin origin, double zoom);
 
-// The zoomed picture on a canvas. The window owns the image and the canvas; the view owns one canvas
-// item (tagged PAGE_TAG) and the photo it shows.
-// Use: set_image after every change of the image; a window's render is draw(zoom), then its overlays,
-// then geometry() for the mapping; a drag that only moves an overlay changes that item (coords) and
-// need not call draw at all. A window that empties the canvas itself ("delete all") gets the page
-// item back at the next draw, without a resample.
+// The zoomed picture on a canvas. The window owns the image and the canvas; the view owns the zoom,
+// one canvas item (tagged PAGE_TAG) and the photo it shows.
+// Use: set_image after every change of the image; fit, step, wheel or set_zoom to change the zoom by
+// the window's rules; a window's render is draw(), then its overlays, then geometry() for the mapping;
+// a drag that only moves an overlay changes that item (coords) and need not call draw at all. A window
+// that empties the canvas itself ("delete all") gets the page item back at the next draw, without a
+// resample. None of the zoom operations draws: the window draws when it is ready to.
 class ZoomView {
 public:
     static constexpr const char* PAGE_TAG = "zoom_view_page";
 
     ZoomView() = default;
-    explicit ZoomView(Canvas canvas, OriginRule origin_rule = centred_origin);
+    explicit ZoomView(Canvas canvas, ZoomRules rules = {}, OriginRule origin_rule = centred_origin);
+
+    // The zoom the next draw() shows: 1 until it is changed.
+    double zoom() const { return m_zoom; }
+    const ZoomRules& rules() const { return m_rules; }
+    // The zoom asked for, held by the rules (ZoomRules::clamp).
+    void set_zoom(double zoom);
+    // The zoom that fits the image into the canvas's current size (ZoomRules::fit); false, and the
+    // zoom left as it was, without an image.
+    bool fit();
+    // One button press, one wheel event (ZoomRules::step, ZoomRules::wheel).
+    void step(ZoomDirection direction);
+    void wheel(int delta);
 
     // The image to show, borrowed: it must stay alive and unchanged until the next set_image or clear.
     // Call it again after every change of the image (a new image, or pixels edited in place): that
@@ -99,6 +114,8 @@ public:
     // (a zoom or a canvas size that changes neither reuses the picture). Without an image
     // the canvas is left empty and geometry() is none. A failed resample leaves the canvas without
     // the page and returns the error; geometry() is then none.
+    util::Status draw();
+    // The same at `zoom` exactly as given, which becomes the view's zoom (no rule holds it).
     util::Status draw(double zoom);
     // Removes the window's overlays (every item but the page) without touching the page.
     void clear_overlays() const;
@@ -119,6 +136,8 @@ private:
     };
 
     Canvas m_canvas;
+    ZoomRules m_rules;
+    double m_zoom = 1.0;
     OriginRule m_origin_rule = centred_origin;
     const imaging::Image* m_image = nullptr;
     std::optional<Cached> m_cached; // what the photo holds; none when it holds nothing valid

@@ -14,6 +14,7 @@
 #include "workspaces/abha_split.hpp"
 #include "workspaces/card_extraction.hpp"
 #include "workspaces/card_workspace.hpp"
+#include "workspaces/workspace_look.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -27,13 +28,13 @@ namespace {
 CardServices g_services;
 
 constexpr double RENDER_SCALE = 6.0;
-constexpr const char* BAR_BG = "#1e293b";
-constexpr const char* CONTENT_BG = "#0f172a";
-constexpr const char* COLUMN_BG = "#1e293b";
-constexpr const char* CANVAS_BG = "#1e293b";
+constexpr const char* BAR_BG = workspace_look::PANEL;
+constexpr const char* CONTENT_BG = workspace_look::WINDOW;
+constexpr const char* COLUMN_BG = workspace_look::PANEL;
+constexpr const char* CANVAS_BG = workspace_look::PANEL;
 constexpr imaging::Color CANVAS_COLOUR { 0x1e, 0x29, 0x3b }; // CANVAS_BG, for the previews' border
-constexpr const char* CANVAS_RING = "#334155";
-constexpr const char* CAPTION_FG = "#e2e8f0";
+constexpr const char* CANVAS_RING = workspace_look::CANVAS_RING;
+constexpr const char* CAPTION_FG = workspace_look::CAPTION;
 constexpr std::size_t FILE_LABEL_CHARS = 28;
 constexpr int PREVIEW_INSET = 10; // the preview's side is scaled into the canvas less 5 px each way
 constexpr int SMALLEST_PHOTO = 40;
@@ -77,10 +78,9 @@ void AbhaWorkspace::setup_responsive_layout()
 
     tk::Frame action_bar(m_frame, { { "-bg", BAR_BG }, { "-height", 30 } });
     action_bar.pack({ { "-side", "top" }, { "-fill", "x" }, { "-padx", 5 }, { "-pady", tk::Word({ 2, 0 }) } });
-    tk::Label(action_bar, { { "-text", "🏥 ABHA Card" }, { "-font", tk::font("Segoe UI", 12, "bold") }, { "-bg", BAR_BG }, { "-fg", "#10b981" } })
+    tk::Label(action_bar, { { "-text", "🏥 ABHA Card" }, { "-font", tk::font(workspace_look::ABHA_TITLE_FONT) }, { "-bg", BAR_BG }, { "-fg", workspace_look::ABHA_TITLE } })
         .pack({ { "-side", "left" }, { "-padx", 10 } });
-    tk::Button(action_bar, { { "-text", "✨ PRO Photo Enhance" }, { "-command", run(&AbhaWorkspace::open_face_enhancer) }, { "-bg", "#3b82f6" },
-                               { "-fg", "white" }, { "-font", tk::font("Segoe UI", 9, "bold") }, { "-relief", "flat" }, { "-padx", 10 }, { "-cursor", "hand2" } })
+    tk::flat_button(action_bar, "✨ PRO Photo Enhance", workspace_look::ENHANCE, workspace_look::BAR_BUTTON, run(&AbhaWorkspace::open_face_enhancer))
         .pack({ { "-side", "right" }, { "-padx", 10 }, { "-pady", 3 } });
 
     tk::Frame content(m_frame, { { "-bg", CONTENT_BG } });
@@ -95,14 +95,15 @@ void AbhaWorkspace::setup_responsive_layout()
     left_ctrl.grid_propagate(false);
     left_ctrl.pack_propagate(false);
 
-    auto button = [&](const char* text, const char* bg, int font_size, void (AbhaWorkspace::*action)()) {
-        return tk::Button(left_ctrl, { { "-text", text }, { "-command", run(action) }, { "-bg", bg }, { "-fg", "white" },
-                                         { "-font", tk::font("Segoe UI", font_size, "bold") }, { "-relief", "flat" }, { "-pady", 6 }, { "-cursor", "hand2" } });
+    auto button = [&](const char* text, const char* bg, const tk::Font& font, void (AbhaWorkspace::*action)()) {
+        tk::FlatButtonLook look = workspace_look::ACTION_BUTTON;
+        look.font = font;
+        return tk::flat_button(left_ctrl, text, bg, look, run(action));
     };
-    button("📥 Upload ABHA File", "#10b981", 10, &AbhaWorkspace::smart_upload_and_process)
+    button("📥 Upload ABHA File", workspace_look::UPLOAD, workspace_look::STRONG_FONT, &AbhaWorkspace::smart_upload_and_process)
         .pack({ { "-fill", "x" }, { "-padx", 10 }, { "-pady", tk::Word({ 10, 2 }) } });
-    m_file_label = tk::Label(left_ctrl, { { "-text", "No file loaded" }, { "-bg", COLUMN_BG }, { "-fg", "#94a3b8" },
-                                            { "-font", tk::font("Segoe UI", 8) }, { "-wraplength", 195 } });
+    m_file_label = tk::Label(left_ctrl, { { "-text", "No file loaded" }, { "-bg", COLUMN_BG }, { "-fg", workspace_look::MUTED },
+                                            { "-font", tk::font(workspace_look::SMALL_FONT) }, { "-wraplength", 195 } });
     m_file_label.pack({ { "-fill", "x" }, { "-pady", tk::Word({ 0, 5 }) } });
     struct Action {
         const char* text;
@@ -110,18 +111,18 @@ void AbhaWorkspace::setup_responsive_layout()
         void (AbhaWorkspace::*run)();
     };
     const Action actions[] = {
-        { "✨ HD Photo / Face Fix", "#f59e0b", &AbhaWorkspace::open_face_enhancer },
-        { "➕ Add to Print Queue", "#2563eb", &AbhaWorkspace::add_to_queue },
-        { "🖨️ Quick Print (A4)", "#8b5cf6", &AbhaWorkspace::quick_print },
-        { "🖼️ 4x6 Photo Print", "#d946ef", &AbhaWorkspace::photo_print },
+        { "✨ HD Photo / Face Fix", workspace_look::PHOTO_FIX, &AbhaWorkspace::open_face_enhancer },
+        { "➕ Add to Print Queue", workspace_look::QUEUE, &AbhaWorkspace::add_to_queue },
+        { "🖨️ Quick Print (A4)", workspace_look::QUICK_PRINT, &AbhaWorkspace::quick_print },
+        { "🖼️ 4x6 Photo Print", workspace_look::PHOTO_PRINT, &AbhaWorkspace::photo_print },
     };
     for (const Action& action : actions)
-        button(action.text, action.bg, 9, action.run).pack({ { "-fill", "x" }, { "-padx", 10 }, { "-pady", 4 } });
+        button(action.text, action.bg, workspace_look::BUTTON_FONT, action.run).pack({ { "-fill", "x" }, { "-padx", 10 }, { "-pady", 4 } });
 
     tk::Frame preview_container(content, { { "-bg", CONTENT_BG } });
     preview_container.grid({ { "-row", 0 }, { "-column", 1 }, { "-sticky", "nsew" } });
     auto caption = [&](const char* text, int pady_top) {
-        tk::Label(preview_container, { { "-text", text }, { "-font", tk::font("Segoe UI", 10, "bold") }, { "-bg", CONTENT_BG }, { "-fg", CAPTION_FG } })
+        tk::Label(preview_container, { { "-text", text }, { "-font", tk::font(workspace_look::STRONG_FONT) }, { "-bg", CONTENT_BG }, { "-fg", CAPTION_FG } })
             .pack({ { "-pady", tk::Word({ pady_top, 0 }) } });
     };
     auto canvas = [&] {

@@ -12,17 +12,18 @@
 #include "workspaces/id_card_images.hpp"
 #include "util/path_text.hpp"
 #include "workspaces/security_check_dialog.hpp"
+#include "workspaces/workspace_look.hpp"
 
 #include <exception>
 
 namespace kestrolane {
 namespace {
 
-constexpr const char* BAR_BG = "#1e293b";
-constexpr const char* CONTENT_BG = "#0f172a";
-constexpr const char* COLUMN_BG = "#1e293b";
-constexpr const char* CANVAS_RING = "#334155";
-constexpr const char* HEADING_FG = "#e2e8f0";
+constexpr const char* BAR_BG = workspace_look::PANEL;
+constexpr const char* CONTENT_BG = workspace_look::WINDOW;
+constexpr const char* COLUMN_BG = workspace_look::PANEL;
+constexpr const char* CANVAS_RING = workspace_look::CANVAS_RING;
+constexpr const char* HEADING_FG = workspace_look::CAPTION;
 
 bool is_password_failure(const util::Error& error)
 {
@@ -80,7 +81,7 @@ void CardWorkspace::setup_responsive_layout()
     const CardLayout& layout = m_spec.layout;
     tk::Frame action_bar(m_frame, { { "-bg", BAR_BG }, { "-height", layout.bar_height } });
     action_bar.pack({ { "-side", "top" }, { "-fill", "x" }, { "-padx", layout.frame_padx }, { "-pady", tk::Word({ layout.bar_pady_top, 0 }) } });
-    tk::Label(action_bar, { { "-text", m_spec.title }, { "-font", tk::font("Segoe UI", layout.title_font, "bold") }, { "-bg", BAR_BG }, { "-fg", m_spec.title_fg } })
+    tk::Label(action_bar, { { "-text", m_spec.title }, { "-font", tk::font(workspace_look::bold_font(layout.title_font)) }, { "-bg", BAR_BG }, { "-fg", m_spec.title_fg } })
         .pack({ { "-side", "left" }, { "-padx", 10 } });
 
     tk::Frame content(m_frame, { { "-bg", CONTENT_BG } });
@@ -99,8 +100,9 @@ void CardWorkspace::setup_responsive_layout()
 
     auto button = [&](const char* text, const char* bg, int font_size, void (CardWorkspace::*action)(), bool keyed, bool return_key = true) {
         auto run = [this, action] { (this->*action)(); };
-        tk::Button made(left_ctrl, { { "-text", text }, { "-command", run }, { "-bg", bg }, { "-fg", "white" },
-                                       { "-font", tk::font("Segoe UI", font_size, "bold") }, { "-relief", "flat" }, { "-pady", layout.button_ipady } });
+        const tk::FlatButtonLook look { .foreground = workspace_look::BUTTON_TEXT, .font = workspace_look::bold_font(font_size),
+            .pady = layout.button_ipady, .hand_cursor = false };
+        tk::Button made = tk::flat_button(left_ctrl, text, bg, look, run);
         if (keyed) {
             made.configure({ { "-cursor", "hand2" } });
             if (return_key)
@@ -108,9 +110,9 @@ void CardWorkspace::setup_responsive_layout()
         }
         return made;
     };
-    button(m_spec.upload_text, "#10b981", layout.upload_font, &CardWorkspace::smart_upload_and_process, layout.every_button_keyed)
+    button(m_spec.upload_text, workspace_look::UPLOAD, layout.upload_font, &CardWorkspace::smart_upload_and_process, layout.every_button_keyed)
         .pack({ { "-fill", "x" }, { "-padx", layout.button_padx }, { "-pady", tk::Word({ layout.upload_pady_top, layout.upload_pady_bottom }) } });
-    m_file_label = tk::Label(left_ctrl, { { "-text", "No file loaded" }, { "-bg", COLUMN_BG }, { "-font", tk::font("Segoe UI", layout.file_label_font) }, { "-fg", "#94a3b8" } });
+    m_file_label = tk::Label(left_ctrl, { { "-text", "No file loaded" }, { "-bg", COLUMN_BG }, { "-font", tk::font(workspace_look::plain_font(layout.file_label_font)) }, { "-fg", workspace_look::MUTED } });
     m_file_label.pack({ { "-fill", "x" }, { "-pady", tk::Word({ 0, layout.file_label_pady_bottom }) } });
     struct Action {
         const char* text;
@@ -122,10 +124,10 @@ void CardWorkspace::setup_responsive_layout()
         bool output;
     };
     const Action actions[] = {
-        { "✨ HD Photo / Color Fix", "#f59e0b", &CardWorkspace::open_face_enhancer, layout.photo_fix_pady, true, layout.photo_fix_return_key, false },
-        { layout.queue_text, "#2563eb", &CardWorkspace::add_to_queue, layout.action_pady, layout.every_button_keyed, true, true },
-        { m_spec.quick_print_text, "#8b5cf6", &CardWorkspace::quick_print, layout.action_pady, layout.every_button_keyed, true, true },
-        { "🖼️ 4x6 Photo Print", "#d946ef", &CardWorkspace::photo_print, layout.action_pady, layout.every_button_keyed, true, true },
+        { "✨ HD Photo / Color Fix", workspace_look::PHOTO_FIX, &CardWorkspace::open_face_enhancer, layout.photo_fix_pady, true, layout.photo_fix_return_key, false },
+        { layout.queue_text, workspace_look::QUEUE, &CardWorkspace::add_to_queue, layout.action_pady, layout.every_button_keyed, true, true },
+        { m_spec.quick_print_text, workspace_look::QUICK_PRINT, &CardWorkspace::quick_print, layout.action_pady, layout.every_button_keyed, true, true },
+        { "🖼️ 4x6 Photo Print", workspace_look::PHOTO_PRINT, &CardWorkspace::photo_print, layout.action_pady, layout.every_button_keyed, true, true },
     };
     for (const Action& action : actions) {
         tk::Button made = button(action.text, action.bg, layout.action_font, action.run, action.keyed, action.return_key);
@@ -139,7 +141,7 @@ void CardWorkspace::setup_responsive_layout()
     tk::Frame preview_container(content, { { "-bg", layout.preview_bg } });
     preview_container.grid({ { "-row", 0 }, { "-column", 1 }, { "-sticky", "nsew" } });
     auto heading = [&](const char* text, int pady_top) {
-        tk::Label(preview_container, { { "-text", text }, { "-font", tk::font("Segoe UI", layout.caption_font, "bold") }, { "-bg", layout.preview_bg }, { "-fg", HEADING_FG } })
+        tk::Label(preview_container, { { "-text", text }, { "-font", tk::font(workspace_look::bold_font(layout.caption_font)) }, { "-bg", layout.preview_bg }, { "-fg", HEADING_FG } })
             .pack({ { "-pady", tk::Word({ pady_top, layout.caption_pady_bottom }) } });
     };
     auto preview = [&] {
@@ -466,7 +468,7 @@ void CardWorkspace::add_to_queue()
     if (flow) {
         // The card is the queue's now: the workspace is ready for the next citizen's file.
         reset_state();
-        m_file_label.configure({ { "-text", "No file loaded" }, { "-fg", "#94a3b8" } });
+        m_file_label.configure({ { "-text", "No file loaded" }, { "-fg", workspace_look::MUTED } });
         tk::dialogs().show_info(flow->queued_title, flow->queued_text);
         return;
     }

@@ -14,6 +14,7 @@
 #include "workspaces/card_extraction.hpp"
 #include "workspaces/card_services.hpp"
 #include "workspaces/security_check_dialog.hpp"
+#include "workspaces/workspace_look.hpp"
 
 #include <filesystem>
 #include <functional>
@@ -55,15 +56,15 @@ struct CardLayout {
     bool every_button_keyed = true; // hand cursor and Return on every button, else on the photo fix only
     bool photo_fix_return_key = true; // Return on the photo fix, whatever every_button_keyed says
     const char* queue_text = "➕ Add to Print Queue";
-    const char* preview_bg = "#0f172a";
+    const char* preview_bg = workspace_look::WINDOW;
     const char* front_caption = "Front HD Preview";
     const char* back_caption = "Back HD Preview";
     int caption_font = 10;
     int front_caption_pady_top = 2;
     int back_caption_pady_top = 5;
     int caption_pady_bottom = 0;
-    const char* canvas_bg = "#1e293b";
-    int canvas_ring = 2; // highlight thickness, in "#334155"
+    const char* canvas_bg = workspace_look::PANEL;
+    int canvas_ring = 2; // highlight thickness, in workspace_look::CANVAS_RING
     int canvas_pady_top = 2;
     int canvas_pady_bottom = 2;
 };

@@ -1,13 +1,14 @@
 #include "workspaces/security_check_dialog.hpp"
 
 #include "tk/interpreter.hpp"
+#include "workspaces/workspace_look.hpp"
 
 #include <algorithm>
 
 namespace kestrolane {
 namespace {
 
-constexpr const char* DIALOG_BG = "#1e293b";
+constexpr const char* DIALOG_BG = workspace_look::PANEL;
 
 // Overwrites the bytes of a password copy before its memory goes back to the allocator.
 void wipe(std::string& text)
@@ -35,13 +36,13 @@ SecurityCheckDialog::SecurityCheckDialog(const tk::Widget& root, Verify verify, 
     DialogPosition at = security_check_position(m_pwd_win.screen_width(), m_pwd_win.screen_height(), style.height);
     m_pwd_win.geometry("+" + std::to_string(at.x) + "+" + std::to_string(at.y));
 
-    tk::Label(m_pwd_win, { { "-text", "Protected Document" }, { "-font", tk::font("Segoe UI", 13, "bold") }, { "-fg", "white" },
+    tk::Label(m_pwd_win, { { "-text", "Protected Document" }, { "-font", tk::font(workspace_look::DIALOG_HEADING_FONT) }, { "-fg", workspace_look::BUTTON_TEXT },
                              { "-bg", DIALOG_BG } })
         .pack({ { "-pady", tk::Word({ style.heading_pady_top, 5 }) } });
     if (style.hint)
-        tk::Label(m_pwd_win, { { "-text", style.hint }, { "-font", tk::font("Segoe UI", 9) }, { "-fg", "#94a3b8" }, { "-bg", DIALOG_BG } })
+        tk::Label(m_pwd_win, { { "-text", style.hint }, { "-font", tk::font(workspace_look::TEXT_FONT) }, { "-fg", workspace_look::MUTED }, { "-bg", DIALOG_BG } })
             .pack();
-    m_pwd_entry = tk::create("ttk::entry", m_pwd_win, { { "-show", "*" }, { "-font", tk::font("Segoe UI", 14) }, { "-justify", "center" } })
+    m_pwd_entry = tk::create("ttk::entry", m_pwd_win, { { "-show", "*" }, { "-font", tk::font(workspace_look::DIALOG_ENTRY_FONT) }, { "-justify", "center" } })
                       .as<tk::Entry>();
     m_pwd_entry.pack({ { "-fill", "x" }, { "-padx", 50 }, { "-pady", 15 } });
     m_pwd_entry.focus_set();
@@ -49,13 +50,12 @@ SecurityCheckDialog::SecurityCheckDialog(const tk::Widget& root, Verify verify, 
     // wine) may not do for a window that takes the grab as it opens: once the entry shows, it takes
     // the keyboard outright.
     m_pwd_entry.bind("<Map>", [entry = m_pwd_entry] { tk::call({ "focus", "-force", entry.path() }); });
-    m_error_label = tk::Label(m_pwd_win, { { "-text", "" }, { "-fg", "#ef4444" }, { "-bg", DIALOG_BG }, { "-font", tk::font("Segoe UI", 9, "bold") } });
+    m_error_label = tk::Label(m_pwd_win, { { "-text", "" }, { "-fg", workspace_look::DIALOG_ERROR }, { "-bg", DIALOG_BG }, { "-font", tk::font(workspace_look::BUTTON_FONT) } });
     m_error_label.pack();
     m_pwd_win.bind("<Return>", [this] { verify_and_process(); });
     // The close box still just closes the dialog, but never with a password left in the entry.
     m_pwd_win.protocol("WM_DELETE_WINDOW", [this] { close(); });
-    tk::Button(m_pwd_win, { { "-text", style.unlock_text }, { "-command", [this] { verify_and_process(); } }, { "-bg", style.unlock_bg },
-                              { "-fg", "white" }, { "-font", tk::font("Segoe UI", 10, "bold") }, { "-relief", "flat" } })
+    tk::flat_button(m_pwd_win, style.unlock_text, style.unlock_bg, workspace_look::UNLOCK_BUTTON, [this] { verify_and_process(); })
         .pack({ { "-ipadx", 20 }, { "-ipady", 5 } });
 }
 

@@ -36,15 +36,17 @@ TEST(PhotoCanvas, FitPlacesTheImageAsTheWindowShowsIt)
         { { 1, 1 }, { 1000, 600 }, 2.5, { 2, 2 }, { 499, 299 }, "a single pixel" },
     };
     for (const auto& c : cases) {
-        const double zoom = fit_zoom(c.canvas, c.image);
+        const double zoom = PHOTO_ZOOM_RULES.fit(c.canvas, c.image);
         EXPECT_DOUBLE_EQ(zoom, c.zoom) << c.why;
         const Size display = tk::display_size(c.image, zoom);
         EXPECT_EQ(display, c.display) << c.why;
         EXPECT_EQ(tk::centred_origin(c.canvas, display), c.origin) << c.why;
     }
     EXPECT_EQ(tk::display_size({ 1, 1 }, 0.05), (Size { 1, 1 }));
-    EXPECT_DOUBLE_EQ(clamp_zoom(10), 4.0);
-    EXPECT_DOUBLE_EQ(clamp_zoom(0.001), 0.05);
+    EXPECT_DOUBLE_EQ(PHOTO_ZOOM_RULES.clamp(10), 4.0);
+    EXPECT_DOUBLE_EQ(PHOTO_ZOOM_RULES.clamp(0.001), 0.05);
+    EXPECT_DOUBLE_EQ(PHOTO_ZOOM_RULES.wheel(3.9, 120), 4.0);
+    EXPECT_DOUBLE_EQ(PHOTO_ZOOM_RULES.wheel(0.05, -120), 0.05);
 }
 
 TEST(PhotoCropBox, ResetGivesTheLargestCentredBoxOfTheOutput)

@@ -10,6 +10,30 @@ using doc_resize::crop_selection;
 const doc_resize::ViewMapping kFitted { 172, 12, 0.59375 };
 const imaging::Size kPage { 600, 800 };
 
+TEST(DocResizeView, FitLeavesAMarginNeverFitsIntoLessThan300By250AndStepsByItsOwnFactors)
+{
+    const tk::ZoomRules& rules = doc_resize::DOC_ZOOM_RULES;
+    struct Case {
+        imaging::Size canvas, page;
+        double zoom;
+        const char* why;
+    };
+    const Case cases[] = {
+        { { 700, 500 }, kPage, 0.59375, "475 / 800: the height limits" },
+        { { 1000, 300 }, { 100, 100 }, 2.5, "never above 250 %" },
+        { { 10, 10 }, { 600, 500 }, 0.5, "a canvas not yet shown counts as 300 × 250" },
+        { { 1000, 700 }, { 100000, 10 }, 0.05, "never below 5 %" },
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(rules.fit(c.canvas, c.page), c.zoom) << c.why;
+    EXPECT_DOUBLE_EQ(rules.step(1.0, tk::ZoomDirection::In), 1.15);
+    EXPECT_DOUBLE_EQ(rules.step(1.0, tk::ZoomDirection::Out), 0.85);
+    EXPECT_DOUBLE_EQ(rules.step(3.9, tk::ZoomDirection::In), 4.0);
+    EXPECT_DOUBLE_EQ(rules.wheel(1.0, 120), 1.08);
+    EXPECT_DOUBLE_EQ(rules.wheel(1.0, 0), 0.92);
+    EXPECT_DOUBLE_EQ(rules.clamp(0.01), 0.05);
+}
+
 TEST(DocResizeCrop, DragsMapToImagePixels)
 {
     struct Case {

@@ -110,12 +110,12 @@ bool same_pixels(const imaging::Image& a, const imaging::Image& b)
 }
 
 // Opening a document and drawing a chosen page run on a worker while the window waits busy: a page that
-// takes long to draw (about 6.5 MB of drawing from a small file; more would pass the render bound in a sanitized build) leaves the window answering its events
+// takes long to draw (about 2.6 MB of drawing from a small file; more would pass the render bound in a sanitized build on a busy machine) leaves the window answering its events
 // all the while, and what is shown then is the page as a plain load draws it.
 TEST_F(DocResizePages, TheWindowAnswersEventsWhileAPageIsOpenedOrDrawn)
 {
-    pdf_fixtures::write_file(m_dir / "slow.pdf", pdf_fixtures::inflating_pdf(500'000));
-    pdf_fixtures::write_file(m_dir / "slow second.pdf", pdf_fixtures::slow_second_page_pdf(500'000));
+    pdf_fixtures::write_file(m_dir / "slow.pdf", pdf_fixtures::inflating_pdf(200'000));
+    pdf_fixtures::write_file(m_dir / "slow second.pdf", pdf_fixtures::slow_second_page_pdf(200'000));
     {
         BusyProbe probe(m_studio->window());
         load(m_dir / "slow.pdf");

@@ -1,6 +1,5 @@
 #include "imaging/geometry.hpp"
 #include "imaging/pixel_maps.hpp"
-#include "imaging/reduce_region.hpp"
 #include "imaging_fixtures.hpp"
 
 #include <gtest/gtest.h>
@@ -12,14 +11,6 @@ using imaging::testing::same_pixels;
 namespace {
 
 Color at(const Image& image, int x, int y) { return *read_pixel(image, x, y); }
-
-int largest_difference(const Image& a, const Image& b)
-{
-    int largest = 0;
-    for (std::size_t i = 0; i < a.byte_size(); ++i)
-        largest = std::max(largest, std::abs(int(a.data()[i]) - int(b.data()[i])));
-    return largest;
-}
 
 TEST(Crop, KeepsInsidePixelsAndZeroFillsOutside)
 {
@@ -126,7 +117,9 @@ TEST(Resize, KeepsAFlatColourFlat)
 TEST(ResizeRegion, GivesThePixelsOfTheWholeResizeCropped)
 {
     // Enlarging, shrinking by a large factor (which shrinks in blocks before the kernel runs) and a
-    // change of aspect; each region touches an edge of the output or lies wholly inside it.
+    // change of aspect; each region touches an edge of the output or lies wholly inside it. A part is
+    // exactly the part of the whole region; the whole is resize()'s where Lanczos enlarges (the same
+    // loops) and close to the library's where it reduces (lanczos_test).
     struct Case {
         int width, height;
         Size size;
@@ -139,21 +132,24 @@ TEST(ResizeRegion, GivesThePixelsOfTheWholeResizeCropped)
         { 1488, 2105, { 416, 589 }, { 0, 100, 416, 300 } },
         { 90, 60, { 301, 77 }, { 150, 10, 151, 77 } },
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         for (Mode mode : { Mode::L, Mode::RGB, Mode::RGBA }) {
-            const Image image = make_pattern(c.width, c.height, mode);
-            auto whole = resize(image, c.size.width, c.size.height);
-            auto part = resize_region(image, c.size, c.region);
-            ASSERT_TRUE(whole.ok() && part.ok()) << part.message();
-            auto expected = crop(*whole, c.region);
-            ASSERT_TRUE(expected.ok());
-            const std::string where = std::to_string(c.width) + "x" + std::to_string(c.height) + " to " + std::to_string(c.size.width) + "x" + std::to_string(c.size.height);
-            // Strong reductions are our own code's, within a level of the library's (reduce_region_test).
-            if (detail::reduce_region_serves({ c.width, c.height }, c.size, Resample::Lanczos))
-                EXPECT_LE(largest_difference(*part, *expected), 1) << where;
-            else
+            for (Resample filter : { Resample::Lanczos, Resample::Bicubic }) {
+                const Image image = make_pattern(c.width, c.height, mode);
+                auto whole = resize_region(image, c.size, { 0, 0, c.size.width, c.size.height }, filter);
+                auto part = resize_region(image, c.size, c.region, filter);
+                auto library = resize(image, c.size.width, c.size.height, filter);
+                ASSERT_TRUE(whole.ok() && part.ok() && library.ok()) << part.message();
+                auto expected = crop(*whole, c.region);
+                ASSERT_TRUE(expected.ok());
+                const std::string where = std::to_string(c.width) + "x" + std::to_string(c.height) + " to " + std::to_string(c.size.width) + "x"
+                    + std::to_string(c.size.height) + (filter == Resample::Lanczos ? " Lanczos" : " bicubic");
                 EXPECT_TRUE(same_pixels(*part, *expected)) << where;
+                if (filter == Resample::Bicubic || (c.size.width >= c.width && c.size.height >= c.height))
+                    EXPECT_TRUE(same_pixels(*whole, *library)) << where;
+            }
         }
+    }
     const Image image = make_pattern(20, 20, Mode::RGB);
     EXPECT_FALSE(resize_region(image, { 40, 40 }, { 0, 0, 41, 10 }).ok());
     EXPECT_FALSE(resize_region(image, { 40, 40 }, { 5, 5, 5, 10 }).ok());

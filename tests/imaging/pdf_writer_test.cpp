@@ -1,10 +1,16 @@
 #include "imaging/geometry.hpp"
 #include "imaging/pdf_writer.hpp"
 #include "imaging_fixtures.hpp"
+#include "util/worker_pool.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <gtest/gtest.h>
 #include <sstream>
 
@@ -135,6 +141,69 @@ TEST(PdfWriter, StreamsTheSameBytesItSavesAndStopsAtAFailingSink)
     ASSERT_FALSE(failed.ok());
     EXPECT_EQ(failed.message(), "Disk full.");
     EXPECT_EQ(pieces, 5);
+}
+
+// Noise, so that a row taken from the wrong place changes the JPEG.
+Image noisy_page(int width, int height)
+{
+    Image page(width, height, Mode::RGB);
+    std::uint32_t seed = 12345;
+    for (std::size_t i = 0; i < page.byte_size(); ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        page.data()[i] = static_cast<std::uint8_t>(seed >> 24);
+    }
+    return page;
+}
+
+TEST(PdfWriter, APageDrawnInBandsGivesTheBytesOfTheWholePage)
+{
+    // Heights that are no whole number of bands or of MCU rows, so the last band and its last MCU
+    // row are short: seven bands, and two.
+    if (util::worker_count() == 1)
+        GTEST_SKIP() << "one thread encodes a whole image without restart markers, a drawn one with them";
+    for (Size size : { Size { 1000, 1543 }, Size { 4700, 300 } }) {
+        SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+        Image page = noisy_page(size.width, size.height);
+        PdfOptions options { .dpi = 600, .info = { .title = "Bands" } };
+        auto whole = encode_pdf(page, options);
+        ASSERT_TRUE(whole.ok()) << whole.message();
+
+        std::atomic<int> calls = 0;
+        BandSource bands { .width = page.width(), .height = page.height(), .mode = Mode::RGB, .draw = [&](Image& band, int first_row) {
+                              ++calls;
+                              EXPECT_TRUE(std::all_of(band.data(), band.data() + band.byte_size(), [](std::uint8_t v) { return v == 255; }))
+                                  << "a band arrives white";
+                              EXPECT_LE(band.height(), 512) << "never the whole page at once";
+                              for (int y = 0; y < band.height(); ++y)
+                                  std::memcpy(band.row(y), page.row(first_row + y), page.stride());
+                              return util::Status();
+                          } };
+        std::vector<std::uint8_t> drawn;
+        util::Status written = write_pdf(bands, options, [&](std::span<const std::uint8_t> piece) {
+            drawn.insert(drawn.end(), piece.begin(), piece.end());
+            return util::Status();
+        });
+        ASSERT_TRUE(written.ok()) << written.message();
+        EXPECT_GT(calls.load(), 1);
+        EXPECT_TRUE(drawn == *whole) << "sizes " << drawn.size() << " and " << whole->size();
+    }
+}
+
+TEST(PdfWriter, ABandThatCannotBeDrawnFailsTheSaveAndLeavesNoFile)
+{
+    std::string path = output_dir() + "/failed-band.pdf";
+    std::filesystem::remove(path);
+    BandSource bands { .width = 800, .height = 2000, .mode = Mode::RGB, .draw = [](Image&, int first_row) {
+                          return first_row >= 1000 ? util::Status::failure("Card 4: no memory.") : util::Status();
+                      } };
+    util::Status saved = save_pdf(bands, path, { .dpi = 600 });
+    ASSERT_FALSE(saved.ok());
+    EXPECT_EQ(saved.message(), "Card 4: no memory.");
+    EXPECT_FALSE(std::filesystem::exists(path));
+    // A drawing that runs out of memory says so.
+    bands.draw = [](Image&, int) -> util::Status { throw std::bad_alloc(); };
+    EXPECT_EQ(save_pdf(bands, path, { .dpi = 600 }).message(), "Not enough memory to draw the page.");
+    EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 TEST(PdfWriter, RefusesAZeroResolutionAndLeavesNoFile)

@@ -97,6 +97,65 @@ TEST_F(ConfigStoreTest, ADamagedFileReadsAsEmptyIsLeftByReadersAndReplacedByTheN
     expect_no_box();
 }
 
+TEST_F(ConfigStoreTest, NestingAndSizeAreBoundedAndBracketsInTextsDoNotCount)
+{
+    auto nest = [](int levels, const std::string& inner = "1") {
+        return std::string(levels, '[') + inner + std::string(levels, ']');
+    };
+    auto with = [](const std::string& value) { return "{\"default_printer\": \"Office\", \"x\": " + value + "}"; };
+    struct Case {
+        std::string stored;
+        const char* printer;
+    };
+    const Case cases[] = {
+        { with(nest(63)), "Office" }, // 64 levels with the record's own braces
+        { with(nest(64)), "" },
+        // Levels that close again do not add up: two lists of 40 side by side in a third are 42 deep.
+        { with("[" + nest(40) + ", " + nest(40) + "]"), "Office" },
+        { with("{\"a\": " + nest(62) + ", \"b\": " + nest(62) + "}"), "Office" },
+        // Brackets inside texts are text, also after an escaped quotation mark or backslash.
+        { with("\"" + std::string(100, '[') + "\""), "Office" },
+        { with("\"\\\"" + std::string(100, '{') + "\""), "Office" },
+        { with("[\"\\\\\", " + nest(62) + "]"), "Office" },
+        { with("[\"\\\\\", " + nest(63) + "]"), "" },
+    };
+    for (const Case& c : cases) {
+        write_bytes(config, c.stored);
+        EXPECT_EQ(kestrolane::get_default_printer(), c.printer) << c.stored;
+        EXPECT_EQ(kestrolane::read_config_anywhere().contains("x"), *c.printer != '\0') << c.stored;
+    }
+    // A file of 1 MiB is read; one byte more and it is not ours.
+    const std::string record = "{\"default_printer\": \"Office\"}";
+    write_bytes(config, record + std::string((1 << 20) - record.size(), ' '));
+    EXPECT_EQ(kestrolane::get_default_printer(), "Office");
+    write_bytes(config, record + std::string((1 << 20) + 1 - record.size(), ' '));
+    EXPECT_EQ(kestrolane::get_default_printer(), "");
+    kestrolane::ConfigFileText text = kestrolane::read_config_text(config.string());
+    EXPECT_EQ(text.kind, kestrolane::ConfigFileText::Kind::Unreadable);
+    EXPECT_EQ(text.error, "The file is larger than 1048576 bytes: " + config.string());
+}
+
+TEST_F(ConfigStoreTest, TheReaderTellsAMissingFileFromOneItCannotRead)
+{
+    using Kind = kestrolane::ConfigFileText::Kind;
+    EXPECT_EQ(kestrolane::read_config_text(config.string()).kind, Kind::Missing);
+    EXPECT_EQ(kestrolane::read_config_text("").kind, Kind::Unreadable);
+    fs::create_directory(config);
+    EXPECT_EQ(kestrolane::read_config_text(config.string()).kind, Kind::Unreadable) << "a folder in its place";
+    fs::remove(config);
+    if (testing_support::has_special_files()) {
+        ASSERT_TRUE(testing_support::make_named_pipe(config.string()));
+        kestrolane::ConfigFileText pipe = kestrolane::read_config_text(config.string());
+        EXPECT_EQ(pipe.kind, Kind::Unreadable);
+        EXPECT_EQ(pipe.error, "Not a regular file: " + config.string());
+        fs::remove(config);
+    }
+    write_bytes(config, "{}");
+    kestrolane::ConfigFileText read = kestrolane::read_config_text(config.string());
+    EXPECT_EQ(read.kind, Kind::Read);
+    EXPECT_EQ(read.text, "{}");
+}
+
 TEST_F(ConfigStoreTest, NonAsciiNamesAreStoredAsUtf8AndReadBackByEveryReader)
 {
     const std::string name = "Imprimante Ünïcødé 打印机 🖨️";

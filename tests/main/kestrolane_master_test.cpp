@@ -1,10 +1,14 @@
 #include "tk_harness.hpp"
 
+#include "imaging/pixel_maps.hpp"
 #include "main/kestrolane_master.hpp"
+#include "main/legal_notice.hpp"
 #include "main/main_window_layout.hpp"
 #include "tk/interpreter.hpp"
 #include "tk/lifetime.hpp"
+#include "tk/shaped_text.hpp"
 
+#include <algorithm>
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
@@ -182,6 +186,88 @@ TEST_F(MainWindow, NoticeScrollsLeftAndReentersFromTheScreensRightEdge)
     EXPECT_LE(restarted, m_top.screen_width());
     EXPECT_GT(restarted, m_top.screen_width() - 20); // a few steps of 2 px since
 
+    // One step at a time: a notice whose right edge comes to 0 is still in the strip and only moves
+    // on; the step after, its right edge below 0, puts it back at the screen's width.
+    auto step = [&](double from) {
+        strip.coords(item, { from, 17 });
+        tk::fire_pending_timers(strip.path());
+        return strip.coords(item)[0];
+    };
+    strip.coords(item, { 0.0, 17 });
+    const double reach = (*strip.bbox(item)).right; // from the anchor to the right edge
+    EXPECT_EQ(step(100), 98);
+    EXPECT_EQ(step(2 - reach), -reach) << "at 0 it is not yet gone";
+    EXPECT_EQ(step(1 - reach), m_top.screen_width());
+}
+
+// The pace is held by what the timers are armed with, not by a clock: each step moves the notice
+// 2 px and arms the next one 20 ms on, each clock update the next 1000 ms on.
+TEST_F(MainWindow, TheNoticeStepsTwoPixelsEvery20MsAndTheClockEverySecond)
+{
+    m_top = tk::Toplevel(host());
+    m_master = tk::open_window<KestrolaneMaster>(m_top, "https://127.0.0.1:1/none", kestrolane::default_workspace_tools());
+    // No event has run yet: only the constructor's own first step.
+    tk::Canvas strip = descendants(m_top).front().as<tk::Canvas>();
+    ASSERT_EQ(strip.widget_class(), "Canvas");
+    const int item = strip.find_all().front();
+    EXPECT_EQ(strip.coords(item), (std::vector<double> { double(m_top.screen_width() - 2), 17 }));
+    EXPECT_EQ(tk::pending_timer_delays(strip.path()), (std::vector<int> { 20 }));
+    const tk::Widget counter = find_by_text(m_top, "🗂️ PRINT QUEUE: 0/5");
+    std::istringstream packed(tk::call_text({ "pack", "slaves", tk::call_text({ "winfo", "parent", counter.path() }) }));
+    std::vector<std::string> actions { std::istream_iterator<std::string>(packed), std::istream_iterator<std::string>() };
+    ASSERT_EQ(actions.size(), 4u);
+    EXPECT_EQ(tk::pending_timer_delays(actions[2]), (std::vector<int> { 1000 })) << "the clock";
+    m_master->terminate_process = [this](int code) { exit_codes.push_back(code); };
+}
+
+// The fonts, colours and padding of the window's fixed widgets, as designed; the notice is drawn by
+// the text shaper, 10 points bold, "#fecaca" on "#991b1b", three notices end to end.
+TEST_F(MainWindow, EachFixedWidgetTakesItsDesignedLook)
+{
+    open();
+    auto by_text = [&](std::string_view text) { return find_by_text(m_top, text); };
+    const tk::Widget counter = by_text("🗂️ PRINT QUEUE: 0/5");
+    const tk::Widget actions(tk::call_text({ "winfo", "parent", counter.path() }));
+    const tk::Widget clock(tk::call_text({ "lindex", tk::call_text({ "pack", "slaves", actions.path() }), "2" }));
+    const tk::Widget product = by_text("Kestrolane");
+    const tk::Widget top_bar(tk::call_text({ "winfo", "parent", product.path() }));
+    const tk::Widget sidebar(tk::call_text({ "winfo", "parent", by_text("DOCUMENT MODULES").path() }));
+    tk::Canvas strip = descendants(m_top).front().as<tk::Canvas>();
+
+    expect_look(strip, "notice strip", { { "-bg", "#991b1b" }, { "-height", "35" }, { "-highlightthickness", "0" } }, { { "-side", "top" }, { "-fill", "x" } });
+    expect_look(top_bar, "top bar", { { "-bg", "#1e293b" }, { "-height", "55" }, { "-bd", "0" } }, { { "-side", "top" }, { "-fill", "x" } });
+    expect_look(product, "product", { { "-font", "20 bold" }, { "-fg", "#38bdf8" }, { "-bg", "#1e293b" } }, { { "-side", "left" }, { "-padx", "25 5" } });
+    expect_look(actions, "actions", { { "-bg", "#1e293b" } }, { { "-side", "right" }, { "-padx", "5 18" } });
+    expect_look(counter, "counter", { { "-font", "11 bold" }, { "-fg", "#fbbf24" }, { "-bg", "#1e293b" } }, { { "-side", "left" }, { "-padx", "0 12" } });
+    expect_look(clock, "clock", { { "-font", "11 bold" }, { "-fg", "#f87171" }, { "-bg", "#1e293b" } }, { { "-side", "left" }, { "-padx", "0 12" } });
+    struct TopButton {
+        const char* text;
+        const char* bg;
+        const char* padx;
+    };
+    for (const TopButton& b : { TopButton { "🔄 Refresh", "#b45309", "0 8" }, TopButton { "⏻ Exit", "#9f1239", "0" } })
+        expect_look(by_text(b.text), b.text,
+            { { "-font", "9 bold" }, { "-fg", "white" }, { "-activeforeground", "white" }, { "-bg", b.bg }, { "-relief", "flat" }, { "-bd", "0" },
+                { "-highlightthickness", "0" }, { "-cursor", "hand2" }, { "-padx", "9" }, { "-pady", "3" } },
+            { { "-side", "left" }, { "-padx", b.padx } });
+    expect_look(sidebar, "sidebar", { { "-bg", "#1e293b" }, { "-width", "250" } }, { { "-side", "left" }, { "-fill", "y" } });
+    expect_look(by_text("DOCUMENT MODULES"), "first heading", { { "-font", "9 bold" }, { "-fg", "#64748b" }, { "-bg", "#1e293b" } },
+        { { "-anchor", "w" }, { "-padx", "15" }, { "-pady", "5 2" } });
+    expect_look(by_text("PRODUCTION ENGINE"), "second heading", { { "-font", "9 bold" }, { "-fg", "#64748b" } }, { { "-anchor", "w" }, { "-padx", "15" }, { "-pady", "10 2" } });
+    for (const char* text : { "🪪 A Card Print", "📄 Doc Resizer", "⚙️ Printer Settings" })
+        expect_look(by_text(text), text,
+            { { "-font", "9 bold" }, { "-anchor", "w" }, { "-fg", "white" }, { "-activeforeground", "white" }, { "-relief", "flat" }, { "-bd", "0" },
+                { "-highlightthickness", "0" }, { "-cursor", "hand2" }, { "-padx", "15" }, { "-pady", "5" } },
+            { { "-fill", "x" }, { "-padx", "15" }, { "-pady", "2" } });
+    expect_look(m_master->workspace(), "workspace", { { "-bg", "#0f172a" } }, { { "-side", "top" }, { "-fill", "both" }, { "-expand", "1" } });
+
+    const std::string notice = std::string(kestrolane::LEGAL_NOTICE) + kestrolane::LEGAL_NOTICE + kestrolane::LEGAL_NOTICE;
+    const imaging::Image expected = imaging::convert(
+        tk::render_text(notice, tk::TextStyle { .size = 10, .bold = true, .colour = "#fecaca", .background = "#991b1b" }), imaging::Mode::RGB);
+    const imaging::Image shown = photo_pixels(strip.itemcget(strip.find_all().front(), "-image"));
+    ASSERT_EQ(shown.width(), expected.width());
+    ASSERT_EQ(shown.height(), expected.height());
+    EXPECT_TRUE(std::equal(shown.data(), shown.data() + shown.byte_size(), expected.data())) << "the notice's pixels";
 }
 
 TEST_F(MainWindow, AddToPrintQueueChecksInTheDesignedOrder)
@@ -321,6 +407,25 @@ TEST_F(MainWindow, EachDashboardReplacesTheLastAndOwnsTheBannerStrip)
     EXPECT_EQ(master.workspace().children().size(), 1u);
     EXPECT_TRUE(master.update_banner_frame().exists());
     EXPECT_EQ(master.update_banner_frame().path().rfind(workspace_child().path(), 0), 0u);
+}
+
+TEST_F(MainWindow, TheDashboardTakesItsDesignedLook)
+{
+    KestrolaneMaster& master = open();
+    const tk::Widget heading = find_by_text(m_top, "⚡ Kestrolane Production Engine");
+    const tk::Widget dash_frame(tk::call_text({ "winfo", "parent", heading.path() }));
+    const tk::Widget title = find_by_text(m_top, "🛡️ COMPLIANCE VERIFIED");
+    const tk::Widget trust_frame(tk::call_text({ "winfo", "parent", title.path() }));
+    EXPECT_EQ(tk::call_text({ "pack", "slaves", dash_frame.path() }),
+        heading.path() + " " + master.update_banner_frame().path() + " " + trust_frame.path());
+    expect_look(dash_frame, "dashboard", { { "-bg", "#0f172a" } }, { { "-expand", "1" }, { "-fill", "both" }, { "-padx", "50" }, { "-pady", "20" } });
+    expect_look(heading, "heading", { { "-font", "26 bold" }, { "-fg", "#f8fafc" }, { "-bg", "#0f172a" } }, { { "-pady", "0 5" } });
+    expect_look(master.update_banner_frame(), "banner strip", { { "-bg", "#0f172a" } }, { { "-fill", "x" }, { "-padx", "0" }, { "-pady", "0" } });
+    expect_look(trust_frame, "compliance box", { { "-bg", "#1e293b" }, { "-bd", "1" }, { "-relief", "solid" }, { "-padx", "20" }, { "-pady", "20" } },
+        { { "-fill", "none" }, { "-pady", "30" } });
+    expect_look(title, "compliance title", { { "-font", "13 bold" }, { "-fg", "#10b981" }, { "-bg", "#1e293b" } }, { { "-pady", "0" } });
+    expect_look(find_by_text(m_top, "100% Native Architecture. Zero Alteration. Zero Data Logging."), "compliance line",
+        { { "-font", "9 normal" }, { "-fg", "#cbd5e1" }, { "-bg", "#1e293b" } }, { { "-pady", "5" } });
 }
 
 } // namespace

@@ -289,6 +289,18 @@ TEST(SliderChain, EachFactorDoesWhatItsSliderSays)
         EXPECT_EQ(d.over, 0) << c.brightness << " " << c.contrast << " " << c.color << " " << c.sharpness << ": largest difference " << d.largest;
         EXPECT_GT(difference(*enhanced, photo, 2).over, 100) << "the factor changes the photo";
     }
+    // A grey or a transparent photo goes into the chain, and into the preview's copy, as RGB.
+    for (imaging::Mode mode : { imaging::Mode::L, imaging::Mode::RGBA }) {
+        const imaging::Image other = imaging::convert(photo, mode);
+        const imaging::Image rgb = imaging::convert(other, imaging::Mode::RGB);
+        auto enhanced = enhance_photo(other, AUTO_SETTINGS);
+        ASSERT_TRUE(enhanced.ok());
+        EXPECT_EQ(enhanced->mode(), imaging::Mode::RGB);
+        EXPECT_EQ(difference(*enhanced, reference_chain(rgb, AUTO_SETTINGS), 3).over, 0) << "mode " << static_cast<int>(mode);
+        auto preview = enhancer_preview_source(other);
+        ASSERT_TRUE(preview.ok());
+        EXPECT_TRUE(same(*preview, rgb)) << "mode " << static_cast<int>(mode);
+    }
 }
 
 TEST_F(Enhancer, ThePreviewShowsTheSlidersSettings)

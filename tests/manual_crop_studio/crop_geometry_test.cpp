@@ -38,14 +38,16 @@ TEST(CropGeometry, FitLeavesAMarginNeverShrinksTheBoxBelow400AndNeverShowsAbove2
         { { 900, 700 }, { 100000, 100000 }, 0.05 },       // never below 5 %
     };
     for (const Case& c : cases)
-        EXPECT_DOUBLE_EQ(fit_zoom(c.canvas, c.page), c.zoom) << c.page.width;
+        EXPECT_DOUBLE_EQ(ZOOM_RULES.fit(c.canvas, c.page), c.zoom) << c.page.width;
 }
 
 TEST(CropGeometry, ManualZoomIsHeldBetween5And400Percent)
 {
-    EXPECT_DOUBLE_EQ(clamp_zoom(4.0 * 1.18), 4.0);
-    EXPECT_DOUBLE_EQ(clamp_zoom(0.05 * 0.85), 0.05);
-    EXPECT_DOUBLE_EQ(clamp_zoom(1.23456), 1.23456);
+    EXPECT_DOUBLE_EQ(ZOOM_RULES.clamp(4.0 * 1.18), 4.0);
+    EXPECT_DOUBLE_EQ(ZOOM_RULES.clamp(0.05 * 0.85), 0.05);
+    EXPECT_DOUBLE_EQ(ZOOM_RULES.clamp(1.23456), 1.23456);
+    EXPECT_DOUBLE_EQ(ZOOM_RULES.step(4.0, tk::ZoomDirection::In), 4.0);
+    EXPECT_DOUBLE_EQ(ZOOM_RULES.step(0.05, tk::ZoomDirection::Out), 0.05);
 }
 
 TEST(CropGeometry, ADragGivesTheRoundedPageBoxHeldToThePage)
@@ -126,18 +128,12 @@ TEST(CropGeometry, TheEnhancerWorksOnACopyAtMost1100PixelsLong)
     EXPECT_EQ(imaging::contain_size({ 50, 50 }, enhancer_view_box({ 600, 500 })), (imaging::Size { 476, 476 }));
 }
 
-TEST(CropGeometry, DialogsAreCentredOnTheScreenTruncated)
-{
-    EXPECT_EQ(centred_position({ 1920, 1080 }, { 440, 230 }), (ScreenPosition { 740, 425 }));
-    EXPECT_EQ(centred_position({ 1920, 1080 }, { 500, 385 }), (ScreenPosition { 710, 347 }));
-    EXPECT_EQ(centred_position({ 1920, 1080 }, { 500, 350 }), (ScreenPosition { 710, 365 }));
-}
-
 TEST(CropGeometry, WindowsAndResultBoxesShrinkToLowScreens)
 {
     EXPECT_EQ(window_size_on_screen({ 1450, 880 }, { 1920, 1080 }), (imaging::Size { 1450, 880 }));
     EXPECT_EQ(window_size_on_screen({ 1450, 880 }, { 1366, 768 }), (imaging::Size { 1326, 688 }));
     EXPECT_EQ(window_size_on_screen({ 1080, 720 }, { 1280, 720 }), (imaging::Size { 1080, 640 }));
+    EXPECT_EQ(window_size_on_screen({ 1450, 880 }, { 300, 200 }), (imaging::Size { 320, 240 }));
     EXPECT_EQ(result_box_height(880), 160);
     EXPECT_EQ(result_box_height(688), 160);
     EXPECT_EQ(result_box_height(640), 148);

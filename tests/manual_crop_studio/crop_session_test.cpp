@@ -176,9 +176,11 @@ TEST(CropSession, TheEnhancedPhotoComesWithTheViewsItWasHandedBackWith)
     EXPECT_EQ((*shown)->pixel(20, 20)[1], 200);
 }
 
-TEST(CropSession, AFittedViewIsTheLibraryFitWithinALevel)
+TEST(CropSession, AFittedViewIsTheLibraryFitWithinItsRounding)
 {
     // A page-sized photo with detail reduced strongly (as the previews do) and a small crop enlarged.
+    // Reducing is the imaging layer's own Lanczos, which comes within two levels of the library's on
+    // a photo (its rounding, lanczos_test); enlarging is the same loops as the library fit's.
     imaging::Image photo(2400, 1800, imaging::Mode::RGB);
     for (int y = 0; y < photo.height(); ++y)
         for (int x = 0; x < photo.width(); ++x) {
@@ -197,7 +199,7 @@ TEST(CropSession, AFittedViewIsTheLibraryFitWithinALevel)
         int worst = 0;
         for (std::size_t i = 0; i < ours->byte_size(); ++i)
             worst = std::max(worst, std::abs(ours->data()[i] - library->data()[i]));
-        EXPECT_LE(worst, 1) << box.width << " x " << box.height;
+        EXPECT_LE(worst, image == &small ? 0 : 2) << box.width << " x " << box.height;
     }
     EXPECT_FALSE(fit_view(photo, { 0, 10 }).ok());
 }

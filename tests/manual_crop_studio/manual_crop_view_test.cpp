@@ -253,6 +253,13 @@ TEST_F(ManualCropView, TheFinalPreviewTellsEachSideByItsOwnCrop)
             EXPECT_TRUE(panel.is_mapped()) << mode_value(mode);
         }
         EXPECT_EQ(preview->queue_button().cget("-state"), "disabled");
+        // The header and the left column keep their sizes whatever they hold.
+        auto holder_size = [&](const char* text) {
+            const std::string holder = tk::call_text({ "winfo", "parent", find_by_text(preview->window(), text).path() });
+            return imaging::Size { std::stoi(tk::call_text({ "winfo", "width", holder })), std::stoi(tk::call_text({ "winfo", "height", holder })) };
+        };
+        EXPECT_EQ(holder_size("✓ FINAL PRINT PREVIEW").height, 62) << "the header";
+        EXPECT_EQ(holder_size("✕ Close").width, 245) << "the left column";
         // Its close box goes through its own close: the studio forgets it and takes the grab back.
         const tk::Toplevel preview_window = preview->window();
         tk::call({ tk::call_text({ "wm", "protocol", preview_window.path(), "WM_DELETE_WINDOW" }) });

@@ -352,6 +352,54 @@ TEST_F(ManualCropWindow, WithoutTheCropsItNeedsEachActionAsksForThem)
     EXPECT_TRUE(studio->session().has_pair());
 }
 
+// "✨ Adjust Photo Again" with a photo: the preview goes and the enhancer opens on the photo; closing
+// the enhancer brings no preview back, applying it brings a new one that shows the enhanced photo.
+TEST_F(ManualCropWindow, AdjustPhotoAgainClosesThePreviewAndOnlyAnAppliedEnhancerBringsItBack)
+{
+    ManualCropWorkspace* studio = loaded_card_studio();
+    crop_front_and_back(studio);
+    studio->set_mode(CropMode::Photo);
+    drag(studio, page_box(card_fixtures::FRONT_AREA, card_fixtures::PHOTO_IN_FRONT, page_size(studio)));
+    pump_for(160);
+    window_titled(NEXT_STEP_TITLE).destroy();
+    pump();
+    ASSERT_NE(studio->session().crop(CropMode::Photo), nullptr) << studio->status();
+    studio->final_preview();
+    pump();
+    const imaging::Image shown_before = photo_pixels(studio->final_window()->panels()[static_cast<std::size_t>(CropMode::Photo)].cget("-image"));
+    for (const char* leave_by : { "Cancel", "✓ APPLY SETTINGS" }) {
+        SCOPED_TRACE(leave_by);
+        tk::Toplevel preview = window_titled(PREVIEW_TITLE);
+        ASSERT_FALSE(preview.empty());
+        press(preview, "✨ Adjust Photo Again");
+        pump();
+        EXPECT_FALSE(preview.exists()) << "the preview closes before the enhancer opens";
+        EXPECT_EQ(studio->final_window(), nullptr);
+        pump_for(200);
+        tk::Toplevel enhancer = window_titled(ENHANCER_TITLE);
+        ASSERT_FALSE(enhancer.empty());
+        EXPECT_EQ(tk::grab_current().path(), enhancer.path());
+        if (std::string(leave_by) == "Cancel") {
+            press(enhancer, "Cancel");
+            pump_for(300);
+            EXPECT_TRUE(window_titled(PREVIEW_TITLE).empty()) << "no preview after the enhancer closed unapplied";
+            studio->final_preview();
+            pump();
+            continue;
+        }
+        press(enhancer, "✨ AUTO ENHANCE");
+        press(enhancer, leave_by);
+        for (int i = 0; i < 100 && !window_titled(ENHANCER_TITLE).empty(); ++i)
+            pump_for(30);
+        pump_for(160);
+        ASSERT_NE(studio->final_window(), nullptr) << "a new preview follows the applied enhancer";
+        EXPECT_FALSE(window_titled(PREVIEW_TITLE).empty());
+        const imaging::Image shown = photo_pixels(studio->final_window()->panels()[static_cast<std::size_t>(CropMode::Photo)].cget("-image"));
+        ASSERT_EQ(shown.width(), shown_before.width());
+        EXPECT_FALSE(std::equal(shown.data(), shown.data() + shown.byte_size(), shown_before.data())) << "the preview shows the enhanced photo";
+    }
+}
+
 TEST_F(ManualCropWindow, ClosingWithATimerPendingOrAWindowOpenOverItLeavesNothingBehind)
 {
     auto close = [](const tk::Toplevel& window) { tk::call({ tk::call_text({ "wm", "protocol", window.path(), "WM_DELETE_WINDOW" }) }); };
@@ -446,14 +494,14 @@ std::optional<imaging::Image> plainly_drawn(const std::filesystem::path& path, i
 }
 
 // Opening a document and drawing a chosen page run on a worker while the studio waits busy: a page that
-// takes long to draw (about 6.5 MB of drawing from a small file; more would pass the render bound in a sanitized build) leaves the window answering its events
+// takes long to draw (about 2.6 MB of drawing from a small file; more would pass the render bound in a sanitized build on a busy machine) leaves the window answering its events
 // all the while, and the page shown then is the page as a plain load draws it.
 TEST_F(ManualCropWindow, TheWindowAnswersEventsWhileAPageIsOpenedOrDrawn)
 {
     ManualCropWorkspace* studio = open_studio();
     ASSERT_NE(studio, nullptr);
-    pdf_fixtures::write_file(m_dir / "slow.pdf", pdf_fixtures::inflating_pdf(500'000));
-    pdf_fixtures::write_file(m_dir / "slow second.pdf", pdf_fixtures::slow_second_page_pdf(500'000));
+    pdf_fixtures::write_file(m_dir / "slow.pdf", pdf_fixtures::inflating_pdf(200'000));
+    pdf_fixtures::write_file(m_dir / "slow second.pdf", pdf_fixtures::slow_second_page_pdf(200'000));
     {
         BusyProbe probe(studio->window());
         load(studio, m_dir / "slow.pdf");

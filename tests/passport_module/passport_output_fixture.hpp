@@ -5,6 +5,7 @@
 
 #include "platform/private_temp.hpp"
 #include "print_studio/temp_print_files.hpp"
+#include "test_system.hpp"
 
 #include <string>
 #include <vector>
@@ -63,9 +64,9 @@ protected:
         expect_button_idle();
     }
     sheet_support::TestConfig config;
-    // The print files' folder below the test's own: XDG_RUNTIME_DIR on POSIX, TMP on Windows.
-    kltest::ScopedEnv runtime_dir { "XDG_RUNTIME_DIR", scratch.path() };
-    kltest::ScopedEnv temp_dir { "TMP", scratch.path() };
+    // The print files' folder below the test's own: the login's runtime folder on POSIX, the local
+    // application data on Windows.
+    kltest::ScopedEnv private_base { testing_support::private_folder_base_variable(), scratch.path() };
 };
 
 } // namespace passport_testing

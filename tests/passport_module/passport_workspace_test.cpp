@@ -73,6 +73,79 @@ TEST_F(PassportTest, ItStartsEmptyAndNothingBeforeAPhotoBuildsASheet)
     EXPECT_EQ(queue_redraws, 0);
 }
 
+// The widget tree as designed: fonts, colours, borders and padding of every control, and the grid
+// cells of the custom frame.
+TEST_F(PassportTest, EachControlTakesItsDesignedLookAndPlace)
+{
+    PassportWorkspace& w = open();
+    pick_layout(4); // shows the custom frame
+    auto parent = [](const tk::Widget& widget) { return tk::Widget(tk::call_text({ "winfo", "parent", widget.path() })); };
+    auto by_text = [&](std::string_view text) { return find_by_text(w.window(), text); };
+    const tk::Widget title = by_text("📸 Smart Passport Photo Studio");
+    const tk::Widget header = parent(title);
+    const tk::Widget body = parent(w.left_panel());
+    const tk::Widget preview_bg = parent(w.canvas());
+    const tk::Widget right_panel = parent(preview_bg);
+    const tk::Widget btn_frame = parent(w.print_btn());
+    std::vector<tk::Widget> scales;
+    for (const tk::Widget& widget : descendants(w.left_panel()))
+        if (widget.widget_class() == "Scale")
+            scales.push_back(widget);
+    ASSERT_EQ(scales.size(), 2u);
+
+    expect_look(header, "header", { { "-bg", "#1e293b" }, { "-pady", "15" } }, { { "-side", "top" }, { "-fill", "x" } });
+    expect_look(title, "title", { { "-font", "20 bold" }, { "-fg", "#f472b6" }, { "-bg", "#1e293b" } });
+    expect_look(by_text("Auto-Crop • Smart Layout • Custom Size • AI Enhance"), "subtitle", { { "-font", "10 normal" }, { "-fg", "#cbd5e1" } });
+    expect_look(body, "body", { { "-bg", "#0f172a" } }, { { "-fill", "both" }, { "-expand", "1" }, { "-padx", "20" }, { "-pady", "20" } });
+    expect_look(w.left_panel(), "left panel", { { "-bg", "#1e293b" }, { "-width", "360" }, { "-bd", "1" }, { "-relief", "solid" } },
+        { { "-side", "left" }, { "-fill", "y" }, { "-padx", "0 20" } });
+    expect_look(by_text("📁 Upload Original Photo"), "upload", { { "-font", "11 bold" }, { "-fg", "white" }, { "-bg", "#2563eb" }, { "-relief", "flat" }, { "-cursor", "hand2" } },
+        { { "-fill", "x" }, { "-padx", "20" }, { "-pady", "20 10" }, { "-ipady", "5" } });
+    expect_look(w.enhance_btn(), "enhance", { { "-font", "10 bold" }, { "-fg", "white" }, { "-bg", "#8b5cf6" }, { "-relief", "flat" }, { "-cursor", "hand2" } },
+        { { "-fill", "x" }, { "-padx", "20" }, { "-pady", "0 15" }, { "-ipady", "3" } });
+    for (const char* text : { "Brightness", "Contrast" })
+        expect_look(by_text(text), text, { { "-font", "9 normal" }, { "-fg", "white" }, { "-bg", "#1e293b" } }, { { "-anchor", "w" }, { "-padx", "20" } });
+    for (const tk::Widget& scale : scales)
+        expect_look(scale, "scale", { { "-from", "0.5" }, { "-to", "2.0" }, { "-resolution", "0.1" }, { "-orient", "horizontal" }, { "-showvalue", "1" },
+            { "-fg", "white" }, { "-bg", "#1e293b" }, { "-bd", "0" }, { "-highlightthickness", "0" } }, { { "-fill", "x" }, { "-padx", "20" } });
+    expect_look(by_text("📜 Select Print Layout"), "layout heading", { { "-font", "11 bold" }, { "-fg", "#facc15" } }, { { "-pady", "20 5" } });
+    expect_look(w.layout_cb(), "layout list", { { "-font", "9 normal" }, { "-state", "readonly" } }, { { "-fill", "x" }, { "-padx", "20" }, { "-ipady", "3" } });
+    expect_look(w.custom_frame(), "custom frame", { { "-bg", "#334155" }, { "-bd", "1" }, { "-relief", "sunken" } },
+        { { "-fill", "x" }, { "-padx", "20" }, { "-pady", "10" } });
+    struct Cell {
+        tk::Widget widget;
+        const char* what;
+        int row, column;
+        const char* sticky;
+    };
+    const Cell cells[] = {
+        { by_text("Paper Size:"), "paper label", 0, 0, "e" },
+        { w.custom_paper(), "paper", 0, 1, "w" },
+        { by_text("Width (cm):"), "width label", 1, 0, "e" },
+        { w.custom_w(), "width", 1, 1, "w" },
+        { by_text("Height (cm):"), "height label", 2, 0, "e" },
+        { w.custom_h(), "height", 2, 1, "w" },
+    };
+    for (const Cell& cell : cells)
+        expect_look(cell.widget, cell.what, {},
+            { { "-row", std::to_string(cell.row) }, { "-column", std::to_string(cell.column) }, { "-padx", "5" }, { "-pady", "5" }, { "-sticky", cell.sticky } });
+    for (const char* text : { "Paper Size:", "Width (cm):", "Height (cm):" })
+        expect_look(by_text(text), text, { { "-font", "8 normal" }, { "-fg", "white" }, { "-bg", "#334155" } });
+    expect_look(w.custom_paper(), "paper", { { "-width", "12" }, { "-state", "readonly" } });
+    for (const tk::Widget& entry : { tk::Widget(w.custom_w()), tk::Widget(w.custom_h()) })
+        expect_look(entry, "size entry", { { "-width", "8" } });
+    expect_look(by_text("Apply Custom Grid"), "apply", { { "-font", "8 bold" }, { "-fg", "white" }, { "-bg", "#10b981" }, { "-relief", "flat" } },
+        { { "-row", "3" }, { "-column", "0" }, { "-columnspan", "2" }, { "-pady", "5" }, { "-ipadx", "10" } });
+    expect_look(btn_frame, "button frame", { { "-bg", "#1e293b" } }, { { "-side", "bottom" }, { "-fill", "x" }, { "-padx", "20" }, { "-pady", "20" } });
+    expect_look(w.print_btn(), "print", { { "-font", "12 bold" }, { "-fg", "white" }, { "-bg", "#10b981" }, { "-relief", "flat" }, { "-cursor", "hand2" } },
+        { { "-fill", "x" }, { "-ipady", "8" } });
+    expect_look(right_panel, "right panel", { { "-bg", "#0f172a" } }, { { "-side", "right" }, { "-fill", "both" }, { "-expand", "1" } });
+    expect_look(preview_bg, "preview frame", { { "-bg", "#334155" }, { "-bd", "2" }, { "-relief", "sunken" } },
+        { { "-expand", "1" }, { "-fill", "both" }, { "-padx", "20" }, { "-pady", "20" } });
+    expect_look(w.canvas(), "canvas", { { "-bg", "#1e293b" }, { "-highlightthickness", "0" } },
+        { { "-expand", "1" }, { "-fill", "both" }, { "-padx", "10" }, { "-pady", "10" } });
+}
+
 TEST_F(PassportTest, APhotoFillsTheSheetOfEachLayoutAndItsPreview)
 {
     PassportWorkspace& w = open();
@@ -132,6 +205,18 @@ TEST_F(PassportTest, TheFitKeepsTheTopFifthOfTheSurplusAndFramesThePhotoInBlack)
     for (auto [x, y] : { std::pair { 0, 0 }, { 1, 200 }, { 416, 534 }, { 200, 533 } })
         EXPECT_EQ(at(*framed, x, y), BLACK) << x << "," << y;
     EXPECT_TRUE(near(at(*framed, 2, 2), { 128, 128, 128 }, 12));
+
+    // 200 px too wide: 100 cut on each side, so the red band at the left and the blue at the right go.
+    imaging::Image wide = imaging::new_image(613, 531, imaging::Mode::RGB, color({ 128, 128, 128 }));
+    imaging::paste(wide, imaging::new_image(95, 531, imaging::Mode::RGB, color({ 220, 0, 0 })), 0, 0);
+    imaging::paste(wide, imaging::new_image(95, 531, imaging::Mode::RGB, color({ 0, 0, 220 })), 518, 0);
+    std::string wide_path = scratch / "wide.png";
+    ASSERT_TRUE(imaging::save_png(wide, wide_path).ok());
+    choose_photo(wide_path);
+    auto across = w.process_single_passport(413, 531, false);
+    ASSERT_TRUE(across.ok()) << across.message();
+    for (int x : { 0, 206, 412 })
+        EXPECT_TRUE(near(at(*across, x, 265), { 128, 128, 128 }, 12)) << "column " << x;
 }
 
 TEST_F(PassportTest, ControlsRebuildAndANewPhotoResetsTheSettingsButNotTheLayout)

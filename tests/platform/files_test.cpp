@@ -1,5 +1,7 @@
-// Reading and saving files: what is not a regular file is refused at once, a save keeps the mode
-// of the file it replaces, and a save that fails half-way leaves the old file and nothing else.
+// Reading and saving files on POSIX, beyond the contract every system keeps (files_contract_test.cpp,
+// with this system's examples in files_examples.cpp): a save keeps the mode and group of the file it
+// replaces, never follows a link, and one that fails half-way leaves the old file and nothing else.
+#include "files_contract.hpp"
 #include "platform/files.hpp"
 #include "test_helpers.hpp"
 
@@ -7,13 +9,13 @@
 
 #include <csignal>
 #include <filesystem>
-#include <functional>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 using kltest::read_file;
+using kltest::files::entries; // the names in a folder, to see that a save left nothing beside its target
 using kltest::ScratchFolder;
 using kltest::write_file;
 namespace fs = std::filesystem;
@@ -32,76 +34,8 @@ std::span<const std::uint8_t> bytes_of(const std::string& text)
     return { reinterpret_cast<const std::uint8_t*>(text.data()), text.size() };
 }
 
-// The names in `folder`, to see that a save left nothing beside its target.
-std::vector<std::string> entries(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-// Things that are not regular files, each planted at `path` by the test.
-struct NotAFile {
-    const char* what;
-    std::function<void(const std::string& path)> plant;
-};
-
-const std::vector<NotAFile>& not_files()
-{
-    static const std::vector<NotAFile> cases = {
-        { "a named pipe", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); } },
-        { "a folder", [](const std::string& path) { ASSERT_TRUE(fs::create_directory(path)); } },
-        { "a device", [](const std::string& path) { ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0); } },
-    };
-    return cases;
-}
 
 } // namespace
-
-TEST(Files, WhatIsNotARegularFileIsRefusedAtOnceForReading)
-{
-    ScratchFolder folder("files-read");
-    for (const NotAFile& c : not_files()) {
-        SCOPED_TRACE(c.what);
-        std::string path = folder / c.what;
-        c.plant(path);
-        // A pipe without a writer would hold a blocking open for ever; this must come back at once.
-        platform::ReadableFile file = platform::open_for_reading(path);
-        EXPECT_FALSE(file);
-        EXPECT_EQ(file.fault, std::string(c.what) == "a folder" ? platform::ReadFault::Folder : platform::ReadFault::NotRegular);
-    }
-    platform::ReadableFile missing = platform::open_for_reading(folder / "nothing");
-    EXPECT_EQ(missing.fault, platform::ReadFault::Missing);
-    EXPECT_EQ(missing.reason, "No such file or directory");
-
-    write_file(folder / "file", "twelve bytes");
-    platform::ReadableFile file = platform::open_for_reading(folder / "file");
-    ASSERT_TRUE(file);
-    EXPECT_EQ(file.size, 12u);
-    EXPECT_FALSE(platform::read_all(file, 11).ok()) << "over the limit";
-    platform::ReadableFile again = platform::open_for_reading(folder / "file");
-    auto bytes = platform::read_all(again, 12);
-    ASSERT_TRUE(bytes.ok());
-    EXPECT_EQ(std::string(bytes->begin(), bytes->end()), "twelve bytes");
-}
-
-TEST(Files, WhatIsNotARegularFileIsRefusedAsASaveTargetAndLeftAsItWas)
-{
-    ScratchFolder folder("files-save-target");
-    for (const NotAFile& c : not_files()) {
-        SCOPED_TRACE(c.what);
-        std::string path = folder / c.what;
-        c.plant(path);
-        fs::file_status before = fs::symlink_status(path);
-        util::Status saved = platform::replace_file(path, bytes_of("new"));
-        ASSERT_FALSE(saved.ok());
-        EXPECT_EQ(saved.message().rfind("Cannot save over " + path + ": ", 0), 0u) << saved.message();
-        EXPECT_EQ(fs::symlink_status(path).type(), before.type());
-    }
-    EXPECT_EQ(entries(folder.path()).size(), not_files().size()) << "no temporary file is left";
-}
 
 TEST(Files, ASaveKeepsTheModeOfTheFileItReplaces)
 {
@@ -138,20 +72,6 @@ TEST(Files, ASaveKeepsTheGroupWhereWeMayGiveIt)
     struct stat info {};
     ASSERT_EQ(stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_gid, other_group);
-}
-
-TEST(Files, AReadOnlyTargetIsLeftAloneWhenAskedAndNothingIsLeftBeside)
-{
-    ScratchFolder folder("files-read-only");
-    std::string path = folder / "settings.json";
-    write_file(path, "old");
-    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
-    util::Status saved = platform::replace_file(path, bytes_of("new"),
-        { .temporary_path = path + ".tmp", .read_only = platform::ReadOnlyTarget::Refuse });
-    ASSERT_FALSE(saved.ok());
-    EXPECT_EQ(saved.message(), "Cannot save over " + path + ": the file is read-only.");
-    EXPECT_EQ(read_file(path), "old");
-    EXPECT_EQ(entries(folder.path()), std::vector<std::string> { "settings.json" });
 }
 
 TEST(Files, AFixedTemporaryNameNeverFollowsALinkLeftThere)
@@ -204,6 +124,21 @@ TEST(Files, ASaveCutShortLeavesTheTargetAsItWasAndNoTemporaryFile)
     }
 }
 
+TEST(Files, ASaveWhoseTemporaryFileWentMissingFailsAndLeavesTheTarget)
+{
+    ScratchFolder folder("files-lost-tmp");
+    std::string target = folder / "target";
+    write_file(target, "the old content");
+    auto save = platform::ReplacingFile::create(target);
+    ASSERT_TRUE(save.ok()) << save.message();
+    ASSERT_TRUE(save->write(std::string_view("new")).ok());
+    ASSERT_EQ(unlink(save->temporary_path().c_str()), 0); // someone tidied the folder while we wrote
+    util::Status committed = save->commit();
+    ASSERT_FALSE(committed.ok());
+    EXPECT_EQ(committed.message().rfind("Cannot save " + target + ": ", 0), 0u) << committed.message();
+    EXPECT_EQ(read_file(target), "the old content");
+}
+
 TEST(Files, AppendingRefusesWhatIsNotOurOwnRegularFile)
 {
     ScratchFolder folder("files-append");
@@ -218,6 +153,4 @@ TEST(Files, AppendingRefusesWhatIsNotOurOwnRegularFile)
     ASSERT_EQ(symlink(victim.c_str(), (folder / "link").c_str()), 0);
     EXPECT_FALSE(platform::append_to_own_file(folder / "link", "x").ok());
     EXPECT_EQ(read_file(victim), "keep");
-    ASSERT_EQ(mkfifo((folder / "pipe").c_str(), 0600), 0);
-    EXPECT_FALSE(platform::append_to_own_file(folder / "pipe", "x").ok()) << "and it does not wait for a reader";
 }

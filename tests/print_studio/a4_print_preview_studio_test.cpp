@@ -82,6 +82,25 @@ TEST_F(A4Sheet, SingleSheetWindowControlsAndPreview)
                          { 327, 0, 327, 101 } }));
 }
 
+TEST_F(A4Sheet, PanelAndPaperAsLaidOut)
+{
+    A4PrintPreviewStudio* sheet = open_single(pairs({ false }));
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet_support::sheet_layout(sheet->window()),
+        (std::vector<std::string> {
+            "window bg #0f172a",
+            "Frame #1e293b width 250 padx 0 pady 0 propagate 0 | left fill y expand 0 padx 0 pady 0",
+            "Frame #0f172a width 0 padx 0 pady 0 propagate 1 | right fill both expand 1 padx 0 pady 0",
+            "Label \"🖨️ Quick Print\" 16 bold #1e293b/#38bdf8 | top fill none expand 0 padx 0 pady 20 5",
+            "Label \"✨ Detected: Sharp Cut\" 9 bold #1e293b/#facc15 | top fill none expand 0 padx 0 pady 0 30",
+            "Button \"🖨️ PRINT NOW\" 12 bold #10b981/white pady 12 flat hand2 | top fill x expand 0 padx 15 pady 20 10",
+            "Button \"⚙️ Set Print Quality\" 10 bold #3b82f6/white pady 8 flat hand2 | top fill x expand 0 padx 15 pady 0 20",
+            "Button \"Close Quick Print\" 9 bold #be123c/white pady 8 flat hand2 | bottom fill x expand 0 padx 15 pady 20",
+            "Frame black width 0 padx 2 pady 2 propagate 1 | top fill none expand 1 padx 0 pady 0",
+            "Canvas white highlight 0 | top fill both expand 1 padx 0 pady 0",
+        }));
+}
+
 TEST_F(A4Sheet, StatusLineReportsTheFirstFrontAsGiven)
 {
     struct Case {

@@ -5,10 +5,15 @@
 #include "print_studio/card_look.hpp"
 #include "print_studio/card_strip.hpp"
 
+#include "imaging/draw.hpp"
 #include "imaging/geometry.hpp"
+#include "imaging/pdf_writer.hpp"
+#include "imaging/pixel_maps.hpp"
+#include "util/worker_pool.hpp"
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <gtest/gtest.h>
 #include <utility>
 
@@ -41,6 +46,59 @@ imaging::Image with_test_pixel(Rgb colour, imaging::Mode mode = imaging::Mode::R
     for (int c = 0; c < std::min(3, image.channels()); ++c)
         p[c] = static_cast<std::uint8_t>(colour[c]);
     return image;
+}
+
+// A card side of noise with a blue band (a rounded card) or without: a row resampled from the wrong
+// source rows shows.
+imaging::Image noisy_card(std::uint32_t seed, bool blue_band, int width = CARD_W, int height = CARD_H, imaging::Mode mode = imaging::Mode::RGB)
+{
+    imaging::Image image = card({ 200, 200, 200 }, blue_band, width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            std::uint8_t* p = image.pixel(x, y);
+            for (int c = 0; c < 3; ++c)
+                p[c] = static_cast<std::uint8_t>(std::clamp(p[c] + static_cast<int>((seed >> (8 * c)) & 31) - 16, 0, 255));
+        }
+    return mode == imaging::Mode::RGB ? std::move(image) : imaging::convert(image, mode);
+}
+
+// Five pairs of every kind a page meets: rounded and square fronts enlarged by our own code, a grey
+// front and a side larger than the card, which the library resamples.
+PrintQueue mixed_pairs()
+{
+    PrintQueue cards;
+    cards.push_back({ noisy_card(1, true), noisy_card(2, false) });
+    cards.push_back({ noisy_card(3, false), noisy_card(4, false) });
+    cards.push_back({ noisy_card(5, false, CARD_W, CARD_H, imaging::Mode::L), noisy_card(6, false) });
+    cards.push_back({ noisy_card(7, true, 2300, 1400), noisy_card(8, false, 2300, 1400) });
+    cards.push_back({ noisy_card(9, true, 500, 300), noisy_card(10, false) });
+    return cards;
+}
+
+// The page as resize_into and the looks draw it, a whole side at a time, strips from (220, 8), for
+// the composition to be held against.
+imaging::Image reference_page(const PrintQueue& cards)
+{
+    imaging::Image page = imaging::new_image(A4_W_PX, A4_H_PX, imaging::Mode::RGB, imaging::kWhite);
+    StripGeometry g = strip_geometry(1);
+    std::size_t n = std::min<std::size_t>(cards.size(), 5);
+    for (std::size_t i = 0; i < n; ++i) {
+        int x = 220, y = 8 + static_cast<int>(i) * g.strip_h;
+        imaging::Box front { x + g.pad + g.border_px, y + g.pad + g.border_px, x + g.pad + g.border_px + g.cw, y + g.pad + g.border_px + g.ch };
+        imaging::Box back { front.left + g.back_x - g.pad, front.top, front.right + g.back_x - g.pad, front.bottom };
+        EXPECT_TRUE(imaging::resize_into(cards[i].front, page, front));
+        EXPECT_TRUE(imaging::resize_into(cards[i].back, page, back));
+        const std::uint8_t* test = page.pixel(front.left + g.cw / 2, front.bottom - 20);
+        bool blue = test[2] > test[0] + 30 && test[2] > test[1] + 10;
+        auto look = blue ? draw_card_curve : draw_card_frame;
+        look(page, front, g.border_px);
+        look(page, back, g.border_px);
+        draw_dashed_line(page, x + g.center_x, y + g.pad, x + g.center_x, y + g.pad + g.framed_h, g.dash_len, { 0xbb, 0xbb, 0xbb, 255 }, g.line_width);
+    }
+    for (const CutLine& line : a4_cut_lines(1, std::vector<int>(n, g.strip_h), A4_H_PX - 2))
+        draw_dashed_line(page, line.x1, line.y1, line.x2, line.y2, 30, { 0x99, 0x99, 0x99, 255 }, 3);
+    return page;
 }
 
 } // namespace
@@ -121,6 +179,9 @@ TEST(CardShape, ImagesWithoutAReadableColourLeaveItToTheCardType)
         EXPECT_EQ(detect_card_shape(*image, SheetMode::Single, "national_id"), CornerLook::Rectangle);
         EXPECT_EQ(detect_card_shape(*image, SheetMode::Single, "smartcard"), CornerLook::Curve);
     }
+    // 20 rows are the least that hold the test's pixel (row 0); one row fewer has none to read.
+    EXPECT_EQ(detect_card_shape(imaging::new_image(40, 20, imaging::Mode::RGB, { 0, 0, 255, 255 }), SheetMode::Multi, ""), CornerLook::Curve);
+    EXPECT_EQ(detect_card_shape(imaging::new_image(40, 19, imaging::Mode::RGB, { 0, 0, 255, 255 }), SheetMode::Multi, ""), CornerLook::Rectangle);
     EXPECT_EQ(detect_card_shape(imaging::Image(), SheetMode::Multi, ""), CornerLook::Rectangle);
     EXPECT_EQ(detect_card_shape(with_test_pixel({ 40, 60, 200 }, imaging::Mode::RGBA), SheetMode::Multi, ""), CornerLook::Curve);
 }
@@ -153,6 +214,49 @@ TEST(CardLook, RoundedLookAtPageAndPreviewSize)
     imaging::Image side = apply_card_curve(card({ 200, 30, 30 }, false, 2112, 1312), 6);
     EXPECT_EQ(at(side, 24, 24), WHITE);
     EXPECT_EQ(at(side, 30, 30), BLACK);
+}
+
+TEST(CardLook, BothLooksStayWithinTheFrameAndTheCornersAreCutToTheirMask)
+{
+    // A red card on a grey target with room round it: the look may touch the card and the
+    // border_px round it, nothing beyond. Outside the rounded mask (drawn here as the look
+    // describes it) all is white; inside it the picture shows or the outline covers it.
+    const Rgb RED { 200, 30, 30 }, GREY { 90, 90, 90 };
+    struct Case {
+        int cw, ch, border, radius;
+    };
+    for (const Case& c : { Case { 2112, 1312, 6, 84 }, Case { 352, 218, 2, 14 } }) {
+        const int m = 10, w = c.cw + 2 * c.border, h = c.ch + 2 * c.border;
+        imaging::Image mask = imaging::new_image(w, h, imaging::Mode::L, imaging::kBlack);
+        imaging::draw_rounded_rectangle(mask, { 0, 0, w, h }, c.radius, { .fill = imaging::kWhite, .outline = std::nullopt, .width = 1 });
+        for (bool rounded : { true, false }) {
+            imaging::Image target = imaging::new_image(w + 2 * m, h + 2 * m, imaging::Mode::RGB, { 90, 90, 90, 255 });
+            imaging::paste(target, card(RED, false, c.cw, c.ch), m + c.border, m + c.border);
+            imaging::Box box { m + c.border, m + c.border, m + c.border + c.cw, m + c.border + c.ch };
+            (rounded ? draw_card_curve : draw_card_frame)(target, box, c.border);
+            std::vector<std::string> wrong;
+            for (int y = 0; y < target.height() && wrong.size() < 5; ++y) {
+                for (int x = 0; x < target.width() && wrong.size() < 5; ++x) {
+                    int mx = x - m, my = y - m;
+                    bool framed = mx >= 0 && mx < w && my >= 0 && my < h;
+                    bool picture = mx >= c.border && mx < w - c.border && my >= c.border && my < h - c.border;
+                    Rgb p = at(target, x, y);
+                    bool ok;
+                    if (!framed)
+                        ok = p == GREY;
+                    else if (!rounded)
+                        ok = p == (picture ? RED : BLACK);
+                    else if (*mask.pixel(mx, my) == 0)
+                        ok = p == WHITE;
+                    else
+                        ok = p == BLACK || p == (picture ? RED : WHITE);
+                    if (!ok)
+                        wrong.push_back(std::to_string(mx) + "," + std::to_string(my));
+                }
+            }
+            EXPECT_EQ(wrong, std::vector<std::string> {}) << (rounded ? "rounded " : "square ") << c.cw << " x " << c.ch;
+        }
+    }
 }
 
 TEST(CardStrip, FullResolutionStripsInBothLooks)
@@ -371,6 +475,87 @@ TEST(A4Page, FivePairsKeepTheirBottomCutLineAndFurtherPairsAreLeftOff)
     auto from_seven = compose_a4_page(seven, SheetMode::Multi, "");
     ASSERT_TRUE(from_seven.ok()) << from_seven.message();
     EXPECT_EQ(std::memcmp(page->data(), from_seven->data(), page->byte_size()), 0) << "pairs six and seven are not placed";
+}
+
+TEST(CardStrip, DrawnIntoATargetBothCardsMustLieInsideIt)
+{
+    // At the divisor 14 the cards start 4 px (margin and frame) inside the strip and end 4 px before
+    // its bottom; the back ends 4 px before its right edge. A strip whose cards reach the target's
+    // edges exactly is drawn; one pixel further on any side, nothing is.
+    StripGeometry g = strip_geometry(14);
+    const int inset = g.pad + g.border_px, width = g.strip_w - 2 * inset, height = g.strip_h - 2 * inset;
+    struct Case {
+        int x, y, target_w, target_h;
+        bool fits;
+    };
+    const Case cases[] = {
+        { -inset, -inset, width, height, true },
+        { -inset - 1, -inset, width, height, false },
+        { -inset, -inset - 1, width, height, false },
+        { -inset, -inset, width - 1, height, false },
+        { -inset, -inset, width, height - 1, false },
+    };
+    for (const Case& c : cases) {
+        imaging::Image target = imaging::new_image(c.target_w, c.target_h, imaging::Mode::RGB, imaging::kWhite);
+        util::Status drawn = draw_card_strip(target, c.x, c.y, square_front(), back_side(), 14, SheetMode::Multi, "");
+        EXPECT_EQ(drawn.ok(), c.fits) << c.x << "," << c.y << " on " << c.target_w << "x" << c.target_h;
+        if (c.fits) {
+            EXPECT_TRUE(near(at(target, 0, 0), { 240, 240, 240 })) << "the front in the corner, its frame outside";
+            EXPECT_TRUE(near(at(target, c.target_w - 1, c.target_h - 1), { 200, 230, 210 })) << "the back in the opposite one";
+        } else {
+            EXPECT_EQ(drawn.message(), "The image does not fit where it was to be placed.");
+            EXPECT_TRUE(std::all_of(target.data(), target.data() + target.byte_size(), [](std::uint8_t v) { return v == 255; })) << "nothing drawn";
+        }
+    }
+}
+
+TEST(A4Page, DrawnInBandsItIsTheComposedPageRowForRow)
+{
+    PrintQueue cards = mixed_pairs();
+    auto page = compose_a4_page(cards, SheetMode::Multi, "");
+    ASSERT_TRUE(page.ok()) << page.message();
+    imaging::Image reference = reference_page(cards);
+    EXPECT_EQ(std::memcmp(page->data(), reference.data(), reference.byte_size()), 0) << "the page as whole sides resampled give it";
+    EXPECT_EQ(at(*page, 1000, 8 + 1404 * 4 + 40), WHITE) << "the small rounded front of the fifth pair keeps its look";
+    auto layout = A4Page::lay_out(cards, SheetMode::Multi, "");
+    ASSERT_TRUE(layout.ok()) << layout.message();
+    // Bands of one row, of an odd height, and of the encoder's height, cutting strips, cards and
+    // corners anywhere.
+    for (int rows : { 1, 97, 256 }) {
+        int mismatched = 0;
+        for (int first = 0; first < A4_H_PX; first += rows) {
+            imaging::Image band = imaging::new_image(A4_W_PX, std::min(rows, A4_H_PX - first), imaging::Mode::RGB, imaging::kWhite);
+            layout->draw(band, first);
+            if (std::memcmp(band.data(), page->row(first), band.byte_size()) != 0)
+                ++mismatched;
+        }
+        EXPECT_EQ(mismatched, 0) << "bands of " << rows;
+    }
+}
+
+TEST(A4Page, ItsPdfIsTheComposedPagesPdfByteForByte)
+{
+    if (util::worker_count() == 1)
+        GTEST_SKIP() << "one thread encodes a whole page without restart markers";
+    PrintQueue cards = mixed_pairs();
+    auto page = compose_a4_page(cards, SheetMode::Multi, "");
+    ASSERT_TRUE(page.ok()) << page.message();
+    imaging::PdfOptions options { .dpi = 600, .jpeg_quality = 95 };
+    auto composed = imaging::encode_pdf(*page, options);
+    ASSERT_TRUE(composed.ok()) << composed.message();
+
+    auto print_page = a4_print_page(cards, SheetMode::Multi, "");
+    ASSERT_TRUE(print_page.ok()) << print_page.message();
+    std::vector<std::uint8_t> drawn;
+    ASSERT_TRUE(print_page->write_pdf(options, [&](std::span<const std::uint8_t> piece) {
+        drawn.insert(drawn.end(), piece.begin(), piece.end());
+        return util::Status();
+    }));
+    EXPECT_TRUE(drawn == *composed) << "sizes " << drawn.size() << " and " << composed->size();
+    // And whole, for a print job, it is the composed page.
+    auto whole = print_page->take_whole();
+    ASSERT_TRUE(whole.ok()) << whole.message();
+    EXPECT_EQ(std::memcmp(whole->data(), page->data(), page->byte_size()), 0);
 }
 
 TEST(A4Page, APairWhoseStripCannotBeBuiltGivesNoPage)

@@ -87,7 +87,7 @@ protected:
     }
     void print_small_page(const PrintHost& host)
     {
-        SecurePrintEngine::execute_print(win, button, card({ 10, 120, 200 }, false, 496, 702), host);
+        SecurePrintEngine::execute_print(win, button, PrintPage(card({ 10, 120, 200 }, false, 496, 702)), host);
         pump();
     }
     // The real A4 sheet with one pair, its "🖨️ PRINT NOW" pressed.

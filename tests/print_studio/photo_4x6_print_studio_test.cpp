@@ -119,8 +119,19 @@ TEST_F(Photo4x6Sheet, WindowControlsAndPreview)
     EXPECT_EQ(win.title(), "Kestrolane - 4x6 Photo Paper Print");
     EXPECT_EQ(win.geometry(), "650x750+358+9") << "centred on the 1366 x 768 test screen";
     EXPECT_EQ(tk::grab_current(), win);
-    for (const char* text : { "🖼️ 4x6 Print", "✨ High-Glossy Mode", "🖨️ PRINT NOW", "⚙️ Set Printer to 4x6", "Close" })
-        EXPECT_FALSE(find_by_text(win, text).empty()) << text;
+    EXPECT_EQ(sheet_support::sheet_layout(win),
+        (std::vector<std::string> {
+            "window bg #0f172a",
+            "Frame #1e293b width 250 padx 0 pady 0 propagate 0 | left fill y expand 0 padx 0 pady 0",
+            "Frame #0f172a width 0 padx 0 pady 0 propagate 1 | right fill both expand 1 padx 0 pady 0",
+            "Label \"🖼️ 4x6 Print\" 16 bold #1e293b/#38bdf8 | top fill none expand 0 padx 0 pady 20 5",
+            "Label \"✨ High-Glossy Mode\" 9 bold #1e293b/#facc15 | top fill none expand 0 padx 0 pady 0 30",
+            "Button \"🖨️ PRINT NOW\" 12 bold #10b981/white pady 12 flat hand2 | top fill x expand 0 padx 15 pady 20 10",
+            "Button \"⚙️ Set Printer to 4x6\" 10 bold #3b82f6/white pady 8 flat hand2 | top fill x expand 0 padx 15 pady 0 20",
+            "Button \"Close\" 9 bold #be123c/white pady 8 flat hand2 | bottom fill x expand 0 padx 15 pady 20",
+            "Frame black width 0 padx 2 pady 2 propagate 1 | top fill none expand 1 padx 0 pady 0",
+            "Canvas white highlight 0 | top fill both expand 1 padx 0 pady 0",
+        }));
     EXPECT_EQ(sheet->canvas().cget("-width"), "400");
     EXPECT_EQ(sheet->canvas().cget("-height"), "600");
 
@@ -129,10 +140,19 @@ TEST_F(Photo4x6Sheet, WindowControlsAndPreview)
     EXPECT_EQ(items[0].type, "image");
     EXPECT_EQ(items[0].coords, (std::vector<double> { 24, 50 }));
     EXPECT_EQ(items[1].coords, (std::vector<double> { 24, 331 }));
+    // The front above the line, the back below it, each in its own colour at the middle.
+    const Rgb colours[] = { { 20, 40, 120 }, { 240, 240, 240 } };
     for (int i : { 0, 1 }) {
         EXPECT_EQ(tk::call_text({ "image", "width", items[i].image }), "356");
         EXPECT_EQ(tk::call_text({ "image", "height", items[i].image }), "222");
+        imaging::Image shown = photo_pixels(items[i].image);
+        ASSERT_FALSE(shown.empty());
+        EXPECT_TRUE(near(at(shown, 178, 111), colours[i], 4)) << i;
     }
+    // At page size a side is the card's 2112 x 1312 with its 6-px margin, as on the page.
+    auto full = sheet->apply_formatting(card({ 20, 40, 120 }, false, 500, 300), true);
+    ASSERT_TRUE(full.ok()) << full.message();
+    EXPECT_EQ(std::make_pair(full->width(), full->height()), std::make_pair(2124, 1324));
     EXPECT_EQ(items[2].type, "line");
     EXPECT_EQ(items[2].coords, (std::vector<double> { 0, 300, 400, 300 }));
     EXPECT_EQ(items[2].fill, "#999999");

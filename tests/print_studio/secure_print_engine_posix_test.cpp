@@ -206,6 +206,31 @@ TEST_F(EngineOnCups, WithoutPrinterSupportTheShellPrintsAPrivateFileThatIsShredd
     EXPECT_EQ(ObservingDialogs::count_print_files(), 0u) << "shredded after its delay";
 }
 
+TEST_F(EngineOnCups, AShellPrintThePrintSystemRefusesIsReportedAsFailedAndItsFileShreddedAtOnce)
+{
+    REQUIRE_PRINT_SERVER();
+    // This user has no default printer, and the test server names none: the shell has nowhere to
+    // send the file, whatever printer is configured.
+    std::error_code ignored;
+    fs::remove(fs::path(std::getenv("HOME")) / ".cups" / "lpoptions", ignored);
+    ASSERT_EQ(*platform::default_printer(), std::nullopt);
+    const char* file_queue = print_server::env("KL_CUPS_FILE_QUEUE");
+    const int jobs_before = print_server::newest_job(file_queue).id;
+    config.set_printer(file_queue);
+    open_plain_sheet();
+    boxes->watched = button;
+    print_small_page(host_with(false, std::chrono::hours(1)));
+
+    ASSERT_EQ(boxes->shown.size(), 1u);
+    EXPECT_EQ(boxes->shown[0].kind, DialogCall::Kind::Error);
+    EXPECT_EQ(boxes->shown[0].title, "Printer Blocked/Offline");
+    EXPECT_EQ(boxes->shown[0].text, "Hardware Print failed:\nThere is no default printer.");
+    EXPECT_EQ(boxes->shown[0].print_files, 0u) << "nothing will read the print file: it goes before the message";
+    EXPECT_TRUE(win.exists()) << "the operator can try again";
+    expect_button_given_back();
+    EXPECT_EQ(print_server::newest_job(file_queue).id, jobs_before);
+}
+
 TEST_F(EngineOnCups, WithoutAPrivateFolderAShellPrintSaysWhichFolderAndWhyWhileAPrintJobAndAPdfSaveStillWork)
 {
     std::string folder = scratch / "kestrolane";

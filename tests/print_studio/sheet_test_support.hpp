@@ -3,12 +3,17 @@
 // and a print queue owner.
 #include "print_studio/config_reader.hpp"
 #include "print_studio/queue_owner.hpp"
+#include "tk/interpreter.hpp"
+#include "tk/widget.hpp"
+#include "tk_harness.hpp"
 #include "../platform/test_helpers.hpp"
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace sheet_support {
 
@@ -74,5 +79,39 @@ public:
 private:
     tk::Toplevel m_root;
 };
+
+// The sheet's window as laid out, one line a widget after the window's own background:
+// class, text, font size and weight, colours, the button options, then where pack put it; a level
+// of the window at a time, each in the order it was made.
+inline std::vector<std::string> sheet_layout(const tk::Widget& win)
+{
+    auto pack = [](const tk::Widget& w, const char* option) {
+        return tk::call_text({ "dict", "get", tk::call_text({ "pack", "info", w.path() }), option });
+    };
+    std::vector<std::string> lines { "window bg " + win.cget("-bg") };
+    std::vector<tk::Widget> todo = win.children();
+    for (std::size_t i = 0; i < todo.size(); ++i) {
+        const tk::Widget& w = todo[i];
+        std::string cls = w.widget_class(), line = cls;
+        if (cls == "Label" || cls == "Button") {
+            line += " \"" + w.cget("-text") + "\" " + testing_support::font_look(w) + " " + w.cget("-bg") + "/" + w.cget("-fg");
+        } else {
+            line += " " + w.cget("-bg");
+        }
+        if (cls == "Button")
+            line += " pady " + w.cget("-pady") + " " + w.cget("-relief") + " " + w.cget("-cursor");
+        if (cls == "Frame")
+            line += " width " + w.cget("-width") + " padx " + w.cget("-padx") + " pady " + w.cget("-pady") + " propagate "
+                + tk::call_text({ "pack", "propagate", w.path() });
+        if (cls == "Canvas")
+            line += " highlight " + w.cget("-highlightthickness");
+        line += " | " + pack(w, "-side") + " fill " + pack(w, "-fill") + " expand " + pack(w, "-expand") + " padx " + pack(w, "-padx") + " pady "
+            + pack(w, "-pady");
+        lines.push_back(line);
+        for (tk::Widget& child : w.children())
+            todo.push_back(std::move(child));
+    }
+    return lines;
+}
 
 } // namespace sheet_support

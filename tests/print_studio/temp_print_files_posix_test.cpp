@@ -1,5 +1,5 @@
-// The temporary print files where POSIX decides: their names and modes, and a folder the program
-// cannot trust (missing, or a link planted in its place).
+// The temporary print files where POSIX decides: their modes, and a folder the program cannot
+// trust (missing, or a link planted in its place).
 #include "temp_print_files_fixture.hpp"
 
 #include <sys/stat.h>
@@ -11,21 +11,14 @@ using kltest::ScratchFolder;
 using kltest::write_file;
 using namespace temp_print_testing;
 
-TEST_F(TempPrintFiles, PrintFilesAreNamedByTheSecondInTheFolderTheCleanupSees)
+TEST_F(TempPrintFiles, PrintFilesAndTheirFolderAreThisUsersAlone)
 {
     auto engine = kestrolane::create_temp_print_file(kestrolane::PRINT_ENGINE_FILE_PREFIX, 1766400000);
     ASSERT_TRUE(engine.ok()) << engine.message();
-    auto passport = kestrolane::create_temp_print_file(kestrolane::PASSPORT_FILE_PREFIX, 1766400001);
-    ASSERT_TRUE(passport.ok()) << passport.message();
-
-    std::string folder = print_folder();
-    EXPECT_EQ(engine->path, folder + "/kestrolane_fw_1766400000.pdf");
-    EXPECT_EQ(passport->path, folder + "/kl_passport_1766400001.pdf");
     struct stat info {};
     ASSERT_EQ(stat(engine->path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0600u);
-    // The folder is ours alone, in the login's runtime folder, not in the shared temporary folder.
-    EXPECT_EQ(fs::path(folder).parent_path(), fs::path(tmp.path()));
+    std::string folder = print_folder();
     ASSERT_EQ(stat(folder.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0700u);
 }

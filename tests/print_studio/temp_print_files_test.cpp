@@ -1,5 +1,6 @@
-// The temporary print files on every system: the clean-up takes only its own prefix, in exact
-// letter case, and overwrites before it deletes; shredding is silent; a scheduled shred waits.
+// The temporary print files on every system: their names and folder; the clean-up takes only its
+// own prefix, in exact letter case, and overwrites before it deletes; shredding is silent; a
+// scheduled shred waits.
 #include "temp_print_files_fixture.hpp"
 
 #include <fstream>
@@ -8,6 +9,22 @@
 using kltest::read_file;
 using kltest::write_file;
 using namespace temp_print_testing;
+
+TEST_F(TempPrintFiles, PrintFilesAreNamedByTheSecondInAFolderOfOurOwnInTheLoginsFolder)
+{
+    auto engine = kestrolane::create_temp_print_file(kestrolane::PRINT_ENGINE_FILE_PREFIX, 1766400000);
+    ASSERT_TRUE(engine.ok()) << engine.message();
+    auto passport = kestrolane::create_temp_print_file(kestrolane::PASSPORT_FILE_PREFIX, 1766400001);
+    ASSERT_TRUE(passport.ok()) << passport.message();
+
+    // Paths compared part by part: Windows writes them with backslashes.
+    auto same = [](const std::string& path, const fs::path& wanted) { return fs::path(path).make_preferred() == fs::path(wanted).make_preferred(); };
+    // The folder is ours alone, in the login's own folder, not in the shared temporary folder.
+    const fs::path folder = fs::path(tmp.path()) / "kestrolane";
+    EXPECT_TRUE(same(print_folder(), folder)) << print_folder();
+    EXPECT_TRUE(same(engine->path, folder / "kestrolane_fw_1766400000.pdf")) << engine->path;
+    EXPECT_TRUE(same(passport->path, folder / "kl_passport_1766400001.pdf")) << passport->path;
+}
 
 TEST_F(TempPrintFiles, CleanupShredsOnlyItsOwnPrefixWithExactCase)
 {

@@ -79,6 +79,33 @@ tk::Widget find_by_text(const tk::Widget& top, std::string_view text)
     return {};
 }
 
+std::string font_look(const tk::Widget& widget)
+{
+    const std::string font = widget.cget("-font");
+    // The size and weight the window asked for, read from its font description ("{DejaVu Sans} 9
+    // bold"): Tk on Windows reports a matched font's size after its own pixel rounding, so a 9-point
+    // font reads 10 there. A named font has no description to read and is asked what it is.
+    if (tk::call_text({ "llength", font }) == "1")
+        return tk::call_text({ "font", "actual", font, "-size" }) + " " + tk::call_text({ "font", "actual", font, "-weight" });
+    const std::string styles = tk::call_text({ "lrange", font, "2", "end" });
+    const bool bold = tk::call_text({ "lsearch", "-exact", styles, "bold" }) != "-1";
+    return tk::call_text({ "lindex", font, "1" }) + (bold ? " bold" : " normal");
+}
+
+void expect_look(const tk::Widget& widget, std::string_view what, const OptionValues& configured, const OptionValues& placed)
+{
+    ASSERT_FALSE(widget.empty()) << what << ": no such widget";
+    for (const auto& [option, expected] : configured)
+        EXPECT_EQ(option == "-font" ? font_look(widget) : widget.cget(option), expected) << what << " " << option;
+    if (placed.empty())
+        return;
+    const std::string manager = tk::call_text({ "winfo", "manager", widget.path() });
+    ASSERT_FALSE(manager.empty()) << what << ": not placed";
+    const std::string info = tk::call_text({ manager, "info", widget.path() });
+    for (const auto& [option, expected] : placed)
+        EXPECT_EQ(tk::call_text({ "dict", "get", info, option }), expected) << what << " " << manager << " " << option;
+}
+
 void press(const tk::Widget& top, std::string_view text)
 {
     tk::Widget widget = find_by_text(top, text);

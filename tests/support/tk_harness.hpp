@@ -10,6 +10,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace testing_support {
@@ -58,6 +59,15 @@ struct CanvasItem {
     std::vector<std::string> tags;
 };
 std::vector<CanvasItem> canvas_items(const tk::Canvas& canvas);
+
+// A widget's look as Tk holds it, against the values a window's design gives: each option of
+// `configured` as `cget` reads it ("-font" as the size and weight asked for, "11 bold" or "9 normal")
+// and each of `placed` as its geometry manager's `info` reads it ("-pady" as "20 10"). Every
+// difference fails the test, named by `what`.
+using OptionValues = std::vector<std::pair<std::string, std::string>>;
+void expect_look(const tk::Widget& widget, std::string_view what, const OptionValues& configured, const OptionValues& placed = {});
+// The size and weight of the font a widget asks for, as "11 bold".
+std::string font_look(const tk::Widget& widget);
 // The RGB pixels of a Tk photo image found by its name (an image item's `image`); empty when none.
 imaging::Image photo_pixels(const std::string& photo);
 

@@ -6,6 +6,7 @@
 #include "tk/toplevel.hpp"
 
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 
 using namespace testing_support;
@@ -110,11 +111,25 @@ TEST_F(Callbacks, TimersFireOnceAndCanBeCancelled)
     frame.after(10, [&] { ++fired; });
     tk::Timer timer = frame.after(10, [&] { ++cancelled; });
     EXPECT_TRUE(timer.pending());
+    tk::after_idle([] {}, frame.path());
+    EXPECT_EQ(tk::pending_timer_delays(frame.path()), (std::vector<int> { 10, 10, -1 }));
     timer.cancel();
     EXPECT_FALSE(timer.pending());
+    EXPECT_EQ(tk::pending_timer_delays(frame.path()), (std::vector<int> { 10, -1 }));
     pump_for(60);
     EXPECT_EQ(fired, 1);
     EXPECT_EQ(cancelled, 0);
+    EXPECT_TRUE(tk::pending_timer_delays(frame.path()).empty()) << "fired timers are forgotten";
+
+    // Fired on demand: once, at once, and the timer it arms stays pending.
+    int ticks = 0;
+    std::function<void()> tick = [&] { ++ticks; frame.after(60000, tick); };
+    frame.after(60000, tick);
+    tk::fire_pending_timers(frame.path());
+    EXPECT_EQ(ticks, 1);
+    EXPECT_EQ(tk::pending_timer_delays(frame.path()), (std::vector<int> { 60000 }));
+    tk::fire_pending_timers(frame.path());
+    EXPECT_EQ(ticks, 2);
 }
 
 TEST_F(Callbacks, DialogDoubleAnswersInOrderAndRecordsEveryCall)

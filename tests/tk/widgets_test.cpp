@@ -2,6 +2,7 @@
 
 #include "tk/canvas.hpp"
 #include "tk/interpreter.hpp"
+#include "tk/look.hpp"
 #include "tk/photo.hpp"
 #include "tk/scroll_column.hpp"
 #include "tk/toplevel.hpp"
@@ -50,6 +51,60 @@ TEST_F(Widgets, PhotoRoundTripsPixelsAndIsReplacedInPlace)
     photo.put(rgba);
     imaging::Image rgba_back = photo.get(true);
     EXPECT_EQ(rgba_back.pixel(1, 1)[3], rgba.pixel(1, 1)[3]);
+}
+
+// A flat button takes each part of its look: padding, border, focus ring and width change the size
+// it asks for by what they are; colours, cursor, font and anchor are the look's; its command runs.
+TEST_F(Widgets, AFlatButtonIsDrawnByItsLook)
+{
+    const tk::FlatButtonLook bare { .foreground = "#f8fafc", .font = { "Segoe UI", 9, "bold" }, .padx = 0, .pady = 0, .hand_cursor = false };
+    auto made = [this](const tk::FlatButtonLook& look, int* presses = nullptr) {
+        tk::Button button = tk::flat_button(host(), "OPEN", "#2563eb", look, [presses] {
+            if (presses)
+                ++*presses;
+        });
+        button.pack();
+        tk::update_idletasks();
+        return button;
+    };
+    int presses = 0;
+    const tk::Button plain = made(bare, &presses);
+    EXPECT_EQ(plain.cget("-relief"), "flat");
+    EXPECT_EQ(plain.cget("-bg"), "#2563eb");
+    EXPECT_EQ(plain.cget("-fg"), "#f8fafc");
+    EXPECT_EQ(plain.cget("-activebackground"), "#2563eb") << "under the pointer it keeps its colour";
+    EXPECT_EQ(plain.cget("-font"), tk::font("Segoe UI", 9, "bold").text());
+    EXPECT_EQ(plain.cget("-cursor"), "");
+    EXPECT_EQ(plain.cget("-anchor"), "center");
+    plain.invoke();
+    EXPECT_EQ(presses, 1);
+
+    const int border = std::stoi(plain.cget("-bd"));
+    const int ring = std::stoi(plain.cget("-highlightthickness"));
+    ASSERT_GT(border, 0);
+    ASSERT_GT(ring, 0);
+    tk::FlatButtonLook padded = bare;
+    padded.padx = 10;
+    padded.pady = 8;
+    const tk::Button wide = made(padded);
+    EXPECT_EQ(wide.req_width(), plain.req_width() + 20);
+    EXPECT_EQ(wide.req_height(), plain.req_height() + 16);
+    tk::FlatButtonLook borderless = bare;
+    borderless.borderless = true;
+    borderless.focus_ring = false;
+    const tk::Button flat = made(borderless);
+    EXPECT_EQ(flat.req_width(), plain.req_width() - 2 * border - 2 * ring);
+    EXPECT_EQ(flat.req_height(), plain.req_height() - 2 * border - 2 * ring);
+    const tk::Button sized = made(bare.of_width(12).with_foreground("white"));
+    EXPECT_GT(sized.req_width(), plain.req_width()) << "twelve characters are wider than OPEN";
+    EXPECT_EQ(sized.cget("-width"), "12");
+    EXPECT_EQ(sized.cget("-fg"), "white");
+    tk::FlatButtonLook keyed = bare;
+    keyed.hand_cursor = true;
+    keyed.anchor = "w";
+    const tk::Button left = made(keyed);
+    EXPECT_EQ(left.cget("-cursor"), "hand2");
+    EXPECT_EQ(left.cget("-anchor"), "w");
 }
 
 TEST_F(Widgets, LinkedVariablesFollowTheirWidgets)

@@ -151,7 +151,7 @@ TEST_F(ZoomViewOnCanvas, ShowsExactlyTheCanvasPartOfTheWholeZoomedImage)
         for (const Rule& rule : rules)
             for (double zoom : zooms) {
                 const std::string where = std::string(rule.name) + " at " + std::to_string(zoom) + " on " + std::to_string(canvas_size.width);
-                tk::ZoomView view(canvas, rule.rule);
+                tk::ZoomView view(canvas, {}, rule.rule);
                 view.set_image(&image);
                 ASSERT_TRUE(view.draw(zoom).ok()) << where;
                 ASSERT_TRUE(view.geometry()) << where;
@@ -162,14 +162,14 @@ TEST_F(ZoomViewOnCanvas, ShowsExactlyTheCanvasPartOfTheWholeZoomedImage)
                 EXPECT_EQ(item.coords[0], geometry.origin.x + geometry.visible.left) << where;
                 EXPECT_EQ(item.coords[1], geometry.origin.y + geometry.visible.top) << where;
 
-                auto whole = imaging::resize(image, geometry.display.width, geometry.display.height, imaging::Resample::Lanczos);
+                auto whole = imaging::resize_region(image, geometry.display, { 0, 0, geometry.display.width, geometry.display.height });
                 ASSERT_TRUE(whole.ok());
                 auto expected = imaging::crop(*whole, geometry.visible);
                 ASSERT_TRUE(expected.ok());
                 const imaging::Image shown = photo_pixels(item.image);
                 ASSERT_EQ(shown.width(), expected->width()) << where;
                 ASSERT_EQ(shown.height(), expected->height()) << where;
-                EXPECT_LE(largest_difference(shown, *expected), 1) << where;
+                EXPECT_EQ(largest_difference(shown, *expected), 0) << where;
                 EXPECT_EQ(view.resample_count(), 1) << where;
             }
         canvas.destroy();
@@ -177,7 +177,7 @@ TEST_F(ZoomViewOnCanvas, ShowsExactlyTheCanvasPartOfTheWholeZoomedImage)
 }
 
 // Dark strokes on a light page: at a strong zoom-out the Lanczos passes ring past black and white and
-// are clipped, where computing the steps in another order than the library's would show.
+// are clipped, where a part computed in other steps than the whole would show.
 imaging::Image printed_page(int width, int height)
 {
     imaging::Image image(width, height, imaging::Mode::RGB);
@@ -190,7 +190,7 @@ imaging::Image printed_page(int width, int height)
     return image;
 }
 
-TEST_F(ZoomViewOnCanvas, StrongZoomOutsOfALargeImageMatchTheWholeResizeWithinOneLevel)
+TEST_F(ZoomViewOnCanvas, StrongZoomOutsOfALargeImageShowExactlyTheCanvasPartOfTheWholeZoomedImage)
 {
     // Odd sides, a canvas narrower than the zoomed page at the weaker zooms and wider at the
     // stronger ones, and origins that cut the page on each side.
@@ -206,19 +206,19 @@ TEST_F(ZoomViewOnCanvas, StrongZoomOutsOfALargeImageMatchTheWholeResizeWithinOne
         for (double factor : factors) {
             const double zoom = 1.0 / factor;
             const std::string where = std::string(rule.name) + " at 1/" + std::to_string(factor);
-            tk::ZoomView view(canvas, rule.rule);
+            tk::ZoomView view(canvas, {}, rule.rule);
             view.set_image(&image);
             ASSERT_TRUE(view.draw(zoom).ok()) << where;
             ASSERT_TRUE(view.geometry()) << where;
             const tk::ViewGeometry geometry = *view.geometry();
-            auto whole = imaging::resize(image, geometry.display.width, geometry.display.height, imaging::Resample::Lanczos);
+            auto whole = imaging::resize_region(image, geometry.display, { 0, 0, geometry.display.width, geometry.display.height });
             ASSERT_TRUE(whole.ok());
             auto expected = imaging::crop(*whole, geometry.visible);
             ASSERT_TRUE(expected.ok());
             const imaging::Image shown = photo_pixels(page_item(canvas).image);
             ASSERT_EQ(shown.width(), expected->width()) << where;
             ASSERT_EQ(shown.height(), expected->height()) << where;
-            EXPECT_LE(largest_difference(shown, *expected), 1) << where;
+            EXPECT_EQ(largest_difference(shown, *expected), 0) << where;
         }
     canvas.destroy();
 }
@@ -227,7 +227,7 @@ TEST_F(ZoomViewOnCanvas, APagePushedOffTheCanvasShowsNothingAndKeepsItsMapping)
 {
     const imaging::Image image = pattern(300, 200);
     tk::Canvas canvas = make_canvas(200, 150);
-    tk::ZoomView view(canvas, fixed_origin(500, 0));
+    tk::ZoomView view(canvas, {}, fixed_origin(500, 0));
     view.set_image(&image);
     ASSERT_TRUE(view.draw(1.0).ok());
     // Nothing of the page lies on the canvas: nothing resampled, no page item, and the mapping stays
@@ -311,6 +311,48 @@ TEST_F(ZoomViewOnCanvas, ResamplesOnlyWhenWhatTheCanvasShowsChanges)
     view.clear();
     EXPECT_TRUE(canvas.find_all().empty());
     EXPECT_FALSE(view.geometry());
+}
+
+TEST_F(ZoomViewOnCanvas, FitsStepsAndWheelsByItsRulesAndDrawsAtTheZoomItHolds)
+{
+    const imaging::Image image = pattern(400, 200);
+    tk::Canvas canvas = make_canvas(220, 120);
+    constexpr tk::ZoomRules rules { .fit_margin = 20, .least_fit_box = { 100, 50 }, .fit_maximum = 0.75, .least_zoom = 0.25,
+        .most_zoom = 2.0, .button_steps = { .in = 2.0, .out = 0.5 }, .wheel_steps = { .in = 1.5, .out = 0.75 } };
+    tk::ZoomView view(canvas, rules);
+    EXPECT_DOUBLE_EQ(view.zoom(), 1.0);
+    // Nothing to fit: the zoom stays.
+    EXPECT_FALSE(view.fit());
+    EXPECT_DOUBLE_EQ(view.zoom(), 1.0);
+
+    view.set_image(&image);
+    ASSERT_TRUE(view.fit());
+    EXPECT_DOUBLE_EQ(view.zoom(), 0.5) << "the canvas less 20: 200 / 400 beside 100 / 200";
+    ASSERT_TRUE(view.draw().ok());
+    EXPECT_EQ(view.geometry()->display, (Size { 200, 100 }));
+    EXPECT_EQ(view.origin(), (ViewOrigin { 10, 10 }));
+
+    view.step(tk::ZoomDirection::In);
+    EXPECT_DOUBLE_EQ(view.zoom(), 1.0);
+    view.wheel(120);
+    EXPECT_DOUBLE_EQ(view.zoom(), 1.5);
+    view.wheel(120);
+    EXPECT_DOUBLE_EQ(view.zoom(), 2.0) << "held to the most zoom";
+    view.wheel(0);
+    EXPECT_DOUBLE_EQ(view.zoom(), 1.5);
+    view.step(tk::ZoomDirection::Out);
+    view.step(tk::ZoomDirection::Out);
+    view.step(tk::ZoomDirection::Out);
+    EXPECT_DOUBLE_EQ(view.zoom(), 0.25) << "held to the least zoom";
+    view.set_zoom(9.0);
+    EXPECT_DOUBLE_EQ(view.zoom(), 2.0);
+    ASSERT_TRUE(view.draw().ok());
+    EXPECT_EQ(view.geometry()->display, (Size { 800, 400 }));
+
+    // A draw at a zoom given outright keeps it, beyond the rules.
+    ASSERT_TRUE(view.draw(3.0).ok());
+    EXPECT_DOUBLE_EQ(view.zoom(), 3.0);
+    EXPECT_EQ(view.geometry()->display, (Size { 1200, 600 }));
 }
 
 } // namespace

@@ -1,4 +1,7 @@
+// Files on Windows: the system calls under files_core.cpp, and the reads and appends that are
+// system calls through and through. A descriptor is the C runtime's, over a file handle.
 #include "platform/files.hpp"
+#include "platform/files_system.hpp"
 #include "platform/win/errors.hpp"
 #include "platform/win/handle.hpp"
 #include "platform/win/owner_only.hpp"
@@ -8,7 +11,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <random>
 
 namespace platform {
 
@@ -16,30 +18,11 @@ using win::UniqueHandle;
 
 namespace {
 
-constexpr int MAX_TEMPORARY_NAME_ATTEMPTS = 16;
-constexpr std::size_t READ_CHUNK = 64 * 1024;
 // The runtime reads and writes at most this much per call.
 constexpr std::size_t IO_CHUNK = 1u << 30;
 constexpr DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 std::string errno_words(int error) { return std::strerror(error); }
-
-// "Cannot <verb> <path>: <reason>.", the path in Windows' own form whichever separators it came with.
-util::Error cannot(const std::string& verb, const std::string& path, const std::string& reason)
-{
-    std::string shown = path;
-    std::replace(shown.begin(), shown.end(), '/', '\\');
-    return util::Error { "Cannot " + verb + " " + shown + ": " + reason + "." };
-}
-
-// The folder part of a path, "" for a bare name, with its trailing separator.
-std::pair<std::string, std::string> split_path(const std::string& path)
-{
-    auto separator = path.find_last_of("/\\");
-    if (separator == std::string::npos)
-        return { std::string(), path };
-    return { path.substr(0, separator + 1), path.substr(separator + 1) };
-}
 
 bool is_missing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
 
@@ -74,242 +57,111 @@ Existing look_at(const std::wstring& path)
 
 } // namespace
 
-UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept
+namespace detail {
+
+const char* const PATH_SEPARATORS = "/\\";
+
+// Windows' own form whichever separators the path came with (Tk's dialogs answer with "/").
+std::string shown_path(const std::string& path)
 {
-    if (this != &other) {
-        reset();
-        m_fd = other.release();
-    }
-    return *this;
+    std::string shown = path;
+    std::replace(shown.begin(), shown.end(), '/', '\\');
+    return shown;
 }
 
-int UniqueFd::release()
+void close_descriptor(int fd) { ::_close(fd); }
+
+long long read_some(int fd, std::uint8_t* buffer, std::size_t size, std::string& reason)
 {
-    int fd = m_fd;
-    m_fd = -1;
-    return fd;
+    const int got = ::_read(fd, buffer, static_cast<unsigned>(std::min(size, IO_CHUNK)));
+    if (got < 0)
+        reason = errno_words(errno);
+    return got;
 }
 
-void UniqueFd::reset()
+long long write_some(int fd, const std::uint8_t* bytes, std::size_t size, std::string& reason)
 {
-    if (m_fd >= 0)
-        ::_close(m_fd);
-    m_fd = -1;
+    const int written = ::_write(fd, bytes, static_cast<unsigned>(std::min(size, IO_CHUNK)));
+    if (written < 0)
+        reason = errno_words(errno);
+    return written;
 }
 
-ReadableFile open_for_reading(const std::string& path)
+std::FILE* stream_over(int fd) { return ::_fdopen(fd, "rb"); }
+
+SaveTarget look_at_target(const std::string& target)
 {
-    ReadableFile file;
-    auto fail = [&](ReadFault fault, std::string reason) {
-        file.fd.reset();
-        file.fault = fault;
-        file.reason = std::move(reason);
-        return std::move(file);
-    };
-    // Folders open only with the backup flag: opened, they are told apart below, not by an error.
-    UniqueHandle handle(CreateFileW(win::wide_path(path).c_str(), GENERIC_READ, SHARE_ALL, nullptr, OPEN_EXISTING,
-        FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (!handle) {
-        DWORD error = GetLastError();
-        return fail(is_missing(error) ? ReadFault::Missing : ReadFault::Other, win::system_words(error, path));
-    }
-    // A named pipe, a console or a serial port would block a read or never end.
-    if (GetFileType(handle.get()) != FILE_TYPE_DISK)
-        return fail(ReadFault::NotRegular, "it is not a regular file");
-    BY_HANDLE_FILE_INFORMATION info {};
-    if (!GetFileInformationByHandle(handle.get(), &info))
-        return fail(ReadFault::Other, win::system_words(GetLastError(), path));
-    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-        return fail(ReadFault::Folder, "it is a folder");
-    file.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-    file.fd = win::into_descriptor(std::move(handle), _O_RDONLY);
-    if (!file.fd)
-        return fail(ReadFault::Other, errno_words(EMFILE));
-    return file;
-}
-
-util::Result<std::vector<std::uint8_t>> read_all(const ReadableFile& file, std::size_t limit)
-{
-    using Bytes = util::Result<std::vector<std::uint8_t>>;
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(file.size, limit)));
-    std::vector<std::uint8_t> buffer(READ_CHUNK);
-    for (;;) {
-        int got = ::_read(file.fd.get(), buffer.data(), static_cast<unsigned>(buffer.size()));
-        if (got < 0)
-            return Bytes::failure(errno_words(errno));
-        if (got == 0)
-            return bytes;
-        if (bytes.size() + static_cast<std::size_t>(got) > limit)
-            return Bytes::failure("the file is larger than " + std::to_string(limit) + " bytes");
-        bytes.insert(bytes.end(), buffer.begin(), buffer.begin() + got);
-    }
-}
-
-std::FILE* into_stream(UniqueFd fd)
-{
-    std::FILE* stream = ::_fdopen(fd.get(), "rb");
-    if (stream) {
-        fd.release();
-        return stream;
-    }
-    int error = errno;
-    fd.reset();
-    errno = error; // the caller reports why
-    return nullptr;
-}
-
-util::Status write_all(const UniqueFd& fd, std::span<const std::uint8_t> bytes)
-{
-    while (!bytes.empty()) {
-        auto chunk = static_cast<unsigned>(std::min(bytes.size(), IO_CHUNK));
-        int written = ::_write(fd.get(), bytes.data(), chunk);
-        if (written < 0)
-            return util::Status::failure(errno_words(errno));
-        bytes = bytes.subspan(static_cast<std::size_t>(written));
-    }
-    return {};
-}
-
-util::Status write_all(const UniqueFd& fd, std::string_view text)
-{
-    return write_all(fd, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-}
-
-util::Result<ReplacingFile> ReplacingFile::create(const std::string& target, const ReplaceOptions& options)
-{
-    using Created = util::Result<ReplacingFile>;
-    auto [folder, name] = split_path(target);
-    if (name.empty())
-        return Created::failure("No file name given.");
-
-    // A folder, a device (NUL, COM1, a pipe) or a read-only file we may not replace is refused
-    // before anything is written.
-    Existing existing = look_at(win::wide_path(target));
-    if (existing.found) {
-        if (existing.folder)
-            return cannot("save over", target, "it is a folder");
-        if (!existing.regular)
-            return cannot("save over", target, "it is not a regular file");
-        if (options.read_only == ReadOnlyTarget::Refuse && (existing.attributes & FILE_ATTRIBUTE_READONLY))
-            return cannot("save over", target, "the file is read-only");
-    } else if (!is_missing(existing.error)) {
-        return cannot("save", target, win::system_words(existing.error, target));
-    }
-
-    // A private new file gets its owner-only access list from the start; a usual one takes the
-    // folder's. A file that is replaced passes its own on in commit().
-    std::unique_ptr<win::OwnerOnlySecurity> security;
-    if (options.new_file_mode == NewFileMode::Private && !existing.found) {
-        auto made = win::OwnerOnlySecurity::create(win::OwnerOnlySecurity::Kind::File);
-        if (!made)
-            return cannot("save", target, made.message());
-        security = std::move(*made);
-    }
-    auto create_new = [&](const std::string& path) {
-        // CREATE_NEW fails on any name that exists, a link included: the file is ours, made afresh.
-        return UniqueHandle(CreateFileW(win::wide_path(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
-            security ? security->attributes() : nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-    };
-
-    std::string temporary;
-    UniqueHandle handle;
-    if (!options.temporary_path.empty()) {
-        temporary = options.temporary_path;
-        // A leftover of ours is removed rather than reused.
-        if (!DeleteFileW(win::wide_path(temporary).c_str()) && !is_missing(GetLastError()))
-            return cannot("remove", temporary, win::system_words(GetLastError(), temporary));
-        handle = create_new(temporary);
-        if (!handle)
-            return cannot("create", temporary, win::system_words(GetLastError(), temporary));
-    } else {
-        std::random_device random;
-        for (int attempt = 0; attempt < MAX_TEMPORARY_NAME_ATTEMPTS && !handle; ++attempt) {
-            char suffix[16];
-            std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
-            temporary = folder + "." + name + "." + suffix + ".part";
-            handle = create_new(temporary);
-            if (!handle && GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
-                return cannot("create a file beside", target, win::system_words(GetLastError(), target));
+    // A replaced file passes on its access list and attributes when it is put in place.
+    SaveTarget found;
+    const Existing existing = look_at(win::wide_path(target));
+    if (!existing.found) {
+        if (!is_missing(existing.error)) {
+            found.kind = SaveTarget::Kind::Unknown;
+            found.reason = win::system_words(existing.error, target);
         }
-        if (!handle)
-            return cannot("create a file beside", target, "no free temporary name");
+        return found;
     }
-    UniqueFd fd = win::into_descriptor(std::move(handle), _O_WRONLY);
-    if (!fd) {
-        DeleteFileW(win::wide_path(temporary).c_str());
-        return cannot("create", temporary, errno_words(EMFILE));
+    found.kind = existing.folder ? SaveTarget::Kind::Folder : existing.regular ? SaveTarget::Kind::Regular : SaveTarget::Kind::NotRegular;
+    found.read_only = existing.regular && (existing.attributes & FILE_ATTRIBUTE_READONLY);
+    return found;
+}
+
+NewFile create_afresh(const std::string& path, NewFileMode mode, bool replaces)
+{
+    NewFile made;
+    // A private new file gets its owner-only access list from the start; a usual one takes the
+    // folder's. A file that is replaced passes its own on in put_in_place().
+    std::unique_ptr<win::OwnerOnlySecurity> security;
+    if (mode == NewFileMode::Private && !replaces) {
+        auto owner_only = win::OwnerOnlySecurity::create(win::OwnerOnlySecurity::Kind::File);
+        if (!owner_only) {
+            made.reason = owner_only.message();
+            return made;
+        }
+        security = std::move(*owner_only);
     }
-    return ReplacingFile(target, std::move(temporary), std::move(fd), options.read_only);
-}
-
-ReplacingFile::ReplacingFile(std::string target, std::string temporary, UniqueFd fd, ReadOnlyTarget read_only)
-    : m_target(std::move(target))
-    , m_temporary(std::move(temporary))
-    , m_fd(std::move(fd))
-    , m_read_only(read_only)
-{
-}
-
-ReplacingFile::ReplacingFile(ReplacingFile&& other) noexcept
-    : m_target(std::move(other.m_target))
-    , m_temporary(std::move(other.m_temporary))
-    , m_fd(std::move(other.m_fd))
-    , m_read_only(other.m_read_only)
-{
-    other.m_temporary.clear();
-}
-
-ReplacingFile::~ReplacingFile() { discard(); }
-
-void ReplacingFile::discard()
-{
-    m_fd.reset();
-    if (!m_temporary.empty())
-        DeleteFileW(win::wide_path(m_temporary).c_str());
-    m_temporary.clear();
-}
-
-util::Status ReplacingFile::write(std::span<const std::uint8_t> bytes)
-{
-    if (!m_fd)
-        return util::Status::failure("Cannot write " + m_target + ": the save has ended.");
-    util::Status written = write_all(m_fd, bytes);
-    if (!written) {
-        std::string reason = written.message();
-        discard();
-        return cannot("write", m_target, reason);
+    // CREATE_NEW fails on any name that exists, a link included: the file is ours, made afresh.
+    UniqueHandle handle(CreateFileW(win::wide_path(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, security ? security->attributes() : nullptr,
+        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!handle) {
+        const DWORD error = GetLastError();
+        made.name_taken = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
+        made.reason = win::system_words(error, path);
+        return made;
     }
+    made.fd = win::into_descriptor(std::move(handle), _O_WRONLY);
+    if (!made.fd) {
+        DeleteFileW(win::wide_path(path).c_str());
+        made.reason = errno_words(EMFILE);
+    }
+    return made;
+}
+
+util::Status remove_file(const std::string& path)
+{
+    if (!DeleteFileW(win::wide_path(path).c_str()) && !is_missing(GetLastError()))
+        return util::Status::failure(win::system_words(GetLastError(), path));
     return {};
 }
 
-util::Status ReplacingFile::write(std::string_view text)
+util::Status flush_and_close(UniqueFd& fd, const std::string& target)
 {
-    return write(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    if (!FlushFileBuffers(win::handle_of(fd)))
+        return util::Status::failure(win::system_words(GetLastError(), target));
+    if (::_close(fd.release()) != 0)
+        return util::Status::failure(win::system_words(ERROR_WRITE_FAULT, target));
+    return {};
 }
 
-util::Status ReplacingFile::commit()
+Placement put_in_place(const std::string& temporary_path, const std::string& target_path, ReadOnlyTarget refuse)
 {
-    if (!m_fd)
-        return util::Status::failure("Cannot write " + m_target + ": the save has ended.");
-    auto fail = [this](const std::string& verb, DWORD error) {
-        discard();
-        return util::Status(cannot(verb, m_target, win::system_words(error, m_target)));
-    };
-    if (!FlushFileBuffers(win::handle_of(m_fd)))
-        return fail("write", GetLastError());
-    if (::_close(m_fd.release()) != 0)
-        return fail("write", ERROR_WRITE_FAULT);
-
-    std::wstring target = win::wide_path(m_target);
-    std::wstring temporary = win::wide_path(m_temporary);
+    std::wstring target = win::wide_path(target_path);
+    std::wstring temporary = win::wide_path(temporary_path);
     // Looked at again: the operator may have marked the file read-only, or removed it, while we wrote.
     Existing existing = look_at(target);
     bool read_only = existing.regular && (existing.attributes & FILE_ATTRIBUTE_READONLY);
-    if (read_only && m_read_only == ReadOnlyTarget::Refuse) {
-        discard();
-        return cannot("save over", m_target, "the file is read-only");
-    }
+    if (read_only && refuse == ReadOnlyTarget::Refuse)
+        return { Placement::Result::ReadOnly, {} };
     bool replaced = false;
     if (existing.regular) {
         // ReplaceFileW keeps what the old file had: its access list, attributes, creation time and
@@ -325,26 +177,44 @@ util::Status ReplacingFile::commit()
         DWORD error = GetLastError();
         if (read_only)
             SetFileAttributesW(target.c_str(), existing.attributes);
-        return fail("save", error);
+        return { Placement::Result::Failed, win::system_words(error, target_path) };
     }
     if (read_only)
         SetFileAttributesW(target.c_str(), existing.attributes);
-    m_temporary.clear();
     return {};
 }
 
-util::Status replace_file(const std::string& target, std::span<const std::uint8_t> bytes, const ReplaceOptions& options)
+} // namespace detail
+
+ReadableFile open_for_reading(const std::string& path)
 {
-    auto file = ReplacingFile::create(target, options);
-    if (!file)
-        return file.error();
-    if (util::Status written = file->write(bytes); !written)
-        return written;
-    return file->commit();
+    const auto fail = detail::refused;
+    // Folders open only with the backup flag: opened, they are told apart below, not by an error.
+    UniqueHandle handle(CreateFileW(win::wide_path(path).c_str(), GENERIC_READ, SHARE_ALL, nullptr, OPEN_EXISTING,
+        FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!handle) {
+        DWORD error = GetLastError();
+        return fail(is_missing(error) ? ReadFault::Missing : ReadFault::Other, win::system_words(error, path));
+    }
+    // A named pipe, a console or a serial port would block a read or never end.
+    if (GetFileType(handle.get()) != FILE_TYPE_DISK)
+        return fail(ReadFault::NotRegular, "it is not a regular file");
+    BY_HANDLE_FILE_INFORMATION info {};
+    if (!GetFileInformationByHandle(handle.get(), &info))
+        return fail(ReadFault::Other, win::system_words(GetLastError(), path));
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        return fail(ReadFault::Folder, "it is a folder");
+    ReadableFile file;
+    file.size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    file.fd = win::into_descriptor(std::move(handle), _O_RDONLY);
+    if (!file.fd)
+        return fail(ReadFault::Other, errno_words(EMFILE));
+    return file;
 }
 
 util::Status append_to_own_file(const std::string& path, std::string_view text)
 {
+    using detail::cannot;
     auto security = win::OwnerOnlySecurity::create(win::OwnerOnlySecurity::Kind::File);
     if (!security)
         return cannot("append to", path, security.message());

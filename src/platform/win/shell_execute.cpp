@@ -60,6 +60,11 @@ util::Status shell_execute(const wchar_t* verb, const std::wstring& target)
     info.nShow = SW_SHOWNORMAL;
     if (!function(&info)) {
         DWORD error = GetLastError();
+        // A file type without the verb is said in the shell's own code as well; wine leaves an
+        // unrelated last error beside it, which would tell the operator of a broken program.
+        const auto code = reinterpret_cast<INT_PTR>(info.hInstApp);
+        if (code == SE_ERR_NOASSOC || code == SE_ERR_ASSOCINCOMPLETE)
+            error = ERROR_NO_ASSOCIATION;
         return util::Status(util::Error { system_words(error), static_cast<int>(error) });
     }
     return {};

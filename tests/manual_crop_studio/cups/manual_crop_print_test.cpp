@@ -1,5 +1,5 @@
 // The manual crop studio's single sheet printing to a real cupsd queue, counted through the CUPS API
-// (the Windows build prints through the spooler; see the print tests there).
+// (under wine the job goes through the spooler and is read back from the server's spool: see win/).
 #include "../manual_crop_window_fixture.hpp"
 
 #include <cups/cups.h>

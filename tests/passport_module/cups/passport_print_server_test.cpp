@@ -88,6 +88,21 @@ TEST_F(PassportOutputTest, WithoutPrinterSupportTheShellPrintsAPrivateFileShredd
     EXPECT_TRUE(passport_print_files().empty()) << "shredded after its delay";
 }
 
+TEST_F(PassportOutputTest, AShellPrintThePrintSystemRefusesIsAPrinterErrorAndItsFileGoesAtOnce)
+{
+    REQUIRE_PRINT_SERVER();
+    // This user has no default printer, and the test server names none: the shell has nowhere to
+    // send the file, whatever printer is configured.
+    std::error_code ignored;
+    fs::remove(fs::path(std::getenv("HOME")) / ".cups" / "lpoptions", ignored);
+    ASSERT_EQ(*platform::default_printer(), std::nullopt);
+    config.set_printer(print_server::env("KL_CUPS_FILE_QUEUE"));
+    ready({ .printer_support = false, .shred_delay = std::chrono::hours(1) });
+    press_print();
+    expect_told(DialogCall::Kind::Error, "Printer Error", "There is no default printer.");
+    EXPECT_TRUE(passport_print_files().empty()) << "nothing will read the print file";
+}
+
 TEST_F(PassportOutputTest, AWorkspaceOpenedWhileThePrintServerWasAwayPrintsOnTheConfiguredPrinterOnceItIsBack)
 {
     REQUIRE_PRINT_SERVER();
