@@ -101,6 +101,10 @@ TEST(PhotoOutputSize, InvalidSizesAreRefusedWithOneMessage)
         EXPECT_EQ(size.message(), "Enter valid width and height values.");
     }
     EXPECT_EQ(*output_dimensions(fields("1.5", "2.5")), (imaging::Size { 2, 2 }));
+    // The bounds themselves are sizes an output may have.
+    EXPECT_EQ(*output_dimensions(fields("20000", "6000")), (imaging::Size { 20000, 6000 }));
+    EXPECT_EQ(*output_dimensions(fields("6000", "20000")), (imaging::Size { 6000, 20000 }));
+    EXPECT_EQ(*output_dimensions(fields("1", "1")), (imaging::Size { 1, 1 }));
     EXPECT_EQ(*output_dimensions(fields(" 600 ", "600", Unit::MM)), (imaging::Size { 7087, 7087 }));
     EXPECT_FALSE(target_ratio(fields("0", "600")));
     EXPECT_FALSE(target_ratio(fields("abc", "600")));

@@ -128,6 +128,16 @@ TEST(PhotoSession, ADragIsPressStepsAndRelease)
     auto crop = session.crop_image();
     ASSERT_TRUE(crop);
     EXPECT_EQ(crop->width(), 350);
+
+    // A new image has no box until one is made for it: a press where the old box was starts nothing,
+    // and the whole image is the cut.
+    session.install("b.png", photo_fixtures::halves(300, 200));
+    EXPECT_FALSE(session.press({ 450, 200 }, 1));
+    EXPECT_FALSE(session.press({ 100, 0 }, 1));
+    EXPECT_FALSE(session.drag_mode());
+    util::Result<OutputPlan> plan = session.plan_output(save_fields(pixels("150", "100"), false, false));
+    ASSERT_TRUE(plan.ok()) << plan.message();
+    EXPECT_EQ(plan->cut, (Box { 0, 0, 300, 200 }));
 }
 
 // Typed sizes take effect at a release; a save is one too. With the exact ratio on, the box is brought

@@ -195,6 +195,35 @@ TEST(TargetSearch, APartResampledInPlaceShowsTheBoxAsACutWould)
     }
 }
 
+// A strip one pixel high or wide is an output like any other; only a side of nothing is refused.
+TEST(TargetSearch, AOnePixelStripIsResampledAndAnEmptySideRefused)
+{
+    const auto picture = photo_fixtures::textured_photo(120, 90);
+    const struct {
+        imaging::Box box;
+        Size size;
+        bool ok;
+    } cases[] = {
+        { { 0, 0, 120, 90 }, { 40, 1 }, true }, { { 10, 10, 50, 20 }, { 1, 30 }, true }, { { 0, 0, 120, 90 }, { 1, 1 }, true },
+        { { 0, 0, 120, 90 }, { 40, 0 }, false }, { { 0, 0, 120, 90 }, { 0, 40 }, false }, { { 5, 5, 5, 50 }, { 10, 10 }, false },
+    };
+    for (const auto& c : cases) {
+        auto part = resampled_part(picture, c.box, c.size);
+        ASSERT_EQ(part.ok(), c.ok) << c.size.width << " × " << c.size.height;
+        if (c.ok)
+            EXPECT_EQ((Size { part->width(), part->height() }), c.size);
+    }
+}
+
+TEST(TargetSearch, FileSizesReadInKilobytesUnderAMegabyte)
+{
+    EXPECT_EQ(file_size_text(0), "0.0 KB");
+    EXPECT_EQ(file_size_text(102400), "100.0 KB");
+    EXPECT_EQ(file_size_text(1048575), "1024.0 KB");
+    EXPECT_EQ(file_size_text(1048576), "1.00 MB");
+    EXPECT_EQ(file_size_text(5347738), "5.10 MB");
+}
+
 TEST(TargetSearch, TheWrittenFileIsTheMeasuredOneDpiIncluded)
 {
     const auto dir = output_dir();
