@@ -144,4 +144,77 @@ TEST_F(DocResizePages, TheWindowAnswersEventsWhileAPageIsOpenedOrDrawn)
     EXPECT_TRUE(same_pixels(*m_studio->session().working(), *plain.working()));
 }
 
+// A second document opens on its first page and the selector says so, whichever page of the first
+// was shown when it was opened.
+TEST_F(DocResizePages, ASecondDocumentOpensOnPageOneWhateverPageWasShown)
+{
+    std::vector<pdf_fixtures::Page> pages;
+    for (int i = 0; i < 4; ++i)
+        pages.push_back(page_of_shade(i));
+    pdf_fixtures::write_file(m_dir / "four.pdf", pdf_fixtures::build_pdf(pages));
+    pdf_fixtures::write_file(m_dir / "two.pdf", pdf_fixtures::build_pdf({ page_of_shade(10), page_of_shade(11) }));
+    load(m_dir / "four.pdf");
+    ASSERT_TRUE(m_studio->session().loaded()) << (dialogs().calls().empty() ? "" : dialogs().calls().back().text);
+    choose_page(2);
+    ASSERT_EQ(m_studio->session().page_index(), 2);
+    ASSERT_EQ(tk::call_text({ m_studio->page_combo().path(), "get" }), "Page 3");
+
+    load(m_dir / "two.pdf");
+    EXPECT_EQ(m_studio->status(), "Loaded • 2 page(s) • Source file remains unchanged");
+    EXPECT_EQ(m_studio->session().page_index(), 0);
+    EXPECT_EQ(m_studio->page_combo().current(), 0);
+    EXPECT_EQ(tk::call_text({ m_studio->page_combo().path(), "get" }), "Page 1");
+    ASSERT_NE(m_studio->session().working(), nullptr);
+    EXPECT_NEAR(red_at_corner(*m_studio->session().working()), 20, 2);
+}
+
+// What comes in while a slow document opens (another file dropped, a page chosen) is let go: the
+// document asked for first is the one shown, on its first page, and nothing else is opened.
+TEST_F(DocResizePages, InputWhileADocumentOpensIsLetGo)
+{
+    pdf_fixtures::write_file(m_dir / "slow.pdf", pdf_fixtures::inflating_pdf(200'000));
+    pdf_fixtures::write_file(m_dir / "two.pdf", pdf_fixtures::build_pdf({ page_of_shade(1), page_of_shade(2) }));
+    pdf_fixtures::write_file(m_dir / "three.pdf", pdf_fixtures::build_pdf({ page_of_shade(1), page_of_shade(2), page_of_shade(3) }));
+    load(m_dir / "two.pdf");
+    ASSERT_EQ(m_studio->session().page_count(), 2);
+
+    // Each look that finds the window held busy brings in a drop of a three-page file and a choice
+    // of the second page, as the operator could while waiting, and notes what the window then shows:
+    // a drop taken would have opened the three-page file there and then.
+    int brought_in = 0;
+    std::vector<std::vector<std::string>> selectors_seen;
+    std::vector<std::string> statuses_seen;
+    std::vector<tk::Timer> timers;
+    std::function<void()> look = [&] {
+        if (tk::call_text({ "tk", "busy", "status", m_studio->window().path() }) == "1") {
+            m_studio->load_file((m_dir / "three.pdf").string());
+            m_studio->page_combo().set_current(1);
+            tk::call({ "event", "generate", m_studio->page_combo().path(), "<<ComboboxSelected>>" });
+            selectors_seen.push_back(m_studio->page_combo().values());
+            statuses_seen.push_back(m_studio->status());
+            ++brought_in;
+        }
+        if (brought_in < 2)
+            timers.push_back(m_studio->window().after(20, tk::Command(look)));
+    };
+    timers.push_back(m_studio->window().after(20, tk::Command(look)));
+    load(m_dir / "slow.pdf");
+    timers.clear();
+    ASSERT_GE(brought_in, 1) << "the window was looked at while it was held busy";
+    for (const std::vector<std::string>& seen : selectors_seen)
+        EXPECT_EQ(seen, (std::vector<std::string> { "Page 1", "Page 2" })) << "no other file was opened meanwhile";
+    for (const std::string& seen : statuses_seen)
+        EXPECT_EQ(seen, "Loaded • 2 page(s) • Source file remains unchanged") << "no page was chosen meanwhile";
+
+    ASSERT_TRUE(m_studio->session().loaded()) << (dialogs().calls().empty() ? "" : dialogs().calls().back().text);
+    EXPECT_EQ(m_studio->status(), "Loaded • 1 page(s) • Source file remains unchanged");
+    EXPECT_EQ(m_studio->session().page_count(), 1);
+    EXPECT_EQ(m_studio->session().page_index(), 0);
+    EXPECT_EQ(tk::call_text({ m_studio->page_combo().path(), "get" }), "Page 1");
+    EXPECT_FALSE(find_by_text(m_studio->window(), "slow.pdf").empty());
+    doc_resize::DocumentSession plain;
+    ASSERT_TRUE(plain.load((m_dir / "slow.pdf").string()).ok());
+    EXPECT_TRUE(same_pixels(*m_studio->session().working(), *plain.working()));
+}
+
 } // namespace
