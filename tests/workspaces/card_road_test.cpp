@@ -83,10 +83,13 @@ TEST_F(CardRoad, OneProtectedCardFromItsPdfToPaperAndToASavedPdf)
     save_screenshot(m_top, "card_road_workspace");
 
     // The real enhancer: its one-click preset, then back onto the card.
+    dialogs().clear();
     press(m_master->workspace(), "✨ HD Photo / Color Fix");
     pump();
     tk::Toplevel enhancer = window_titled("PRO Studio - Ultimate DSLR Fix");
     ASSERT_FALSE(enhancer.empty()) << (dialogs().calls().empty() ? "" : dialogs().calls().back().text);
+    // An enhancer that opened is no failure: nothing says otherwise over it.
+    EXPECT_TRUE(messages(DialogKind::Error).empty()) << messages(DialogKind::Error).front().text;
     press(enhancer, "✨ 1-CLICK MAGIC FIX");
     press(enhancer, "✅ APPLY TO CARD");
     pump();
