@@ -118,6 +118,7 @@ TEST(PhotoCropBox, SnapChangesOneAxisAboutItsCentre)
         { { 0, 0, 600, 100 }, 1, { 250, 0, 350, 100 } },
         { { 0, 0, 400, 400 }, 0.001, { 200, 0, 201, 400 } }, // the new side stays at least 1 px
         { { 550, 0, 600, 600 }, 0.5, { 550, 250, 600, 350 } },
+        { { 0, 0, 101, 100 }, 1, { 0, 0, 100, 100 } }, // one pixel narrower, still from the left edge
     };
     for (const auto& c : cases)
         EXPECT_EQ(snap_to_ratio(c.box, c.ratio, { 600, 600 }), c.snapped) << c.box;

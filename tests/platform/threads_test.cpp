@@ -36,6 +36,28 @@ TEST(Threads, ThreadsRunTheirBodyUnderOneLockAndAreJoined)
     kl_mutex_free(nullptr);
 }
 
+// The PDF reader's bands try a busy lock a while before they wait on it: a try takes a free lock and
+// leaves one another thread holds.
+TEST(Threads, ATryTakesAFreeLockAndLeavesAHeldOne)
+{
+    kl_mutex* lock = kl_mutex_new();
+    ASSERT_NE(lock, nullptr);
+    const auto try_elsewhere = [lock] { return std::async(std::launch::async, [lock] {
+        const int took = kl_mutex_trylock(lock);
+        if (took)
+            kl_mutex_unlock(lock);
+        return took;
+    }).get(); };
+    kl_mutex_lock(lock);
+    EXPECT_EQ(try_elsewhere(), 0) << "held by this thread";
+    kl_mutex_unlock(lock);
+    EXPECT_EQ(try_elsewhere(), 1) << "free";
+    ASSERT_EQ(kl_mutex_trylock(lock), 1);
+    EXPECT_EQ(try_elsewhere(), 0) << "taken by a try";
+    kl_mutex_unlock(lock);
+    kl_mutex_free(lock);
+}
+
 TEST(Threads, ADeadlineFiresOnceWhenItPassesAndNeverWhenEndedFirst)
 {
     struct Watched {
