@@ -214,9 +214,9 @@ TEST_F(EngineOnCups, AShellPrintThePrintSystemRefusesIsReportedAsFailedAndItsFil
     std::error_code ignored;
     fs::remove(fs::path(std::getenv("HOME")) / ".cups" / "lpoptions", ignored);
     ASSERT_EQ(*platform::default_printer(), std::nullopt);
-    const char* file_queue = print_server::env("KL_CUPS_FILE_QUEUE");
-    const int jobs_before = print_server::newest_job(file_queue).id;
-    config.set_printer(file_queue);
+    // A queue of this test's own: other programs of the suite print to the shared ones meanwhile.
+    const char* queue = configure_private_printer();
+    ASSERT_NE(queue, nullptr);
     open_plain_sheet();
     boxes->watched = button;
     print_small_page(host_with(false, std::chrono::hours(1)));
@@ -228,7 +228,7 @@ TEST_F(EngineOnCups, AShellPrintThePrintSystemRefusesIsReportedAsFailedAndItsFil
     EXPECT_EQ(boxes->shown[0].print_files, 0u) << "nothing will read the print file: it goes before the message";
     EXPECT_TRUE(win.exists()) << "the operator can try again";
     expect_button_given_back();
-    EXPECT_EQ(print_server::newest_job(file_queue).id, jobs_before);
+    EXPECT_EQ(print_server::newest_job(queue).id, 0) << "nothing reached the configured printer";
 }
 
 TEST_F(EngineOnCups, WithoutAPrivateFolderAShellPrintSaysWhichFolderAndWhyWhileAPrintJobAndAPdfSaveStillWork)
