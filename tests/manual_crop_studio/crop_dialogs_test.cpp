@@ -127,6 +127,9 @@ TEST_F(CropDialogs, ThePasswordPromptHandsOverExactlyWhatWasTypedOrNothing)
         ASSERT_NE(prompt, nullptr);
         tk::Toplevel window = prompt->window();
         EXPECT_FALSE(find_by_text(window, "Enter password to unlock:\ncard.pdf").empty());
+        pump();
+        // The operator types straight away: the entry is the widget the prompt gives its focus to.
+        EXPECT_EQ(tk::call_text({ "focus", "-lastfor", window.path() }), entry_of(window).path()) << c.leave_by;
         type_into(entry_of(window), c.typed);
         const std::string how = c.leave_by;
         if (how == "Return" || how == "Escape")
@@ -140,6 +143,12 @@ TEST_F(CropDialogs, ThePasswordPromptHandsOverExactlyWhatWasTypedOrNothing)
         ASSERT_TRUE(answered) << c.leave_by;
         EXPECT_EQ(*answered, c.answer) << c.leave_by;
     }
+}
+
+// The prompt stands at the screen's centre, not its parent's: 1920 / 2 - 220 and 1080 / 2 - 115.
+TEST(CropDialogPlacement, ThePasswordPromptIsCentredOnTheScreen)
+{
+    EXPECT_EQ(password_dialog_position(1920, 1080), (tk::ScreenPoint { 740, 425 }));
 }
 
 TEST_F(CropDialogs, AnEmptyPasswordIsRequiredAndAPromptGoneWithItsParentAnswersNothing)
