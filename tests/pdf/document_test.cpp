@@ -411,7 +411,7 @@ TEST(BandedRender, APageDrawnInBandsEqualsThePageDrawnWhole)
         const char* name;
         double scale;
         int tolerance; // the largest difference allowed in one channel
-        bool edges_drawn; // every band edge runs through drawn pixels
+        bool rows_drawn; // every row but the margins' holds drawn pixels, so that any band edge cuts through them
     };
     const Case cases[] = {
         { "text.pdf", 2.0, 0, true },
@@ -446,16 +446,12 @@ TEST(BandedRender, APageDrawnInBandsEqualsThePageDrawnWhole)
                     ++differing;
                 }
             EXPECT_EQ(differing, 0u) << "first at row " << first / 3 / width << ", column " << first / 3 % width;
-            if (!c.edges_drawn)
-                continue;
-            // The bands' edges, with the rows split as the renderer splits them, cut through drawn pixels.
-            const int rows = (height + threads - 1) / threads;
-            for (int edge = rows; edge < height; edge += rows) {
-                const unsigned char* above = &whole[std::size_t(edge - 1) * width * 3];
-                const unsigned char* below = &whole[std::size_t(edge) * width * 3];
-                EXPECT_TRUE(std::any_of(above, above + width * 3, [](unsigned char v) { return v != 255; })
-                    && std::any_of(below, below + width * 3, [](unsigned char v) { return v != 255; }))
-                    << "nothing drawn across the edge at row " << edge;
+        }
+        for (int row = height / 20; c.rows_drawn && row < height - height / 20; ++row) {
+            const unsigned char* line = &whole[std::size_t(row) * width * 3];
+            if (std::all_of(line, line + width * 3, [](unsigned char v) { return v == 255; })) {
+                ADD_FAILURE() << c.name << " at scale " << c.scale << ": nothing drawn in row " << row;
+                break;
             }
         }
         kl_pdf_close(handle);
