@@ -903,15 +903,22 @@ struct band {
     kl_thread *thread; /* when it is drawn on a thread of its own */
     int text_in_part;  /* one of several bands: draws only the glyphs that meet its rows */
     /* Its draw device, once made (the other bands read it to find their own), and the device's own text
-     * callbacks, which the band's stand in front of. */
+     * callbacks, which the band's stand in front of. (A clip by stroked text, which PDF pages do not
+     * make, is left to the device whole.) */
     fz_device *device;
     void (*fill_text)(fz_context *, fz_device *, const fz_text *, fz_matrix, fz_colorspace *, const float *, float,
                       fz_color_params);
     void (*stroke_text)(fz_context *, fz_device *, const fz_text *, const fz_stroke_state *, fz_matrix,
                         fz_colorspace *, const float *, float, fz_color_params);
     void (*clip_text)(fz_context *, fz_device *, const fz_text *, fz_matrix, fz_rect);
-    void (*clip_stroke_text)(fz_context *, fz_device *, const fz_text *, const fz_stroke_state *, fz_matrix, fz_rect);
 };
+
+static unsigned long glyphs_handed;
+
+unsigned long kl_pdf_band_glyphs(void)
+{
+    return __atomic_load_n(&glyphs_handed, __ATOMIC_RELAXED);
+}
 
 /* A text object of a page's display list holds whole paragraphs, often a whole column, and a band draws
  * all of it, clipped to its rows: every glyph is looked up in MuPDF's glyph cache (under its lock) by every
@@ -1005,6 +1012,18 @@ static fz_rect band_box(const struct band *band)
     return fz_make_rect(0, (float)band->top, (float)band->width, (float)band->bottom);
 }
 
+/* What `band` hands its device of `text`: a part of it, or NULL for the whole; counted. */
+static fz_text *band_part(fz_context *ctx, const struct band *band, const fz_text *text, fz_matrix ctm,
+                          float stroke_width)
+{
+    fz_text *part = band->text_in_part ? text_meeting(ctx, text, ctm, band_box(band), stroke_width) : NULL;
+    unsigned long glyphs = 0;
+    for (const fz_text_span *span = (part ? part : text)->head; span; span = span->next)
+        glyphs += (unsigned long)span->len;
+    __atomic_add_fetch(&glyphs_handed, glyphs, __ATOMIC_RELAXED);
+    return part;
+}
+
 /* The widest a stroke of `stroke` under `ctm` reaches past the outline, in pixels. */
 static float stroke_reach(const fz_stroke_state *stroke, fz_matrix ctm)
 {
@@ -1020,7 +1039,7 @@ static void band_fill_text(fz_context *ctx, fz_device *device, const fz_text *te
     struct band *band = band_of(ctx, device);
     if (!band)
         fz_throw(ctx, FZ_ERROR_GENERIC, "a band drew text with a device it did not make");
-    fz_text *part = text_meeting(ctx, text, ctm, band_box(band), 0);
+    fz_text *part = band_part(ctx, band, text, ctm, 0);
     fz_try(ctx) {
         band->fill_text(ctx, device, part ? part : text, ctm, colorspace, color, alpha, params);
     }
@@ -1039,7 +1058,7 @@ static void band_stroke_text(fz_context *ctx, fz_device *device, const fz_text *
     struct band *band = band_of(ctx, device);
     if (!band)
         fz_throw(ctx, FZ_ERROR_GENERIC, "a band drew text with a device it did not make");
-    fz_text *part = text_meeting(ctx, text, ctm, band_box(band), stroke_reach(stroke, ctm));
+    fz_text *part = band_part(ctx, band, text, ctm, stroke_reach(stroke, ctm));
     fz_try(ctx) {
         band->stroke_text(ctx, device, part ? part : text, stroke, ctm, colorspace, color, alpha, params);
     }
@@ -1056,27 +1075,9 @@ static void band_clip_text(fz_context *ctx, fz_device *device, const fz_text *te
     struct band *band = band_of(ctx, device);
     if (!band)
         fz_throw(ctx, FZ_ERROR_GENERIC, "a band drew text with a device it did not make");
-    fz_text *part = text_meeting(ctx, text, ctm, band_box(band), 0);
+    fz_text *part = band_part(ctx, band, text, ctm, 0);
     fz_try(ctx) {
         band->clip_text(ctx, device, part ? part : text, ctm, scissor);
-    }
-    fz_always(ctx) {
-        fz_drop_text(ctx, part);
-    }
-    fz_catch(ctx) {
-        fz_rethrow(ctx);
-    }
-}
-
-static void band_clip_stroke_text(fz_context *ctx, fz_device *device, const fz_text *text,
-                                  const fz_stroke_state *stroke, fz_matrix ctm, fz_rect scissor)
-{
-    struct band *band = band_of(ctx, device);
-    if (!band)
-        fz_throw(ctx, FZ_ERROR_GENERIC, "a band drew text with a device it did not make");
-    fz_text *part = text_meeting(ctx, text, ctm, band_box(band), stroke_reach(stroke, ctm));
-    fz_try(ctx) {
-        band->clip_stroke_text(ctx, device, part ? part : text, stroke, ctm, scissor);
     }
     fz_always(ctx) {
         fz_drop_text(ctx, part);
@@ -1101,17 +1102,13 @@ static void draw_band(void *arg)
                                                   band->rgb + (size_t)band->top * band->width * 3);
         fz_clear_pixmap_with_value(ctx, pixmap, 255);
         device = fz_new_draw_device(ctx, fz_identity, pixmap);
-        if (band->text_in_part) {
-            band->fill_text = device->fill_text;
-            band->stroke_text = device->stroke_text;
-            band->clip_text = device->clip_text;
-            band->clip_stroke_text = device->clip_stroke_text;
-            device->fill_text = band_fill_text;
-            device->stroke_text = band_stroke_text;
-            device->clip_text = band_clip_text;
-            device->clip_stroke_text = band_clip_stroke_text;
-            __atomic_store_n(&band->device, device, __ATOMIC_RELEASE);
-        }
+        band->fill_text = device->fill_text;
+        band->stroke_text = device->stroke_text;
+        band->clip_text = device->clip_text;
+        device->fill_text = band_fill_text;
+        device->stroke_text = band_stroke_text;
+        device->clip_text = band_clip_text;
+        __atomic_store_n(&band->device, device, __ATOMIC_RELEASE);
         fz_run_display_list(ctx, band->list, device, band->ctm, fz_rect_from_irect(box), band->cookie);
         fz_close_device(ctx, device);
     }

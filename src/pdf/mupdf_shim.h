@@ -77,6 +77,10 @@ void kl_pdf_close(kl_pdf *doc);
  * and benchmarks that count what opening a protected card costs. */
 unsigned long kl_pdf_password_hash_runs(void);
 
+/* How many glyphs this process's renders have handed to their bands' draw devices (the glyphs outside a
+ * band are not handed to it): for the tests and benchmarks that count what drawing a page in bands costs. */
+unsigned long kl_pdf_band_glyphs(void);
+
 #ifdef __cplusplus
 }
 #endif

@@ -383,13 +383,18 @@ TEST_F(DocumentTest, LockedDocumentIsNeverRendered)
 TEST(BandedRender, APageDrawnInBandsEqualsThePageDrawnWhole)
 {
     TempDir dir;
-    std::string content = "0 0 0.6 rg 0.8 0 0 RG 2.5 w 0 j 10 M BT /F1 30 Tf\n";
-    // Lines 23 points apart in a 30-point font overlap, so that every band edge runs through glyphs.
-    for (int line = 0; line < 36; ++line)
-        content += std::to_string(line % 3) + " Tr 1 0 0 1 " + std::to_string(12 + line % 4 * 7) + " " + std::to_string(822 - line * 23)
-            + " Tm (Band " + std::to_string(line) + " gjpqy WAVE 0123 Mj) Tj\n";
+    std::string content = "0 0 0.6 rg 0.8 0 0 RG 2.5 w 0 j 10 M\n";
+    // Lines 23 points apart in a 30-point font overlap, so that every band edge runs through glyphs; each
+    // way of drawing them (filled, stroked, both) is one text object over the height of the page, its lines
+    // moved to with Td.
+    for (int mode = 0; mode < 3; ++mode) {
+        content += "BT /F1 30 Tf " + std::to_string(mode) + " Tr 1 0 0 1 12 " + std::to_string(822 - mode * 23) + " Tm\n";
+        for (int line = mode; line < 36; line += 3)
+            content += (line == mode ? std::string() : std::to_string(line % 4 * 7 - (line - 3) % 4 * 7) + " -69 Td ") + "(Band "
+                + std::to_string(line) + " gjpqy WAVE 0123 Mj) Tj\n";
+        content += "ET\n";
+    }
     // Glyphs used as clips, filled and stroked, show through a page-wide fill.
-    content += "ET\n";
     for (int mode : { 7, 5 }) {
         content += "q BT /F1 40 Tf " + std::to_string(mode) + " Tr\n";
         for (int line = 0; line < 12; ++line)
@@ -398,7 +403,11 @@ TEST(BandedRender, APageDrawnInBandsEqualsThePageDrawnWhole)
         content += "ET 0 0.55 0.1 rg 0 0 595 842 re f Q\n";
     }
     content += "BT 0 Tr /F1 34 Tf 0.8660254 0.5 -0.5 0.8660254 180 60 Tm 0.2 0.2 0.2 rg (Turned across the bands gjq) Tj ET\n"
-               "BT 2 Tr /F1 190 Tf 1 0 0 1 60 330 Tm 0.3 0.3 0.9 rg (Wg) Tj ET\n";
+               "BT 2 Tr /F1 190 Tf 1 0 0 1 60 330 Tm 0.3 0.3 0.9 rg (Wg) Tj ET\n"
+               // Lone glyphs far apart in one run of text: a band meets one of them only. (Small enough for the
+               // glyph cache: a glyph too large for it is filled as a path, whose curved edges MuPDF's scan
+               // conversion may shade a few levels apart when the path is clipped to a band.)
+               "BT 0 Tr /F1 40 Tf 1 0 0 1 520 760 Tm (g) Tj 0 -170 Td (j) Tj 0 -170 Td (g) Tj 0 -170 Td (q) Tj 0 -170 Td (y) Tj ET\n";
     Page page;
     page.media_box = { 0, 0, 595, 842 };
     page.extra_content = content;
@@ -411,15 +420,17 @@ TEST(BandedRender, APageDrawnInBandsEqualsThePageDrawnWhole)
         const char* name;
         double scale;
         int tolerance; // the largest difference allowed in one channel
+        unsigned long least_glyphs; // the characters its text shows, each drawn at least once
         bool rows_drawn; // every row but the margins' holds drawn pixels, so that any band edge cuts through them
     };
     const Case cases[] = {
-        { "text.pdf", 2.0, 0, true },
-        { "text.pdf", 3.3, 0, true },
-        { "text.pdf", 4.0, 0, true },
-        { "card.pdf", 2.0, 0, false },
-        { "card.pdf", 3.3, 1, false },
-        { "card.pdf", 4.0, 0, false },
+        { "text.pdf", 2.0, 0, 1150, true },
+        { "text.pdf", 3.3, 0, 1150, true },
+        { "text.pdf", 4.0, 0, 1150, true },
+        // 34 lines of more than 80 characters, and a few more lines.
+        { "card.pdf", 2.0, 0, 2800, false },
+        { "card.pdf", 3.3, 1, 2800, false },
+        { "card.pdf", 4.0, 0, 2800, false },
     };
     for (const Case& c : cases) {
         const std::string bytes = read_file(dir / c.name);
@@ -432,12 +443,21 @@ TEST(BandedRender, APageDrawnInBandsEqualsThePageDrawnWhole)
         const int width = static_cast<int>(std::ceil(595 * c.scale));
         const int height = static_cast<int>(std::ceil(842 * c.scale));
         std::vector<unsigned char> whole(std::size_t(width) * height * 3);
+        const unsigned long glyphs_before = kl_pdf_band_glyphs();
         ASSERT_EQ(kl_pdf_render(handle, 0, width, height, 1, 60000, whole.data(), message, sizeof message), KL_PDF_OK) << message;
+        const unsigned long whole_glyphs = kl_pdf_band_glyphs() - glyphs_before;
+        EXPECT_GE(whole_glyphs, c.least_glyphs) << c.name;
         for (int threads : { 2, 5, 8 }) {
             SCOPED_TRACE(std::string(c.name) + " at scale " + std::to_string(c.scale) + " in " + std::to_string(threads) + " bands");
             std::vector<unsigned char> banded(whole.size(), 7);
+            const unsigned long before = kl_pdf_band_glyphs();
             ASSERT_EQ(kl_pdf_render(handle, 0, width, height, threads, 60000, banded.data(), message, sizeof message), KL_PDF_OK)
                 << message;
+            // Each glyph goes to the band it lies in, and to a neighbour too when it lies near their edge: at most
+            // some 15 % of the page's glyphs for each edge, rather than every glyph to every band.
+            const unsigned long banded_glyphs = kl_pdf_band_glyphs() - before;
+            EXPECT_GE(banded_glyphs, whole_glyphs);
+            EXPECT_LE(banded_glyphs, whole_glyphs + whole_glyphs * 15 / 100 * (threads - 1));
             std::size_t differing = 0;
             std::size_t first = whole.size();
             for (std::size_t i = 0; i < whole.size(); ++i)
