@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <sstream>
 #include <system_error>
 
 namespace {
@@ -26,6 +27,16 @@ tk::Entry entry_of(const tk::Widget& window)
         if (widget.widget_class() == "Entry")
             return widget.as<tk::Entry>();
     return {};
+}
+
+// The widgets packed in `holder`, in their packing order.
+std::vector<tk::Widget> packed(const tk::Widget& holder)
+{
+    std::vector<tk::Widget> found;
+    std::istringstream paths(tk::call_text({ "pack", "slaves", holder.path() }));
+    for (std::string path; paths >> path;)
+        found.emplace_back(path);
+    return found;
 }
 
 imaging::Image face(int width = 300, int height = 360)
@@ -120,12 +131,19 @@ TEST_F(CropDialogs, ThePasswordPromptHandsOverExactlyWhatWasTypedOrNothing)
         { "secret", "Escape", std::nullopt },
         { "secret", "close", std::nullopt },
     };
+    // Whatever the entry still holds when the prompt goes, read at the moment its window is destroyed.
+    tk::call({ "proc", "kl_read_entry", "args",
+        "if {[winfo exists $::kl_entry]} { incr ::kl_entry_reads; if {[$::kl_entry get] ne {}} { lappend ::kl_entry_left [$::kl_entry get] } }" });
+    tk::call({ "trace", "add", "execution", "destroy", "enter", "kl_read_entry" });
     for (const Case& c : cases) {
         std::optional<std::optional<std::string>> answered;
         auto* prompt = tk::open_window<PasswordDialog>(host(), "/home/op/Downloads/card.pdf",
             [&](std::optional<std::string> password) { answered = password; });
         ASSERT_NE(prompt, nullptr);
         tk::Toplevel window = prompt->window();
+        tk::call({ "set", "::kl_entry", entry_of(window).path() });
+        tk::call({ "set", "::kl_entry_left", "" });
+        tk::call({ "set", "::kl_entry_reads", 0 });
         EXPECT_FALSE(find_by_text(window, "Enter password to unlock:\ncard.pdf").empty());
         pump();
         // The operator types straight away: the entry is the widget the prompt gives its focus to.
@@ -142,13 +160,60 @@ TEST_F(CropDialogs, ThePasswordPromptHandsOverExactlyWhatWasTypedOrNothing)
         EXPECT_FALSE(window.exists()) << c.leave_by;
         ASSERT_TRUE(answered) << c.leave_by;
         EXPECT_EQ(*answered, c.answer) << c.leave_by;
+        EXPECT_EQ(tk::call_text({ "set", "::kl_entry_reads" }), "1") << c.leave_by;
+        EXPECT_EQ(tk::call_text({ "set", "::kl_entry_left" }), "") << c.leave_by << ": the typed password stays in no widget";
     }
+    tk::call({ "trace", "remove", "execution", "destroy", "enter", "kl_read_entry" });
 }
 
 // The prompt stands at the screen's centre, not its parent's: 1920 / 2 - 220 and 1080 / 2 - 115.
 TEST(CropDialogPlacement, ThePasswordPromptIsCentredOnTheScreen)
 {
     EXPECT_EQ(password_dialog_position(1920, 1080), (tk::ScreenPoint { 740, 425 }));
+}
+
+// The prompt as designed: dark panel, white heading, the file name in grey under the prompt, a masked
+// entry on the darker preview colour, Cancel then Unlock side by side; every font, colour and gap.
+TEST_F(CropDialogs, ThePasswordPromptLooksAsDesigned)
+{
+    auto* prompt = tk::open_window<PasswordDialog>(host(), "/srv/scans/card.pdf", [](std::optional<std::string>) {});
+    ASSERT_NE(prompt, nullptr);
+    const tk::Toplevel window = prompt->window();
+    pump();
+    EXPECT_EQ(window.cget("-bg"), "#172235");
+    EXPECT_EQ(tk::call_text({ "wm", "title", window.path() }), "Security Check");
+    // 440 × 230 at the screen's centre (1366 / 2 - 220, 768 / 2 - 115), its size fixed, over its parent.
+    ASSERT_EQ(window.screen_width(), 1366);
+    ASSERT_EQ(window.screen_height(), 768);
+    EXPECT_EQ(tk::call_text({ "wm", "geometry", window.path() }), "440x230+463+269");
+    EXPECT_EQ(tk::call_text({ "wm", "resizable", window.path() }), "0 0");
+    EXPECT_EQ(tk::call_text({ "wm", "transient", window.path() }), host().path());
+    EXPECT_EQ(tk::grab_current().path(), window.path());
+    const std::vector<tk::Widget> rows = packed(window);
+    ASSERT_EQ(rows.size(), 4u);
+    expect_look(rows[0], "heading", { { "-text", "🔐 Protected Document" }, { "-font", "14 bold" }, { "-fg", "#f8fafc" }, { "-bg", "#172235" } },
+        { { "-side", "top" }, { "-padx", "24" }, { "-pady", "18 5" } });
+    expect_look(rows[1], "prompt",
+        { { "-text", "Enter password to unlock:\ncard.pdf" }, { "-font", "9 normal" }, { "-fg", "#94a3b8" }, { "-bg", "#172235" }, { "-justify", "center" } },
+        { { "-side", "top" }, { "-padx", "24" }, { "-pady", "8" } });
+    expect_look(rows[2], "entry",
+        { { "-show", "•" }, { "-width", "34" }, { "-font", "11 normal" }, { "-fg", "#f8fafc" }, { "-bg", "#0f172a" }, { "-insertbackground", "#f8fafc" },
+            { "-relief", "flat" } },
+        { { "-side", "top" }, { "-padx", "24" }, { "-pady", "6" }, { "-ipady", "7" } });
+    EXPECT_EQ(rows[2].path(), entry_of(window).path());
+    expect_look(rows[3], "button row", { { "-bg", "#172235" } }, { { "-side", "top" }, { "-anchor", "center" }, { "-padx", "0" }, { "-pady", "16" } });
+    const std::vector<tk::Widget> buttons = packed(rows[3]);
+    ASSERT_EQ(buttons.size(), 2u);
+    const struct {
+        const char* text;
+        const char* background;
+    } expected[] = { { "Cancel", "#475569" }, { "Unlock", "#2563eb" } };
+    for (std::size_t i = 0; i < buttons.size(); ++i)
+        expect_look(buttons[i], expected[i].text,
+            { { "-text", expected[i].text }, { "-font", "9 bold" }, { "-fg", "#f8fafc" }, { "-bg", expected[i].background }, { "-relief", "flat" },
+                { "-cursor", "hand2" }, { "-padx", "16" }, { "-pady", "8" } },
+            { { "-side", "left" }, { "-padx", "4" }, { "-pady", "0" } });
+    window.destroy();
 }
 
 TEST_F(CropDialogs, AnEmptyPasswordIsRequiredAndAPromptGoneWithItsParentAnswersNothing)
@@ -216,6 +281,64 @@ TEST_F(CropDialogs, EveryNextStepButtonGivesItsOwnAnswerAndTheCloseBoxGivesDone)
     pump();
     save_screenshot(front->window(), "manual_crop_next_step_front");
     front->window().destroy();
+}
+
+// Each stage's dialog as designed, from fixed texts and colours: a green heading, a white line, then its
+// answers top to bottom, each stretched across the dialog less 28 px a side.
+TEST_F(CropDialogs, EachNextStepDialogLooksAsDesigned)
+{
+    struct Option {
+        const char* text;
+        const char* background;
+        const char* foreground;
+    };
+    const Option back { "🟩  Extract Back Side", "#10b981", "#f8fafc" };
+    const Option photo { "🟨  Extract / Enhance Photo", "#f59e0b", "#111827" };
+    const Option recrop { "🔄  Re-crop This Side", "#475569", "#f8fafc" };
+    const Option review { "✓  Review Final Output", "#2563eb", "#f8fafc" };
+    const struct {
+        CropMode stage;
+        int height;
+        const char* top;
+        const char* heading;
+        const char* line;
+        std::vector<Option> options;
+    } stages[] = {
+        { CropMode::Front, 385, "191", "✓ Front Side Captured", "Choose your next step.", { back, photo, recrop, review } },
+        { CropMode::Back, 350, "209", "✓ Back Side Captured", "Both sides ready. Process photo if needed.", { photo, recrop, review } },
+        { CropMode::Photo, 350, "209", "✓ Photo Optimization Complete", "Proceed to final review and queueing.",
+            { { "🔄  Re-crop Photo", "#475569", "#f8fafc" }, review } },
+    };
+    for (const auto& s : stages) {
+        SCOPED_TRACE(s.heading);
+        auto* dialog = tk::open_window<NextStepDialog>(host(), s.stage, [](NextStep) {});
+        ASSERT_NE(dialog, nullptr);
+        const tk::Toplevel window = dialog->window();
+        pump();
+        ASSERT_EQ(window.screen_width(), 1366);
+        ASSERT_EQ(window.screen_height(), 768);
+        EXPECT_EQ(window.cget("-bg"), "#172235");
+        EXPECT_EQ(tk::call_text({ "wm", "title", window.path() }), "Workflow Options");
+        // 500 wide at the screen's centre: 1366 / 2 - 250, and 768 / 2 less half its height, truncated.
+        EXPECT_EQ(tk::call_text({ "wm", "geometry", window.path() }), "500x" + std::to_string(s.height) + "+433+" + s.top);
+        EXPECT_EQ(tk::grab_current().path(), window.path());
+        const std::vector<tk::Widget> rows = packed(window);
+        ASSERT_EQ(rows.size(), 3u);
+        expect_look(rows[0], "heading", { { "-text", s.heading }, { "-font", "15 bold" }, { "-fg", "#10b981" }, { "-bg", "#172235" } },
+            { { "-side", "top" }, { "-padx", "0" }, { "-pady", "20 5" } });
+        expect_look(rows[1], "line", { { "-text", s.line }, { "-font", "10 normal" }, { "-fg", "#f8fafc" }, { "-bg", "#172235" } },
+            { { "-side", "top" }, { "-padx", "0" }, { "-pady", "0 14" } });
+        expect_look(rows[2], "answers", { { "-bg", "#172235" } }, { { "-side", "top" }, { "-fill", "x" }, { "-padx", "28" }, { "-pady", "0" } });
+        const std::vector<tk::Widget> buttons = packed(rows[2]);
+        ASSERT_EQ(buttons.size(), s.options.size());
+        for (std::size_t i = 0; i < buttons.size(); ++i)
+            expect_look(buttons[i], s.options[i].text,
+                { { "-text", s.options[i].text }, { "-font", "10 bold" }, { "-fg", s.options[i].foreground }, { "-bg", s.options[i].background },
+                    { "-relief", "flat" }, { "-cursor", "hand2" }, { "-pady", "8" } },
+                { { "-side", "top" }, { "-fill", "x" }, { "-padx", "0" }, { "-pady", "4" } });
+        window.destroy();
+        pump();
+    }
 }
 
 // Tk 8.6 can crash in "focus -force" after several focused dialogs have come and gone in one process
