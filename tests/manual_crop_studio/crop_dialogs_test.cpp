@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <sstream>
+#include <stdexcept>
 #include <system_error>
 
 namespace {
@@ -108,6 +109,12 @@ Difference difference(const imaging::Image& a, const imaging::Image& b, int tole
         d.over += delta > tolerance;
     }
     return d;
+}
+
+std::string describe_text(const tk::Widget& widget)
+{
+    auto text = tk::try_call({ widget.path(), "cget", "-text" });
+    return widget.widget_class() + " " + (text.ok() ? *text : std::string());
 }
 
 bool same(const imaging::Image& a, const imaging::Image& b)
@@ -392,6 +399,10 @@ TEST_F(Enhancer, ApplyRunsTheChainOnTheFullPhotoInItsWorkerAndHandsItOverOnce)
     press(window, "✓ APPLY SETTINGS");
     EXPECT_TRUE(enhancer->working());
     EXPECT_FALSE(find_by_text(window, "ENCODING...").empty());
+    // Nothing but the close box takes input while the worker runs.
+    for (const tk::Widget& widget : descendants(window))
+        if (widget.widget_class() == "Button" || widget.widget_class() == "TScale")
+            EXPECT_EQ(widget.cget("-state"), "disabled") << describe_text(widget);
     press(window, "ENCODING..."); // a second Apply while the first runs does nothing
     enhancer->apply(); // nor does a call past the disabled button
     EXPECT_EQ(workers, 1);
@@ -493,6 +504,7 @@ TEST_F(Enhancer, AFailureOrAWorkerThatCannotStartSaysSoAndLeavesEveryControlUsab
         PhotoEnhancer::StartWorker start;
     } cases[] = {
         { [](const imaging::Image&, const PhotoSettings&) -> util::Result<imaging::Image> { return util::Error { "broken" }; }, {} },
+        { [](const imaging::Image&, const PhotoSettings&) -> util::Result<imaging::Image> { throw std::runtime_error("out of memory"); }, {} },
         { enhance_photo, [](std::function<void()>) -> std::jthread { throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again)); } },
     };
     for (Case& c : cases) {
@@ -511,6 +523,84 @@ TEST_F(Enhancer, AFailureOrAWorkerThatCannotStartSaysSoAndLeavesEveryControlUsab
         pump();
     }
     EXPECT_TRUE(m_received.empty());
+}
+
+// The size of a w × h picture fitted into a box, its proportions kept: the limiting side takes the
+// box's size, the other the nearest whole number (halves to even).
+imaging::Size fitted(int w, int h, int box_w, int box_h)
+{
+    if (static_cast<long>(w) * box_h >= static_cast<long>(h) * box_w)
+        return { box_w, static_cast<int>(std::nearbyint(static_cast<double>(h) * box_w / w)) };
+    return { static_cast<int>(std::nearbyint(static_cast<double>(w) * box_h / h)), box_h };
+}
+
+// Slider moves and resizes redraw once, after they stop; a redraw after a resize fits the new view.
+TEST_F(Enhancer, ASliderDragOrAResizeRedrawsOnceAfterItStops)
+{
+    PhotoEnhancer* enhancer = open(face(300, 380));
+    ASSERT_NE(enhancer, nullptr);
+    tk::Toplevel window = enhancer->window();
+    pump_for(200);
+    auto redraws_after = [&](int count) {
+        for (int i = 0; i < 200 && enhancer->refresh_count() <= count; ++i)
+            pump_for(10);
+        pump_for(300); // a second redraw, if any, would be due by now
+        return enhancer->refresh_count() - count;
+    };
+    tk::Widget slider;
+    for (const tk::Widget& widget : descendants(window))
+        if (widget.widget_class() == "TScale" && slider.empty())
+            slider = widget;
+    ASSERT_FALSE(slider.empty());
+    int before = enhancer->refresh_count();
+    for (double value : { 1.05, 1.1, 1.15, 1.2 }) // a drag: the scale's command for each step
+        tk::call({ slider.path(), "set", value });
+    EXPECT_EQ(redraws_after(before), 1) << "one redraw for the whole drag";
+
+    before = enhancer->refresh_count();
+    window.geometry("1000x700");
+    EXPECT_EQ(redraws_after(before), 1) << "one redraw for the resize";
+    const tk::Label& view = enhancer->view();
+    const imaging::Image shown = photo_pixels(view.cget("-image"));
+    const imaging::Size wanted = fitted(300, 380, std::max(120, view.width() - 24), std::max(120, view.height() - 24));
+    EXPECT_EQ(shown.width(), wanted.width);
+    EXPECT_EQ(shown.height(), wanted.height);
+    EXPECT_GT(wanted.height, 500) << "the window grew";
+}
+
+// A view under 40 px across or down draws nothing, and is tried again until it is large enough.
+TEST_F(Enhancer, AViewUnder40PxDrawsNothingUntilItGrows)
+{
+    // The view is the window less 314 px across (the body's padding 2 × 14, the 250-px controls and
+    // their 12-px gap, its own padding 2 × 12) and less 108 down (the 56-px header, 2 × 14, 2 × 12).
+    struct Case {
+        const char* what;
+        int width, height;       // the window, with a view of 39 px one way
+        int grown_width, grown_height; // one more pixel: a view of 40
+    } cases[] = {
+        { "narrow", 314 + 39, 600, 314 + 40, 600 },
+        { "low", 700, 108 + 39, 700, 108 + 40 },
+    };
+    for (const Case& c : cases) {
+        auto* enhancer = tk::open_window<PhotoEnhancer>(host(), face(), [](imaging::Image) {});
+        ASSERT_NE(enhancer, nullptr);
+        tk::Toplevel window = enhancer->window();
+        tk::call({ "wm", "minsize", window.path(), 1, 1 });
+        window.geometry(std::to_string(c.width) + "x" + std::to_string(c.height));
+        tk::update();
+        const tk::Label& view = enhancer->view();
+        ASSERT_EQ(std::min(view.width(), view.height()), 39) << c.what << ": " << view.width() << " x " << view.height();
+        pump_for(400);
+        EXPECT_EQ(enhancer->refresh_count(), 0) << c.what;
+        EXPECT_EQ(view.cget("-text"), "Loading preview...") << c.what;
+        window.geometry(std::to_string(c.grown_width) + "x" + std::to_string(c.grown_height));
+        for (int i = 0; i < 200 && enhancer->refresh_count() == 0; ++i)
+            pump_for(10);
+        EXPECT_GE(enhancer->refresh_count(), 1) << c.what;
+        EXPECT_FALSE(view.cget("-image").empty()) << c.what;
+        window.destroy();
+        pump();
+    }
 }
 
 TEST_F(Enhancer, ApplyHandsBackTheResultFittedToEachBoxItWasAskedFor)

@@ -95,6 +95,7 @@ struct Outline {
     std::vector<double> coords;
     std::string colour;
     std::string dash;
+    std::string width;
 };
 
 std::vector<Outline> outlines(const tk::Canvas& canvas)
@@ -110,6 +111,7 @@ std::vector<Outline> outlines(const tk::Canvas& canvas)
             outline.coords.push_back(value);
         outline.colour = tk::call_text({ canvas.path(), "itemcget", id, "-outline" });
         outline.dash = tk::call_text({ canvas.path(), "itemcget", id, "-dash" });
+        outline.width = tk::call_text({ canvas.path(), "itemcget", id, "-width" });
         found.push_back(outline);
     }
     return found;
@@ -198,7 +200,9 @@ TEST_F(ManualCropView, TheBandFollowsTheDragAndClearingOrANewDocumentLeavesNoOld
     ASSERT_EQ(band.size(), 1u) << "the band shows while the button is held";
     EXPECT_EQ(band[0].colour, "#10b981");
     EXPECT_EQ(band[0].dash, "7 4");
+    EXPECT_EQ(band[0].width, "3.0");
     EXPECT_NEAR(band[0].coords[2], static_cast<int>((x0 + x1) / 2), 1.0);
+    press(studio->window(), "FIT"); // the page drawn again mid-drag, as a refit after a resize does
     studio->set_mode(CropMode::Photo); // the radio buttons moved mid-drag
     mouse(studio->canvas(), "<B1-Motion>", x1, y1);
     band = outlines(studio->canvas());
@@ -214,6 +218,7 @@ TEST_F(ManualCropView, TheBandFollowsTheDragAndClearingOrANewDocumentLeavesNoOld
     band = outlines(studio->canvas());
     ASSERT_EQ(band.size(), 1u) << "only the saved outline stays";
     EXPECT_EQ(band[0].dash, "");
+    EXPECT_EQ(band[0].width, "3.0");
 
     press(studio->window(), "↩ Clear Selection");
     EXPECT_TRUE(outlines(studio->canvas()).empty()) << "the cleared crop's outline goes";
