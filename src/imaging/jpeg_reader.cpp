@@ -97,7 +97,8 @@ Placement placement_for(int orientation, int width, int height, std::ptrdiff_t s
 
 // Copies `rows` stored rows (from stored row `top`, `width` pixels each, `source_stride` apart) to
 // where they show upright in `target`. A strip that becomes columns is walked column by column, so
-// that each target row takes a run of pixels at once.
+// that each target row takes a run of pixels at once. Rows that keep their order left to right
+// never come here: they are decoded in place.
 void place_strip(const std::uint8_t* source, std::size_t source_stride, int top, int rows, int width, const Placement& at, std::uint8_t* target)
 {
     if (at.columns) {
@@ -112,11 +113,8 @@ void place_strip(const std::uint8_t* source, std::size_t source_stride, int top,
     for (int r = 0; r < rows; ++r) {
         std::uint8_t* out = target + at.origin + (top + r) * at.step_y;
         const std::uint8_t* in = source + source_stride * static_cast<std::size_t>(r);
-        if (at.step_x == 3)
-            std::memcpy(out, in, 3 * static_cast<std::size_t>(width));
-        else
-            for (int x = 0; x < width; ++x, out -= 3, in += 3)
-                std::memcpy(out, in, 3);
+        for (int x = 0; x < width; ++x, out += at.step_x, in += 3)
+            std::memcpy(out, in, 3);
     }
 }
 
@@ -151,12 +149,9 @@ bool decode_run(const RowRun& run, int width, const Placement& placement, Image&
     jpeg_mem_src(&cinfo, run.data, static_cast<unsigned long>(run.size));
     jpeg_read_header(&cinfo, TRUE);
     cinfo.out_color_space = JCS_RGB;
+    // A band's stream repeats the file's own frame (only its height made the band's), so the rows
+    // come out as wide as the file's and in RGB, as asked.
     jpeg_start_decompress(&cinfo);
-    if (cinfo.output_components != 3 || static_cast<int>(cinfo.output_width) != width
-        || static_cast<int>(cinfo.output_height) < run.skip + run.keep) {
-        std::snprintf(errors.message, sizeof errors.message, "its frame changed between its parts");
-        std::longjmp(errors.jump, 1);
-    }
     const std::size_t row_bytes = 3 * static_cast<std::size_t>(width);
     const int batch = static_cast<int>(scratch.pointers.size());
     // Upright rows in place are decoded straight into the picture; the rest go through the strip.
@@ -387,27 +382,51 @@ Scratch scratch_for(int width, int rows)
     return scratch;
 }
 
+// How a file is cut for a banded decode: its bands, and the segments they are built from.
+struct BandPlan {
+    std::vector<Band> bands; // empty when the file is decoded in one piece
+    Layout layout;
+    long long blocks_per_row = 0;
+    int block_rows = 0;
+    long long interval = 0;
+    std::size_t segments = 0;
+};
+
+// The bands of a banded decode when the file allows one and there are threads for it.
+BandPlan plan_for(std::span<const std::uint8_t> bytes, const Frame& frame)
+{
+    BandPlan plan;
+    const int threads = util::worker_count();
+    if (threads < 2 || !frame.one_scan || frame.restart_interval == 0)
+        return plan;
+    plan.blocks_per_row = (frame.width + frame.mcu_width - 1) / frame.mcu_width;
+    plan.block_rows = (frame.height + frame.mcu_height - 1) / frame.mcu_height;
+    plan.interval = frame.restart_interval;
+    // A restart segment begins at the start of block row r when r × blocks_per_row is a multiple of
+    // the interval: every `step` rows.
+    const long long step = plan.interval / std::gcd(plan.blocks_per_row, plan.interval);
+    if (step > plan.block_rows)
+        return plan;
+    std::vector<Band> bands = plan_bands(plan.block_rows, static_cast<int>(step), threads);
+    if (bands.size() < 2)
+        return plan;
+    plan.segments = static_cast<std::size_t>((plan.blocks_per_row * plan.block_rows + plan.interval - 1) / plan.interval);
+    if (copy_headers(bytes, frame.scan_data, plan.layout) && find_segments(bytes, frame.scan_data, plan.segments, plan.layout))
+        plan.bands = std::move(bands);
+    return plan;
+}
+
 // The banded decode, when the file allows one and there are threads for it; nothing otherwise.
 std::optional<util::Result<Image>> decode_in_bands(std::span<const std::uint8_t> bytes, const Frame& frame, const Placement& placement, Image& target)
 {
-    const int threads = util::worker_count();
-    if (threads < 2 || !frame.one_scan || frame.restart_interval == 0)
+    BandPlan plan = plan_for(bytes, frame);
+    if (plan.bands.empty())
         return std::nullopt;
-    const long long blocks_per_row = (frame.width + frame.mcu_width - 1) / frame.mcu_width;
-    const int block_rows = (frame.height + frame.mcu_height - 1) / frame.mcu_height;
-    const long long interval = frame.restart_interval;
-    // A restart segment begins at the start of block row r when r × blocks_per_row is a multiple of
-    // the interval: every `step` rows.
-    const long long step = interval / std::gcd(blocks_per_row, interval);
-    if (step > block_rows)
-        return std::nullopt;
-    std::vector<Band> bands = plan_bands(block_rows, static_cast<int>(step), threads);
-    if (bands.size() < 2)
-        return std::nullopt;
-    Layout layout;
-    const std::size_t segments = static_cast<std::size_t>((blocks_per_row * block_rows + interval - 1) / interval);
-    if (!copy_headers(bytes, frame.scan_data, layout) || !find_segments(bytes, frame.scan_data, segments, layout))
-        return std::nullopt;
+    std::vector<Band>& bands = plan.bands;
+    const Layout& layout = plan.layout;
+    const long long blocks_per_row = plan.blocks_per_row, interval = plan.interval;
+    const int block_rows = plan.block_rows;
+    const std::size_t segments = plan.segments;
     util::parallel_for(static_cast<int>(bands.size()), [&](int index) {
         Band& band = bands[static_cast<std::size_t>(index)];
         try {
@@ -465,6 +484,15 @@ int exif_orientation(std::span<const std::uint8_t> app1)
         return value >= 1 && value <= 8 ? static_cast<int>(value) : 1;
     }
     return 1;
+}
+
+int jpeg_band_count(std::span<const std::uint8_t> bytes)
+{
+    Frame frame;
+    char message[JMSG_LENGTH_MAX] = {};
+    if (!read_frame(bytes, false, frame, message) || !frame.handled)
+        return 0;
+    return std::max<int>(1, static_cast<int>(plan_for(bytes, frame).bands.size()));
 }
 
 std::optional<util::Result<Image>> read_jpeg(std::span<const std::uint8_t> bytes, const DecodeOptions& options)

@@ -24,6 +24,12 @@ namespace imaging::detail {
 // a file that would show grey or smeared blocks is never an image.
 std::optional<util::Result<Image>> read_jpeg(std::span<const std::uint8_t> bytes, const DecodeOptions& options);
 
+// The number of bands read_jpeg decodes `bytes` in: 1 for one piece (no restart markers at whole
+// rows of blocks, a progressive file, a picture too short to share, a single worker thread, restart
+// markers missing or out of turn), 0 when it leaves the file to the general loader or cannot read its
+// header. The bands themselves are judged only by decoding them.
+int jpeg_band_count(std::span<const std::uint8_t> bytes);
+
 // The EXIF orientation (1 to 8) that an APP1 "Exif" segment's payload (from its "Exif\0\0"
 // signature on) states in its first directory; 1 when it states none or cannot be read.
 int exif_orientation(std::span<const std::uint8_t> app1);

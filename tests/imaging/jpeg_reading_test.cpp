@@ -3,7 +3,9 @@
 // orientation, the picture must be exactly the one vips' own loader shows once turned upright (the
 // reference here), and a file damaged or cut inside any band is refused.
 #include "imaging/codec.hpp"
+#include "imaging/jpeg_reader.hpp"
 #include "imaging_fixtures.hpp"
+#include "util/worker_pool.hpp"
 
 #include <csetjmp>
 #include <cstdio>
@@ -31,6 +33,7 @@ struct Encoding {
     unsigned restart_blocks = 0; // a restart marker every so many blocks (MCUs), or
     int restart_rows = 0;        // every so many rows of blocks
     bool progressive = false;
+    bool in_bands = false; // read in bands where there are threads for it
 };
 
 // Noise on gradients, different in every channel and every pixel, so that chroma smoothed from the
@@ -128,20 +131,24 @@ TEST(JpegReading, EveryLayoutAndOrientationShowsThePixelsOfOneWholeDecode)
 {
     const Encoding encodings[] = {
         // Odd sizes: the last row and column of blocks are partly outside the picture.
-        { "4:2:0, a restart every row", 1203, 997, 2, 2, false, 0, 1 },
+        { .what = "4:2:0, a restart every row", .width = 1203, .height = 997, .luma_h = 2, .luma_v = 2, .restart_rows = 1, .in_bands = true },
         // 100 blocks a row: a segment starts at a row's start only every 7 rows.
-        { "4:2:0, a restart every 7 blocks", 1600, 1200, 2, 2, false, 7 },
-        { "4:2:0, a restart every 250 blocks", 1600, 1200, 2, 2, false, 250 }, // every 5 rows
-        { "4:2:0, a restart every 3 rows", 1000, 1500, 2, 2, false, 0, 3 },
-        { "4:2:2, a restart every row", 1203, 997, 2, 1, false, 0, 1 },
-        { "4:4:4, a restart every row", 803, 611, 1, 1, false, 0, 1 },
-        { "4:4:0, a restart every row", 803, 611, 1, 2, false, 0, 1 },
-        { "grey, a restart every row", 1203, 997, 1, 1, true, 0, 1 },
-        { "4:2:0 without restarts", 1203, 997, 2, 2 },
-        { "progressive", 1203, 997, 2, 2, false, 0, 0, true },
-        { "too short for bands", 1600, 40, 2, 2, false, 0, 1 },
-        { "narrower than a block", 5, 700, 2, 2, false, 0, 1 },
+        { .what = "4:2:0, a restart every 7 blocks", .width = 1600, .height = 1200, .luma_h = 2, .luma_v = 2, .restart_blocks = 7, .in_bands = true },
+        { .what = "4:2:0, a restart every 250 blocks", .width = 1600, .height = 1200, .luma_h = 2, .luma_v = 2, .restart_blocks = 250, .in_bands = true },
+        { .what = "4:2:0, a restart every 3 rows", .width = 1000, .height = 1500, .luma_h = 2, .luma_v = 2, .restart_rows = 3, .in_bands = true },
+        { .what = "4:2:2, a restart every row", .width = 1203, .height = 997, .luma_h = 2, .luma_v = 1, .restart_rows = 1, .in_bands = true },
+        { .what = "4:4:4, a restart every row", .width = 803, .height = 611, .luma_h = 1, .luma_v = 1, .restart_rows = 1, .in_bands = true },
+        { .what = "4:4:0, a restart every row", .width = 803, .height = 611, .luma_h = 1, .luma_v = 2, .restart_rows = 1, .in_bands = true },
+        { .what = "grey, a restart every row", .width = 1203, .height = 997, .luma_h = 1, .luma_v = 1, .grey = true, .restart_rows = 1, .in_bands = true },
+        { .what = "narrower than a block", .width = 5, .height = 700, .luma_h = 2, .luma_v = 2, .restart_rows = 1, .in_bands = true },
+        // Read in one piece.
+        { .what = "4:2:0 without restarts", .width = 1203, .height = 997, .luma_h = 2, .luma_v = 2 },
+        { .what = "progressive", .width = 1203, .height = 997, .luma_h = 2, .luma_v = 2, .restart_rows = 1, .progressive = true },
+        { .what = "too short for bands", .width = 1600, .height = 40, .luma_h = 2, .luma_v = 2, .restart_rows = 1 },
+        // 99 blocks a row and a restart every 100 blocks: only every 100th row starts a segment.
+        { .what = "segments across rows", .width = 1584, .height = 1200, .luma_h = 2, .luma_v = 2, .restart_blocks = 100 },
     };
+    const bool threads = util::worker_count() > 1;
     for (const Encoding& how : encodings) {
         const Image photo = noisy_photo(how.width, how.height, how.grey);
         const bool first = &how == &encodings[0];
@@ -149,6 +156,11 @@ TEST(JpegReading, EveryLayoutAndOrientationShowsThePixelsOfOneWholeDecode)
             if (!first && orientation != 1 && orientation != 6 && orientation != 3)
                 continue; // every orientation on one layout; the others upright, half and quarter turned
             const Bytes jpeg = encode(photo, how, orientation);
+            if (orientation == 1) {
+                const int bands = detail::jpeg_band_count(jpeg);
+                EXPECT_EQ(bands > 1, how.in_bands && threads) << how.what << ": " << bands << " bands";
+                EXPECT_GE(bands, 1) << how.what << ": read by libjpeg here";
+            }
             const Image expected = reference(jpeg);
             util::Result<Image> decoded = decode(jpeg);
             ASSERT_TRUE(decoded.ok()) << how.what << ", orientation " << orientation << ": " << decoded.message();
@@ -224,19 +236,23 @@ TEST(JpegReading, AFileDamagedInAnyBandIsRefused)
     struct Case {
         const char* what;
         Bytes bytes;
+        bool in_bands; // its restart markers still look whole: the band with the damage refuses it
     };
     const Case cases[] = {
-        { "a late segment half gone", edited([&](Bytes& b) { b.erase(b.begin() + static_cast<long>((late + markers[61]) / 2), b.begin() + static_cast<long>(markers[61])); }) },
-        { "bytes added before an early restart", edited([&](Bytes& b) { b.insert(b.begin() + static_cast<long>(early), { 0x12, 0x34, 0x56 }); }) },
-        { "a restart out of turn", edited([&](Bytes& b) { b[late + 1] = static_cast<std::uint8_t>(0xD0 + (b[late + 1] - 0xD0 + 3) % 8); }) },
-        { "a restart missing", edited([&](Bytes& b) { b.erase(b.begin() + static_cast<long>(late), b.begin() + static_cast<long>(late) + 2); }) },
-        { "an end marker in the middle", edited([&](Bytes& b) { b[late + 1] = 0xD9; }) },
-        { "cut, its end marker kept", edited([&](Bytes& b) { b.resize(late); b.insert(b.end(), { 0xFF, 0xD9 }); }) },
-        { "cut in the last segment", edited([&](Bytes& b) { b.resize(b.size() - 40); }) },
-        { "the end marker lost", edited([&](Bytes& b) { b.resize(b.size() - 2); }) },
+        { "a late segment half gone", edited([&](Bytes& b) { b.erase(b.begin() + static_cast<long>((late + markers[61]) / 2), b.begin() + static_cast<long>(markers[61])); }), true },
+        { "bytes added before an early restart", edited([&](Bytes& b) { b.insert(b.begin() + static_cast<long>(early), { 0x12, 0x34, 0x56 }); }), true },
+        { "a restart out of turn", edited([&](Bytes& b) { b[late + 1] = static_cast<std::uint8_t>(0xD0 + (b[late + 1] - 0xD0 + 3) % 8); }), false },
+        { "a restart missing", edited([&](Bytes& b) { b.erase(b.begin() + static_cast<long>(late), b.begin() + static_cast<long>(late) + 2); }), false },
+        { "an end marker in the middle", edited([&](Bytes& b) { b[late + 1] = 0xD9; }), false },
+        { "cut, its end marker kept", edited([&](Bytes& b) { b.resize(late); b.insert(b.end(), { 0xFF, 0xD9 }); }), false },
+        { "cut in the last segment", edited([&](Bytes& b) { b.resize(b.size() - 40); }), false },
+        { "the end marker lost", edited([&](Bytes& b) { b.resize(b.size() - 2); }), false },
     };
     ASSERT_TRUE(decode(good).ok());
+    const bool threads = util::worker_count() > 1;
+    EXPECT_EQ(detail::jpeg_band_count(good) > 1, threads);
     for (const Case& c : cases) {
+        EXPECT_EQ(detail::jpeg_band_count(c.bytes) > 1, c.in_bands && threads) << c.what;
         const std::string path = output_dir() + "/damaged-band.jpg";
         write_file(path, c.bytes);
         for (int run = 0; run < 3; ++run) {
