@@ -141,12 +141,37 @@ private:
         const int top = r * m_shrink_y;
         for (int k = 0; k < m_shrink_y; ++k)
             add_row(m_source.row(std::min(top + k, m_source.height() - 1)) + m_first_byte, sums.data(), sums.size());
+        // Blocks wholly inside the source first, without a clamp on every read, three channels at
+        // a time where the picture has three: a passport photo's reduction spent a fifth of its
+        // time here.
+        const int whole = std::min(m_columns, m_source_columns / m_shrink_x);
+        if (m_channels == 3)
+            whole_blocks<3>(sums.data(), whole, out);
+        else
+            whole_blocks<0>(sums.data(), whole, out);
+        out += static_cast<std::size_t>(whole) * m_channels;
         const int last = m_source_columns - 1;
-        for (int c = 0; c < m_columns; ++c)
+        for (int c = whole; c < m_columns; ++c)
             for (int channel = 0; channel < m_channels; ++channel) {
                 std::uint64_t total = m_half;
                 for (int j = 0; j < m_shrink_x; ++j)
                     total += sums[static_cast<std::size_t>(std::min(c * m_shrink_x + j, last)) * m_channels + channel];
+                *out++ = static_cast<std::uint8_t>((total * m_reciprocal) >> 52);
+            }
+    }
+
+    // The rounded means of the first `blocks` blocks of a row's column sums; CHANNELS is the
+    // picture's channel count when fixed at compile time, 0 for any.
+    template <int CHANNELS, class Sum>
+    void whole_blocks(const Sum* sums, int blocks, std::uint8_t* out) const
+    {
+        const int channels = CHANNELS ? CHANNELS : m_channels;
+        const std::size_t step = static_cast<std::size_t>(m_shrink_x) * channels;
+        for (int c = 0; c < blocks; ++c, sums += step)
+            for (int channel = 0; channel < channels; ++channel) {
+                std::uint64_t total = m_half;
+                for (int j = 0; j < m_shrink_x; ++j)
+                    total += sums[static_cast<std::size_t>(j) * channels + channel];
                 *out++ = static_cast<std::uint8_t>((total * m_reciprocal) >> 52);
             }
     }
