@@ -244,6 +244,10 @@ TEST(Lanczos, APartIsExactlyThatPartOfTheWholeResult)
         { "5.9 times, a long strip", { 3001, 257 }, Mode::L, { 508, 43 } },
         { "enlarged across, reduced down", { 90, 600 }, Mode::RGB, { 301, 77 } },
         { "enlarged", { 157, 211 }, Mode::RGBA, { 628, 844 } },
+        // Right after the case above on the same thread, parts of the same columns (the thin one at
+        // 5) of another enlargement: each with its own taps, not the last ones computed.
+        { "enlarged 2.09 times, as a card side", { 253, 160 }, Mode::RGB, { 528, 328 } },
+        { "enlarged 2.09 times, wider", { 301, 160 }, Mode::RGB, { 628, 328 } },
     };
     for (const Case& c : cases) {
         const Image image = page_like(c.image.width, c.image.height, c.mode);
