@@ -57,11 +57,11 @@ pdf::Document open_card(const std::filesystem::path& file)
     return std::move(*document);
 }
 
-// User + system time of this process's threads (RUSAGE_SELF) or of its waited-for children, ms.
-double cpu_ms(int who)
+// The user + system time of this process's children that have been waited for, ms.
+double children_cpu_ms()
 {
     rusage usage {};
-    getrusage(who, &usage);
+    getrusage(RUSAGE_CHILDREN, &usage);
     return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
 }
 
@@ -76,11 +76,11 @@ Timing pdftoppm_ms(const std::filesystem::path& file, const std::filesystem::pat
     std::vector<double> cpu;
     for (int run_index = 0; run_index < RUNS; ++run_index) {
         auto start = Clock::now();
-        const double cpu_start = cpu_ms(RUSAGE_CHILDREN);
+        const double cpu_start = children_cpu_ms();
         auto child = testing_support::run_child({ "pdftoppm", "-r", std::to_string(dpi), "-f", "1", "-l", "1", "-upw",
             PASSWORD, file.string(), out.string() });
         times.push_back(child.exit_code == 0 ? elapsed_ms(start) : NAN);
-        cpu.push_back(child.exit_code == 0 ? cpu_ms(RUSAGE_CHILDREN) - cpu_start : NAN);
+        cpu.push_back(child.exit_code == 0 ? children_cpu_ms() - cpu_start : NAN);
     }
     return { bench::median(times), bench::median(cpu) };
 }
@@ -133,11 +133,11 @@ int main(int argc, char** argv)
         int height = 0;
         for (int run_index = 0; run_index < RUNS; ++run_index) {
             auto began = Clock::now();
-            const double cpu_start = cpu_ms(RUSAGE_SELF);
+            const double cpu_start = bench::process_cpu_ms();
             pdf::Document document = open_card(dir / "card.pdf");
             auto image = document.render(0, scale);
             totals.push_back(elapsed_ms(began));
-            cpu.push_back(cpu_ms(RUSAGE_SELF) - cpu_start);
+            cpu.push_back(bench::process_cpu_ms() - cpu_start);
             if (!image) {
                 std::fprintf(stderr, "render failed: %s\n", image.message().c_str());
                 return 1;
