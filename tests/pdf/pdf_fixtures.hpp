@@ -467,8 +467,10 @@ inline void encrypt(const std::filesystem::path& in, const std::filesystem::path
 inline bool make_card_like_pdf(const std::filesystem::path& folder, const std::filesystem::path& out)
 {
     write_file(folder / "card-like.ps", card_like_postscript());
-    return run({ "gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite", "-dEmbedAllFonts=true",
-               "-sOutputFile=" + util::utf8_of(out), util::utf8_of(folder / "card-like.ps") }) == 0;
+    // The output goes as a word of its own (-o), so that under wine it is handed over in its Unix form.
+    return run({ "gs", "-q", "-dSAFER", "-sDEVICE=pdfwrite", "-dEmbedAllFonts=true", "-o", util::utf8_of(out),
+               util::utf8_of(folder / "card-like.ps") }) == 0
+        && std::filesystem::exists(out);
 }
 
 // A private folder, created exclusively, removed with everything in it.
