@@ -8,6 +8,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <type_traits>
 #include <unistd.h>
 #include <vector>
@@ -21,6 +22,16 @@ inline double median(std::vector<double> values)
     return values.empty() ? -1 : values[values.size() / 2];
 }
 
+// The CPU time the process has used so far, every thread's user and system time, in milliseconds.
+// Beside a wall-clock figure it tells the work from the wait: on a machine that others load, the
+// wall clock counts the time this process waited for a core, the CPU time does not.
+inline double process_cpu_ms()
+{
+    timespec now {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
 // The median time of `repeats` runs of `operation`, in milliseconds.
 inline double median_ms(int repeats, const std::function<void()>& operation)
 {
@@ -31,6 +42,24 @@ inline double median_ms(int repeats, const std::function<void()>& operation)
         times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     return median(std::move(times));
+}
+
+// The medians of `repeats` runs of `operation`: wall time and CPU time of every thread, milliseconds.
+struct WallAndCpu {
+    double wall_ms = -1;
+    double cpu_ms = -1;
+};
+inline WallAndCpu median_wall_and_cpu(int repeats, const std::function<void()>& operation)
+{
+    std::vector<double> wall, cpu;
+    for (int i = 0; i < repeats; ++i) {
+        auto start = std::chrono::steady_clock::now();
+        double cpu_start = process_cpu_ms();
+        operation();
+        cpu.push_back(process_cpu_ms() - cpu_start);
+        wall.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    return { median(std::move(wall)), median(std::move(cpu)) };
 }
 
 // Runs `body` in a child process and returns what it measured, with the child's peak memory in
