@@ -141,6 +141,11 @@ TEST_F(AyushmanWorkspaceTest, AProtectedA4PageIsUnlockedAndCutAcrossItsTop)
     ASSERT_FALSE(dialog.empty());
     EXPECT_FALSE(find_by_text(dialog, "Enter password to process the PDF locally").empty());
     EXPECT_EQ(find_by_text(dialog, "Unlock Document").cget("-bg"), "#8b5cf6");
+    // 380 x 230, centred on the 1366 x 768 test screen; its heading 15 px from the top.
+    EXPECT_EQ(tk::call_text({ "wm", "geometry", dialog.path() }), "380x230+493+269");
+    tk::Widget heading = find_by_text(dialog, "Protected Document");
+    ASSERT_FALSE(heading.empty());
+    EXPECT_EQ(tk::call_text({ "dict", "get", tk::call_text({ "pack", "info", heading.path() }), "-pady" }), "15 5");
     for (int attempt = 0; attempt < 2; ++attempt) {
         unlock_document_with("RAVI1991");
         ASSERT_FALSE(security_dialog().empty());

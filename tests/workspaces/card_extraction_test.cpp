@@ -153,6 +153,8 @@ TEST(PhotoBox, NarrowsToTheInkWithAMarginThatNeverLeavesTheRoughBox)
         // The child front: rough box (57, 205, 433, 666).
         { &BAL_AADHAAR_WORKSPACE, 1446, 1026, Box { 10, 20, 300, 400 }, 90, { 65, 223, 359, 607 } },
         { &BAL_AADHAAR_WORKSPACE, 1446, 1026, Box { 1, 0, 375, 460 }, 90, { 57, 205, 433, 666 } },
+        { &BAL_AADHAAR_WORKSPACE, 1446, 1026, Box { 10, 20, 300, 400 }, 240, { 57, 205, 433, 666 } }, // 240 is paper
+        { &BAL_AADHAAR_WORKSPACE, 1446, 1026, Box { 10, 20, 300, 400 }, 239, { 65, 223, 359, 607 } }, // 239 is ink
     };
     for (const Case& c : cases) {
         imaging::Image front = front_with_ink(c.w, c.h, c.spec->photo, c.ink, c.grey);
@@ -209,9 +211,15 @@ TEST(TextSharpening, EachWorkspaceSharpensByItsOwnFactors)
         imaging::Image (*sharpen)(const imaging::Image&);
         double sharpness, contrast;
     };
+    // The child workspace sharpens every card it cuts by the factors of its table.
+    imaging::Image (*child_card)(const imaging::Image&) = [](const imaging::Image& side) {
+        const kestrolane::TextSharpening& factors = *BAL_AADHAAR_WORKSPACE.sharpening;
+        return kestrolane::enhance_document_text(side, factors.sharpness, factors.contrast);
+    };
     const Case cases[] = {
         { "A card", &kestrolane::UIDWorkspace::enhance_document_text, 2.5, 1.15 },
         { "MahaID", &kestrolane::MahaIDWorkspace::enhance_document_text, 2.0, 1.08 },
+        { "child A card", child_card, 2.0, 1.08 },
     };
     for (const Case& c : cases) {
         const auto got = bytes(c.sharpen(page));

@@ -397,6 +397,36 @@ TEST_F(CardWorkspaceTest, MissingServicesAreReportedOnlyWhenUsed)
     }
 }
 
+TEST_F(CardWorkspaceTest, AnEnhancerThatCannotOpenIsReportedByTheAadhaarWorkspaceAloneAndTheFrontStays)
+{
+    for (bool child : { false, true }) {
+        SCOPED_TRACE(child ? "child" : "Aadhaar");
+        CardServices services;
+        services.face_enhancer = [](const tk::Widget&, const imaging::Image&, imaging::Size, CardServices::ApplyFace) {
+            throw std::runtime_error("no window for it");
+        };
+        CardWorkspace& workspace = child ? static_cast<CardWorkspace&>(open<kestrolane::BalAadhaarWorkspace>(services))
+                                         : open<kestrolane::UIDWorkspace>(services);
+        upload(workspace, file("a.pdf", CardFile::Plain));
+        ASSERT_NE(workspace.img_front_raw(), nullptr);
+        const imaging::Image before = workspace.img_front_raw()->copy();
+        dialogs().clear();
+        press(workspace.window(), "✨ HD Photo / Color Fix");
+        if (child) {
+            EXPECT_TRUE(messages().empty()) << messages()[0].text;
+        } else {
+            ASSERT_EQ(messages().size(), 1u);
+            EXPECT_EQ(messages()[0].kind, DialogKind::Error);
+            EXPECT_EQ(messages()[0].title, "Error");
+            EXPECT_EQ(messages()[0].text, "Could not launch Enhancer:\nno window for it");
+        }
+        EXPECT_EQ(std::vector<std::uint8_t>(workspace.img_front_raw()->data(), workspace.img_front_raw()->data() + before.byte_size()),
+            std::vector<std::uint8_t>(before.data(), before.data() + before.byte_size()));
+        m_frame.destroy();
+        pump();
+    }
+}
+
 TEST_F(CardWorkspaceTest, TheQueueTakesCopiesUpToFivePairs)
 {
     CardWorkspace& workspace = open();
@@ -451,6 +481,14 @@ TEST_F(CardWorkspaceTest, SpareCropBoxHelperReadsTheFileBesideTheProgram)
 {
     auto& workspace = open<kestrolane::UIDWorkspace>();
     EXPECT_EQ(workspace.coords_file().filename(), "crop_coordinates.json");
+    // Beside the program, whatever the current folder: here the test program is that program.
+    const std::filesystem::path folder = workspace.coords_file().parent_path();
+    EXPECT_TRUE(folder.is_absolute()) << folder;
+    bool beside_this_program = false;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ignored))
+        beside_this_program = beside_this_program || entry.path().stem() == "workspaces_tests";
+    EXPECT_TRUE(beside_this_program) << folder;
     EXPECT_EQ(workspace.get_crop_box(), kestrolane::read_crop_boxes(workspace.coords_file()));
 }
 

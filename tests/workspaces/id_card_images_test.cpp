@@ -47,19 +47,22 @@ TEST(IdCardImages, RoughBoxesOfAPageFollowTheTables)
 
 TEST(IdCardImages, TightCardIsTheInkBoxLessTheInsetAtTheThreshold)
 {
+    // PAN cards count up to 240 as ink, Voter ID cards up to 245; both give up 2 pixels a side.
     struct Case {
-        int ink_at_most;
+        const CardWorkspaceSpec* spec;
         int level; // of the block drawn on white paper
         bool is_ink;
     };
-    const Case cases[] = { { 240, 240, true }, { 240, 241, false }, { 245, 245, true }, { 245, 246, false } };
+    const Case cases[] = { { &PAN_CARD_WORKSPACE, 240, true }, { &PAN_CARD_WORKSPACE, 241, false }, { &VOTER_WORKSPACE, 245, true },
+        { &VOTER_WORKSPACE, 246, false } };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.ink_at_most) + " / " + std::to_string(c.level));
+        SCOPED_TRACE(std::string(c.spec->card_type) + " / " + std::to_string(c.level));
+        ASSERT_TRUE(c.spec->tightening);
         imaging::Image region = grey_image(400, 300, 255);
         imaging::paste(region, grey_image(300, 200, c.level), 40, 30);
         // A dark mark just inside the inset shows where the cut starts.
         imaging::paste(region, grey_image(1, 1, 0), 42, 32);
-        auto card = tight_card(region, c.ink_at_most, 2);
+        auto card = tight_card(region, c.spec->tightening->ink_at_most, c.spec->tightening->inset);
         if (c.is_ink) {
             ASSERT_TRUE(card.ok()) << card.message();
             EXPECT_EQ(card->width(), 296);

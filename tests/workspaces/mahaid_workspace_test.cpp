@@ -364,6 +364,38 @@ TEST_F(MahaIdWorkspaceTest, EachFailureIsReportedInItsOwnWords)
     EXPECT_TRUE(shows_person(*second.img_front_raw(), card_fixtures::PERSON_A));
 }
 
+TEST_F(MahaIdWorkspaceTest, ABlankPageOfTwoIsNamedAndTheCardShownBeforeStays)
+{
+    MahaIDWorkspace& workspace = open();
+    upload(workspace, file("first.pdf", mahaid_pdf(Shape::OnePage)));
+    ASSERT_NE(workspace.img_front_raw(), nullptr);
+    const int shown_width = workspace.img_front_raw()->width();
+    struct Case {
+        int blank_page; // 1 or 2
+        const char* text;
+    };
+    const Case cases[] = {
+        { 1, "PDF Extraction failed:\nNo card was found on page 1. The file may be damaged or not fully downloaded." },
+        { 2, "PDF Extraction failed:\nNo card was found on page 2. The file may be damaged or not fully downloaded." },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.blank_page);
+        std::vector<pdf_fixtures::Page> pages(2, a4_page());
+        if (c.blank_page != 1)
+            add_front(pages[0], UPPER_CARD, card_fixtures::PERSON_B);
+        if (c.blank_page != 2)
+            add_back(pages[1], UPPER_CARD, card_fixtures::PERSON_B);
+        dialogs().clear();
+        upload(workspace, file("blank" + std::to_string(c.blank_page) + ".pdf", pdf_fixtures::build_pdf(pages)));
+        ASSERT_EQ(messages().size(), 1u);
+        EXPECT_EQ(messages()[0].title, "Error");
+        EXPECT_EQ(messages()[0].text, c.text);
+        ASSERT_NE(workspace.img_front_raw(), nullptr);
+        EXPECT_EQ(workspace.img_front_raw()->width(), shown_width);
+        EXPECT_TRUE(shows_person(*workspace.img_front_raw(), card_fixtures::PERSON_A));
+    }
+}
+
 // The road through the real main window: its sidebar button, the module's own services, the counter.
 using MahaIdRoad = MainWindowTest;
 

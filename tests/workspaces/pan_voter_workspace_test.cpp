@@ -201,7 +201,9 @@ TEST_F(IdCardWorkspaceTest, AProtectedCardIsUnlockedTightenedAndPreviewed)
         EXPECT_EQ(find_by_text(dialog, "Unlock Document").cget("-bg"), c.unlock_bg);
         // Centred on the 1366 x 768 test screen, under its heading.
         EXPECT_EQ(tk::call_text({ "wm", "geometry", dialog.path() }), "380x230+493+269");
-        EXPECT_FALSE(find_by_text(dialog, "Protected Document").empty());
+        tk::Widget heading = find_by_text(dialog, "Protected Document");
+        ASSERT_FALSE(heading.empty());
+        EXPECT_EQ(tk::call_text({ "dict", "get", tk::call_text({ "pack", "info", heading.path() }), "-pady" }), "15 5");
         unlock_with("RAVI1991", /*with_return_key=*/true);
         ASSERT_FALSE(security_dialog().empty());
         EXPECT_FALSE(find_by_text(security_dialog(), "❌ Incorrect Password").empty());
