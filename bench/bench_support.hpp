@@ -22,6 +22,16 @@ inline double median(std::vector<double> values)
     return values.empty() ? -1 : values[values.size() / 2];
 }
 
+// The CPU time the process has used so far, every thread's user and system time, in milliseconds.
+// Beside a wall-clock figure it tells the work from the wait: on a machine that others load, the
+// wall clock counts the time this process waited for a core, the CPU time does not.
+inline double process_cpu_ms()
+{
+    timespec now {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
 // The median time of `repeats` runs of `operation`, in milliseconds.
 inline double median_ms(int repeats, const std::function<void()>& operation)
 {
@@ -32,15 +42,6 @@ inline double median_ms(int repeats, const std::function<void()>& operation)
         times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     return median(std::move(times));
-}
-
-// The CPU time of every thread of the process so far (user + system), in milliseconds: beside a wall
-// time, the figure that a machine loaded by others moves little.
-inline double process_cpu_ms()
-{
-    timespec now {};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
 // The medians of `repeats` runs of `operation`: wall time and CPU time of every thread, milliseconds.

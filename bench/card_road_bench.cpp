@@ -8,7 +8,9 @@
 //             multi-card sheet's "🖨️ PRINT NOW" (a printer named "... PDF" is configured).
 // "Drawn on the screen": the window system has answered a request made after the drawing (a round trip
 // to the X server). The first card of the process is counted and shown on its own, as the operator's
-// first card after start-up; the medians are of all rounds, the first included.
+// first card after start-up; the medians are of all rounds, the first included. Beside each wall-clock
+// figure, the process's CPU time over the same stretch (every thread, user and system): on a shared
+// machine the wall clock also counts the waits for a core.
 // Goals (from the speed review): dialog <= 15 ms, previews <= 180 ms.
 // Needs DISPLAY (tests/support/test-services start gives one).
 // Usage: card_road_bench [repeats]
@@ -141,9 +143,10 @@ int main(int argc, char** argv)
     auto* workspace = tk::open_window<UIDWorkspace>(frame, tk::Toplevel::root_window(), owner.shared_print_queue(), [] {});
     tk::update();
 
-    std::vector<double> dialog_times, preview_times, queue_times;
+    std::vector<double> dialog_times, preview_times, queue_times, dialog_cpu, preview_cpu, queue_cpu;
     for (int i = 0; i < repeats; ++i) {
         auto start = std::chrono::steady_clock::now();
+        double cpu = bench::process_cpu_ms();
         invoke(workspace->window(), "📥 Upload PDF");
         tk::Widget dialog = find_text(tk::root(), "Protected Document").toplevel();
         if (dialog.empty()) {
@@ -152,12 +155,15 @@ int main(int argc, char** argv)
         }
         drawn_on_screen();
         dialog_times.push_back(since(start));
+        dialog_cpu.push_back(bench::process_cpu_ms() - cpu);
         tk::Widget entry = find_class(dialog, "TEntry");
         entry.call({ "insert", "0", PASSWORD });
         start = std::chrono::steady_clock::now();
+        cpu = bench::process_cpu_ms();
         invoke(dialog, "Unlock"); // what Return in the dialog does
         drawn_on_screen();
         preview_times.push_back(since(start));
+        preview_cpu.push_back(bench::process_cpu_ms() - cpu);
         if (!workspace->img_front_raw() || dialog.exists()) {
             std::fprintf(stderr, "the card did not open\n");
             return 1;
@@ -166,12 +172,14 @@ int main(int argc, char** argv)
         owner.shared_print_queue().clear();
         std::filesystem::remove(saved);
         start = std::chrono::steady_clock::now();
+        cpu = bench::process_cpu_ms();
         for (int added = 0; added < 5; ++added)
             invoke(workspace->window(), "➕ Add to Print Queue");
         auto* sheet = tk::open_window<A4PrintPreviewStudio>(owner.root(), owner, print_studio_host());
         tk::update_idletasks();
         invoke(sheet->window(), PRINT_NOW_TEXT);
         double queue_ms = since(start);
+        queue_cpu.push_back(bench::process_cpu_ms() - cpu);
         if (!std::filesystem::exists(saved) || owner.shared_print_queue().size() != 5) {
             std::fprintf(stderr, "the 5-card sheet was not saved\n");
             return 1;
@@ -182,10 +190,13 @@ int main(int argc, char** argv)
     getrusage(RUSAGE_SELF, &usage);
     std::printf("A4 card page by Ghostscript (embedded fonts, JPEG photo), AES-256, at scale 4; %u cores; %d rounds\n\n",
         std::thread::hardware_concurrency(), repeats);
-    std::printf("%-52s %9s %9s   %s\n", "case", "first ms", "median ms", "goal");
-    std::printf("%-52s %9.1f %9.1f   %s\n", "chosen file -> password dialog shown", dialog_times[0], bench::median(dialog_times), "<= 15 ms");
-    std::printf("%-52s %9.1f %9.1f   %s\n", "Return -> both previews shown", preview_times[0], bench::median(preview_times), "<= 180 ms");
-    std::printf("%-52s %9.1f %9.1f   %s\n", "5 x Add to Print Queue -> multi sheet -> PDF saved", queue_times[0], bench::median(queue_times), "< 1500 ms");
+    std::printf("%-52s %9s %9s %9s %9s   %s\n", "case", "first ms", "median ms", "first CPU", "med. CPU", "goal");
+    auto row = [](const char* name, const std::vector<double>& wall, const std::vector<double>& cpu, const char* goal) {
+        std::printf("%-52s %9.1f %9.1f %9.1f %9.1f   %s\n", name, wall[0], bench::median(wall), cpu[0], bench::median(cpu), goal);
+    };
+    row("chosen file -> password dialog shown", dialog_times, dialog_cpu, "<= 15 ms");
+    row("Return -> both previews shown", preview_times, preview_cpu, "<= 180 ms");
+    row("5 x Add to Print Queue -> multi sheet -> PDF saved", queue_times, queue_cpu, "< 1500 ms");
     std::printf("\npeak RSS %.0f MiB\n", usage.ru_maxrss / 1024.0);
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "bench_support.hpp"
 #include "imaging/geometry.hpp"
 #include "photo_enhancer/face_enhancement_chain.hpp"
+#include "platform/memory.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -112,6 +113,7 @@ Agreement compare(const Image& a, const Image& b)
 
 int main(int argc, char** argv)
 {
+    platform::return_large_blocks_to_system(); // as the program's start-up does: large blocks come fresh from the system
     int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 51;
     const bool reference = !(argc > 2 && std::string(argv[2]) == "--ours");
     char folder[] = "/tmp/kl-face-bench-XXXXXX";

@@ -4,7 +4,10 @@
 // Pillow composing the same page and saving it as PDF; the five-pair save also on 4 and 2 cores
 // (the process confined to them as taskset does), since a counter PC may have no more. Every case
 // runs in a process of its own, so each peak memory figure is that case's whole process, the sheet
-// included. "compose" is the page alone, measured in a process of its own.
+// included. "compose" is the page alone, measured in a process of its own. "CPU" is the process's CPU
+// time over the press (every thread, user and system; the median of the presses): on a machine that
+// others load, the wall clock also counts the waits for a core, and on 2 cores the press can take no
+// less than half of it.
 //
 // Needs DISPLAY (the sheet is a real window); the queue cases also need CUPS_SERVER and
 // KL_CUPS_FILE_QUEUE (tests/support/test-services start gives all three).
@@ -65,6 +68,7 @@ imaging::Image make_card(bool front)
 struct Figure {
     double ms = -1;
     double compose_ms = -1;
+    double cpu_ms = -1;
     long peak_kib = 0;
 };
 
@@ -122,7 +126,7 @@ Figure press_print_now(int pairs, const std::string& printer, bool printer_suppo
         tk::call({ "wm", "withdraw", "." });
         PrintHost host = print_studio_host();
         host.printer_support = printer_support;
-        std::vector<double> times;
+        std::vector<double> times, cpu_times;
         for (int i = 0; i <= repeats; ++i) { // the first press warms the libraries up
             auto* sheet = tk::open_window<A4PrintPreviewStudio>(tk::root(), SheetMode::Multi, make_pairs(pairs), DEFAULT_CARD_TYPE, host);
             tk::update();
@@ -130,16 +134,20 @@ Figure press_print_now(int pairs, const std::string& printer, bool printer_suppo
             tk::update();
             tk::Widget window = sheet->window();
             auto start = std::chrono::steady_clock::now();
+            double cpu_start = bench::process_cpu_ms();
             tk::call({ find_button(window, PRINT_NOW_TEXT).path(), "invoke" });
             double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            double cpu_ms = bench::process_cpu_ms() - cpu_start;
             if (window.exists()) {
                 std::fprintf(stderr, "the sheet stayed open: the job failed\n");
                 return Figure {};
             }
-            if (i > 0)
+            if (i > 0) {
                 times.push_back(ms);
+                cpu_times.push_back(cpu_ms);
+            }
         }
-        return Figure { bench::median(times), -1 };
+        return Figure { bench::median(times), -1, bench::median(cpu_times) };
     });
 }
 
@@ -196,8 +204,8 @@ void report(const std::string& name, Figure ours, Figure theirs, const char* goa
     char ratio[32] = "";
     if (ours.ms > 0 && theirs.ms > 0)
         std::snprintf(ratio, sizeof ratio, "%.1fx", theirs.ms / ours.ms);
-    std::printf("%-34s %9.1f %11.1f %11.1f %13.1f %8s %9.0f %11.0f   %s\n", name.c_str(), ours.compose_ms, ours.ms, theirs.compose_ms,
-        theirs.ms, ratio, ours.peak_kib / 1024.0, theirs.peak_kib / 1024.0, goal);
+    std::printf("%-34s %9.1f %11.1f %9.1f %11.1f %13.1f %8s %9.0f %11.0f   %s\n", name.c_str(), ours.compose_ms, ours.ms, ours.cpu_ms,
+        theirs.compose_ms, theirs.ms, ratio, ours.peak_kib / 1024.0, theirs.peak_kib / 1024.0, goal);
     std::fflush(stdout);
 }
 
@@ -228,7 +236,7 @@ int main(int argc, char** argv)
     std::printf("card sides %d x %d RGB; page 4960 x 7016; median of %d presses; peak = the process's maximum RSS; %d cores available\n",
         kCardWidth, kCardHeight, repeats, cores);
     std::printf("goal, 5 pairs -> A4 PDF, press -> file: <= 90 / 140 / 220 ms on 8 / 4 / 2 cores, >= 10x Pillow; peak <= 160 MiB\n\n");
-    std::printf("%-34s %9s %11s %11s %13s %8s %9s %11s   %s\n", "case", "compose", "press->out", "Pillow comp", "Pillow c+PDF",
+    std::printf("%-34s %9s %11s %9s %11s %13s %8s %9s %11s   %s\n", "case", "compose", "press->out", "CPU", "Pillow comp", "Pillow c+PDF",
         "speed-up", "ours MiB", "Pillow MiB", "goal");
     std::string pdf_out = std::string(folder) + "/pillow.pdf";
     for (int pairs : { 1, 5 }) {
@@ -239,8 +247,8 @@ int main(int argc, char** argv)
         report(std::to_string(pairs) + " pair(s), PDF, " + std::to_string(all) + " cores", ours, theirs,
             pairs == 5 ? "<= 90 ms, >= 10x Pillow, <= 160 MiB" : "");
         Figure pdf = pdf_only(pairs, std::string(folder) + "/alone.pdf", repeats, all);
-        std::printf("%-34s %9s %11.1f %11s %13s %8s %9.0f   (user CPU a save: %.1f ms)\n", "  its PDF alone, no window", "", pdf.ms, "", "", "",
-            pdf.peak_kib / 1024.0, pdf.compose_ms);
+        std::printf("%-34s %9s %11.1f %9s %11s %13s %8s %9.0f   (user CPU a save: %.1f ms)\n", "  its PDF alone, no window", "", pdf.ms, "", "", "",
+            "", pdf.peak_kib / 1024.0, pdf.compose_ms);
         const char* queue = std::getenv("KL_CUPS_FILE_QUEUE");
         if (queue && std::getenv("CUPS_SERVER"))
             report(std::to_string(pairs) + " pair(s), file-device queue", press_print_now(pairs, queue, true, folder, repeats, all), theirs, "");

@@ -127,7 +127,7 @@ constexpr std::uint8_t END_OF_IMAGE[] = { 0xFF, 0xD9 };
 
 // The height of the bands a drawn picture is encoded in: a few megabytes of a 600-dpi page's rows
 // per thread, and enough bands to keep every thread busy to the end.
-constexpr int DRAWN_BAND_ROWS = 256;
+constexpr int DRAWN_BAND_ROWS = BAND_ROWS;
 
 } // namespace
 
@@ -269,16 +269,23 @@ util::Result<EncodedJpeg> encode_jpeg_bands(const BandSource& source, const Jpeg
     const bool restarts = bands.size() > 1;
 
     // Each thread draws into one band image of its own, reused for every band it takes, so the
-    // memory is touched once per thread rather than once per band.
+    // memory is touched once per thread rather than once per band. The bands already keep every
+    // thread busy: a band's drawing stays on the thread that encodes it.
     std::atomic<std::size_t> next { 0 };
     int threads = std::min(util::worker_count(), static_cast<int>(bands.size()));
     util::parallel_for(threads, [&](int) {
+        util::OnThisThread own_band;
         Image buffer;
         for (std::size_t i = next++; i < bands.size(); i = next++) {
             Band& band = bands[i];
             try {
-                if (buffer.height() != band.count)
-                    buffer = Image::for_overwrite(source.width, band.count, source.mode);
+                if (buffer.height() != band.count) {
+                    if (source.buffers && !buffer.empty())
+                        source.buffers->give(std::move(buffer));
+                    buffer = source.buffers ? source.buffers->take(source.width, band.count, source.mode) : Image();
+                    if (buffer.empty())
+                        buffer = Image::for_overwrite(source.width, band.count, source.mode);
+                }
                 std::memset(buffer.data(), 255, buffer.byte_size());
                 if (util::Status drawn = source.draw(buffer, band.first); !drawn) {
                     band.drawing_error = drawn.message();
@@ -290,11 +297,45 @@ util::Result<EncodedJpeg> encode_jpeg_bands(const BandSource& source, const Jpeg
             }
             encode_band(buffer, 0, options, restarts, band);
         }
+        if (source.buffers && !buffer.empty())
+            source.buffers->give(std::move(buffer));
     });
     if (util::Status joined = join_bands(bands, encoded.m_parts->layouts, encoded.m_parts->header, source.height); !joined)
         return joined.error();
     return encoded;
 }
+
+} // namespace imaging::detail
+
+namespace imaging {
+
+void BandBuffers::give(Image band)
+{
+    std::lock_guard lock(m_mutex);
+    m_images.push_back(std::move(band));
+}
+
+Image BandBuffers::take(int width, int height, Mode mode)
+{
+    std::lock_guard lock(m_mutex);
+    auto fits = std::find_if(m_images.begin(), m_images.end(),
+        [&](const Image& image) { return image.width() == width && image.height() == height && image.mode() == mode; });
+    if (fits == m_images.end())
+        return Image();
+    Image taken = std::move(*fits);
+    m_images.erase(fits);
+    return taken;
+}
+
+std::size_t BandBuffers::size() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_images.size();
+}
+
+} // namespace imaging
+
+namespace imaging::detail {
 
 util::Result<std::vector<std::uint8_t>> write_jpeg(const Image& image, const JpegOptions& options)
 {

@@ -43,11 +43,39 @@ void turn_block_of(const std::uint8_t* in, std::size_t in_stride, int rows, int 
         }
 }
 
+// RGB pixels moved as four bytes, one load and one store where three bytes took two of each: the
+// fourth byte read is the next pixel's first, and the fourth written lands on the next pixel of the
+// same turned row, which a later step writes (rows and tiles go downwards). The last pixel of each
+// row (whose fourth byte may lie past the image) and the whole last row (whose fourth byte would
+// land on the next turned row's first pixel, written already) move as three bytes.
+void turn_block_rgb(const std::uint8_t* in, std::size_t in_stride, int rows, int cols, std::uint8_t* out, std::size_t out_stride)
+{
+    constexpr int TILE = 16;
+    for (int y0 = 0; y0 < rows; y0 += TILE)
+        for (int x0 = 0; x0 < cols; x0 += TILE) {
+            int y1 = std::min(rows, y0 + TILE), x1 = std::min(cols, x0 + TILE);
+            for (int y = y0; y < y1; ++y) {
+                const std::uint8_t* from = in + in_stride * y + static_cast<std::size_t>(x0) * 3;
+                std::uint8_t* to = out + static_cast<std::size_t>(y) * 3;
+                int x = x0;
+                if (y < rows - 1) {
+                    for (const int wide_end = std::min(x1, cols - 1); x < wide_end; ++x, from += 3) {
+                        std::uint32_t pixel;
+                        std::memcpy(&pixel, from, 4);
+                        std::memcpy(to + out_stride * x, &pixel, 4);
+                    }
+                }
+                for (; x < x1; ++x, from += 3)
+                    std::memcpy(to + out_stride * x, from, 3);
+            }
+        }
+}
+
 void turn_block(int channels, const std::uint8_t* in, std::size_t in_stride, int rows, int cols, std::uint8_t* out, std::size_t out_stride)
 {
     switch (channels) {
     case 1: turn_block_of<1>(in, in_stride, rows, cols, out, out_stride); break;
-    case 3: turn_block_of<3>(in, in_stride, rows, cols, out, out_stride); break;
+    case 3: turn_block_rgb(in, in_stride, rows, cols, out, out_stride); break;
     default: turn_block_of<4>(in, in_stride, rows, cols, out, out_stride); break;
     }
 }
@@ -177,6 +205,28 @@ void weighted_line(const std::uint8_t* base, std::size_t stride, const int* inde
     weighted_rows(in, weight, out, length);
 }
 
+// The taps across of a part `outputs` wide from `first_output`, of `length` input pixels at `scale`.
+// A page drawn in bands asks for the same columns of the same card sides at every band, and each
+// call computed them anew: two sines a tap, about a tenth of the page's drawing. Each thread keeps
+// the last few it computed; a part of other columns or another size computes its own.
+const LanczosTaps& taps_across(int length, double scale, int first_output, int outputs)
+{
+    struct Kept {
+        int length = 0, first_output = 0, outputs = 0;
+        double scale = 0;
+        LanczosTaps taps;
+    };
+    constexpr std::size_t KEPT = 4; // a card's front and back, and room for a second size
+    thread_local std::vector<Kept> kept;
+    for (Kept& entry : kept)
+        if (entry.length == length && entry.scale == scale && entry.first_output == first_output && entry.outputs == outputs)
+            return entry.taps;
+    if (kept.size() == KEPT)
+        kept.erase(kept.begin()); // the one computed longest ago
+    kept.push_back({ length, first_output, outputs, scale, lanczos_taps(length, scale, first_output, outputs) });
+    return kept.back().taps;
+}
+
 } // namespace
 
 bool enlarges(Size from, Size to) { return to.width >= from.width && to.height >= from.height; }
@@ -190,7 +240,7 @@ void enlarge_lanczos_part(const Image& source, Size size, Box part, Image& targe
 {
     int channels = source.channels();
     int in_w = source.width(), out_w = part.width(), out_h = part.height();
-    const LanczosTaps across = lanczos_taps(in_w, static_cast<double>(in_w) / size.width, part.left, out_w);
+    const LanczosTaps& across = taps_across(in_w, static_cast<double>(in_w) / size.width, part.left, out_w);
     const LanczosTaps down = lanczos_taps(source.height(), static_cast<double>(source.height()) / size.height, part.top, out_h);
     std::size_t line = static_cast<std::size_t>(out_w) * channels;
 

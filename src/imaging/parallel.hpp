@@ -15,10 +15,11 @@ namespace imaging::detail {
 inline constexpr std::size_t PARALLEL_BYTES = 256u << 10;
 
 // The number of shares parallel_rows makes of `rows` rows touching `bytes` bytes: 1 below
-// PARALLEL_BYTES, else one per worker thread, never fewer than 8 rows a share.
+// PARALLEL_BYTES or inside a util::OnThisThread scope, else one per worker thread, never fewer than
+// 8 rows a share.
 inline int row_shares(int rows, std::size_t bytes)
 {
-    int shares = bytes < PARALLEL_BYTES ? 1 : util::worker_count();
+    int shares = bytes < PARALLEL_BYTES || !util::work_is_spread() ? 1 : util::worker_count();
     return std::max(1, std::min(shares, rows / 8));
 }
 

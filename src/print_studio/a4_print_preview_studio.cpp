@@ -102,12 +102,16 @@ void A4Page::draw(imaging::Image& band, int first_row) const
         draw_dashed_line(band, line.x1, line.y1 - first_row, line.x2, line.y2 - first_row, CUT_DASH_PX, CUT_COLOR, CUT_LINE_WIDTH_PX);
 }
 
-imaging::BandSource A4Page::bands(std::shared_ptr<const A4Page> page)
+imaging::BandSource A4Page::bands(std::shared_ptr<const A4Page> page, std::shared_ptr<imaging::BandBuffers> buffers)
 {
-    return { .width = A4_W_PX, .height = A4_H_PX, .mode = imaging::Mode::RGB, .draw = [page](imaging::Image& band, int first_row) {
-                page->draw(band, first_row);
-                return util::Status();
-            } };
+    return { .width = A4_W_PX,
+        .height = A4_H_PX,
+        .mode = imaging::Mode::RGB,
+        .draw = [page](imaging::Image& band, int first_row) {
+            page->draw(band, first_row);
+            return util::Status();
+        },
+        .buffers = std::move(buffers) };
 }
 
 util::Result<imaging::Image> compose_a4_page(const PrintQueue& cards, SheetMode mode, std::string_view card_type, imaging::Image blank)
@@ -131,13 +135,14 @@ util::Result<imaging::Image> compose_a4_page(const PrintQueue& cards, SheetMode 
     return page;
 }
 
-util::Result<PrintPage> a4_print_page(const PrintQueue& cards, SheetMode mode, std::string_view card_type, imaging::Image blank)
+util::Result<PrintPage> a4_print_page(const PrintQueue& cards, SheetMode mode, std::string_view card_type, imaging::Image blank,
+    std::shared_ptr<imaging::BandBuffers> band_buffers)
 {
     util::Result<A4Page> layout = A4Page::lay_out(cards, mode, card_type);
     if (!layout)
         return layout.error();
     try {
-        return PrintPage(A4Page::bands(std::make_shared<const A4Page>(std::move(*layout))), std::move(blank));
+        return PrintPage(A4Page::bands(std::make_shared<const A4Page>(std::move(*layout)), std::move(band_buffers)), std::move(blank));
     } catch (const std::bad_alloc&) {
         return util::Result<PrintPage>::failure("Not enough memory for the page.");
     }
@@ -178,6 +183,8 @@ A4PrintPreviewStudio::A4PrintPreviewStudio(const tk::Widget& parent_root, SheetM
     // A PDF is drawn band by band as it is written and never needs the whole page; a print job does.
     if (!is_pdf_printer(get_default_printer()))
         m_prepared_page = std::make_unique<PreparedPage>(A4_W_PX, A4_H_PX);
+    else
+        m_prepared_bands = std::make_unique<PreparedBands>(A4_W_PX, A4_H_PX);
 }
 
 CornerLook A4PrintPreviewStudio::_detect_card_shape(const imaging::Image& front_img) const
@@ -263,7 +270,8 @@ void A4PrintPreviewStudio::execute_secure_print()
     // The page made ready at the opening serves the first press; a press after a failed job draws
     // on a page of its own, as the job released the first.
     imaging::Image blank = m_prepared_page ? m_prepared_page->take() : imaging::Image();
-    hand_to_engine(m_win, m_print_btn, a4_print_page(m_cards, m_mode, m_card_type, std::move(blank)), m_host);
+    std::shared_ptr<imaging::BandBuffers> bands = m_prepared_bands ? m_prepared_bands->buffers() : nullptr;
+    hand_to_engine(m_win, m_print_btn, a4_print_page(m_cards, m_mode, m_card_type, std::move(blank), std::move(bands)), m_host);
 }
 
 } // namespace kestrolane

@@ -70,6 +70,8 @@ private:
     // The page the next press draws on, made ready while the sheet is shown (the last member: its
     // worker is waited for before anything else of the sheet goes).
     std::unique_ptr<PreparedPage> m_prepared_page;
+    // For a PDF printer: the bands the PDF is drawn in instead, made ready the same way.
+    std::unique_ptr<PreparedBands> m_prepared_bands;
 };
 
 // The page in pixels and its layout at 600 dpi.
@@ -108,8 +110,9 @@ public:
     // Page rows first_row … first_row + band.height() − 1 drawn onto `band`, white, RGB, the page's
     // width. Throws std::bad_alloc.
     void draw(imaging::Image& band, int first_row) const;
-    // The page as a picture drawn in bands, which keeps `page` alive.
-    static imaging::BandSource bands(std::shared_ptr<const A4Page> page);
+    // The page as a picture drawn in bands, which keeps `page` alive, drawn in `buffers` where they
+    // serve.
+    static imaging::BandSource bands(std::shared_ptr<const A4Page> page, std::shared_ptr<imaging::BandBuffers> buffers = nullptr);
 
 private:
     A4Page() = default;
@@ -117,9 +120,11 @@ private:
     std::vector<CutLine> m_cut_lines;
 };
 
-// The page for the print engine: drawn band by band into a PDF, or whole, on `blank` when it is a
-// white RGB page of the page's size (made ready ahead), for a print job. Fails as A4Page::lay_out.
-util::Result<PrintPage> a4_print_page(const PrintQueue& cards, SheetMode mode, std::string_view card_type, imaging::Image blank = {});
+// The page for the print engine: drawn band by band into a PDF (in `band_buffers`' images where they
+// serve), or whole, on `blank` when it is a white RGB page of the page's size (made ready ahead), for
+// a print job. Fails as A4Page::lay_out.
+util::Result<PrintPage> a4_print_page(const PrintQueue& cards, SheetMode mode, std::string_view card_type, imaging::Image blank = {},
+    std::shared_ptr<imaging::BandBuffers> band_buffers = nullptr);
 
 // The page of generate_final_a4_image for these pairs, strips decided in `mode` for `card_type`,
 // drawn on `blank` when it is a white RGB page of the page's size (made ready ahead), else on a page

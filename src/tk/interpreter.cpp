@@ -47,8 +47,19 @@ util::Status initialize(const std::string& application_name)
     call({ "tk", "scaling", kPixelsPerPoint });
     call({ "tk", "appname", application_name });
     // The windows ask for "Segoe UI"; Tk's named fonts follow so that unstyled widgets match.
-    for (const char* named : { "TkDefaultFont", "TkTextFont", "TkMenuFont", "TkHeadingFont", "TkCaptionFont" })
+    // They are also held open, as font() holds the windows' own: every label, button and entry opens
+    // its class's default font before it takes the one it was given, so with nothing holding the
+    // default each new widget matched it again (about a millisecond a widget, most of the wait for a
+    // password dialog).
+    Tk_Window main = Tk_MainWindow(interp);
+    for (const char* named : { "TkDefaultFont", "TkTextFont", "TkMenuFont", "TkHeadingFont", "TkCaptionFont" }) {
         call({ "font", "configure", named, "-family", resolve_family("Segoe UI") });
+        Word name(named);
+        if (main && Tk_AllocFontFromObj(interp, main, name.object()))
+            g_held_fonts->insert(named);
+        else
+            Tcl_ResetResult(interp);
+    }
     return {};
 }
 

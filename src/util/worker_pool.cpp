@@ -115,7 +115,15 @@ private:
     bool m_started = false;
 };
 
+// How many OnThisThread scopes live on this thread.
+thread_local int t_scopes_on_this_thread = 0;
+
 } // namespace
+
+OnThisThread::OnThisThread() { ++t_scopes_on_this_thread; }
+OnThisThread::~OnThisThread() { --t_scopes_on_this_thread; }
+
+bool work_is_spread() { return t_scopes_on_this_thread == 0 && worker_count() > 1; }
 
 int worker_count()
 {
@@ -127,7 +135,7 @@ void parallel_for(int count, const std::function<void(int index)>& body)
 {
     if (count <= 0)
         return;
-    if (count == 1 || worker_count() == 1) {
+    if (count == 1 || !work_is_spread()) {
         std::exception_ptr failure;
         for (int i = 0; i < count; ++i) {
             try {

@@ -23,4 +23,21 @@ int worker_count();
 // calling thread does everything.
 void parallel_for(int count, const std::function<void(int index)>& body);
 
+// While one lives on a thread, the work that thread asks for is its own: parallel_for calls made
+// there run every index on that thread, in order, and work_is_spread() says so to loops that split
+// themselves before they ask. For work that is spread over the threads already, a share each (a page
+// encoded a band per thread): a share split again only repeats the rows the pieces overlap by and
+// waits on threads that are busy with shares of their own. Scopes nest.
+class OnThisThread {
+public:
+    OnThisThread();
+    ~OnThisThread();
+    OnThisThread(const OnThisThread&) = delete;
+    OnThisThread& operator=(const OnThisThread&) = delete;
+};
+
+// Whether parallel_for would spread work asked for on the calling thread: false inside an
+// OnThisThread scope, or with one worker.
+bool work_is_spread();
+
 } // namespace util

@@ -29,12 +29,12 @@ SecurityCheckDialog::SecurityCheckDialog(const tk::Widget& root, Verify verify, 
     , m_verify(std::move(verify))
 {
     m_pwd_win.title(SECURITY_CHECK_TITLE);
-    m_pwd_win.geometry(std::to_string(SECURITY_CHECK_WIDTH) + "x" + std::to_string(style.height));
-    m_pwd_win.configure({ { "-bg", DIALOG_BG } });
-    m_pwd_win.grab_set();
-    tk::update_idletasks();
+    // Size and place are known before anything shows (the screen's size needs no mapped window), so
+    // the dialog maps once, whole and where it stays: the operator waits for it after the file dialog.
     DialogPosition at = security_check_position(m_pwd_win.screen_width(), m_pwd_win.screen_height(), style.height);
-    m_pwd_win.geometry("+" + std::to_string(at.x) + "+" + std::to_string(at.y));
+    m_pwd_win.geometry(std::to_string(SECURITY_CHECK_WIDTH) + "x" + std::to_string(style.height) + "+" + std::to_string(at.x) + "+"
+        + std::to_string(at.y));
+    m_pwd_win.configure({ { "-bg", DIALOG_BG } });
 
     tk::Label(m_pwd_win, { { "-text", "Protected Document" }, { "-font", tk::font(workspace_look::DIALOG_HEADING_FONT) }, { "-fg", workspace_look::BUTTON_TEXT },
                              { "-bg", DIALOG_BG } })
@@ -57,6 +57,8 @@ SecurityCheckDialog::SecurityCheckDialog(const tk::Widget& root, Verify verify, 
     m_pwd_win.protocol("WM_DELETE_WINDOW", [this] { close(); });
     tk::flat_button(m_pwd_win, style.unlock_text, style.unlock_bg, workspace_look::UNLOCK_BUTTON, [this] { verify_and_process(); })
         .pack({ { "-ipadx", 20 }, { "-ipady", 5 } });
+    // Last: taking the grab maps the finished dialog.
+    m_pwd_win.grab_set();
 }
 
 void SecurityCheckDialog::verify_and_process()

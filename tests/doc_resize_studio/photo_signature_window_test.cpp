@@ -439,6 +439,41 @@ TEST_F(PhotoSignatureWindow, TheCropOverlayIsDrawnAsDesigned)
             EXPECT_NEAR(handles[i][k], expected_handles[i][k], 1e-9) << "handle " << i;
 }
 
+// A zoom asked for is held within 5 % and 400 % and draws the picture at that scale; without an image
+// it changes nothing.
+TEST_F(PhotoSignatureWindow, AZoomAskedForIsHeldWithinItsBoundsAndDrawsThePictureAtIt)
+{
+    press(m_win, "✕");
+    pump();
+    PhotoSignatureResize* resizer = tk::open_window<PhotoSignatureResize>(m_doc);
+    ASSERT_NE(resizer, nullptr);
+    pump();
+    const double before = resizer->zoom();
+    resizer->set_zoom(3.0);
+    EXPECT_EQ(resizer->zoom(), before) << "nothing without an image";
+
+    const std::string path = (m_dir.path() / "strip.png").string();
+    ASSERT_TRUE(imaging::save_png(photo_fixtures::halves(200, 50), path).ok());
+    resizer->load_image(path);
+    pump();
+    struct Case {
+        double asked;
+        double held;
+        int shown_width;
+    };
+    for (const Case& c : { Case { 0.5, 0.5, 100 }, Case { 3.0, 3.0, 600 }, Case { 9.0, 4.0, 800 }, Case { 0.01, 0.05, 10 } }) {
+        resizer->set_zoom(c.asked);
+        pump();
+        EXPECT_DOUBLE_EQ(resizer->zoom(), c.held) << c.asked;
+        std::string photo;
+        for (const CanvasItem& item : canvas_items(resizer->canvas()))
+            if (item.type == "image")
+                photo = item.image;
+        EXPECT_EQ(photo_pixels(photo).width(), c.shown_width) << c.asked;
+    }
+    resizer->close();
+}
+
 TEST_F(PhotoSignatureWindow, APhoneJpegIsShownUprightWithItsCropBox)
 {
     // Stored 1200 × 800 with red left and blue right; the EXIF tag turns it a quarter clockwise.

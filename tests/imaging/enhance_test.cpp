@@ -277,18 +277,23 @@ TEST(Blur, EqualsThePlainTwoPassSumInEveryModeAndSize)
 
 TEST(UnsharpMask, ChangesOnlyDifferencesAtOrAboveTheThreshold)
 {
-    Image photo = make_pattern(30, 20, Mode::RGB);
-    auto none = unsharp_mask(photo, 1.5, 0, 3);
-    ASSERT_TRUE(none.ok());
-    EXPECT_TRUE(same_pixels(*none, photo));
+    // 300 x 200 is split among threads; alpha is never sharpened.
+    for (auto [mode, width, height] : { std::tuple { Mode::RGB, 30, 20 }, { Mode::L, 30, 20 }, { Mode::RGBA, 30, 20 }, { Mode::RGB, 300, 200 } }) {
+        Image photo = make_pattern(width, height, mode);
+        auto none = unsharp_mask(photo, 1.5, 0, 3);
+        ASSERT_TRUE(none.ok());
+        EXPECT_TRUE(same_pixels(*none, photo));
 
-    auto blurred = gaussian_blur(photo, 1.5);
-    auto sharpened = unsharp_mask(photo, 1.5, 150, 3);
-    ASSERT_TRUE(blurred.ok() && sharpened.ok());
-    for (std::size_t i = 0; i < photo.byte_size(); ++i) {
-        int v = photo.data()[i], d = v - blurred->data()[i];
-        int expected = std::abs(d) < 3 ? v : std::clamp(static_cast<int>(std::lround(v + d * 1.5)), 0, 255);
-        ASSERT_EQ(sharpened->data()[i], expected) << i;
+        auto blurred = gaussian_blur(photo, 1.5);
+        auto sharpened = unsharp_mask(photo, 1.5, 150, 3);
+        ASSERT_TRUE(blurred.ok() && sharpened.ok());
+        for (std::size_t i = 0; i < photo.byte_size(); ++i) {
+            int v = photo.data()[i], d = v - blurred->data()[i];
+            int expected = std::abs(d) < 3 ? v : std::clamp(static_cast<int>(std::lround(v + d * 1.5)), 0, 255);
+            if (mode == Mode::RGBA && i % 4 == 3)
+                expected = v;
+            ASSERT_EQ(sharpened->data()[i], expected) << static_cast<int>(mode) << " " << width << " x " << height << " at " << i;
+        }
     }
 }
 

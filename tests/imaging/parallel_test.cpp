@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <stdexcept>
@@ -46,6 +47,48 @@ TEST(WorkerPool, RunsEveryIndexOnceAlsoWhenCallsNest)
         for (std::size_t i = 0; i < seen.size(); ++i)
             ASSERT_EQ(seen[i], 1) << count << " " << i;
     }
+}
+
+TEST(WorkerPool, WorkAskedForInsideAnOwnThreadScopeStaysOnThatThreadInOrder)
+{
+    if (util::worker_count() == 1)
+        GTEST_SKIP() << "one worker: nothing is ever spread";
+    EXPECT_TRUE(util::work_is_spread());
+    // Each outer index is a share of spread work; what it asks for inside its scope runs on its own
+    // thread, index after index, and a loop that splits its rows makes one share of them.
+    util::parallel_for(4, [](int) {
+        const std::thread::id self = std::this_thread::get_id();
+        util::OnThisThread scope;
+        EXPECT_FALSE(util::work_is_spread());
+        std::vector<int> order;
+        std::vector<std::thread::id> threads;
+        util::parallel_for(64, [&](int inner) { // unguarded: one thread, or the test fails under TSan too
+            order.push_back(inner);
+            threads.push_back(std::this_thread::get_id());
+        });
+        std::vector<int> expected(64);
+        for (int i = 0; i < 64; ++i)
+            expected[static_cast<std::size_t>(i)] = i;
+        EXPECT_EQ(order, expected);
+        EXPECT_TRUE(std::all_of(threads.begin(), threads.end(), [&](std::thread::id id) { return id == self; }));
+        int shares = 0;
+        imaging::detail::parallel_rows(4000, 64u << 20, [&](int first, int last) {
+            ++shares;
+            EXPECT_EQ(first, 0);
+            EXPECT_EQ(last, 4000);
+        });
+        EXPECT_EQ(shares, 1);
+        {
+            util::OnThisThread nested;
+            EXPECT_FALSE(util::work_is_spread());
+        }
+        EXPECT_FALSE(util::work_is_spread()) << "the outer scope still holds";
+    });
+    EXPECT_TRUE(util::work_is_spread()) << "every scope has ended";
+    // Outside any scope, large work is shared again.
+    std::atomic<int> shares = 0;
+    imaging::detail::parallel_rows(4000, 64u << 20, [&](int, int) { ++shares; });
+    EXPECT_EQ(shares.load(), util::worker_count());
 }
 
 TEST(WorkerPool, AnExceptionLeavesAfterEveryIndexHasFinished)

@@ -12,6 +12,8 @@
 #include <iterator>
 #include <new>
 #include <gtest/gtest.h>
+
+#include <set>
 #include <sstream>
 
 using namespace imaging;
@@ -168,9 +170,11 @@ TEST(PdfWriter, APageDrawnInBandsGivesTheBytesOfTheWholePage)
         auto whole = encode_pdf(page, options);
         ASSERT_TRUE(whole.ok()) << whole.message();
 
-        std::atomic<int> calls = 0;
+        std::atomic<int> calls = 0, in_handed = 0;
+        std::set<const std::uint8_t*> handed; // the pixels of band images handed in, below
         BandSource bands { .width = page.width(), .height = page.height(), .mode = Mode::RGB, .draw = [&](Image& band, int first_row) {
                               ++calls;
+                              in_handed += handed.contains(band.data()) ? 1 : 0;
                               EXPECT_TRUE(std::all_of(band.data(), band.data() + band.byte_size(), [](std::uint8_t v) { return v == 255; }))
                                   << "a band arrives white";
                               EXPECT_LE(band.height(), 512) << "never the whole page at once";
@@ -186,6 +190,27 @@ TEST(PdfWriter, APageDrawnInBandsGivesTheBytesOfTheWholePage)
         ASSERT_TRUE(written.ok()) << written.message();
         EXPECT_GT(calls.load(), 1);
         EXPECT_TRUE(drawn == *whole) << "sizes " << drawn.size() << " and " << whole->size();
+
+        // Drawn in band images handed in, which hold other pixels: each band still arrives white,
+        // and the images come back; one of another width serves no band and stays as it was.
+        bands.buffers = std::make_shared<BandBuffers>();
+        const int last_rows = size.height % BAND_ROWS == 0 ? BAND_ROWS : size.height % BAND_ROWS;
+        for (int rows : { BAND_ROWS, BAND_ROWS, last_rows }) {
+            Image dirty = noisy_page(size.width, rows);
+            handed.insert(dirty.data());
+            bands.buffers->give(std::move(dirty));
+        }
+        bands.buffers->give(noisy_page(size.width + 1, BAND_ROWS));
+        std::vector<std::uint8_t> buffered;
+        written = write_pdf(bands, options, [&](std::span<const std::uint8_t> piece) {
+            buffered.insert(buffered.end(), piece.begin(), piece.end());
+            return util::Status();
+        });
+        ASSERT_TRUE(written.ok()) << written.message();
+        EXPECT_TRUE(buffered == *whole) << "sizes " << buffered.size() << " and " << whole->size();
+        EXPECT_GE(in_handed.load(), 2) << "bands drawn in the images handed in";
+        EXPECT_GE(bands.buffers->size(), 4u) << "every image given back";
+        EXPECT_FALSE(bands.buffers->take(size.width + 1, BAND_ROWS, Mode::RGB).empty()) << "the image of another width is left";
     }
 }
 

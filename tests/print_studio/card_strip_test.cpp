@@ -552,6 +552,25 @@ TEST(A4Page, ItsPdfIsTheComposedPagesPdfByteForByte)
         return util::Status();
     }));
     EXPECT_TRUE(drawn == *composed) << "sizes " << drawn.size() << " and " << composed->size();
+
+    // Drawn in the bands a PDF sheet makes ready, twice: the second press finds them holding the
+    // first one's last bands, and the page is the same.
+    PreparedBands prepared(A4_W_PX, A4_H_PX);
+    std::shared_ptr<imaging::BandBuffers> buffers = prepared.buffers();
+    const std::size_t made = buffers->size();
+    EXPECT_EQ(made, static_cast<std::size_t>(util::worker_count()) + 1) << "a band for each thread and the short last one";
+    for (int press = 1; press <= 2; ++press) {
+        auto on_buffers = a4_print_page(cards, SheetMode::Multi, "", {}, buffers);
+        ASSERT_TRUE(on_buffers.ok()) << on_buffers.message();
+        std::vector<std::uint8_t> again;
+        ASSERT_TRUE(on_buffers->write_pdf(options, [&](std::span<const std::uint8_t> piece) {
+            again.insert(again.end(), piece.begin(), piece.end());
+            return util::Status();
+        }));
+        EXPECT_TRUE(again == *composed) << "press " << press << ": sizes " << again.size() << " and " << composed->size();
+        EXPECT_EQ(buffers->size(), made) << "press " << press << ": every band given back";
+    }
+
     // And whole, for a print job, it is the composed page.
     auto whole = print_page->take_whole();
     ASSERT_TRUE(whole.ok()) << whole.message();
@@ -588,6 +607,20 @@ TEST(A4Page, APageMadeReadyAheadGivesTheSamePageAndServesOnce)
     ASSERT_TRUE(on_prepared.ok()) << on_prepared.message();
     EXPECT_EQ(on_prepared->data(), storage) << "drawn on the page made ready, not on a new one";
     EXPECT_EQ(std::memcmp(own->data(), on_prepared->data(), own->byte_size()), 0);
+
+    // The bands made ready for a PDF: white, the page's width, a full band for each thread and the
+    // rows left for the last.
+    PreparedBands bands(A4_W_PX, A4_H_PX);
+    std::shared_ptr<imaging::BandBuffers> buffers = bands.buffers();
+    const int last_rows = A4_H_PX % imaging::BAND_ROWS;
+    imaging::Image last = buffers->take(A4_W_PX, last_rows, imaging::Mode::RGB);
+    ASSERT_FALSE(last.empty()) << "a band of " << last_rows << " rows";
+    for (int t = 0; t < util::worker_count(); ++t) {
+        imaging::Image band = buffers->take(A4_W_PX, imaging::BAND_ROWS, imaging::Mode::RGB);
+        ASSERT_FALSE(band.empty()) << "band " << t;
+        EXPECT_TRUE(std::all_of(band.data(), band.data() + band.byte_size(), [](std::uint8_t v) { return v == 255; })) << "band " << t;
+    }
+    EXPECT_EQ(buffers->size(), 0u);
 
     // A blank of another size is no page of ours: the press makes its own.
     auto on_wrong = compose_a4_page(cards, SheetMode::Multi, "", imaging::new_image(100, 100, imaging::Mode::RGB, imaging::kWhite));
