@@ -28,7 +28,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -40,14 +39,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double ms_since(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
-
-// The CPU time this process has used so far, all its threads together, in milliseconds.
-double cpu_ms()
-{
-    timespec now {};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
-}
 
 int cores()
 {
@@ -198,19 +189,19 @@ int main(int argc, char** argv)
     imaging::Size upright;
     for (int round = 0; round < repeats; ++round) {
         const Clock::time_point decoding = Clock::now();
-        const double decoding_cpu = cpu_ms();
+        const double decoding_cpu = bench::process_cpu_ms();
         if (!imaging::decode_file(photo).ok())
             return 1;
         decode_ms.push_back(ms_since(decoding));
-        decode_cpu.push_back(cpu_ms() - decoding_cpu);
+        decode_cpu.push_back(bench::process_cpu_ms() - decoding_cpu);
         auto* resizer = tk::open_window<doc_resize::PhotoSignatureResize>(host);
         tk::update();
         const Clock::time_point opened = Clock::now();
-        const double opened_cpu = cpu_ms();
+        const double opened_cpu = bench::process_cpu_ms();
         resizer->load_image(photo);
         tk::update_idletasks();
         open_ms.push_back(ms_since(opened));
-        open_cpu.push_back(cpu_ms() - opened_cpu);
+        open_cpu.push_back(bench::process_cpu_ms() - opened_cpu);
 
         tk::Widget presets = find_class(resizer->window(), "TCombobox");
         tk::call({ presets.path(), "set", "Passport Photo 35 × 45 mm" });
@@ -236,10 +227,10 @@ int main(int argc, char** argv)
         tk::Widget target = find_class(resizer->window(), "TEntry", 3);
         tk::call({ "set", target.cget("-textvariable"), "50" });
         const Clock::time_point saving = Clock::now();
-        const double saving_cpu = cpu_ms();
+        const double saving_cpu = bench::process_cpu_ms();
         tk::call({ find_text(resizer->window(), "▣\nRESIZE & SAVE").path(), "invoke" });
         save_ms.push_back(ms_since(saving));
-        save_cpu.push_back(cpu_ms() - saving_cpu);
+        save_cpu.push_back(bench::process_cpu_ms() - saving_cpu);
         written = std::filesystem::file_size(out);
         cut = *resizer->session().crop_box();
         upright = *resizer->session().image_size();

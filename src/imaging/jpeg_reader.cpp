@@ -2,8 +2,9 @@
 // general loader it was one thread's work, 155 ms on a quiet machine and 250 ms on a busy one, and
 // it cost 255 ms of CPU. Here libjpeg runs with the same settings (so the same pixels), the rows go
 // straight to where they show upright, and a file with restart markers at whole rows of blocks is
-// decoded in bands on the worker threads: 36 ms on 8 threads on the same busy machine, 148 ms of CPU
-// (bench/photo_signature_bench.cpp prints the figures).
+// decoded in bands on the worker threads: 33 to 74 ms on 8 threads on the same busy machine, and
+// 105 ms of CPU on one core (bench/photo_signature_bench.cpp prints the figures). A 48-megapixel
+// photo: 710 ms before, 304 ms here (bench/image_memory_bench.cpp).
 #include "imaging/jpeg_reader.hpp"
 
 #include "util/worker_pool.hpp"

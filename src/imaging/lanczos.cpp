@@ -145,10 +145,16 @@ private:
         // a time where the picture has three: a passport photo's reduction spent a fifth of its
         // time here.
         const int whole = std::min(m_columns, m_source_columns / m_shrink_x);
-        if (m_channels == 3)
-            whole_blocks<3>(sums.data(), whole, out);
+        if (m_channels == 3 && m_shrink_x == 2)
+            whole_blocks<3, 2>(sums.data(), whole, out);
+        else if (m_channels == 3 && m_shrink_x == 3)
+            whole_blocks<3, 3>(sums.data(), whole, out);
+        else if (m_channels == 3 && m_shrink_x == 4)
+            whole_blocks<3, 4>(sums.data(), whole, out);
+        else if (m_channels == 3)
+            whole_blocks<3, 0>(sums.data(), whole, out);
         else
-            whole_blocks<0>(sums.data(), whole, out);
+            whole_blocks<0, 0>(sums.data(), whole, out);
         out += static_cast<std::size_t>(whole) * m_channels;
         const int last = m_source_columns - 1;
         for (int c = whole; c < m_columns; ++c)
@@ -160,17 +166,19 @@ private:
             }
     }
 
-    // The rounded means of the first `blocks` blocks of a row's column sums; CHANNELS is the
-    // picture's channel count when fixed at compile time, 0 for any.
-    template <int CHANNELS, class Sum>
+    // The rounded means of the first `blocks` blocks of a row's column sums; CHANNELS and WIDE are
+    // the picture's channel count and the block's width when fixed at compile time (the reductions
+    // of a phone photo to a passport photo or a screen), 0 for any.
+    template <int CHANNELS, int WIDE, class Sum>
     void whole_blocks(const Sum* sums, int blocks, std::uint8_t* out) const
     {
         const int channels = CHANNELS ? CHANNELS : m_channels;
-        const std::size_t step = static_cast<std::size_t>(m_shrink_x) * channels;
+        const int wide = WIDE ? WIDE : m_shrink_x;
+        const std::size_t step = static_cast<std::size_t>(wide) * channels;
         for (int c = 0; c < blocks; ++c, sums += step)
             for (int channel = 0; channel < channels; ++channel) {
                 std::uint64_t total = m_half;
-                for (int j = 0; j < m_shrink_x; ++j)
+                for (int j = 0; j < wide; ++j)
                     total += sums[static_cast<std::size_t>(j) * channels + channel];
                 *out++ = static_cast<std::uint8_t>((total * m_reciprocal) >> 52);
             }

@@ -78,6 +78,9 @@ TEST(TargetSearch, QualityAloneMeetsATargetAtFullSizeAtTheHighestQualityThatFits
             EXPECT_EQ(result->quality, highest_fitting(target)) << full.width << " wide, " << target << " bytes";
             EXPECT_EQ(result->encoded.size(), at[result->quality]) << target << ": the bytes to write are those measured";
             EXPECT_LE(result->encoded.size(), target);
+            // Estimated on the line the bytes follow, the search closes in within a few encodings (a
+            // pair a round), where stepping one quality at a time from the top takes up to 51.
+            EXPECT_LE(result->tries.size(), 8u) << full.width << " wide, " << target << " bytes";
         }
     }
     // The document resizer's top is the smaller of 95 and its own quality.

@@ -275,7 +275,10 @@ TEST(Lanczos, ItsResultIsItsArithmeticComputedTheSlowWayWithinTheRoundingOfItsWe
     // Weights of 14 bits move a pass's value by at most a level from the exact kernel's, and the
     // second pass carries the first one's level on: at most two, and seldom more than none.
     for (const Case c : { Case { { 240, 180 }, Mode::RGB, { 120, 90 } }, Case { { 333, 211 }, Mode::L, { 90, 57 } },
-             Case { { 401, 257 }, Mode::RGBA, { 40, 25 } }, Case { { 90, 300 }, Mode::RGB, { 301, 37 } }, Case { { 37, 29 }, Mode::RGB, { 100, 80 } } }) {
+             Case { { 401, 257 }, Mode::RGBA, { 40, 25 } }, Case { { 90, 300 }, Mode::RGB, { 301, 37 } }, Case { { 37, 29 }, Mode::RGB, { 100, 80 } },
+             // Colour box-shrunk across by 2, 3, 4 and 5 (each width its own loop), the last block past the edge.
+             Case { { 403, 120 }, Mode::RGB, { 90, 40 } }, Case { { 500, 200 }, Mode::RGB, { 75, 30 } }, Case { { 613, 170 }, Mode::RGB, { 70, 20 } },
+             Case { { 701, 230 }, Mode::RGB, { 60, 20 } } }) {
         const Image image = page_like(c.image.width, c.image.height, c.mode);
         const Image ours = whole(image, c.size), slow = slow_resample(image, c.size);
         std::size_t off = 0;
