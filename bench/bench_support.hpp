@@ -44,15 +44,6 @@ inline double median_ms(int repeats, const std::function<void()>& operation)
     return median(std::move(times));
 }
 
-// The CPU time of every thread of the process so far (user + system), in milliseconds: beside a wall
-// time, the figure that a machine loaded by others moves little.
-inline double process_cpu_ms()
-{
-    timespec now {};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
-}
-
 // The medians of `repeats` runs of `operation`: wall time and CPU time of every thread, milliseconds.
 struct WallAndCpu {
     double wall_ms = -1;
