@@ -234,6 +234,24 @@ TEST_F(ManualCropView, TheBandFollowsTheDragAndClearingOrANewDocumentLeavesNoOld
     EXPECT_EQ(hue_of(canvas_picture(studio->canvas())), Hue::Red);
 }
 
+// The photo's next step opens the enhancer a moment later: a photo cleared meanwhile opens none.
+TEST_F(ManualCropView, APhotoClearedBeforeItsEnhancerOpensOpensNone)
+{
+    ManualCropWorkspace* studio = studio_on({ blocks_page() });
+    studio->set_mode(CropMode::Photo);
+    drag(studio, RED_BLOCK);
+    ASSERT_NE(studio->session().crop(CropMode::Photo), nullptr) << studio->status();
+    pump_for(160);
+    tk::Toplevel next = window_titled(NEXT_STEP_TITLE);
+    ASSERT_FALSE(next.empty());
+    press(next, "✓  Review Final Output"); // the enhancer is due 100 ms later
+    press(studio->window(), "🧹 Clear All");
+    pump_for(300);
+    EXPECT_TRUE(window_titled(ENHANCER_TITLE).empty());
+    EXPECT_EQ(studio->session().crop(CropMode::Photo), nullptr);
+    EXPECT_TRUE(studio->window().exists());
+}
+
 TEST_F(ManualCropView, TheFinalPreviewTellsEachSideByItsOwnCrop)
 {
     const struct {
