@@ -44,6 +44,24 @@ inline double median_ms(int repeats, const std::function<void()>& operation)
     return median(std::move(times));
 }
 
+// The medians of `repeats` runs of `operation`: wall time and CPU time of every thread, milliseconds.
+struct WallAndCpu {
+    double wall_ms = -1;
+    double cpu_ms = -1;
+};
+inline WallAndCpu median_wall_and_cpu(int repeats, const std::function<void()>& operation)
+{
+    std::vector<double> wall, cpu;
+    for (int i = 0; i < repeats; ++i) {
+        auto start = std::chrono::steady_clock::now();
+        double cpu_start = process_cpu_ms();
+        operation();
+        cpu.push_back(process_cpu_ms() - cpu_start);
+        wall.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    return { median(std::move(wall)), median(std::move(cpu)) };
+}
+
 // Runs `body` in a child process and returns what it measured, with the child's peak memory in
 // `peak_kib`; a default Figure when the child failed. Figure must be trivially copyable.
 template <class Figure>

@@ -3,10 +3,14 @@
 // the same pixels, and says how far the two results lie apart. The goal is for the slowest of the
 // settings at each size (the worst an operator meets); it prints that too, with the core count.
 //
-// Usage: face_chain_bench [repeats]
+// Beside the wall time it prints the CPU time of every thread for one rendering: on a machine that
+// others load, the wall figure swells and the CPU figure moves little.
+//
+// Usage: face_chain_bench [repeats] [--ours]   (--ours: without the Pillow reference)
 #include "bench_support.hpp"
 #include "imaging/geometry.hpp"
 #include "photo_enhancer/face_enhancement_chain.hpp"
+#include "platform/memory.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -109,7 +113,9 @@ Agreement compare(const Image& a, const Image& b)
 
 int main(int argc, char** argv)
 {
+    platform::return_large_blocks_to_system(); // as the program's start-up does: large blocks come fresh from the system
     int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 51;
+    const bool reference = !(argc > 2 && std::string(argv[2]) == "--ours");
     char folder[] = "/tmp/kl-face-bench-XXXXXX";
     if (!mkdtemp(folder)) {
         std::perror("mkdtemp");
@@ -118,8 +124,8 @@ int main(int argc, char** argv)
     std::string in_raw = std::string(folder) + "/face.rgb", out_raw = std::string(folder) + "/pillow.rgb";
     std::printf("one rendering = chain at full resolution + Lanczos preview within 240 x 270; median of %d runs; %u cores\n\n", repeats,
         std::thread::hardware_concurrency());
-    std::printf("%-12s %-16s %9s %10s %9s %9s %10s   %s\n", "photo", "settings", "ours ms", "Pillow ms", "speed-up", "max diff",
-        "differ %", "goal");
+    std::printf("%-12s %-16s %9s %9s %10s %9s %9s %10s   %s\n", "photo", "settings", "ours ms", "CPU ms", "Pillow ms", "speed-up",
+        "max diff", "differ %", "goal");
 
     struct Case {
         int width, height;
@@ -141,8 +147,9 @@ int main(int argc, char** argv)
         for (Named n : { Named { "initial", kestrolane::FACE_INITIAL_SETTINGS }, Named { "1-click preset", kestrolane::FACE_MAGIC_FIX_SETTINGS },
                  Named { "smooth 1.0", { 1.0, 1.1, 1.2, 1.5, 1.0 } }, Named { "preset, sharp 0", { 1.45, 1.15, 1.3, 0.0, 0.15 } } }) {
             render(photo, n.settings); // warm-up: the resampler's start, page faults
-            double ours = bench::median_ms(repeats, [&] { render(photo, n.settings); });
-            double theirs = pillow_ms(in_raw, out_raw, photo, n.settings, repeats);
+            const bench::WallAndCpu measured = bench::median_wall_and_cpu(repeats, [&] { render(photo, n.settings); });
+            const double ours = measured.wall_ms;
+            double theirs = reference ? pillow_ms(in_raw, out_raw, photo, n.settings, repeats) : -1;
             Agreement agreement;
             Image pillow_result(c.width, c.height, Mode::RGB);
             if (theirs > 0 && read_raw(out_raw, pillow_result))
@@ -156,8 +163,8 @@ int main(int argc, char** argv)
                 worst = ours;
                 worst_name = n.name;
             }
-            std::printf("%-12s %-16s %9.2f %10.2f %9s %9d %10.2f   %s\n", size, n.name, ours, theirs, ratio, agreement.max_diff,
-                agreement.differing_percent, goal);
+            std::printf("%-12s %-16s %9.2f %9.2f %10.2f %9s %9d %10.2f   %s\n", size, n.name, ours, measured.cpu_ms, theirs, ratio,
+                agreement.max_diff, agreement.differing_percent, goal);
             std::fflush(stdout);
         }
         char line[160];

@@ -15,6 +15,7 @@
 #include "manual_crop_studio/manual_crop_workspace.hpp"
 #include "manual_crop_studio/photo_enhancer_window.hpp"
 #include "manual_crop_studio/slider_enhancement.hpp"
+#include "platform/memory.hpp"
 #include "tk/interpreter.hpp"
 #include "tk/lifetime.hpp"
 #include "util/worker_pool.hpp"
@@ -36,6 +37,7 @@ using Clock = std::chrono::steady_clock;
 struct Figure {
     double median_ms = -1;
     double worst_ms = -1;
+    double cpu_median_ms = -1; // CPU time of every thread, where a case measures it
     int resamples = 0;
     long peak_kib = 0;
 };
@@ -209,6 +211,7 @@ int main(int argc, char** argv)
         std::puts("manual_crop_bench: needs a display (DISPLAY)");
         return 0;
     }
+    platform::return_large_blocks_to_system(); // as the program's start-up does: large blocks come fresh from the system
     std::printf("manual_crop_bench: %d cores, %d worker threads; medians of repeated runs\n\n", static_cast<int>(std::thread::hardware_concurrency()),
         util::worker_count());
     pdf_fixtures::TempDir dir;
@@ -296,19 +299,23 @@ int main(int argc, char** argv)
             tk::update();
         enhancer->auto_enhance();
         const int before = enhancer->refresh_count();
-        std::vector<double> times;
+        std::vector<double> times, cpu;
         for (int i = 0; i < 20; ++i) {
             const auto start = Clock::now();
+            const double cpu_start = bench::process_cpu_ms();
             enhancer->refresh();
             tk::update_idletasks();
+            cpu.push_back(bench::process_cpu_ms() - cpu_start);
             times.push_back(ms_since(start));
         }
         Figure figure = summary(times);
+        figure.cpu_median_ms = bench::median(cpu);
         figure.resamples = enhancer->refresh_count() - before;
         return figure;
     });
     std::printf("%-58s %d\n", "  preview redraws done of 20", preview.resamples);
     print("enhancer preview redraw (1100 x 825 copy, Auto factors)", preview, "worst of 20 <= 25 ms");
+    std::printf("%-58s median %7.2f ms\n", "  its CPU time, every thread (X server's apart)", preview.cpu_median_ms);
 
     if (!preview_only) {
         const std::string photo_file = (dir / "photo.png").string();

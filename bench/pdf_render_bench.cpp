@@ -10,10 +10,14 @@
 //   pdftoppm     a process that opens, renders and writes a PPM file; its start alone (-r 1: the process,
 //                the open and a 1-dpi render) is shown apart and taken off for "ratio";
 //   bombs        from render() called to the refusal; peak: a child process of its own.
+// Beside each wall-clock figure, the CPU time it took (user + system, every thread of ours; the pdftoppm
+// process's own): on a machine shared with others the wall clock grows with their load, the CPU time
+// much less, so "cpu ratio" is the steadier comparison of the work each side does.
 // Goals (from the speed review): open+render >= 5x (scale 4) and >= 6x (scale 10) faster than pdftoppm
 // without its start; at most 3 password hashes a card; each bomb refused well under a second; a 500 MB
 // string object within the document's memory bound (384 MiB) instead of 1.1 GB.
-// Usage: pdf_render_bench
+// Usage: pdf_render_bench                   the figures
+//        pdf_render_bench --repeat N SCALE  only our open+render, N times (for a profiler)
 #include "bench_support.hpp"
 #include "../tests/pdf/pdf_fixtures.hpp"
 #include "pdf/document.hpp"
@@ -24,6 +28,7 @@
 #include <cmath>
 #include <cstdio>
 #include <malloc.h>
+#include <sys/resource.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -52,16 +57,32 @@ pdf::Document open_card(const std::filesystem::path& file)
     return std::move(*document);
 }
 
-double pdftoppm_ms(const std::filesystem::path& file, const std::filesystem::path& out, int dpi)
+// User + system time of this process's threads (RUSAGE_SELF) or of its waited-for children, ms.
+double cpu_ms(int who)
+{
+    rusage usage {};
+    getrusage(who, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+struct Timing {
+    double wall = NAN; // median ms
+    double cpu = NAN;  // median ms
+};
+
+Timing pdftoppm_ms(const std::filesystem::path& file, const std::filesystem::path& out, int dpi)
 {
     std::vector<double> times;
+    std::vector<double> cpu;
     for (int run_index = 0; run_index < RUNS; ++run_index) {
         auto start = Clock::now();
+        const double cpu_start = cpu_ms(RUSAGE_CHILDREN);
         auto child = testing_support::run_child({ "pdftoppm", "-r", std::to_string(dpi), "-f", "1", "-l", "1", "-upw",
             PASSWORD, file.string(), out.string() });
         times.push_back(child.exit_code == 0 ? elapsed_ms(start) : NAN);
+        cpu.push_back(child.exit_code == 0 ? cpu_ms(RUSAGE_CHILDREN) - cpu_start : NAN);
     }
-    return bench::median(times);
+    return { bench::median(times), bench::median(cpu) };
 }
 
 std::string repeated_to(const std::string& piece, std::size_t size)
@@ -79,7 +100,7 @@ struct Peak {
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
     TempDir dir;
     if (!make_card_like_pdf(dir.path(), dir / "plain.pdf")) {
@@ -87,23 +108,36 @@ int main()
         return 1;
     }
     encrypt(dir / "plain.pdf", dir / "card.pdf", Cipher::Aes256, PASSWORD, "bench-owner");
+    if (argc == 4 && std::string(argv[1]) == "--repeat") {
+        const int count = std::atoi(argv[2]);
+        const double scale = std::atof(argv[3]);
+        for (int run_index = 0; run_index < count; ++run_index) {
+            pdf::Document document = open_card(dir / "card.pdf");
+            if (!document.render(0, scale))
+                return 1;
+        }
+        return 0;
+    }
     std::printf("A4 card page by Ghostscript (embedded fonts, JPEG photo), AES-256, %zu bytes; %u cores; median of %d runs\n\n",
         static_cast<std::size_t>(std::filesystem::file_size(dir / "card.pdf")), std::thread::hardware_concurrency(), RUNS);
 
-    const double start_ms = pdftoppm_ms(dir / "card.pdf", dir / "poppler", 1);
-    std::printf("pdftoppm's start (-r 1: process, open, a 1 dpi render): %.1f ms\n\n", start_ms);
-    std::printf("%-9s %11s %15s %9s %12s %14s %9s\n", "scale", "size", "open+render ms", "again ms", "pdftoppm ms",
-        "ratio (start)", "goal");
+    const Timing start = pdftoppm_ms(dir / "card.pdf", dir / "poppler", 1);
+    std::printf("pdftoppm's start (-r 1: process, open, a 1 dpi render): %.1f ms, cpu %.1f ms\n\n", start.wall, start.cpu);
+    std::printf("%-6s %10s %15s %9s %12s %14s %8s | %8s %12s %9s\n", "scale", "size", "open+render ms", "again ms",
+        "pdftoppm ms", "ratio (start)", "goal", "cpu ms", "pdftoppm cpu", "cpu ratio");
     for (double scale : { 4.0, 10.0 }) {
         std::vector<double> totals;
+        std::vector<double> cpu;
         std::vector<double> again;
         int width = 0;
         int height = 0;
         for (int run_index = 0; run_index < RUNS; ++run_index) {
-            auto start = Clock::now();
+            auto began = Clock::now();
+            const double cpu_start = cpu_ms(RUSAGE_SELF);
             pdf::Document document = open_card(dir / "card.pdf");
             auto image = document.render(0, scale);
-            totals.push_back(elapsed_ms(start));
+            totals.push_back(elapsed_ms(began));
+            cpu.push_back(cpu_ms(RUSAGE_SELF) - cpu_start);
             if (!image) {
                 std::fprintf(stderr, "render failed: %s\n", image.message().c_str());
                 return 1;
@@ -115,16 +149,20 @@ int main()
             again.push_back(elapsed_ms(second));
         }
         const int dpi = static_cast<int>(std::lround(72 * scale));
-        const double theirs = pdftoppm_ms(dir / "card.pdf", dir / "poppler", dpi);
+        const Timing theirs = pdftoppm_ms(dir / "card.pdf", dir / "poppler", dpi);
         const double ours = bench::median(totals);
+        const double ours_cpu = bench::median(cpu);
         char size[32];
         std::snprintf(size, sizeof size, "%dx%d", width, height);
         char ratio[40];
-        std::snprintf(ratio, sizeof ratio, "%.1fx (%.1fx)", (theirs - start_ms) / ours, theirs / ours);
-        std::printf("%-9g %11s %15.1f %9.1f %12.1f %14s %9s\n", scale, size, ours, bench::median(again), theirs, ratio,
-            scale == 4 ? ">= 5x" : ">= 6x");
+        std::snprintf(ratio, sizeof ratio, "%.1fx (%.1fx)", (theirs.wall - start.wall) / ours, theirs.wall / ours);
+        char cpu_ratio[40];
+        std::snprintf(cpu_ratio, sizeof cpu_ratio, "%.1fx", (theirs.cpu - start.cpu) / ours_cpu);
+        std::printf("%-6g %10s %15.1f %9.1f %12.1f %14s %8s | %8.1f %12.1f %9s\n", scale, size, ours, bench::median(again),
+            theirs.wall, ratio, scale == 4 ? ">= 5x" : ">= 6x", ours_cpu, theirs.cpu, cpu_ratio);
     }
-    std::printf("(ratio: pdftoppm without its start over our open+render; in brackets with its start)\n\n");
+    std::printf("(ratio: pdftoppm without its start over our open+render; in brackets with its start; cpu ratio:\n"
+                " pdftoppm's CPU time without its start's over ours)\n\n");
 
     const unsigned long hashes = kl_pdf_password_hash_runs();
     {

@@ -1,5 +1,7 @@
 // Times the two resizers where the operator waits, each figure against its goal, on this machine's
 // cores (the counter PC may have 2 to 4: run it under `taskset -c 0-1` or `0-3` as well).
+// Each wait is reported as wall time and as the CPU time of the whole process (every thread, user
+// and system), which a machine busy with other work inflates far less.
 //   open:      the photo resizer's load of a 12-megapixel phone photo (stored 4000 × 3000 sideways,
 //              EXIF orientation 6, textured like a photo) until the upright picture and its crop box
 //              are drawn;
@@ -26,6 +28,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -37,6 +40,14 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double ms_since(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
+
+// The CPU time this process has used so far, all its threads together, in milliseconds.
+double cpu_ms()
+{
+    timespec now {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
 
 int cores()
 {
@@ -181,21 +192,25 @@ int main(int argc, char** argv)
     tk::call({ "wm", "withdraw", "." });
     tk::Toplevel host(tk::root());
 
-    std::vector<double> decode_ms, open_ms, drag_ms, save_ms;
+    std::vector<double> decode_ms, decode_cpu, open_ms, open_cpu, drag_ms, save_ms, save_cpu;
     std::uintmax_t written = 0;
     imaging::Box cut;
     imaging::Size upright;
     for (int round = 0; round < repeats; ++round) {
         const Clock::time_point decoding = Clock::now();
+        const double decoding_cpu = cpu_ms();
         if (!imaging::decode_file(photo).ok())
             return 1;
         decode_ms.push_back(ms_since(decoding));
+        decode_cpu.push_back(cpu_ms() - decoding_cpu);
         auto* resizer = tk::open_window<doc_resize::PhotoSignatureResize>(host);
         tk::update();
         const Clock::time_point opened = Clock::now();
+        const double opened_cpu = cpu_ms();
         resizer->load_image(photo);
         tk::update_idletasks();
         open_ms.push_back(ms_since(opened));
+        open_cpu.push_back(cpu_ms() - opened_cpu);
 
         tk::Widget presets = find_class(resizer->window(), "TCombobox");
         tk::call({ presets.path(), "set", "Passport Photo 35 × 45 mm" });
@@ -221,8 +236,10 @@ int main(int argc, char** argv)
         tk::Widget target = find_class(resizer->window(), "TEntry", 3);
         tk::call({ "set", target.cget("-textvariable"), "50" });
         const Clock::time_point saving = Clock::now();
+        const double saving_cpu = cpu_ms();
         tk::call({ find_text(resizer->window(), "▣\nRESIZE & SAVE").path(), "invoke" });
         save_ms.push_back(ms_since(saving));
+        save_cpu.push_back(cpu_ms() - saving_cpu);
         written = std::filesystem::file_size(out);
         cut = *resizer->session().crop_box();
         upright = *resizer->session().image_size();
@@ -242,7 +259,9 @@ int main(int argc, char** argv)
                                                         std::to_string(cut.top), std::to_string(cut.right), std::to_string(cut.bottom), "413", "531",
                                                         std::to_string(50 * 1024), (dir / "pillow.jpg").string(), std::to_string(repeats) },
         &pillow_ok);
-    const double pillow_ms = pillow_ok ? std::atof(pillow.c_str()) : -1;
+    double pillow_ms = -1, pillow_cpu = -1;
+    if (!pillow_ok || std::sscanf(pillow.c_str(), "%lf %lf", &pillow_ms, &pillow_cpu) != 2)
+        pillow_ms = pillow_cpu = -1;
 
     const imaging::Image square = photo_fixtures::textured_photo(4000, 4000, 3);
     const Search png_square = time_save(repeats, [&] {
@@ -253,14 +272,19 @@ int main(int argc, char** argv)
     const Search page_jpeg = time_save(repeats, [&] { return doc_resize::save_jpeg(page, (dir / "page.jpg").string(), 300, 100 * 1024, 92); });
     const Search page_png = time_save(repeats, [&] { return doc_resize::save_png(page, (dir / "page.png").string(), 300, 100 * 1024); });
 
-    std::printf("photo_signature_bench: %d cores, %d rounds (medians)\n", cores(), repeats);
+    double load[1] = { -1 };
+    getloadavg(load, 1);
+    std::printf("photo_signature_bench: %d cores, %d rounds (medians), load average %.1f\n", cores(), repeats, load[0]);
     std::printf("photo resizer, 4000 × 3000 JPEG stored sideways (EXIF orientation 6):\n");
-    std::printf("  open -> shown                      %8.1f ms   (goal <= 150; of which decoding upright %.1f)\n", bench::median(open_ms),
-        bench::median(decode_ms));
+    std::printf("  open -> shown                      %8.1f ms   CPU %.1f ms   (goal <= 150; of which decoding upright %.1f, CPU %.1f)\n",
+        bench::median(open_ms), bench::median(open_cpu), bench::median(decode_ms), bench::median(decode_cpu));
     std::printf("  corner drag motion                 %8.2f ms   (goal <= 10; worst %.2f)\n", bench::median(drag_ms),
         *std::max_element(drag_ms.begin(), drag_ms.end()));
-    std::printf("  passport, 50 KB JPEG: press -> file %7.1f ms   Pillow %.1f ms, %.2fx (goal <= 70 ms, >= 2x Pillow)  %ju bytes, box \"%s\"\n",
-        bench::median(save_ms), pillow_ms, pillow_ms > 0 ? pillow_ms / bench::median(save_ms) : 0.0, written, dialogs->last_title.c_str());
+    const double save_wall = bench::median(save_ms), save_work = bench::median(save_cpu);
+    std::printf("  passport, 50 KB JPEG: press -> file %7.1f ms   CPU %.1f ms   Pillow %.1f ms, CPU %.1f ms: %.2fx, CPU %.2fx"
+                " (goal <= 70 ms, >= 2x Pillow)  %ju bytes, box \"%s\"\n",
+        save_wall, save_work, pillow_ms, pillow_cpu, pillow_ms > 0 ? pillow_ms / save_wall : 0.0, pillow_cpu > 0 ? pillow_cpu / save_work : 0.0,
+        written, dialogs->last_title.c_str());
     std::printf("target-size search and write:\n");
     print_search("4000 × 4000 photo, PNG 50 KB", png_square, "< 1000 ms");
     print_search("12 MP card page, JPEG 100 KB", page_jpeg, "<= 500 ms");

@@ -2,7 +2,8 @@
 """Pillow reference for bench/photo_signature_bench: the photo resizer's save of one crop, done the
 plain way — cut the box, resize it to the output size with Lanczos, lower the JPEG quality from 92 by 5
 while above 45 and then shrink each side by 0.9 (at most 12 encodings in memory), and write the file
-with its DPI. Prints the median milliseconds from the cut to the file written.
+with its DPI. Prints the median milliseconds from the cut to the file written, then the median
+milliseconds of CPU the process spent on it.
 
 Usage: photo_signature_reference.py RAW_RGB WIDTH HEIGHT LEFT TOP RIGHT BOTTOM OUT_W OUT_H TARGET_BYTES OUT_PATH REPEATS
 """
@@ -40,14 +41,15 @@ def main():
     out_path, repeats = sys.argv[11], int(sys.argv[12])
     with open(raw, "rb") as f:
         img = Image.frombytes("RGB", (width, height), f.read())
-    times = []
+    times, cpu = [], []
     for _ in range(repeats):
-        start = time.perf_counter()
+        start, start_cpu = time.perf_counter(), time.process_time()
         output = img.crop(box).resize((out_w, out_h), Image.LANCZOS)
         output, quality = compress_to_target(output, target)
         output.save(out_path, "JPEG", quality=quality, dpi=(300, 300), optimize=True)
         times.append((time.perf_counter() - start) * 1000.0)
-    print(f"{statistics.median(times):.2f}")
+        cpu.append((time.process_time() - start_cpu) * 1000.0)
+    print(f"{statistics.median(times):.2f} {statistics.median(cpu):.2f}")
 
 
 if __name__ == "__main__":

@@ -276,8 +276,9 @@ void PhotoSignatureResize::load_image(const std::string& path)
 void PhotoSignatureResize::set_unit(const std::string& unit)
 {
     unit_var.set(unit);
+    // The face shows the chosen unit; pressed, each button keeps the colour it was made in.
     for (const auto& [name, button] : m_unit_buttons)
-        button.configure({ { "-bg", name == unit ? look::BLUE : look::QUIET } });
+        button.configure({ { "-bg", name == unit ? look::BLUE : look::QUIET }, { "-activebackground", button.cget("-activebackground") } });
     update_info();
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/files.hpp"
 #include "util/path_text.hpp"
+#include "util/worker_pool.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -34,6 +35,14 @@ constexpr double LEAST_STEP = 0.05;
 constexpr double DEFAULT_EXPONENT = 1.5;
 constexpr double LEAST_EXPONENT = 0.5;
 constexpr double GREATEST_EXPONENT = 4.0;
+// A JPEG of a photo takes about 2 to 4 bits a pixel at the highest quality: under this many bytes a
+// pixel the highest quality very likely misses, and the lowest is measured beside it at once instead
+// of after it. Above it the highest is measured alone, as it often fits.
+constexpr double BOTH_ENDS_BELOW_BYTES_A_PIXEL = 0.5;
+// Between a quality that fits and one that misses, the estimate of the quality that meets the target
+// is trusted this many rounds; after that each round takes the middle of what is left, so that a
+// photo that defies the estimate still ends in a few rounds.
+constexpr int ESTIMATED_ROUNDS = 2;
 // A guard against an encoder whose sizes do not fall with the pixels; each step narrows a range, so it
 // ends well before this in practice.
 constexpr int MOST_TRIES = 48;
@@ -48,6 +57,18 @@ double exponent_between(int side_a, std::size_t bytes_a, int side_b, std::size_t
     const double k = std::log(static_cast<double>(bytes_a) / bytes_b) / std::log(static_cast<double>(side_a) / side_b);
     return std::isfinite(k) ? std::clamp(k, LEAST_EXPONENT, GREATEST_EXPONENT) : DEFAULT_EXPONENT;
 }
+
+// libjpeg's scaling of its standard tables by quality, in per cent (jpeg_quality_scaling), and back.
+// A JPEG's bytes fall close to a straight line in the logarithm of this scale, far closer than in the
+// quality itself: measured on a 413 × 531 photo between 42 and 92, the estimate lands one above the
+// highest quality that fits, where the quality's own line lands seven below.
+double table_scale(double quality)
+{
+    quality = std::clamp(quality, 1.0, 99.0);
+    return quality < 50 ? 5000 / quality : 200 - 2 * quality;
+}
+
+double quality_of_scale(double scale) { return scale > 100 ? 5000 / scale : (200 - scale) / 2; }
 
 // A value strictly inside (low, high), at least a quarter of the way in from either end, so that each
 // measurement narrows the range by a quarter or more whatever the estimate said.
@@ -102,7 +123,8 @@ private:
 
     imaging::Size size_at(int side) const { return proportional_size(m_full, side); }
 
-    util::Result<Measured> measure(int side, int quality)
+    // The candidate of `side` at `quality`, encoded, not yet counted among the tries.
+    util::Result<Measured> encode(int side, int quality) const
     {
         const imaging::Size size = size_at(side);
         std::optional<imaging::Image> resized;
@@ -120,10 +142,37 @@ private:
             : imaging::encode_png(candidate, target_png_options(m_dpi));
         if (!bytes)
             return bytes.error();
-        m_tries.push_back({ size, quality, bytes->size() });
         const bool fits = static_cast<std::int64_t>(bytes->size()) <= m_target;
-
         return Measured { size, quality, std::move(bytes).value(), fits };
+    }
+
+    void count(const Measured& measured) { m_tries.push_back({ measured.size, measured.quality, measured.encoded.size() }); }
+
+    util::Result<Measured> measure(int side, int quality)
+    {
+        util::Result<Measured> measured = encode(side, quality);
+        if (measured)
+            count(*measured);
+        return measured;
+    }
+
+    // The candidates of `side` at each of `qualities`, encoded at once on the worker threads (an
+    // optimised JPEG is one stream, one thread's work), counted in the order asked.
+    util::Result<std::vector<Measured>> measure_each(int side, const std::vector<int>& qualities)
+    {
+        std::vector<std::optional<util::Result<Measured>>> encoded(qualities.size());
+        util::parallel_for(static_cast<int>(qualities.size()), [&](int index) {
+            const std::size_t at = static_cast<std::size_t>(index);
+            encoded[at] = encode(side, qualities[at]);
+        });
+        std::vector<Measured> measured;
+        for (std::optional<util::Result<Measured>>& each : encoded) {
+            if (!*each)
+                return each->error();
+            count(**each);
+            measured.push_back(std::move(**each));
+        }
+        return measured;
     }
 
     TargetSearchResult finish(Measured chosen)
@@ -138,20 +187,37 @@ private:
     }
 
     // At full size: `fit` at a quality that fits, `miss` at a higher one that does not. Closes in on
-    // the highest quality that fits; a JPEG's size against its quality is near a straight line in
-    // the logarithm of the bytes.
+    // the highest quality that fits: each round measures two neighbouring qualities at the estimate
+    // at once (on two threads), so that an estimate within one of the answer ends the search in
+    // that round.
     util::Result<TargetSearchResult> lower_quality(Measured fit, Measured miss)
     {
         const int side = smaller_side(m_full);
-        while (miss.quality - fit.quality > 1 && m_tries.size() < MOST_TRIES) {
-            const double log_fit = std::log(static_cast<double>(fit.encoded.size()));
-            const double log_miss = std::log(static_cast<double>(miss.encoded.size()));
-            const double along = log_miss > log_fit ? (std::log(static_cast<double>(m_target)) - log_fit) / (log_miss - log_fit) : 0.5;
-            const int quality = inside(fit.quality + along * (miss.quality - fit.quality), fit.quality, miss.quality);
-            util::Result<Measured> tried = measure(side, quality);
+        for (int round = 0; miss.quality - fit.quality > 1 && m_tries.size() < MOST_TRIES; ++round) {
+            double estimate = (fit.quality + miss.quality) / 2.0;
+            if (round < ESTIMATED_ROUNDS) {
+                const double log_fit = std::log(static_cast<double>(fit.encoded.size()));
+                const double log_miss = std::log(static_cast<double>(miss.encoded.size()));
+                const double along = log_miss > log_fit ? (std::log(static_cast<double>(m_target)) - log_fit) / (log_miss - log_fit) : 0.5;
+                const double scale_fit = std::log(table_scale(fit.quality)), scale_miss = std::log(table_scale(miss.quality));
+                estimate = quality_of_scale(std::exp(scale_fit + std::clamp(along, 0.0, 1.0) * (scale_miss - scale_fit)));
+            }
+            // The estimate errs high: bytes lie above the straight line between a low and a high
+            // quality, so the pair is the estimate's whole number and the one below it.
+            const int upper = std::clamp(static_cast<int>(std::floor(estimate)), fit.quality + 1, miss.quality - 1);
+            std::vector<int> qualities;
+            if (upper - 1 > fit.quality)
+                qualities.push_back(upper - 1);
+            qualities.push_back(upper);
+            util::Result<std::vector<Measured>> tried = measure_each(side, qualities);
             if (!tried)
                 return tried.error();
-            (tried->fits ? fit : miss) = std::move(*tried);
+            for (Measured& candidate : *tried)
+                if (candidate.fits && candidate.quality > fit.quality)
+                    fit = std::move(candidate);
+            for (Measured& candidate : *tried)
+                if (!candidate.fits && candidate.quality > fit.quality && candidate.quality < miss.quality)
+                    miss = std::move(candidate);
         }
         return finish(std::move(fit));
     }
@@ -162,6 +228,19 @@ private:
     util::Result<TargetSearchResult> at_full_size(std::optional<Measured> fit)
     {
         const int full_side = smaller_side(m_full);
+        const double pixels = static_cast<double>(m_full.width) * m_full.height;
+        if (m_low < m_high && static_cast<double>(m_target) < BOTH_ENDS_BELOW_BYTES_A_PIXEL * pixels) {
+            util::Result<std::vector<Measured>> ends = measure_each(full_side, { m_high, m_low });
+            if (!ends)
+                return ends.error();
+            Measured& first = (*ends)[0];
+            Measured& lowest = (*ends)[1];
+            if (first.fits)
+                return finish(std::move(first));
+            if (!lowest.fits)
+                return shrink(std::move(lowest), std::move(fit));
+            return lower_quality(std::move(lowest), std::move(first));
+        }
         util::Result<Measured> first = measure(full_side, m_high);
         if (!first)
             return first.error();

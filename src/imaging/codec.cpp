@@ -3,6 +3,7 @@
 #include "imaging/bmp_decoder.hpp"
 #include "imaging/color.hpp"
 #include "imaging/file_output.hpp"
+#include "imaging/jpeg_reader.hpp"
 #include "imaging/jpeg_writer.hpp"
 #include "imaging/pixel_maps.hpp"
 #include "imaging/vips_bridge.hpp"
@@ -265,6 +266,9 @@ util::Result<Image> decode(std::span<const std::uint8_t> bytes, const DecodeOpti
         return util::Result<Image>::failure(UNKNOWN_FORMAT_TEXT);
     if (format == Format::Bmp)
         return decode_bmp_bytes(bytes, options);
+    if (format == Format::Jpeg)
+        if (std::optional<util::Result<Image>> read = detail::read_jpeg(bytes, options))
+            return std::move(*read);
     if (auto started = detail::ensure_vips(); !started)
         return started.error();
     try {
@@ -290,7 +294,8 @@ util::Result<Image> decode_file(const std::string& path, const DecodeOptions& op
         return started.error();
     // The decoder reads the file as it needs it: a picture followed by hundreds of megabytes of
     // anything costs what the picture needs, not the file's length. What must be seen whole (our
-    // BMP decoder's input, the head of a GIF) is mapped, not copied.
+    // BMP decoder's input, the head of a GIF, a JPEG whose restart markers are looked for) is
+    // mapped, not copied.
     try {
         vips::VSource source = vips::VSource::new_from_descriptor(file.fd.get());
         unsigned char* head = nullptr;
@@ -301,7 +306,7 @@ util::Result<Image> decode_file(const std::string& path, const DecodeOptions& op
         if (format == Format::Unknown)
             return util::Result<Image>::failure(UNKNOWN_FORMAT_TEXT);
         std::span<const std::uint8_t> whole;
-        if (format == Format::Bmp || format == Format::Gif) {
+        if (format == Format::Bmp || format == Format::Gif || format == Format::Jpeg) {
             std::size_t length = 0;
             const void* mapped = vips_source_map(source.get_source(), &length);
             if (!mapped)
@@ -310,6 +315,9 @@ util::Result<Image> decode_file(const std::string& path, const DecodeOptions& op
         }
         if (format == Format::Bmp)
             return decode_bmp_bytes(whole, options);
+        if (format == Format::Jpeg)
+            if (std::optional<util::Result<Image>> read = detail::read_jpeg(whole, options))
+                return std::move(*read);
         return decode_source(format, source, whole, options);
     } catch (const vips::VError&) {
         return util::Result<Image>::failure(detail::vips_failure("The file could not be read"));

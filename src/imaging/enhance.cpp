@@ -1,5 +1,6 @@
 #include "imaging/enhance.hpp"
 
+#include "imaging/blur_finish.hpp"
 #include "imaging/parallel.hpp"
 #include "imaging/pixel_maps.hpp"
 
@@ -401,33 +402,26 @@ Image enhance_factors(const Image& image, double brightness, double contrast, do
 
 util::Result<Image> unsharp_mask(const Image& image, double radius, int percent, int threshold)
 {
-    auto blurred = gaussian_blur(image, radius);
-    if (!blurred)
-        return blurred;
-    Image out = std::move(blurred).value();
     // v + d × percent / 100 is blurred + d × (1 + percent / 100); below the threshold it is blurred + d.
     // One table of those offsets by d keeps the loop free of branches.
     Steps steps(1.0 + percent / 100.0);
     std::array<int, 511> offsets;
     for (int d = -255; d <= 255; ++d)
         offsets[d + 255] = std::abs(d) < threshold ? d : steps.step(d);
-    int channels = image.channels();
-    detail::parallel_rows(out.height(), out.byte_size(), [&](int first, int last) {
-        const std::uint8_t* __restrict original = image.row(first);
-        std::uint8_t* __restrict p = out.row(first);
-        std::size_t end = out.stride() * static_cast<std::size_t>(last - first);
-        if (channels != 4) {
-            for (std::size_t i = 0; i < end; ++i)
-                p[i] = static_cast<std::uint8_t>(std::clamp(p[i] + offsets[original[i] - p[i] + 255], 0, 255));
-            return;
-        }
-        for (std::size_t i = 0; i < end; i += 4) {
-            for (int c = 0; c < 3; ++c)
-                p[i + c] = static_cast<std::uint8_t>(std::clamp(p[i + c] + offsets[original[i + c] - p[i + c] + 255], 0, 255));
-            p[i + 3] = original[i + 3];
-        }
-    });
-    return out;
+    return detail::finished_blur(image, radius, { .kind = detail::BlurFinish::Kind::Unsharp, .offsets = &offsets });
+}
+
+namespace {
+
+// alpha within 0..1 in steps of 1/256, so that the blending loops vectorise; 0 and 1 still give the
+// two images exactly.
+unsigned blend_weight(double alpha) { return static_cast<unsigned>(std::lround(std::clamp(alpha, 0.0, 1.0) * 256)); }
+
+} // namespace
+
+util::Result<Image> blur_blend(const Image& image, double radius, double alpha)
+{
+    return detail::finished_blur(image, radius, { .kind = detail::BlurFinish::Kind::Blend, .weight = blend_weight(alpha) });
 }
 
 util::Result<Image> blend(const Image& a, const Image& b, double alpha)
@@ -435,8 +429,7 @@ util::Result<Image> blend(const Image& a, const Image& b, double alpha)
     if (a.width() != b.width() || a.height() != b.height() || a.mode() != b.mode())
         return util::Result<Image>::failure("Images of different size or mode cannot be blended.");
     try {
-        // In 1/256 steps, so that the loop vectorises; 0 and 1 still give a and b exactly.
-        unsigned weight = static_cast<unsigned>(std::lround(std::clamp(alpha, 0.0, 1.0) * 256));
+        const unsigned weight = blend_weight(alpha);
         Image out = Image::for_overwrite(a.width(), a.height(), a.mode());
         detail::parallel_rows(out.height(), out.byte_size(), [&](int first, int last) {
             const std::uint8_t* __restrict from = a.row(first);

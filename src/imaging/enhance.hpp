@@ -56,6 +56,10 @@ util::Result<Image> gaussian_blur(const Image& image, double radius);
 // Unsharp mask: d = v − blur(v, radius); where |d| < threshold v stays, else v + d × percent / 100.
 util::Result<Image> unsharp_mask(const Image& image, double radius, int percent, int threshold);
 
+// blend(image, gaussian_blur(image, radius), alpha), value for value, in one pass that makes no
+// blurred image of its own.
+util::Result<Image> blur_blend(const Image& image, double radius, double alpha);
+
 // a × (1 − alpha) + b × alpha per channel value, alpha in steps of 1/256 within 0..1; images of
 // different size or mode fail.
 util::Result<Image> blend(const Image& a, const Image& b, double alpha);

@@ -12,10 +12,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <numbers>
 #include <vector>
+
+#if defined(__SSE2__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace imaging {
 
@@ -136,12 +141,37 @@ private:
         const int top = r * m_shrink_y;
         for (int k = 0; k < m_shrink_y; ++k)
             add_row(m_source.row(std::min(top + k, m_source.height() - 1)) + m_first_byte, sums.data(), sums.size());
+        // Blocks wholly inside the source first, without a clamp on every read, three channels at
+        // a time where the picture has three: a passport photo's reduction spent a fifth of its
+        // time here.
+        const int whole = std::min(m_columns, m_source_columns / m_shrink_x);
+        if (m_channels == 3)
+            whole_blocks<3>(sums.data(), whole, out);
+        else
+            whole_blocks<0>(sums.data(), whole, out);
+        out += static_cast<std::size_t>(whole) * m_channels;
         const int last = m_source_columns - 1;
-        for (int c = 0; c < m_columns; ++c)
+        for (int c = whole; c < m_columns; ++c)
             for (int channel = 0; channel < m_channels; ++channel) {
                 std::uint64_t total = m_half;
                 for (int j = 0; j < m_shrink_x; ++j)
                     total += sums[static_cast<std::size_t>(std::min(c * m_shrink_x + j, last)) * m_channels + channel];
+                *out++ = static_cast<std::uint8_t>((total * m_reciprocal) >> 52);
+            }
+    }
+
+    // The rounded means of the first `blocks` blocks of a row's column sums; CHANNELS is the
+    // picture's channel count when fixed at compile time, 0 for any.
+    template <int CHANNELS, class Sum>
+    void whole_blocks(const Sum* sums, int blocks, std::uint8_t* out) const
+    {
+        const int channels = CHANNELS ? CHANNELS : m_channels;
+        const std::size_t step = static_cast<std::size_t>(m_shrink_x) * channels;
+        for (int c = 0; c < blocks; ++c, sums += step)
+            for (int channel = 0; channel < channels; ++channel) {
+                std::uint64_t total = m_half;
+                for (int j = 0; j < m_shrink_x; ++j)
+                    total += sums[static_cast<std::size_t>(j) * channels + channel];
                 *out++ = static_cast<std::uint8_t>((total * m_reciprocal) >> 52);
             }
     }
@@ -156,6 +186,42 @@ private:
     std::vector<std::uint32_t> m_sums32;
 };
 
+#if defined(__SSE2__) && defined(__GNUC__)
+// One output pixel of three or four values from its taps, two taps at a time: each pair of pixels
+// is interleaved value by value into 16-bit lanes and multiplied by the two weights side by side,
+// so that one multiply-add gives every value's two products summed. The sums are whole numbers, the
+// same as one tap at a time; the packs clip them to 0 … 255 as to_level does. SSE2 is in every
+// x86-64 processor. Four bytes are read a tap: three values a pixel read the first byte of the next
+// pixel too, into a lane whose sum is never stored, so `in` has one byte to spare past its end.
+template <int CHANNELS>
+[[gnu::always_inline]] inline void across_pixel_sse2(const std::uint8_t* in, const int* index, const std::int16_t* weight, std::size_t count, int offset, std::uint8_t* out)
+{
+    const auto load = [&](std::size_t k) {
+        std::int32_t word;
+        std::memcpy(&word, in + static_cast<std::size_t>(index[k] - offset) * CHANNELS, sizeof word);
+        return _mm_cvtsi32_si128(word);
+    };
+    // Two neighbouring weights are the pair as it lies in memory, the first in the low half (x86 is
+    // little-endian).
+    const auto pair = [&](std::size_t k) {
+        std::int32_t both;
+        std::memcpy(&both, weight + k, sizeof both);
+        return _mm_set1_epi32(both);
+    };
+    const __m128i zero = _mm_setzero_si128();
+    __m128i sum = zero;
+    std::size_t k = 0;
+    for (; k + 1 < count; k += 2)
+        sum = _mm_add_epi32(sum, _mm_madd_epi16(_mm_unpacklo_epi8(_mm_unpacklo_epi8(load(k), load(k + 1)), zero), pair(k)));
+    if (k < count) // the last tap alone, with a weight of 0 beside it
+        sum = _mm_add_epi32(sum, _mm_madd_epi16(_mm_unpacklo_epi8(_mm_unpacklo_epi8(load(k), zero), zero), _mm_set1_epi32(static_cast<std::uint16_t>(weight[k]))));
+    sum = _mm_srai_epi32(_mm_add_epi32(sum, _mm_set1_epi32(1 << (LANCZOS_WEIGHT_BITS - 1))), LANCZOS_WEIGHT_BITS);
+    const __m128i levels = _mm_packus_epi16(_mm_packs_epi32(sum, zero), zero);
+    const std::int32_t bytes = _mm_cvtsi128_si32(levels);
+    std::memcpy(out, &bytes, CHANNELS);
+}
+#endif
+
 // One output row across: each value the weighted sum of its taps in `in`, whose pixel 0 is tap
 // index `offset`. Built for AVX2 too.
 template <int CHANNELS>
@@ -166,6 +232,13 @@ KL_AVX2_CLONES void resample_across(const std::uint8_t* __restrict in, const Lan
     for (int x = 0; x < outputs; ++x) {
         const int* index = &taps.index[static_cast<std::size_t>(x) * count];
         const std::int16_t* weight = &taps.weights[static_cast<std::size_t>(x) * count];
+#if defined(__SSE2__) && defined(__GNUC__)
+        if constexpr (CHANNELS != 1) {
+            across_pixel_sse2<CHANNELS>(in, index, weight, count, offset, out);
+            out += CHANNELS;
+            continue;
+        }
+#endif
         std::int32_t sum[CHANNELS] = {};
         for (std::size_t k = 0; k < count; ++k) {
             const std::uint8_t* p = in + static_cast<std::size_t>(index[k] - offset) * CHANNELS;
@@ -236,7 +309,7 @@ void resample_lanczos_part(const Image& source, Size size, Box part, Image& targ
     parallel_rows(part.height(), static_cast<std::size_t>(std::min(reads, 1e15)), [&](int first_row, int last_row) {
         ShrunkRows shrunk(source, shrink_x, shrink_y, first_column, columns);
         auto ring = std::make_unique_for_overwrite<std::uint8_t[]>(shrunk.in_place() ? 0 : span * ring_rows);
-        auto low = std::make_unique_for_overwrite<std::uint8_t[]>(span);
+        auto low = std::make_unique_for_overwrite<std::uint8_t[]>(span + 1); // a byte to spare for the pass across
         std::vector<std::int32_t> sums(span);
         std::vector<const std::uint8_t*> rows(ring_rows);
         const auto slot = [&](int r) { return ring.get() + span * (static_cast<std::size_t>(r) % ring_rows); };

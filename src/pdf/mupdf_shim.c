@@ -7,6 +7,7 @@
 
 #include <errno.h>
 #include <limits.h>
+#include <math.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
@@ -22,6 +23,8 @@ typedef union {
 
 enum { MOST_BANDS = 8 };
 
+struct band;
+
 struct kl_pdf {
     fz_context *ctx;
     /* MuPDF's locks, so that bands of a page are drawn on several threads from one display list. */
@@ -33,6 +36,9 @@ struct kl_pdf {
     fz_page *cached_page;
     fz_display_list *cached_list;
     fz_rect cached_bounds;
+    /* The bands being drawn, while a render runs: a band's text callbacks find their band by its device. */
+    struct band *bands;
+    int band_count;
     fz_document *doc;
     FILE *file;
     int unlocked;
@@ -895,7 +901,190 @@ struct band {
     int status;
     char message[160];
     kl_thread *thread; /* when it is drawn on a thread of its own */
+    int text_in_part;  /* one of several bands: draws only the glyphs that meet its rows */
+    /* Its draw device, once made (the other bands read it to find their own), and the device's own text
+     * callbacks, which the band's stand in front of. */
+    fz_device *device;
+    void (*fill_text)(fz_context *, fz_device *, const fz_text *, fz_matrix, fz_colorspace *, const float *, float,
+                      fz_color_params);
+    void (*stroke_text)(fz_context *, fz_device *, const fz_text *, const fz_stroke_state *, fz_matrix,
+                        fz_colorspace *, const float *, float, fz_color_params);
+    void (*clip_text)(fz_context *, fz_device *, const fz_text *, fz_matrix, fz_rect);
+    void (*clip_stroke_text)(fz_context *, fz_device *, const fz_text *, const fz_stroke_state *, fz_matrix, fz_rect);
 };
+
+/* A text object of a page's display list holds whole paragraphs, often a whole column, and a band draws
+ * all of it, clipped to its rows: every glyph is looked up in MuPDF's glyph cache (under its lock) by every
+ * band, and a card page's eight bands spent more time on those lookups, and waiting for the lock, than on
+ * drawing. So a band hands its draw device only the glyphs whose boxes meet its rows. The box is the one
+ * MuPDF bounds the text with when it records the list and culls whole objects by (cached per glyph by
+ * then), widened by more than a glyph can spill out of it as drawn (its position rounded to the glyph
+ * cache's steps, antialiasing at the edges), so that what a band draws is what it drew from the whole
+ * text. A glyph left out is one whose pixels all fall outside the band, which its clip would discard. */
+static struct band *band_of(fz_context *ctx, fz_device *device)
+{
+    struct kl_pdf *pdf = fz_user_context(ctx);
+    for (int i = 0; i < pdf->band_count; ++i)
+        if (__atomic_load_n(&pdf->bands[i].device, __ATOMIC_ACQUIRE) == device)
+            return &pdf->bands[i];
+    return NULL;
+}
+
+static int glyph_meets(fz_context *ctx, const fz_text_span *span, const fz_text_item *item, fz_matrix ctm,
+                       fz_rect box, float stroke_width)
+{
+    fz_matrix tm = span->trm;
+    tm.e = item->x;
+    tm.f = item->y;
+    fz_matrix trm = fz_concat(tm, ctm);
+    fz_rect bounds = fz_bound_glyph(ctx, span->font, item->gid, trm);
+    /* A quarter of the glyph's size in pixels, and a stroke's width on top, which MuPDF's bound does not
+     * hold. */
+    float em = sqrtf(fabsf(trm.a * trm.d - trm.b * trm.c));
+    float margin = 2 + em / 4 + stroke_width;
+    return bounds.x0 - margin < box.x1 && bounds.x1 + margin > box.x0 && bounds.y0 - margin < box.y1
+        && bounds.y1 + margin > box.y0;
+}
+
+/* The glyphs of `text` drawn under `ctm` that may meet `box`, as a new text object (perhaps empty); NULL when
+ * they all may, and `text` itself is to be drawn. */
+static fz_text *text_meeting(fz_context *ctx, const fz_text *text, fz_matrix ctm, fz_rect box,
+                             float stroke_width)
+{
+    int all = 1;
+    for (const fz_text_span *span = text->head; span && all; span = span->next)
+        for (int i = 0; i < span->len && all; ++i)
+            if (span->items[i].gid >= 0 && !glyph_meets(ctx, span, &span->items[i], ctm, box, stroke_width))
+                all = 0;
+    if (all)
+        return NULL;
+    fz_text *part = fz_new_text(ctx);
+    fz_text_span *copy = NULL;
+    fz_var(copy);
+    fz_try(ctx) {
+        for (const fz_text_span *span = text->head; span; span = span->next) {
+            int kept = 0;
+            for (int i = 0; i < span->len; ++i)
+                if (span->items[i].gid >= 0 && glyph_meets(ctx, span, &span->items[i], ctm, box, stroke_width))
+                    ++kept;
+            if (kept == 0)
+                continue;
+            copy = fz_malloc_struct(ctx, fz_text_span);
+            copy->items = fz_malloc_array(ctx, kept, fz_text_item);
+            copy->font = fz_keep_font(ctx, span->font);
+            copy->trm = span->trm;
+            copy->wmode = span->wmode;
+            copy->bidi_level = span->bidi_level;
+            copy->markup_dir = span->markup_dir;
+            copy->language = span->language;
+            copy->cap = kept;
+            for (int i = 0; i < span->len; ++i)
+                if (span->items[i].gid >= 0 && glyph_meets(ctx, span, &span->items[i], ctm, box, stroke_width))
+                    copy->items[copy->len++] = span->items[i];
+            if (part->tail)
+                part->tail->next = copy;
+            else
+                part->head = copy;
+            part->tail = copy;
+            copy = NULL;
+        }
+    }
+    fz_catch(ctx) {
+        if (copy) {
+            fz_free(ctx, copy->items);
+            fz_free(ctx, copy);
+        }
+        fz_drop_text(ctx, part);
+        fz_rethrow(ctx);
+    }
+    return part;
+}
+
+static fz_rect band_box(const struct band *band)
+{
+    return fz_make_rect(0, (float)band->top, (float)band->width, (float)band->bottom);
+}
+
+/* The widest a stroke of `stroke` under `ctm` reaches past the outline, in pixels. */
+static float stroke_reach(const fz_stroke_state *stroke, fz_matrix ctm)
+{
+    float width = stroke->linewidth > 0 ? stroke->linewidth : 1;
+    /* Mitred joins reach out to the mitre limit times the half width. */
+    float joins = stroke->miterlimit > 1 ? stroke->miterlimit : 1;
+    return width * joins * fz_matrix_expansion(ctm) + 1;
+}
+
+static void band_fill_text(fz_context *ctx, fz_device *device, const fz_text *text, fz_matrix ctm,
+                           fz_colorspace *colorspace, const float *color, float alpha, fz_color_params params)
+{
+    struct band *band = band_of(ctx, device);
+    if (!band)
+        fz_throw(ctx, FZ_ERROR_GENERIC, "a band drew text with a device it did not make");
+    fz_text *part = text_meeting(ctx, text, ctm, band_box(band), 0);
+    fz_try(ctx) {
+        band->fill_text(ctx, device, part ? part : text, ctm, colorspace, color, alpha, params);
+    }
+    fz_always(ctx) {
+        fz_drop_text(ctx, part);
+    }
+    fz_catch(ctx) {
+        fz_rethrow(ctx);
+    }
+}
+
+static void band_stroke_text(fz_context *ctx, fz_device *device, const fz_text *text, const fz_stroke_state *stroke,
+                             fz_matrix ctm, fz_colorspace *colorspace, const float *color, float alpha,
+                             fz_color_params params)
+{
+    struct band *band = band_of(ctx, device);
+    if (!band)
+        fz_throw(ctx, FZ_ERROR_GENERIC, "a band drew text with a device it did not make");
+    fz_text *part = text_meeting(ctx, text, ctm, band_box(band), stroke_reach(stroke, ctm));
+    fz_try(ctx) {
+        band->stroke_text(ctx, device, part ? part : text, stroke, ctm, colorspace, color, alpha, params);
+    }
+    fz_always(ctx) {
+        fz_drop_text(ctx, part);
+    }
+    fz_catch(ctx) {
+        fz_rethrow(ctx);
+    }
+}
+
+static void band_clip_text(fz_context *ctx, fz_device *device, const fz_text *text, fz_matrix ctm, fz_rect scissor)
+{
+    struct band *band = band_of(ctx, device);
+    if (!band)
+        fz_throw(ctx, FZ_ERROR_GENERIC, "a band drew text with a device it did not make");
+    fz_text *part = text_meeting(ctx, text, ctm, band_box(band), 0);
+    fz_try(ctx) {
+        band->clip_text(ctx, device, part ? part : text, ctm, scissor);
+    }
+    fz_always(ctx) {
+        fz_drop_text(ctx, part);
+    }
+    fz_catch(ctx) {
+        fz_rethrow(ctx);
+    }
+}
+
+static void band_clip_stroke_text(fz_context *ctx, fz_device *device, const fz_text *text,
+                                  const fz_stroke_state *stroke, fz_matrix ctm, fz_rect scissor)
+{
+    struct band *band = band_of(ctx, device);
+    if (!band)
+        fz_throw(ctx, FZ_ERROR_GENERIC, "a band drew text with a device it did not make");
+    fz_text *part = text_meeting(ctx, text, ctm, band_box(band), stroke_reach(stroke, ctm));
+    fz_try(ctx) {
+        band->clip_stroke_text(ctx, device, part ? part : text, stroke, ctm, scissor);
+    }
+    fz_always(ctx) {
+        fz_drop_text(ctx, part);
+    }
+    fz_catch(ctx) {
+        fz_rethrow(ctx);
+    }
+}
 
 static void draw_band(void *arg)
 {
@@ -912,10 +1101,23 @@ static void draw_band(void *arg)
                                                   band->rgb + (size_t)band->top * band->width * 3);
         fz_clear_pixmap_with_value(ctx, pixmap, 255);
         device = fz_new_draw_device(ctx, fz_identity, pixmap);
+        if (band->text_in_part) {
+            band->fill_text = device->fill_text;
+            band->stroke_text = device->stroke_text;
+            band->clip_text = device->clip_text;
+            band->clip_stroke_text = device->clip_stroke_text;
+            device->fill_text = band_fill_text;
+            device->stroke_text = band_stroke_text;
+            device->clip_text = band_clip_text;
+            device->clip_stroke_text = band_clip_stroke_text;
+            __atomic_store_n(&band->device, device, __ATOMIC_RELEASE);
+        }
         fz_run_display_list(ctx, band->list, device, band->ctm, fz_rect_from_irect(box), band->cookie);
         fz_close_device(ctx, device);
     }
     fz_always(ctx) {
+        /* Taken back first: another band's device may be made at the same address once this one is gone. */
+        __atomic_store_n(&band->device, NULL, __ATOMIC_RELEASE);
         fz_drop_device(ctx, device);
         fz_drop_pixmap(ctx, pixmap);
     }
@@ -947,6 +1149,8 @@ static int draw_bands(struct kl_pdf *pdf, fz_matrix ctm, int width, int height, 
      * same warning there. */
     fz_flush_warnings(pdf->ctx);
     int rows = (height + count - 1) / count;
+    pdf->bands = bands;
+    pdf->band_count = count;
     for (int i = 0; i < count; ++i) {
         struct band *band = &bands[i];
         band->list = pdf->cached_list;
@@ -956,6 +1160,7 @@ static int draw_bands(struct kl_pdf *pdf, fz_matrix ctm, int width, int height, 
         band->bottom = band->top + rows < height ? band->top + rows : height;
         band->rgb = rgb;
         band->cookie = &cookies[i];
+        band->text_in_part = count > 1;
         band->ctx = i == 0 ? pdf->ctx : fz_clone_context(pdf->ctx);
         if (band->top >= band->bottom)
             continue;
@@ -985,6 +1190,8 @@ static int draw_bands(struct kl_pdf *pdf, fz_matrix ctm, int width, int height, 
             fz_drop_context(band->ctx);
         }
     }
+    pdf->bands = NULL;
+    pdf->band_count = 0;
     fz_flush_warnings(pdf->ctx);
     return status;
 }

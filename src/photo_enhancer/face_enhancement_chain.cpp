@@ -51,10 +51,11 @@ std::array<int, 511> scaled_differences(double factor)
     return steps;
 }
 
-// Steps 2 to 5 on an RGB photo in two passes instead of one per step, with the arithmetic of
-// imaging's autocontrast, apply_lut, enhance_contrast and enhance_color: auto-contrast and gamma are
-// both maps of single levels and fold into one table per channel; contrast needs the mean grey
-// of that result, which the first pass sums on the way; contrast and colour share the second pass.
+// Steps 2 to 5 on an RGB photo in one read of the photo and one pass that writes, with the
+// arithmetic of imaging's autocontrast, apply_lut, enhance_contrast and enhance_color: auto-contrast,
+// gamma and contrast are all maps of single levels and fold into one table per channel; contrast
+// needs the mean grey after the first two, which a pass that only reads sums through their table,
+// so that the result is written once, by the pass that applies all four.
 Image tone_and_colour(const Image& original, const FaceSettings& settings)
 {
     auto curve = gamma_table(settings.shadow);
@@ -63,39 +64,37 @@ Image tone_and_colour(const Image& original, const FaceSettings& settings)
     for (int i = 0; i < 768; ++i)
         levels[i] = curve[stretch ? (*stretch)[i] : i % 256];
 
-    Image img = Image::for_overwrite(original.width(), original.height(), imaging::Mode::RGB); // the first pass writes every value
-    const int width = img.width();
+    const int width = original.width();
     // Rows on the worker threads; the grey sum is a whole number, so the order it is added in is free.
     std::atomic<unsigned long long> grey_total { 0 };
-    imaging::detail::parallel_rows(img.height(), img.byte_size(), [&](int first, int last) {
+    imaging::detail::parallel_rows(original.height(), original.byte_size(), [&](int first, int last) {
         unsigned long long grey_sum = 0;
         for (int y = first; y < last; ++y) {
             const std::uint8_t* __restrict from = original.row(y);
-            std::uint8_t* __restrict to = img.row(y);
-            for (int i = 0; i < width * 3; i += 3) {
-                std::uint8_t r = levels[from[i]], g = levels[256 + from[i + 1]], b = levels[512 + from[i + 2]];
-                to[i] = r;
-                to[i + 1] = g;
-                to[i + 2] = b;
-                grey_sum += imaging::grey_level(r, g, b);
-            }
+            for (int i = 0; i < width * 3; i += 3)
+                grey_sum += imaging::grey_level(levels[from[i]], levels[256 + from[i + 1]], levels[512 + from[i + 2]]);
         }
         grey_total += grey_sum;
     });
 
-    double pixels = static_cast<double>(img.width()) * img.height();
+    double pixels = static_cast<double>(original.width()) * original.height();
     auto contrast = imaging::contrast_table(pixels > 0 ? grey_total.load() / pixels : 0.0, settings.contrast);
+    std::array<std::uint8_t, 768> tones;
+    for (int i = 0; i < 768; ++i)
+        tones[i] = contrast[levels[i]];
     // Colour: one table by (grey level, value), so that the pass makes no arithmetic per value.
     auto saturate = scaled_differences(settings.color);
     std::vector<std::uint8_t> colour(256 * 256);
     for (int grey = 0; grey < 256; ++grey)
         for (int v = 0; v < 256; ++v)
             colour[static_cast<std::size_t>(grey) * 256 + v] = static_cast<std::uint8_t>(std::clamp(grey + saturate[v - grey + 255], 0, 255));
+    Image img = Image::for_overwrite(original.width(), original.height(), imaging::Mode::RGB); // the pass writes every value
     imaging::detail::parallel_rows(img.height(), img.byte_size(), [&](int first, int last) {
         for (int y = first; y < last; ++y) {
+            const std::uint8_t* __restrict from = original.row(y);
             std::uint8_t* __restrict to = img.row(y);
             for (int i = 0; i < width * 3; i += 3) {
-                std::uint8_t r = contrast[to[i]], g = contrast[to[i + 1]], b = contrast[to[i + 2]];
+                std::uint8_t r = tones[from[i]], g = tones[256 + from[i + 1]], b = tones[512 + from[i + 2]];
                 const std::uint8_t* row = colour.data() + static_cast<std::size_t>(imaging::grey_level(r, g, b)) * 256;
                 to[i] = row[r];
                 to[i + 1] = row[g];
@@ -126,10 +125,7 @@ util::Result<Image> enhance_face(const Image& original_face, const FaceSettings&
         Image img = original_face.mode() == imaging::Mode::RGB ? tone_and_colour(original_face, settings)
                                                                 : tone_and_colour_stepwise(original_face, settings);
         if (settings.smooth > 0.0) {
-            auto blurred = imaging::gaussian_blur(img, settings.smooth * SMOOTH_RADIUS_PER_UNIT);
-            if (!blurred)
-                return blurred.error();
-            auto mixed = imaging::blend(img, *blurred, std::min(settings.smooth, 1.0));
+            auto mixed = imaging::blur_blend(img, settings.smooth * SMOOTH_RADIUS_PER_UNIT, std::min(settings.smooth, 1.0));
             if (!mixed)
                 return mixed.error();
             img = std::move(mixed).value();

@@ -58,7 +58,11 @@ protected:
         for (auto& change : testing_support::program_folders(appdata, tmpdir, runtime))
             env.push_back(change);
         env.push_back({ "KESTROLANE_API_URL", "https://127.0.0.1:1/none" });
-        env.insert(env.end(), extra.begin(), extra.end());
+        // An extra change replaces the one above for its name (a null value takes the name away).
+        for (const auto& change : extra) {
+            std::erase_if(env, [&](const auto& earlier) { return earlier.first == change.first; });
+            env.push_back(change);
+        }
         // The program's errors go to a file, never to the test runner's pipes, which a child that
         // outlived a failed test would hold open.
         // Absolute with its drive on Windows: a path from the root alone would name a Linux program under wine.

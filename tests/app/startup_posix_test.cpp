@@ -1,6 +1,7 @@
 // Start-up on POSIX: links planted in the program's way, and a folder another account owns.
 #include "startup_fixture.hpp"
 
+#include <algorithm>
 #include <functional>
 #include <unistd.h>
 
@@ -37,6 +38,23 @@ TEST_F(Startup, APrivateFolderThatIsALinkOrAnotherAccountsNeverStopsTheWindow)
         EXPECT_EQ(wait_exit(0.2), -1);
         stop();
         EXPECT_NE(errors().find(private_folder_message(c.reason)), std::string::npos) << errors();
+    }
+}
+
+TEST_F(Startup, NoDisplayEndsStartUpQuietlyAfterTheStartIsLogged)
+{
+    // None named, and one named that no server answers (the window system itself refuses it).
+    const std::optional<std::string> displays[] = { std::nullopt, ":8191" };
+    for (const auto& display : displays) {
+        SCOPED_TRACE(display.value_or("unset"));
+        std::error_code ignored;
+        fs::remove(log_file(), ignored);
+        start({ { "DISPLAY", display }, { "WAYLAND_DISPLAY", std::nullopt } });
+        EXPECT_EQ(wait_exit(WINDOW_BOUND_SECONDS), 1);
+        stop();
+        std::string log = read_file(log_file());
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+        EXPECT_TRUE(fs::is_directory(appdata / "Kestrolane_Technology"));
     }
 }
 

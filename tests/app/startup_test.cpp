@@ -26,6 +26,8 @@ TEST_F(Startup, LogsTheStartPreparesItsFoldersAndShowsTheMainWindow)
     for (int run = 0; run < 2; ++run) {
         start();
         ASSERT_TRUE(main_window_appears()) << "run " << run << ": " << errors();
+        // The disclaimer greets the operator at every start.
+        EXPECT_TRUE(window_appears("⚠️ Important Warning")) << "run " << run;
         EXPECT_EQ(wait_exit(0.2), -1);
         stop();
     }

@@ -56,6 +56,30 @@ void mouse(const tk::Widget& canvas, const char* event, int x, int y)
     tk::call({ "event", "generate", canvas.path(), event, "-x", x, "-y", y });
 }
 
+// The widgets a geometry manager holds in a container, in its order (for the packer, packing order).
+std::vector<tk::Widget> managed_by(const char* manager, const tk::Widget& container)
+{
+    const std::string list = tk::call_text({ manager, "slaves", container.path() });
+    std::vector<tk::Widget> found;
+    for (int i = 0, n = std::stoi(tk::call_text({ "llength", list })); i < n; ++i)
+        found.emplace_back(tk::call_text({ "lindex", list, i }));
+    return found;
+}
+
+// The widget the grid holds in a cell; empty when the cell is.
+tk::Widget grid_cell(const tk::Widget& container, int row, int column)
+{
+    return tk::Widget(tk::call_text({ "lindex", tk::call_text({ "grid", "slaves", container.path(), "-row", row, "-column", column }), 0 }));
+}
+
+// Every flat button of the resizer: white bold 9-point text on its colour, which stays under the
+// pointer, no border, the hand, and 10 by 8 px round the text.
+testing_support::OptionValues flat_button_look(const char* colour, int width)
+{
+    return { { "-font", "9 bold" }, { "-fg", "white" }, { "-activeforeground", "white" }, { "-bg", colour }, { "-activebackground", colour },
+        { "-relief", "flat" }, { "-bd", "0" }, { "-cursor", "hand2" }, { "-padx", "10" }, { "-pady", "8" }, { "-width", std::to_string(width) } };
+}
+
 class DocResizeWindow : public TkTest {
 protected:
     void SetUp() override
@@ -136,6 +160,9 @@ TEST_F(DocResizeWindow, StartsEmptyAndRefusesEditsWithoutADocument)
 {
     EXPECT_EQ(m_studio->status(), "Ready • Open a PDF / JPG / PNG document");
     EXPECT_EQ(tk::call_text({ "wm", "minsize", win().path() }), "1050 680");
+    if (win().screen_width() == 1366 && win().screen_height() == 768) {
+        EXPECT_EQ(win().geometry(), "1280x688+43+40");
+    }
     for (const char* text : { "▣", "DOC RESIZE", "FIT", "No document loaded", "✕ Close", "✓ Keep ratio" })
         EXPECT_FALSE(find_by_text(win(), text).empty()) << text;
 
@@ -173,6 +200,141 @@ TEST_F(DocResizeWindow, ANarrowWindowCutsTheTitleNeverAButton)
         EXPECT_GE(button.root_x(), win().root_x()) << text;
         EXPECT_LE(button.root_x() + button.width(), right) << text;
     }
+}
+
+// The bands, fonts, colours and placing of the window as designed; at the least window size the fixed
+// bands keep their heights and the canvas has what is left.
+TEST_F(DocResizeWindow, EachBandAndControlTakesItsDesignedLook)
+{
+    const std::vector<tk::Widget> bands = managed_by("pack", win());
+    ASSERT_EQ(bands.size(), 5u);
+    const tk::Widget &top = bands[0], &legal = bands[1], &controls = bands[2], &viewer = bands[3], &bottom = bands[4];
+    expect_look(top, "header", { { "-bg", "#f3f6fb" }, { "-height", "84" } }, { { "-side", "top" }, { "-fill", "x" } });
+    expect_look(legal, "notice bar", { { "-bg", "#781b25" }, { "-height", "31" } }, { { "-side", "top" }, { "-fill", "x" } });
+    expect_look(controls, "control strip", { { "-bg", "#14233b" }, { "-height", "72" } },
+        { { "-side", "top" }, { "-fill", "x" }, { "-padx", "8" }, { "-pady", "8 5" } });
+    expect_look(viewer, "view area", { { "-bg", "#06101c" }, { "-bd", "0" } },
+        { { "-side", "top" }, { "-fill", "both" }, { "-expand", "1" }, { "-padx", "8" }, { "-pady", "0 6" } });
+    expect_look(bottom, "status bar", { { "-bg", "#1b2d49" }, { "-height", "32" } }, { { "-side", "top" }, { "-fill", "x" }, { "-padx", "8" } });
+
+    // Header. The toolbar stands against the close button, so that a narrow window cuts the title.
+    const tk::Widget title = find_by_text(win(), "DOC RESIZE");
+    const tk::Widget brand(tk::call_text({ "winfo", "parent", title.path() }));
+    const tk::Widget toolbar(tk::call_text({ "winfo", "parent", find_by_text(win(), "▣\nOPEN").path() }));
+    expect_look(brand, "brand", { { "-bg", "#f3f6fb" } }, { { "-side", "left" }, { "-padx", "18 16" } });
+    expect_look(find_by_text(brand, "▣"), "mark", { { "-font", "27 bold" }, { "-fg", "#2563eb" }, { "-bg", "#f3f6fb" } },
+        { { "-side", "left" }, { "-padx", "0 10" } });
+    expect_look(title, "title", { { "-font", "18 bold" }, { "-fg", "#172033" }, { "-bg", "#f3f6fb" } }, { { "-side", "left" }, { "-padx", "0" } });
+    expect_look(toolbar, "toolbar", { { "-bg", "#f3f6fb" } }, { { "-side", "right" }, { "-fill", "y" }, { "-pady", "10" } });
+    struct ToolButton {
+        const char* text;
+        const char* colour;
+    };
+    const ToolButton tools[] = { { "▣\nOPEN", "#2563eb" }, { "PDF →\nJPG/PNG", "#2563eb" }, { "JPG/PNG →\nPDF", "#06b6d4" },
+        { "PHOTO/SIGN\nCROP", "#f59e0b" }, { "▣\nSAVE", "#10b981" }, { "✂\nCROP", "#f59e0b" }, { "↔\nRESIZE", "#2563eb" },
+        { "↻\nROTATE", "#475569" }, { "↺\nRESET", "#475569" }, { "⊠\nCLEAR", "#ef4444" } };
+    const std::vector<tk::Widget> toolbar_buttons = managed_by("pack", toolbar);
+    ASSERT_EQ(toolbar_buttons.size(), std::size(tools));
+    for (std::size_t i = 0; i < std::size(tools); ++i) {
+        EXPECT_EQ(toolbar_buttons[i].cget("-text"), tools[i].text) << "toolbar button " << i;
+        expect_look(toolbar_buttons[i], tools[i].text, flat_button_look(tools[i].colour, 9), { { "-side", "left" }, { "-padx", "2" }, { "-fill", "y" } });
+    }
+    expect_look(find_by_text(top, "✕ Close"), "close button", flat_button_look("#334155", 9),
+        { { "-side", "right" }, { "-padx", "18" }, { "-pady", "10" }, { "-fill", "y" } });
+
+    const std::vector<tk::Widget> notice = managed_by("pack", legal);
+    ASSERT_EQ(notice.size(), 1u);
+    EXPECT_EQ(notice[0].cget("-text").rfind("⚠ LEGAL NOTICE: Kestrolane is a local document utility", 0), 0u);
+    expect_look(notice[0], "notice", { { "-font", "8 bold" }, { "-fg", "#ffe4e6" }, { "-bg", "#781b25" }, { "-anchor", "w" } },
+        { { "-fill", "x" }, { "-padx", "12" } });
+
+    // Control strip: captions over controls, the file name's column taking the spare width.
+    struct Caption {
+        int column;
+        const char* text;
+        const char* font;
+        const char* padx;
+    };
+    for (const Caption& c : { Caption { 0, "DOCUMENT", "7 bold", "5" }, Caption { 1, "PAGE", "7 bold", "5" }, Caption { 2, "OUTPUT", "7 bold", "5" },
+             Caption { 3, "WIDTH", "7 bold", "5" }, Caption { 4, "HEIGHT", "7 bold", "5" }, Caption { 6, "DPI", "7 bold", "5" },
+             Caption { 7, "Target", "8 bold", "10 2" } })
+        expect_look(grid_cell(controls, 0, c.column), c.text, { { "-text", c.text }, { "-font", c.font }, { "-fg", "#94a3b8" }, { "-bg", "#14233b" } },
+            { { "-padx", c.padx }, { "-sticky", "w" } });
+    EXPECT_TRUE(grid_cell(controls, 0, 5).empty()) << "the keep-ratio box has no caption";
+    expect_look(grid_cell(controls, 1, 0), "file label",
+        { { "-text", "No document loaded" }, { "-font", "8 bold" }, { "-fg", "#38bdf8" }, { "-bg", "#14233b" }, { "-anchor", "w" } },
+        { { "-padx", "12 8" }, { "-sticky", "w" } });
+    expect_look(grid_cell(controls, 1, 1), "page selector", { { "-state", "readonly" }, { "-width", "10" } }, { { "-padx", "5" }, { "-sticky", "w" } });
+    expect_look(grid_cell(controls, 1, 2), "output selector", { { "-state", "readonly" }, { "-width", "8" }, { "-values", "JPG PNG PDF" } },
+        { { "-padx", "5" }, { "-sticky", "w" } });
+    for (int column : { 3, 4 })
+        expect_look(grid_cell(controls, 1, column), column == 3 ? "width field" : "height field", { { "-width", "9" } },
+            { { "-padx", "4" }, { "-sticky", "" } });
+    expect_look(grid_cell(controls, 1, 5), "keep-ratio box",
+        { { "-text", "✓ Keep ratio" }, { "-font", "8 bold" }, { "-fg", "#f8fafc" }, { "-bg", "#14233b" }, { "-selectcolor", "#1b2d49" },
+            { "-activebackground", "#14233b" }, { "-activeforeground", "#f8fafc" } },
+        { { "-padx", "8" }, { "-sticky", "" } });
+    const tk::Widget dpi = grid_cell(controls, 1, 6);
+    expect_look(dpi, "DPI field", { { "-width", "7" } }, { { "-padx", "4" }, { "-sticky", "" } });
+    EXPECT_EQ(std::stod(dpi.cget("-from")), 72.0);
+    EXPECT_EQ(std::stod(dpi.cget("-to")), 1200.0);
+    EXPECT_EQ(std::stod(dpi.cget("-increment")), 1.0);
+    const tk::Widget target = grid_cell(controls, 1, 7);
+    expect_look(target, "target frame", { { "-bg", "#14233b" } }, { { "-padx", "4" }, { "-sticky", "w" } });
+    const std::vector<tk::Widget> target_parts = managed_by("pack", target);
+    ASSERT_EQ(target_parts.size(), 2u);
+    expect_look(target_parts[0], "target size", { { "-width", "7" } }, { { "-side", "left" }, { "-padx", "0" } });
+    expect_look(target_parts[1], "target unit", { { "-state", "readonly" }, { "-width", "4" }, { "-values", "KB MB" } },
+        { { "-side", "left" }, { "-padx", "3 0" } });
+    for (int column = 0; column < 8; ++column)
+        EXPECT_EQ(tk::call_text({ "grid", "columnconfigure", controls.path(), column, "-weight" }), column == 0 ? "1" : "0") << column;
+
+    // View area: the zoom bar over the canvas.
+    const std::vector<tk::Widget> view_parts = managed_by("pack", viewer);
+    ASSERT_EQ(view_parts.size(), 2u);
+    expect_look(view_parts[0], "zoom bar", { { "-bg", "#1b2d49" }, { "-height", "43" } }, { { "-side", "top" }, { "-fill", "x" } });
+    const std::vector<tk::Widget> zoom_bar = managed_by("pack", view_parts[0]);
+    ASSERT_EQ(zoom_bar.size(), 5u);
+    expect_look(zoom_bar[0], "minus", flat_button_look("#334155", 4), { { "-side", "left" }, { "-padx", "8 2" }, { "-pady", "5" } });
+    EXPECT_EQ(zoom_bar[0].cget("-text"), "−");
+    expect_look(zoom_bar[1], "zoom label", { { "-text", "FIT" }, { "-font", "9 bold" }, { "-fg", "#38bdf8" }, { "-bg", "#1b2d49" }, { "-width", "8" } },
+        { { "-side", "left" }, { "-padx", "0" } });
+    expect_look(zoom_bar[2], "plus", flat_button_look("#334155", 4), { { "-side", "left" }, { "-padx", "2" }, { "-pady", "5" } });
+    EXPECT_EQ(zoom_bar[2].cget("-text"), "+");
+    expect_look(zoom_bar[3], "fit", flat_button_look("#475569", 5), { { "-side", "left" }, { "-padx", "6" }, { "-pady", "5" } });
+    EXPECT_EQ(zoom_bar[3].cget("-text"), "FIT");
+    expect_look(zoom_bar[4], "info line", { { "-text", "No document loaded" }, { "-font", "8 bold" }, { "-fg", "#94a3b8" }, { "-bg", "#1b2d49" } },
+        { { "-side", "right" }, { "-padx", "12" } });
+    expect_look(view_parts[1], "canvas", { { "-bg", "#06101c" }, { "-highlightthickness", "0" }, { "-cursor", "crosshair" } },
+        { { "-fill", "both" }, { "-expand", "1" }, { "-padx", "8" }, { "-pady", "8" } });
+
+    const std::vector<tk::Widget> status_parts = managed_by("pack", bottom);
+    ASSERT_EQ(status_parts.size(), 2u);
+    expect_look(status_parts[0], "status line",
+        { { "-text", "Ready • Open a PDF / JPG / PNG document" }, { "-font", "8 normal" }, { "-fg", "#cbd5e1" }, { "-bg", "#1b2d49" }, { "-anchor", "w" } },
+        { { "-side", "left" }, { "-fill", "x" }, { "-expand", "1" }, { "-padx", "10" } });
+    expect_look(status_parts[1], "page count", { { "-text", "0 page(s)" }, { "-font", "8 bold" }, { "-fg", "#38bdf8" }, { "-bg", "#1b2d49" } },
+        { { "-side", "right" }, { "-padx", "10" } });
+
+    // At 1050 x 680 the header (84), the notice bar (31), the control strip (72, 8 above and 5 below),
+    // the view area's 6 below, the zoom bar (43) and the status bar (32) leave the canvas, 8 px in
+    // from each side, 1050 - 4 * 8 = 1018 by 680 - 84 - 31 - 85 - 6 - 32 - 43 - 16 = 383.
+    win().geometry("1050x680");
+    pump();
+    tk::update();
+    struct Band {
+        const char* what;
+        const tk::Widget& band;
+        int y;
+        int height;
+    };
+    for (const Band& b : { Band { "header", top, 0, 84 }, Band { "notice bar", legal, 84, 31 }, Band { "control strip", controls, 123, 72 },
+             Band { "view area", viewer, 200, 442 }, Band { "zoom bar", view_parts[0], 0, 43 }, Band { "status bar", bottom, 648, 32 } }) {
+        EXPECT_EQ(std::stoi(tk::call_text({ "winfo", "y", b.band.path() })), b.y) << b.what;
+        EXPECT_EQ(b.band.height(), b.height) << b.what;
+    }
+    EXPECT_EQ(m_studio->canvas().width(), 1018);
+    EXPECT_EQ(m_studio->canvas().height(), 383);
 }
 
 TEST_F(DocResizeWindow, APdfOpensOnItsFirstPageAndThePageComboChoosesAnother)
@@ -216,10 +378,14 @@ TEST_F(DocResizeWindow, ACropIsADragInCropModeMeasuredAgainstTheLastRender)
     mouse(canvas, "<ButtonPress-1>", x1, y1);
     mouse(canvas, "<B1-Motion>", x2, y2);
     pump();
-    int rectangles = 0;
+    std::vector<CanvasItem> bands;
     for (const CanvasItem& item : canvas_items(canvas))
-        rectangles += item.type == "rectangle";
-    EXPECT_EQ(rectangles, 1) << "the rubber band is drawn while dragging";
+        if (item.type == "rectangle")
+            bands.push_back(item);
+    ASSERT_EQ(bands.size(), 1u) << "the rubber band is drawn while dragging";
+    EXPECT_EQ(bands[0].coords, (std::vector<double> { double(x1), double(y1), double(x2), double(y2) }));
+    for (const auto& [option, value] : { std::pair { "-outline", "#f59e0b" }, std::pair { "-width", "2.0" }, std::pair { "-dash", "7 4" } })
+        EXPECT_EQ(canvas.itemcget(bands[0].id, option), value) << "the band's " << option;
     save_screenshot(win(), "doc_resize_crop_drag");
     mouse(canvas, "<ButtonRelease-1>", x2, y2);
     pump();
@@ -261,6 +427,31 @@ TEST_F(DocResizeWindow, TheExactResizeDialogKeepsARefusedValueAndAppliesAGoodOne
     std::vector<tk::Widget> entries = widgets_of_class(dialog, "TEntry");
     ASSERT_EQ(entries.size(), 2u);
     save_screenshot(dialog, "doc_resize_exact_resize_dialog");
+    // 520 x 300 in the middle of the 1366 x 768 screen; its look from top to bottom.
+    EXPECT_EQ(tk::call_text({ "wm", "geometry", dialog.path() }), "520x300+423+234");
+    EXPECT_EQ(dialog.cget("-bg"), "#f3f6fb");
+    const std::vector<tk::Widget> rows = managed_by("pack", dialog);
+    ASSERT_EQ(rows.size(), 5u);
+    expect_look(rows[0], "heading", { { "-text", "RESIZE DOCUMENT" }, { "-font", "16 bold" }, { "-fg", "#172033" }, { "-bg", "#f3f6fb" } },
+        { { "-pady", "18 3" } });
+    expect_look(rows[1], "hint",
+        { { "-text", "Set exact pixel dimensions. Keep ratio is optional." }, { "-font", "9 normal" }, { "-fg", "#64748b" }, { "-bg", "#f3f6fb" } },
+        { { "-pady", "0 15" } });
+    expect_look(rows[2], "fields", { { "-bg", "#f3f6fb" } }, { { "-padx", "0" }, { "-pady", "0" } });
+    expect_look(grid_cell(rows[2], 0, 0), "width caption", { { "-text", "Width (px)" } }, { { "-padx", "8" } });
+    expect_look(grid_cell(rows[2], 0, 1), "height caption", { { "-text", "Height (px)" } }, { { "-padx", "8" } });
+    for (int column : { 0, 1 })
+        expect_look(grid_cell(rows[2], 1, column), column ? "height entry" : "width entry", { { "-width", "15" } }, { { "-padx", "8" }, { "-pady", "6" } });
+    expect_look(rows[3], "keep ratio",
+        { { "-text", "✓ Maintain aspect ratio" }, { "-font", "9 bold" }, { "-fg", "#172033" }, { "-bg", "#f3f6fb" }, { "-activebackground", "#f3f6fb" } },
+        { { "-pady", "6" } });
+    expect_look(rows[4], "button row", { { "-bg", "#f3f6fb" } }, { { "-pady", "15" } });
+    const std::vector<tk::Widget> buttons = managed_by("pack", rows[4]);
+    ASSERT_EQ(buttons.size(), 2u);
+    EXPECT_EQ(buttons[0].cget("-text"), "✓ APPLY");
+    EXPECT_EQ(buttons[1].cget("-text"), "CANCEL");
+    expect_look(buttons[0], "apply", flat_button_look("#2563eb", 12), { { "-side", "left" }, { "-padx", "5" } });
+    expect_look(buttons[1], "cancel", flat_button_look("#64748b", 12), { { "-side", "left" }, { "-padx", "5" } });
     type_into(entries[0], "0");
     press(dialog, "✓ APPLY");
     ASSERT_TRUE(dialog.exists());
@@ -578,6 +769,17 @@ TEST_F(DocResizeWindow, TheInfoLineShowsTheDpiTheExportUses)
     EXPECT_EQ(working_size(), (imaging::Size { 800, 600 }));
     EXPECT_FALSE(find_by_text(win(), "600 × 800px  •  72 DPI").empty());
     EXPECT_NE(m_studio->status(), "Rotated 90°");
+    // A crop drag redraws the page, but the drawing stops before the band.
+    press(win(), "✂\nCROP");
+    const auto [ox, oy] = m_studio->origin();
+    mouse(m_studio->canvas(), "<ButtonPress-1>", ox + 10, oy + 10);
+    mouse(m_studio->canvas(), "<B1-Motion>", ox + 200, oy + 150);
+    pump();
+    std::vector<std::string> drawn;
+    for (const CanvasItem& item : canvas_items(m_studio->canvas()))
+        drawn.push_back(item.type);
+    EXPECT_EQ(drawn, (std::vector<std::string> { "image" }));
+    mouse(m_studio->canvas(), "<ButtonRelease-1>", ox + 10, oy + 10);
 
     // A load then reports the failure in its box; the document is there all the same.
     dialogs().clear();

@@ -27,6 +27,31 @@ void mouse(const tk::Widget& canvas, const char* event, double x, double y)
     tk::call({ "event", "generate", canvas.path(), event, "-x", static_cast<int>(x), "-y", static_cast<int>(y) });
 }
 
+// The widgets a geometry manager holds in a container, in its order (for the packer, packing order).
+std::vector<tk::Widget> managed_by(const char* manager, const tk::Widget& container)
+{
+    const std::string list = tk::call_text({ manager, "slaves", container.path() });
+    std::vector<tk::Widget> found;
+    for (int i = 0, n = std::stoi(tk::call_text({ "llength", list })); i < n; ++i)
+        found.emplace_back(tk::call_text({ "lindex", list, i }));
+    return found;
+}
+
+tk::Widget grid_cell(const tk::Widget& container, int row, int column)
+{
+    return tk::Widget(tk::call_text({ "lindex", tk::call_text({ "grid", "slaves", container.path(), "-row", row, "-column", column }), 0 }));
+}
+
+// The resizer's flat buttons: white bold 9-point text on a colour that stays under the pointer, no
+// border, the hand, 8 by 7 px round the text.
+testing_support::OptionValues tool_button_look(const char* colour, const char* pressed, int width)
+{
+    return { { "-font", "9 bold" }, { "-fg", "white" }, { "-activeforeground", "white" }, { "-bg", colour }, { "-activebackground", pressed },
+        { "-relief", "flat" }, { "-bd", "0" }, { "-cursor", "hand2" }, { "-padx", "8" }, { "-pady", "7" }, { "-width", std::to_string(width) } };
+}
+
+int pixels_of(const char* what, const tk::Widget& widget) { return std::stoi(tk::call_text({ "winfo", what, widget.path() })); }
+
 class PhotoSignatureWindow : public MainWindowTest {
 protected:
     void SetUp() override
@@ -177,6 +202,8 @@ TEST_F(PhotoSignatureWindow, OpensModalOverTheDocumentResizerWithItsDefaults)
     press(m_win, "✎ Signature");
     pump();
     EXPECT_EQ(find_by_text(m_win, "MM").cget("-bg"), "#2563eb");
+    EXPECT_EQ(find_by_text(m_win, "MM").cget("-activebackground"), "#0891b2") << "pressed, a unit button keeps its own colour";
+    EXPECT_EQ(find_by_text(m_win, "Pixels").cget("-activebackground"), "#2563eb");
     EXPECT_EQ(tk::call_text({ "set", find_by_text(m_win, "✎ Signature").cget("-variable") }), "Signature");
     save_screen_screenshot(m_win, "photo_signature_empty_over_main_window_" + screen_name());
 
@@ -196,6 +223,255 @@ TEST_F(PhotoSignatureWindow, OpensModalOverTheDocumentResizerWithItsDefaults)
     press(m_win, "✕");
     pump();
     EXPECT_TRUE(window_titled(TITLE).empty());
+}
+
+// The bands, fonts, colours and placing of the window as designed. Only the preview panel grows and
+// shrinks with the window.
+TEST_F(PhotoSignatureWindow, EachBandAndControlTakesItsDesignedLook)
+{
+    EXPECT_EQ(m_win.cget("-bg"), "#f3f6fb");
+    // Packed as the bands stand from the top: the header and the notice, then from the bottom the
+    // status bar, the settings and the drop hint, last the preview panel in what is left.
+    const std::vector<tk::Widget> bands = managed_by("pack", m_win);
+    ASSERT_EQ(bands.size(), 6u);
+    const tk::Widget &top = bands[0], &legal = bands[1], &status_bar = bands[2], &settings = bands[3], &drop = bands[4], &preview = bands[5];
+    expect_look(top, "header", { { "-bg", "#f3f6fb" }, { "-height", "74" } }, { { "-side", "top" }, { "-fill", "x" } });
+    expect_look(legal, "notice bar", { { "-bg", "#781b25" }, { "-height", "29" } }, { { "-side", "top" }, { "-fill", "x" } });
+    expect_look(status_bar, "status bar",
+        { { "-text", "Ready • Drag & drop an image here or use OPEN IMAGE" }, { "-font", "8 normal" }, { "-fg", "#cbd5e1" }, { "-bg", "#14233b" },
+            { "-anchor", "w" }, { "-height", "1" } },
+        { { "-side", "bottom" }, { "-fill", "x" }, { "-padx", "10" }, { "-pady", "5 0" } });
+    expect_look(settings, "settings", { { "-bg", "#f3f6fb" }, { "-height", "145" } },
+        { { "-side", "bottom" }, { "-fill", "x" }, { "-padx", "10" }, { "-pady", "6 0" } });
+    expect_look(drop, "drop hint", { { "-bg", "#dbeafe" }, { "-height", "34" } }, { { "-side", "bottom" }, { "-fill", "x" }, { "-padx", "10" }, { "-pady", "0" } });
+    expect_look(preview, "preview panel", { { "-bg", "#e8eef7" }, { "-bd", "1" }, { "-relief", "solid" } },
+        { { "-side", "top" }, { "-fill", "both" }, { "-expand", "1" }, { "-padx", "10" }, { "-pady", "10 6" } });
+
+    // Header.
+    const tk::Widget title = find_by_text(top, "PHOTO / SIGNATURE RESIZE");
+    const tk::Widget brand(tk::call_text({ "winfo", "parent", title.path() }));
+    expect_look(brand, "brand", { { "-bg", "#f3f6fb" } }, { { "-side", "left" }, { "-padx", "18 12" } });
+    expect_look(find_by_text(brand, "▣"), "mark", { { "-font", "25 bold" }, { "-fg", "#2563eb" }, { "-bg", "#f3f6fb" } },
+        { { "-side", "left" }, { "-padx", "0 9" } });
+    expect_look(title, "title", { { "-font", "16 bold" }, { "-fg", "#172033" }, { "-bg", "#f3f6fb" } }, { { "-side", "left" }, { "-padx", "0" } });
+    const tk::Widget tools(tk::call_text({ "winfo", "parent", find_by_text(top, "▣\nOPEN IMAGE").path() }));
+    expect_look(tools, "tools", { { "-bg", "#f3f6fb" } }, { { "-side", "left" }, { "-fill", "y" }, { "-pady", "8" } });
+    struct Tool {
+        const char* text;
+        const char* colour;
+        int width;
+    };
+    const Tool expected_tools[] = { { "▣\nOPEN IMAGE", "#2563eb", 10 }, { "✂\nCROP", "#f59e0b", 10 }, { "↺\nRESET CROP", "#64748b", 10 },
+        { "▣\nRESIZE & SAVE", "#10b981", 13 } };
+    const std::vector<tk::Widget> tool_buttons = managed_by("pack", tools);
+    ASSERT_EQ(tool_buttons.size(), std::size(expected_tools));
+    for (std::size_t i = 0; i < std::size(expected_tools); ++i) {
+        const Tool& t = expected_tools[i];
+        EXPECT_EQ(tool_buttons[i].cget("-text"), t.text) << "tool " << i;
+        expect_look(tool_buttons[i], t.text, tool_button_look(t.colour, t.colour, t.width), { { "-side", "left" }, { "-padx", "2" }, { "-fill", "y" } });
+    }
+    expect_look(find_by_text(top, "✕"), "close", tool_button_look("#991b1b", "#991b1b", 4),
+        { { "-side", "right" }, { "-padx", "15" }, { "-pady", "10" }, { "-fill", "y" } });
+
+    const std::vector<tk::Widget> notice = managed_by("pack", legal);
+    ASSERT_EQ(notice.size(), 1u);
+    expect_look(notice[0], "notice",
+        { { "-text", "⚠ LOCAL PROCESSING • Use genuine user-provided files • Kestrolane does not edit or fabricate document information" },
+            { "-font", "8 bold" }, { "-fg", "#ffe4e6" }, { "-bg", "#781b25" }, { "-anchor", "w" } },
+        { { "-fill", "x" }, { "-padx", "10" } });
+    const std::vector<tk::Widget> hint = managed_by("pack", drop);
+    ASSERT_EQ(hint.size(), 1u);
+    expect_look(hint[0], "drop text",
+        { { "-text", "⇩  DRAG & DROP JPG / PNG / BMP / TIFF / WEBP HERE  •  OR USE OPEN IMAGE" }, { "-font", "8 bold" }, { "-fg", "#075985" },
+            { "-bg", "#dbeafe" } },
+        { { "-expand", "1" }, { "-fill", "none" } });
+    expect_look(m_canvas, "canvas", { { "-bg", "#e8eef7" }, { "-highlightthickness", "0" }, { "-cursor", "crosshair" } },
+        { { "-fill", "both" }, { "-expand", "1" }, { "-padx", "8" }, { "-pady", "8" } });
+
+    // Settings: the unit row, the value row, the info line.
+    const std::vector<tk::Widget> rows = managed_by("pack", settings);
+    ASSERT_EQ(rows.size(), 3u);
+    expect_look(rows[0], "unit row", { { "-bg", "#f3f6fb" } }, { { "-fill", "x" }, { "-pady", "0 5" } });
+    expect_look(rows[1], "value row", { { "-bg", "#f3f6fb" } }, { { "-fill", "x" }, { "-pady", "0" } });
+    expect_look(rows[2], "info line", { { "-text", "Open an image to begin." }, { "-font", "8 bold" }, { "-fg", "#2563eb" }, { "-bg", "#f3f6fb" }, { "-anchor", "w" } },
+        { { "-fill", "x" }, { "-pady", "5 0" } });
+    const std::vector<tk::Widget> unit_row = managed_by("pack", rows[0]);
+    ASSERT_EQ(unit_row.size(), 9u);
+    const testing_support::OptionValues caption_look { { "-font", "9 bold" }, { "-fg", "#172033" }, { "-bg", "#f3f6fb" } };
+    struct Packed {
+        std::size_t index;
+        const char* text;
+        const char* padx;
+    };
+    for (const Packed& c : { Packed { 0, "RESIZE IN", "2 8" }, Packed { 4, "PRESET", "18 5" }, Packed { 6, "TYPE", "18 5" } }) {
+        EXPECT_EQ(unit_row[c.index].cget("-text"), c.text);
+        expect_look(unit_row[c.index], c.text, caption_look, { { "-side", "left" }, { "-padx", c.padx } });
+    }
+    // After the opening "Pixels" is chosen: its face blue, the others slate; pressed, each its own colour.
+    struct UnitButton {
+        const char* unit;
+        const char* face;
+        const char* pressed;
+    };
+    for (std::size_t i = 0; const UnitButton& u : { UnitButton { "Pixels", "#2563eb", "#2563eb" }, UnitButton { "MM", "#64748b", "#0891b2" },
+                                 UnitButton { "CM", "#64748b", "#7c3aed" } }) {
+        EXPECT_EQ(unit_row[1 + i].cget("-text"), u.unit);
+        expect_look(unit_row[1 + i], u.unit, tool_button_look(u.face, u.pressed, 9), { { "-side", "left" }, { "-padx", "2" } });
+        ++i;
+    }
+    expect_look(unit_row[5], "preset", { { "-state", "readonly" }, { "-width", "28" } }, { { "-side", "left" }, { "-padx", "0" } });
+    EXPECT_EQ(unit_row[5].call_text({ "get" }), "Custom");
+    const std::string presets = unit_row[5].cget("-values");
+    const char* const expected_presets[] = { "Custom", "Passport Photo 35 × 45 mm", "Passport Photo 2 × 2 inch", "Photo 25 × 35 mm", "Signature 60 × 20 mm",
+        "Signature 50 × 20 mm", "Signature 45 × 15 mm" };
+    ASSERT_EQ(tk::call_text({ "llength", presets }), std::to_string(std::size(expected_presets)));
+    for (std::size_t i = 0; i < std::size(expected_presets); ++i)
+        EXPECT_EQ(tk::call_text({ "lindex", presets, static_cast<int>(i) }), expected_presets[i]);
+    struct Radio {
+        const char* text;
+        const char* value;
+        const char* padx;
+    };
+    for (std::size_t i = 0; const Radio& r : { Radio { "▣ Photo", "Photo", "0" }, Radio { "✎ Signature", "Signature", "5" } }) {
+        expect_look(unit_row[7 + i], r.text,
+            { { "-text", r.text }, { "-value", r.value }, { "-font", "8 bold" }, { "-fg", "#172033" }, { "-bg", "#f3f6fb" }, { "-activebackground", "#f3f6fb" } },
+            { { "-side", "left" }, { "-padx", r.padx } });
+        ++i;
+    }
+
+    const tk::Widget& values = rows[1];
+    struct Field {
+        int column;
+        const char* caption;
+        const char* width;
+    };
+    for (const Field& f : { Field { 0, "DPI", "7" }, Field { 1, "WIDTH", "9" }, Field { 2, "HEIGHT", "9" } }) {
+        const tk::Widget box = grid_cell(values, 0, f.column);
+        expect_look(box, f.caption, { { "-bg", "#f3f6fb" } }, { { "-padx", "4" }, { "-sticky", "w" } });
+        const std::vector<tk::Widget> parts = managed_by("pack", box);
+        ASSERT_EQ(parts.size(), 2u) << f.caption;
+        expect_look(parts[0], f.caption, { { "-text", f.caption }, { "-font", "8 bold" }, { "-fg", "#172033" }, { "-bg", "#f3f6fb" } }, { { "-anchor", "w" } });
+        expect_look(parts[1], f.caption, { { "-width", f.width } }, { { "-pady", "2 0" } });
+    }
+    for (const auto& [column, text] : { std::pair { 3, "✓ Maintain Ratio" }, std::pair { 4, "✓ Exact Target Ratio" } })
+        expect_look(grid_cell(values, 0, column), text,
+            { { "-text", text }, { "-font", "8 bold" }, { "-fg", "#172033" }, { "-bg", "#f3f6fb" }, { "-activebackground", "#f3f6fb" } }, { { "-padx", "10" } });
+    expect_look(grid_cell(values, 0, 5), "TARGET", { { "-text", "TARGET" }, { "-font", "8 bold" }, { "-fg", "#172033" }, { "-bg", "#f3f6fb" } },
+        { { "-padx", "12 3" } });
+    expect_look(grid_cell(values, 0, 6), "target", { { "-width", "8" } }, { { "-padx", "0" } });
+    expect_look(grid_cell(values, 0, 7), "target unit", { { "-state", "readonly" }, { "-width", "4" }, { "-values", "KB MB" } }, { { "-padx", "3" } });
+    expect_look(grid_cell(values, 0, 8), "OUTPUT", { { "-text", "OUTPUT" }, { "-font", "8 bold" }, { "-fg", "#172033" }, { "-bg", "#f3f6fb" } },
+        { { "-padx", "10 3" } });
+    expect_look(grid_cell(values, 0, 9), "output", { { "-state", "readonly" }, { "-width", "6" }, { "-values", "JPG PNG" } }, { { "-padx", "0" } });
+
+    // Two window sizes: the fixed bands keep their heights, the preview panel takes the difference, and
+    // the canvas stands 8 px inside the panel's 1 px border.
+    for (const auto& [width, height] : { std::pair { 1030, 708 }, std::pair { 900, 620 } }) {
+        m_win.geometry(std::to_string(width) + "x" + std::to_string(height));
+        pump();
+        tk::update();
+        for (const auto& [band, fixed] : { std::pair { &top, 74 }, std::pair { &legal, 29 }, std::pair { &drop, 34 }, std::pair { &settings, 145 } })
+            EXPECT_EQ(pixels_of("height", *band), fixed) << width << "x" << height;
+        const int status_height = pixels_of("height", status_bar);
+        EXPECT_EQ(pixels_of("height", preview), height - 74 - 29 - 16 - 34 - 6 - 145 - 5 - status_height) << height;
+        EXPECT_EQ(pixels_of("y", preview), 74 + 29 + 10);
+        EXPECT_EQ(pixels_of("width", preview), width - 20);
+        EXPECT_EQ(m_canvas.width(), width - 20 - 2 - 16);
+        EXPECT_EQ(m_canvas.height(), pixels_of("height", preview) - 2 - 16);
+    }
+}
+
+// The crop overlay: the image outside the box shaded, the box's orange outline, its size above it
+// and a square handle at each corner and each side's middle.
+TEST_F(PhotoSignatureWindow, TheCropOverlayIsDrawnAsDesigned)
+{
+    const std::string path = (m_dir.path() / "wide.png").string();
+    ASSERT_TRUE(imaging::save_png(photo_fixtures::halves(1200, 800), path).ok());
+    open(path);
+    const std::vector<CanvasItem> items = canvas_items(m_canvas);
+    ASSERT_FALSE(items.empty());
+    ASSERT_EQ(items[0].type, "image");
+    const imaging::Image shown = photo_pixels(items[0].image);
+    const double ox = items[0].coords[0], oy = items[0].coords[1], right = ox + shown.width(), bottom = oy + shown.height();
+    const auto box = outline();
+    ASSERT_TRUE(box);
+    const double x1 = (*box)[0], y1 = (*box)[1], x2 = (*box)[2], y2 = (*box)[3];
+    EXPECT_NEAR((x2 - x1) / shown.width(), 800.0 / 1200, 0.01) << "the centred 800 x 800 box";
+
+    auto option = [&](const CanvasItem& item, const char* name) { return m_canvas.itemcget(item.id, name); };
+    std::vector<std::vector<double>> shades, handles;
+    int outlines = 0, labels = 0;
+    for (const CanvasItem& item : items) {
+        if (item.type == "rectangle" && option(item, "-stipple") == "gray50") {
+            EXPECT_EQ(option(item, "-fill"), "#000000");
+            EXPECT_EQ(option(item, "-outline"), "");
+            shades.push_back(item.coords);
+        } else if (item.type == "rectangle" && option(item, "-fill") == "#f59e0b") {
+            EXPECT_EQ(option(item, "-outline"), "white");
+            EXPECT_EQ(option(item, "-width"), "1.0");
+            handles.push_back(item.coords);
+        } else if (item.type == "rectangle") {
+            EXPECT_EQ(option(item, "-outline"), "#f59e0b");
+            EXPECT_EQ(option(item, "-width"), "3.0");
+            ++outlines;
+        } else if (item.type == "text") {
+            EXPECT_EQ(item.text, "CROP 800 × 800px");
+            EXPECT_EQ(item.fill, "#f59e0b");
+            const std::string font = option(item, "-font");
+            EXPECT_EQ(tk::call_text({ "lindex", font, 1 }), "9") << font;
+            EXPECT_NE(tk::call_text({ "lsearch", "-exact", tk::call_text({ "lrange", font, 2, "end" }), "bold" }), "-1") << font;
+            ++labels;
+            // Centred 12 px above the box, and never above 15 px from the canvas top.
+            EXPECT_DOUBLE_EQ(item.coords[0], (x1 + x2) / 2);
+            EXPECT_DOUBLE_EQ(item.coords[1], std::max(15.0, y1 - 12));
+        }
+    }
+    EXPECT_EQ(outlines, 1);
+    EXPECT_EQ(labels, 1);
+    EXPECT_EQ(shades, (std::vector<std::vector<double>> { { ox, oy, right, y1 }, { ox, y2, right, bottom }, { ox, y1, x1, y2 }, { x2, y1, right, y2 } }));
+    const double mx = (x1 + x2) / 2, my = (y1 + y2) / 2;
+    std::vector<std::vector<double>> expected_handles;
+    for (const auto& [x, y] : std::initializer_list<std::pair<double, double>> { { x1, y1 }, { mx, y1 }, { x2, y1 }, { x2, my }, { x2, y2 }, { mx, y2 }, { x1, y2 }, { x1, my } })
+        expected_handles.push_back({ x - 7, y - 7, x + 7, y + 7 });
+    ASSERT_EQ(handles.size(), 8u);
+    for (std::size_t i = 0; i < 8; ++i)
+        for (std::size_t k = 0; k < 4; ++k)
+            EXPECT_NEAR(handles[i][k], expected_handles[i][k], 1e-9) << "handle " << i;
+}
+
+// A zoom asked for is held within 5 % and 400 % and draws the picture at that scale; without an image
+// it changes nothing.
+TEST_F(PhotoSignatureWindow, AZoomAskedForIsHeldWithinItsBoundsAndDrawsThePictureAtIt)
+{
+    press(m_win, "✕");
+    pump();
+    PhotoSignatureResize* resizer = tk::open_window<PhotoSignatureResize>(m_doc);
+    ASSERT_NE(resizer, nullptr);
+    pump();
+    const double before = resizer->zoom();
+    resizer->set_zoom(3.0);
+    EXPECT_EQ(resizer->zoom(), before) << "nothing without an image";
+
+    const std::string path = (m_dir.path() / "strip.png").string();
+    ASSERT_TRUE(imaging::save_png(photo_fixtures::halves(200, 50), path).ok());
+    resizer->load_image(path);
+    pump();
+    struct Case {
+        double asked;
+        double held;
+        int shown_width;
+    };
+    for (const Case& c : { Case { 0.5, 0.5, 100 }, Case { 3.0, 3.0, 600 }, Case { 9.0, 4.0, 800 }, Case { 0.01, 0.05, 10 } }) {
+        resizer->set_zoom(c.asked);
+        pump();
+        EXPECT_DOUBLE_EQ(resizer->zoom(), c.held) << c.asked;
+        std::string photo;
+        for (const CanvasItem& item : canvas_items(resizer->canvas()))
+            if (item.type == "image")
+                photo = item.image;
+        EXPECT_EQ(photo_pixels(photo).width(), c.shown_width) << c.asked;
+    }
+    resizer->close();
 }
 
 TEST_F(PhotoSignatureWindow, APhoneJpegIsShownUprightWithItsCropBox)

@@ -56,27 +56,32 @@ TEST(TargetSearch, ShrinksKeepTheProportionsWithTheSmallerSideAtTheLeast)
 // quality from the top finds.
 TEST(TargetSearch, QualityAloneMeetsATargetAtFullSizeAtTheHighestQualityThatFits)
 {
-    const auto image = photo_fixtures::textured_photo(400, 300);
-    std::vector<std::size_t> at(101);
-    for (int q = 42; q <= 92; ++q)
-        at[q] = jpeg_bytes(image, q);
-    const auto highest_fitting = [&](std::size_t target) {
-        for (int q = 92; q >= 42; --q)
-            if (at[q] <= target)
-                return q;
-        return 0;
-    };
-    for (std::size_t target : { at[92] + 500, at[92], at[62], at[62] - 1, (at[75] + at[74]) / 2, at[42] }) {
-        auto result = search_target_size(image, TargetFormat::Jpeg, static_cast<std::int64_t>(target), 92, 300, PHOTO_SIGNATURE_SEARCH);
-        ASSERT_TRUE(result.ok()) << target;
-        EXPECT_TRUE(result->met) << target;
-        EXPECT_EQ(result->size, (Size { 400, 300 })) << target;
-        EXPECT_EQ(result->quality, highest_fitting(target)) << target;
-        EXPECT_EQ(result->encoded.size(), at[result->quality]) << target << ": the bytes to write are those measured";
-        EXPECT_LE(result->encoded.size(), target);
+    // A photo packs into a fraction of a byte a pixel, noise into more than one: the search takes the
+    // two ends of the range at once for small targets and one after the other for large ones.
+    const imaging::Image photo = photo_fixtures::textured_photo(400, 300), grain = noise(160, 120);
+    for (const imaging::Image* image : { &photo, &grain }) {
+        const Size full { image->width(), image->height() };
+        std::vector<std::size_t> at(101);
+        for (int q = 42; q <= 92; ++q)
+            at[q] = jpeg_bytes(*image, q);
+        const auto highest_fitting = [&](std::size_t target) {
+            for (int q = 92; q >= 42; --q)
+                if (at[q] <= target)
+                    return q;
+            return 0;
+        };
+        for (std::size_t target : { at[92] + 500, at[92], at[88] - 1, at[62], at[62] - 1, (at[75] + at[74]) / 2, at[47], at[42] }) {
+            auto result = search_target_size(*image, TargetFormat::Jpeg, static_cast<std::int64_t>(target), 92, 300, PHOTO_SIGNATURE_SEARCH);
+            ASSERT_TRUE(result.ok()) << target;
+            EXPECT_TRUE(result->met) << target;
+            EXPECT_EQ(result->size, full) << target;
+            EXPECT_EQ(result->quality, highest_fitting(target)) << full.width << " wide, " << target << " bytes";
+            EXPECT_EQ(result->encoded.size(), at[result->quality]) << target << ": the bytes to write are those measured";
+            EXPECT_LE(result->encoded.size(), target);
+        }
     }
     // The document resizer's top is the smaller of 95 and its own quality.
-    auto top = search_target_size(image, TargetFormat::Jpeg, 1 << 30, 92, 300, DOC_EXPORT_SEARCH);
+    auto top = search_target_size(photo, TargetFormat::Jpeg, 1 << 30, 92, 300, DOC_EXPORT_SEARCH);
     ASSERT_TRUE(top.ok());
     EXPECT_EQ(top->quality, 92);
     EXPECT_EQ(top->tries.size(), 1u);

@@ -218,20 +218,82 @@ TEST(Blur, KeepsFlatAreasAndSizeAndSoftensEdges)
     EXPECT_EQ(soft->data()[0], 0);
 }
 
+// The blur written the plain way: the 14-bit kernel from its definition (weights rounded, the
+// rounding error on the centre), a direct sum per value in each pass, edges repeated, the horizontal
+// pass kept at 8 fraction bits.
+Image plain_blur(const Image& image, double sigma)
+{
+    const int reach = std::max(1, static_cast<int>(std::ceil(3.0 * sigma)));
+    std::vector<double> exact;
+    double sum = 0;
+    for (int i = -reach; i <= reach; ++i) {
+        exact.push_back(std::exp(-(i * i) / (2.0 * sigma * sigma)));
+        sum += exact.back();
+    }
+    std::vector<long long> weight;
+    long long total = 0;
+    for (double e : exact) {
+        weight.push_back(std::lround(e / sum * 16384));
+        total += weight.back();
+    }
+    weight[static_cast<std::size_t>(reach)] += 16384 - total;
+    const int w = image.width(), h = image.height(), c = image.channels();
+    std::vector<long long> across(static_cast<std::size_t>(w) * h * c);
+    auto at = [&](int x, int y, int k) { return (static_cast<std::size_t>(y) * w + x) * c + k; };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int k = 0; k < c; ++k) {
+                long long s = 0;
+                for (int i = -reach; i <= reach; ++i)
+                    s += weight[static_cast<std::size_t>(i + reach)] * image.data()[at(std::clamp(x + i, 0, w - 1), y, k)];
+                across[at(x, y, k)] = (s + 32) >> 6;
+            }
+    Image out(w, h, image.mode());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int k = 0; k < c; ++k) {
+                long long s = 0;
+                for (int i = -reach; i <= reach; ++i)
+                    s += weight[static_cast<std::size_t>(i + reach)] * across[at(x, std::clamp(y + i, 0, h - 1), k)];
+                out.data()[at(x, y, k)] = static_cast<std::uint8_t>((s + (1 << 21)) >> 22);
+            }
+    return out;
+}
+
+TEST(Blur, EqualsThePlainTwoPassSumInEveryModeAndSize)
+{
+    // 1 x 1 and 5 x 3 are narrower than the kernel's reach; 2 x 300 is many chunks of rows on a
+    // sliver; 700 x 500 is split among threads, so chunks meet inside it.
+    for (auto [mode, width, height] : { std::tuple { Mode::RGB, 97, 61 }, { Mode::L, 97, 61 }, { Mode::RGBA, 97, 61 }, { Mode::RGB, 1, 1 },
+             { Mode::L, 5, 3 }, { Mode::RGB, 2, 300 }, { Mode::RGB, 700, 500 } }) {
+        const Image image = make_pattern(width, height, mode);
+        for (double sigma : { 0.3, 1.5, 2.0, 3.7 }) {
+            auto blurred = gaussian_blur(image, sigma);
+            ASSERT_TRUE(blurred.ok());
+            EXPECT_TRUE(same_pixels(*blurred, plain_blur(image, sigma))) << static_cast<int>(mode) << " " << width << " x " << height << " sigma " << sigma;
+        }
+    }
+}
+
 TEST(UnsharpMask, ChangesOnlyDifferencesAtOrAboveTheThreshold)
 {
-    Image photo = make_pattern(30, 20, Mode::RGB);
-    auto none = unsharp_mask(photo, 1.5, 0, 3);
-    ASSERT_TRUE(none.ok());
-    EXPECT_TRUE(same_pixels(*none, photo));
+    // 300 x 200 is split among threads; alpha is never sharpened.
+    for (auto [mode, width, height] : { std::tuple { Mode::RGB, 30, 20 }, { Mode::L, 30, 20 }, { Mode::RGBA, 30, 20 }, { Mode::RGB, 300, 200 } }) {
+        Image photo = make_pattern(width, height, mode);
+        auto none = unsharp_mask(photo, 1.5, 0, 3);
+        ASSERT_TRUE(none.ok());
+        EXPECT_TRUE(same_pixels(*none, photo));
 
-    auto blurred = gaussian_blur(photo, 1.5);
-    auto sharpened = unsharp_mask(photo, 1.5, 150, 3);
-    ASSERT_TRUE(blurred.ok() && sharpened.ok());
-    for (std::size_t i = 0; i < photo.byte_size(); ++i) {
-        int v = photo.data()[i], d = v - blurred->data()[i];
-        int expected = std::abs(d) < 3 ? v : std::clamp(static_cast<int>(std::lround(v + d * 1.5)), 0, 255);
-        ASSERT_EQ(sharpened->data()[i], expected) << i;
+        auto blurred = gaussian_blur(photo, 1.5);
+        auto sharpened = unsharp_mask(photo, 1.5, 150, 3);
+        ASSERT_TRUE(blurred.ok() && sharpened.ok());
+        for (std::size_t i = 0; i < photo.byte_size(); ++i) {
+            int v = photo.data()[i], d = v - blurred->data()[i];
+            int expected = std::abs(d) < 3 ? v : std::clamp(static_cast<int>(std::lround(v + d * 1.5)), 0, 255);
+            if (mode == Mode::RGBA && i % 4 == 3)
+                expected = v;
+            ASSERT_EQ(sharpened->data()[i], expected) << static_cast<int>(mode) << " " << width << " x " << height << " at " << i;
+        }
     }
 }
 

@@ -323,6 +323,61 @@ TEST(Lanczos, ItsResultIsItsArithmeticComputedTheSlowWayWithinTheRoundingOfItsWe
     }
 }
 
+// The two passes over the 14-bit taps written plainly, one tap at a time, for reductions by less
+// than 4 (no box shrink): whatever way the loops add them up, the sums are whole numbers and the
+// result must be this one exactly.
+Image plain_passes(const Image& image, Size size)
+{
+    const int channels = image.channels(), width = image.width();
+    const auto across = detail::lanczos_taps(width, static_cast<double>(width) / size.width, 0, size.width);
+    const auto down = detail::lanczos_taps(image.height(), static_cast<double>(image.height()) / size.height, 0, size.height);
+    const auto level = [](long long sum) { return static_cast<std::uint8_t>(std::clamp((sum + (1 << 13)) >> 14, 0LL, 255LL)); };
+    Image out(size.width, size.height, image.mode());
+    std::vector<std::uint8_t> low(static_cast<std::size_t>(width) * channels);
+    for (int y = 0; y < size.height; ++y) {
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < channels; ++c) {
+                long long sum = 0;
+                for (int k = 0; k < down.count; ++k) {
+                    const std::size_t t = static_cast<std::size_t>(y) * down.count + k;
+                    sum += down.weights[t] * image.pixel(x, down.index[t])[c];
+                }
+                low[static_cast<std::size_t>(x) * channels + c] = level(sum);
+            }
+        for (int x = 0; x < size.width; ++x)
+            for (int c = 0; c < channels; ++c) {
+                long long sum = 0;
+                for (int k = 0; k < across.count; ++k) {
+                    const std::size_t t = static_cast<std::size_t>(x) * across.count + k;
+                    sum += across.weights[t] * low[static_cast<std::size_t>(across.index[t]) * channels + c];
+                }
+                out.pixel(x, y)[c] = level(sum);
+            }
+    }
+    return out;
+}
+
+TEST(Lanczos, AReductionIsItsIntegerPassesExactly)
+{
+    struct Case {
+        Size image;
+        Mode mode;
+        Size size;
+    };
+    // The slider enhancer's copy into three views (13, 9 and 10 taps across: odd and even counts),
+    // a face photo into its preview, every mode, a reduction of one side only, and a line one pixel
+    // wide.
+    for (const Case c : { Case { { 1100, 825 }, Mode::RGB, { 580, 435 } }, Case { { 1100, 825 }, Mode::RGB, { 933, 700 } },
+             Case { { 1100, 825 }, Mode::RGB, { 800, 600 } }, Case { { 97, 61 }, Mode::RGBA, { 70, 44 } },
+             Case { { 480, 540 }, Mode::RGB, { 240, 270 } }, Case { { 97, 61 }, Mode::RGBA, { 50, 40 } }, Case { { 97, 61 }, Mode::L, { 60, 30 } },
+             Case { { 300, 200 }, Mode::RGB, { 300, 90 } }, Case { { 3, 40 }, Mode::RGB, { 1, 20 } } }) {
+        const Image image = photo_like(c.image.width, c.image.height, c.mode);
+        auto reduced = reduce_lanczos(image, c.size);
+        ASSERT_TRUE(reduced.ok()) << reduced.message();
+        EXPECT_TRUE(same_pixels(*reduced, plain_passes(image, c.size))) << c.image.width << " x " << c.image.height << " to " << c.size.width << " x " << c.size.height;
+    }
+}
+
 TEST(Lanczos, PhotosAndPagesComeOutAsTheLibrarysLanczosGivesThemWithinItsRounding)
 {
     // Measured: a photo within 2 levels everywhere, under 0.5 % of its values beyond one. A page's

@@ -489,7 +489,12 @@ TEST_F(MainWindowReach, TheWindowsItOpensShowEveryControlOnSmallScreens)
             tk::update();
             std::vector<std::string> lost = unreachable_controls(*win, rect_of(*win).intersect(m_screen));
             EXPECT_EQ(lost, std::vector<std::string> {}) << what;
-            EXPECT_EQ(buttons_that_change_under_the_mouse(*win, {}), std::vector<std::string> {}) << what;
+            // The resizer's unit buttons are restyled when chosen but keep the colour they were made in
+            // while pressed: that one change is designed.
+            std::vector<tk::Widget> designed_to_change;
+            if (std::string_view(opened.name) == "photo_signature")
+                designed_to_change = { find_by_text(*win, "MM"), find_by_text(*win, "CM") };
+            EXPECT_EQ(buttons_that_change_under_the_mouse(*win, designed_to_change), std::vector<std::string> {}) << what;
             save_screenshot(*win, std::string("reach_") + screen.name + "_window_" + opened.name);
             win->destroy();
             pump();

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <sstream>
+#include <stdexcept>
 #include <system_error>
 
 namespace {
@@ -26,6 +28,16 @@ tk::Entry entry_of(const tk::Widget& window)
         if (widget.widget_class() == "Entry")
             return widget.as<tk::Entry>();
     return {};
+}
+
+// The widgets packed in `holder`, in their packing order.
+std::vector<tk::Widget> packed(const tk::Widget& holder)
+{
+    std::vector<tk::Widget> found;
+    std::istringstream paths(tk::call_text({ "pack", "slaves", holder.path() }));
+    for (std::string path; paths >> path;)
+        found.emplace_back(path);
+    return found;
 }
 
 imaging::Image face(int width = 300, int height = 360)
@@ -99,6 +111,12 @@ Difference difference(const imaging::Image& a, const imaging::Image& b, int tole
     return d;
 }
 
+std::string describe_text(const tk::Widget& widget)
+{
+    auto text = tk::try_call({ widget.path(), "cget", "-text" });
+    return widget.widget_class() + " " + (text.ok() ? *text : std::string());
+}
+
 bool same(const imaging::Image& a, const imaging::Image& b)
 {
     return a.width() == b.width() && a.height() == b.height() && a.mode() == b.mode()
@@ -120,12 +138,19 @@ TEST_F(CropDialogs, ThePasswordPromptHandsOverExactlyWhatWasTypedOrNothing)
         { "secret", "Escape", std::nullopt },
         { "secret", "close", std::nullopt },
     };
+    // Whatever the entry still holds when the prompt goes, read at the moment its window is destroyed.
+    tk::call({ "proc", "kl_read_entry", "args",
+        "if {[winfo exists $::kl_entry]} { incr ::kl_entry_reads; if {[$::kl_entry get] ne {}} { lappend ::kl_entry_left [$::kl_entry get] } }" });
+    tk::call({ "trace", "add", "execution", "destroy", "enter", "kl_read_entry" });
     for (const Case& c : cases) {
         std::optional<std::optional<std::string>> answered;
         auto* prompt = tk::open_window<PasswordDialog>(host(), "/home/op/Downloads/card.pdf",
             [&](std::optional<std::string> password) { answered = password; });
         ASSERT_NE(prompt, nullptr);
         tk::Toplevel window = prompt->window();
+        tk::call({ "set", "::kl_entry", entry_of(window).path() });
+        tk::call({ "set", "::kl_entry_left", "" });
+        tk::call({ "set", "::kl_entry_reads", 0 });
         EXPECT_FALSE(find_by_text(window, "Enter password to unlock:\ncard.pdf").empty());
         pump();
         // The operator types straight away: the entry is the widget the prompt gives its focus to.
@@ -142,13 +167,60 @@ TEST_F(CropDialogs, ThePasswordPromptHandsOverExactlyWhatWasTypedOrNothing)
         EXPECT_FALSE(window.exists()) << c.leave_by;
         ASSERT_TRUE(answered) << c.leave_by;
         EXPECT_EQ(*answered, c.answer) << c.leave_by;
+        EXPECT_EQ(tk::call_text({ "set", "::kl_entry_reads" }), "1") << c.leave_by;
+        EXPECT_EQ(tk::call_text({ "set", "::kl_entry_left" }), "") << c.leave_by << ": the typed password stays in no widget";
     }
+    tk::call({ "trace", "remove", "execution", "destroy", "enter", "kl_read_entry" });
 }
 
 // The prompt stands at the screen's centre, not its parent's: 1920 / 2 - 220 and 1080 / 2 - 115.
 TEST(CropDialogPlacement, ThePasswordPromptIsCentredOnTheScreen)
 {
     EXPECT_EQ(password_dialog_position(1920, 1080), (tk::ScreenPoint { 740, 425 }));
+}
+
+// The prompt as designed: dark panel, white heading, the file name in grey under the prompt, a masked
+// entry on the darker preview colour, Cancel then Unlock side by side; every font, colour and gap.
+TEST_F(CropDialogs, ThePasswordPromptLooksAsDesigned)
+{
+    auto* prompt = tk::open_window<PasswordDialog>(host(), "/srv/scans/card.pdf", [](std::optional<std::string>) {});
+    ASSERT_NE(prompt, nullptr);
+    const tk::Toplevel window = prompt->window();
+    pump();
+    EXPECT_EQ(window.cget("-bg"), "#172235");
+    EXPECT_EQ(tk::call_text({ "wm", "title", window.path() }), "Security Check");
+    // 440 × 230 at the screen's centre (1366 / 2 - 220, 768 / 2 - 115), its size fixed, over its parent.
+    ASSERT_EQ(window.screen_width(), 1366);
+    ASSERT_EQ(window.screen_height(), 768);
+    EXPECT_EQ(tk::call_text({ "wm", "geometry", window.path() }), "440x230+463+269");
+    EXPECT_EQ(tk::call_text({ "wm", "resizable", window.path() }), "0 0");
+    EXPECT_EQ(tk::call_text({ "wm", "transient", window.path() }), host().path());
+    EXPECT_EQ(tk::grab_current().path(), window.path());
+    const std::vector<tk::Widget> rows = packed(window);
+    ASSERT_EQ(rows.size(), 4u);
+    expect_look(rows[0], "heading", { { "-text", "🔐 Protected Document" }, { "-font", "14 bold" }, { "-fg", "#f8fafc" }, { "-bg", "#172235" } },
+        { { "-side", "top" }, { "-padx", "24" }, { "-pady", "18 5" } });
+    expect_look(rows[1], "prompt",
+        { { "-text", "Enter password to unlock:\ncard.pdf" }, { "-font", "9 normal" }, { "-fg", "#94a3b8" }, { "-bg", "#172235" }, { "-justify", "center" } },
+        { { "-side", "top" }, { "-padx", "24" }, { "-pady", "8" } });
+    expect_look(rows[2], "entry",
+        { { "-show", "•" }, { "-width", "34" }, { "-font", "11 normal" }, { "-fg", "#f8fafc" }, { "-bg", "#0f172a" }, { "-insertbackground", "#f8fafc" },
+            { "-relief", "flat" } },
+        { { "-side", "top" }, { "-padx", "24" }, { "-pady", "6" }, { "-ipady", "7" } });
+    EXPECT_EQ(rows[2].path(), entry_of(window).path());
+    expect_look(rows[3], "button row", { { "-bg", "#172235" } }, { { "-side", "top" }, { "-anchor", "center" }, { "-padx", "0" }, { "-pady", "16" } });
+    const std::vector<tk::Widget> buttons = packed(rows[3]);
+    ASSERT_EQ(buttons.size(), 2u);
+    const struct {
+        const char* text;
+        const char* background;
+    } expected[] = { { "Cancel", "#475569" }, { "Unlock", "#2563eb" } };
+    for (std::size_t i = 0; i < buttons.size(); ++i)
+        expect_look(buttons[i], expected[i].text,
+            { { "-text", expected[i].text }, { "-font", "9 bold" }, { "-fg", "#f8fafc" }, { "-bg", expected[i].background }, { "-relief", "flat" },
+                { "-cursor", "hand2" }, { "-padx", "16" }, { "-pady", "8" } },
+            { { "-side", "left" }, { "-padx", "4" }, { "-pady", "0" } });
+    window.destroy();
 }
 
 TEST_F(CropDialogs, AnEmptyPasswordIsRequiredAndAPromptGoneWithItsParentAnswersNothing)
@@ -218,6 +290,64 @@ TEST_F(CropDialogs, EveryNextStepButtonGivesItsOwnAnswerAndTheCloseBoxGivesDone)
     front->window().destroy();
 }
 
+// Each stage's dialog as designed, from fixed texts and colours: a green heading, a white line, then its
+// answers top to bottom, each stretched across the dialog less 28 px a side.
+TEST_F(CropDialogs, EachNextStepDialogLooksAsDesigned)
+{
+    struct Option {
+        const char* text;
+        const char* background;
+        const char* foreground;
+    };
+    const Option back { "🟩  Extract Back Side", "#10b981", "#f8fafc" };
+    const Option photo { "🟨  Extract / Enhance Photo", "#f59e0b", "#111827" };
+    const Option recrop { "🔄  Re-crop This Side", "#475569", "#f8fafc" };
+    const Option review { "✓  Review Final Output", "#2563eb", "#f8fafc" };
+    const struct {
+        CropMode stage;
+        int height;
+        const char* top;
+        const char* heading;
+        const char* line;
+        std::vector<Option> options;
+    } stages[] = {
+        { CropMode::Front, 385, "191", "✓ Front Side Captured", "Choose your next step.", { back, photo, recrop, review } },
+        { CropMode::Back, 350, "209", "✓ Back Side Captured", "Both sides ready. Process photo if needed.", { photo, recrop, review } },
+        { CropMode::Photo, 350, "209", "✓ Photo Optimization Complete", "Proceed to final review and queueing.",
+            { { "🔄  Re-crop Photo", "#475569", "#f8fafc" }, review } },
+    };
+    for (const auto& s : stages) {
+        SCOPED_TRACE(s.heading);
+        auto* dialog = tk::open_window<NextStepDialog>(host(), s.stage, [](NextStep) {});
+        ASSERT_NE(dialog, nullptr);
+        const tk::Toplevel window = dialog->window();
+        pump();
+        ASSERT_EQ(window.screen_width(), 1366);
+        ASSERT_EQ(window.screen_height(), 768);
+        EXPECT_EQ(window.cget("-bg"), "#172235");
+        EXPECT_EQ(tk::call_text({ "wm", "title", window.path() }), "Workflow Options");
+        // 500 wide at the screen's centre: 1366 / 2 - 250, and 768 / 2 less half its height, truncated.
+        EXPECT_EQ(tk::call_text({ "wm", "geometry", window.path() }), "500x" + std::to_string(s.height) + "+433+" + s.top);
+        EXPECT_EQ(tk::grab_current().path(), window.path());
+        const std::vector<tk::Widget> rows = packed(window);
+        ASSERT_EQ(rows.size(), 3u);
+        expect_look(rows[0], "heading", { { "-text", s.heading }, { "-font", "15 bold" }, { "-fg", "#10b981" }, { "-bg", "#172235" } },
+            { { "-side", "top" }, { "-padx", "0" }, { "-pady", "20 5" } });
+        expect_look(rows[1], "line", { { "-text", s.line }, { "-font", "10 normal" }, { "-fg", "#f8fafc" }, { "-bg", "#172235" } },
+            { { "-side", "top" }, { "-padx", "0" }, { "-pady", "0 14" } });
+        expect_look(rows[2], "answers", { { "-bg", "#172235" } }, { { "-side", "top" }, { "-fill", "x" }, { "-padx", "28" }, { "-pady", "0" } });
+        const std::vector<tk::Widget> buttons = packed(rows[2]);
+        ASSERT_EQ(buttons.size(), s.options.size());
+        for (std::size_t i = 0; i < buttons.size(); ++i)
+            expect_look(buttons[i], s.options[i].text,
+                { { "-text", s.options[i].text }, { "-font", "10 bold" }, { "-fg", s.options[i].foreground }, { "-bg", s.options[i].background },
+                    { "-relief", "flat" }, { "-cursor", "hand2" }, { "-pady", "8" } },
+                { { "-side", "top" }, { "-fill", "x" }, { "-padx", "0" }, { "-pady", "4" } });
+        window.destroy();
+        pump();
+    }
+}
+
 // Tk 8.6 can crash in "focus -force" after several focused dialogs have come and gone in one process
 // (seen only under parallel runs, in the test driver's forcing of the focus); a key press therefore
 // gets a fresh process and a first dialog.
@@ -269,6 +399,10 @@ TEST_F(Enhancer, ApplyRunsTheChainOnTheFullPhotoInItsWorkerAndHandsItOverOnce)
     press(window, "✓ APPLY SETTINGS");
     EXPECT_TRUE(enhancer->working());
     EXPECT_FALSE(find_by_text(window, "ENCODING...").empty());
+    // Nothing but the close box takes input while the worker runs.
+    for (const tk::Widget& widget : descendants(window))
+        if (widget.widget_class() == "Button" || widget.widget_class() == "TScale")
+            EXPECT_EQ(widget.cget("-state"), "disabled") << describe_text(widget);
     press(window, "ENCODING..."); // a second Apply while the first runs does nothing
     enhancer->apply(); // nor does a call past the disabled button
     EXPECT_EQ(workers, 1);
@@ -370,6 +504,7 @@ TEST_F(Enhancer, AFailureOrAWorkerThatCannotStartSaysSoAndLeavesEveryControlUsab
         PhotoEnhancer::StartWorker start;
     } cases[] = {
         { [](const imaging::Image&, const PhotoSettings&) -> util::Result<imaging::Image> { return util::Error { "broken" }; }, {} },
+        { [](const imaging::Image&, const PhotoSettings&) -> util::Result<imaging::Image> { throw std::runtime_error("out of memory"); }, {} },
         { enhance_photo, [](std::function<void()>) -> std::jthread { throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again)); } },
     };
     for (Case& c : cases) {
@@ -388,6 +523,84 @@ TEST_F(Enhancer, AFailureOrAWorkerThatCannotStartSaysSoAndLeavesEveryControlUsab
         pump();
     }
     EXPECT_TRUE(m_received.empty());
+}
+
+// The size of a w × h picture fitted into a box, its proportions kept: the limiting side takes the
+// box's size, the other the nearest whole number (halves to even).
+imaging::Size fitted(int w, int h, int box_w, int box_h)
+{
+    if (static_cast<long>(w) * box_h >= static_cast<long>(h) * box_w)
+        return { box_w, static_cast<int>(std::nearbyint(static_cast<double>(h) * box_w / w)) };
+    return { static_cast<int>(std::nearbyint(static_cast<double>(w) * box_h / h)), box_h };
+}
+
+// Slider moves and resizes redraw once, after they stop; a redraw after a resize fits the new view.
+TEST_F(Enhancer, ASliderDragOrAResizeRedrawsOnceAfterItStops)
+{
+    PhotoEnhancer* enhancer = open(face(300, 380));
+    ASSERT_NE(enhancer, nullptr);
+    tk::Toplevel window = enhancer->window();
+    pump_for(200);
+    auto redraws_after = [&](int count) {
+        for (int i = 0; i < 200 && enhancer->refresh_count() <= count; ++i)
+            pump_for(10);
+        pump_for(300); // a second redraw, if any, would be due by now
+        return enhancer->refresh_count() - count;
+    };
+    tk::Widget slider;
+    for (const tk::Widget& widget : descendants(window))
+        if (widget.widget_class() == "TScale" && slider.empty())
+            slider = widget;
+    ASSERT_FALSE(slider.empty());
+    int before = enhancer->refresh_count();
+    for (double value : { 1.05, 1.1, 1.15, 1.2 }) // a drag: the scale's command for each step
+        tk::call({ slider.path(), "set", value });
+    EXPECT_EQ(redraws_after(before), 1) << "one redraw for the whole drag";
+
+    before = enhancer->refresh_count();
+    window.geometry("1000x700");
+    EXPECT_EQ(redraws_after(before), 1) << "one redraw for the resize";
+    const tk::Label& view = enhancer->view();
+    const imaging::Image shown = photo_pixels(view.cget("-image"));
+    const imaging::Size wanted = fitted(300, 380, std::max(120, view.width() - 24), std::max(120, view.height() - 24));
+    EXPECT_EQ(shown.width(), wanted.width);
+    EXPECT_EQ(shown.height(), wanted.height);
+    EXPECT_GT(wanted.height, 500) << "the window grew";
+}
+
+// A view under 40 px across or down draws nothing, and is tried again until it is large enough.
+TEST_F(Enhancer, AViewUnder40PxDrawsNothingUntilItGrows)
+{
+    // The view is the window less 314 px across (the body's padding 2 × 14, the 250-px controls and
+    // their 12-px gap, its own padding 2 × 12) and less 108 down (the 56-px header, 2 × 14, 2 × 12).
+    struct Case {
+        const char* what;
+        int width, height;       // the window, with a view of 39 px one way
+        int grown_width, grown_height; // one more pixel: a view of 40
+    } cases[] = {
+        { "narrow", 314 + 39, 600, 314 + 40, 600 },
+        { "low", 700, 108 + 39, 700, 108 + 40 },
+    };
+    for (const Case& c : cases) {
+        auto* enhancer = tk::open_window<PhotoEnhancer>(host(), face(), [](imaging::Image) {});
+        ASSERT_NE(enhancer, nullptr);
+        tk::Toplevel window = enhancer->window();
+        tk::call({ "wm", "minsize", window.path(), 1, 1 });
+        window.geometry(std::to_string(c.width) + "x" + std::to_string(c.height));
+        tk::update();
+        const tk::Label& view = enhancer->view();
+        ASSERT_EQ(std::min(view.width(), view.height()), 39) << c.what << ": " << view.width() << " x " << view.height();
+        pump_for(400);
+        EXPECT_EQ(enhancer->refresh_count(), 0) << c.what;
+        EXPECT_EQ(view.cget("-text"), "Loading preview...") << c.what;
+        window.geometry(std::to_string(c.grown_width) + "x" + std::to_string(c.grown_height));
+        for (int i = 0; i < 200 && enhancer->refresh_count() == 0; ++i)
+            pump_for(10);
+        EXPECT_GE(enhancer->refresh_count(), 1) << c.what;
+        EXPECT_FALSE(view.cget("-image").empty()) << c.what;
+        window.destroy();
+        pump();
+    }
 }
 
 TEST_F(Enhancer, ApplyHandsBackTheResultFittedToEachBoxItWasAskedFor)

@@ -81,10 +81,21 @@ imaging::Image canvas_picture(const tk::Canvas& canvas)
     return {};
 }
 
+// The widgets packed in `holder`, in their packing order.
+std::vector<tk::Widget> packed(const tk::Widget& holder)
+{
+    std::vector<tk::Widget> found;
+    std::istringstream paths(tk::call_text({ "pack", "slaves", holder.path() }));
+    for (std::string path; paths >> path;)
+        found.emplace_back(path);
+    return found;
+}
+
 struct Outline {
     std::vector<double> coords;
     std::string colour;
     std::string dash;
+    std::string width;
 };
 
 std::vector<Outline> outlines(const tk::Canvas& canvas)
@@ -100,6 +111,7 @@ std::vector<Outline> outlines(const tk::Canvas& canvas)
             outline.coords.push_back(value);
         outline.colour = tk::call_text({ canvas.path(), "itemcget", id, "-outline" });
         outline.dash = tk::call_text({ canvas.path(), "itemcget", id, "-dash" });
+        outline.width = tk::call_text({ canvas.path(), "itemcget", id, "-width" });
         found.push_back(outline);
     }
     return found;
@@ -188,7 +200,9 @@ TEST_F(ManualCropView, TheBandFollowsTheDragAndClearingOrANewDocumentLeavesNoOld
     ASSERT_EQ(band.size(), 1u) << "the band shows while the button is held";
     EXPECT_EQ(band[0].colour, "#10b981");
     EXPECT_EQ(band[0].dash, "7 4");
+    EXPECT_EQ(band[0].width, "3.0");
     EXPECT_NEAR(band[0].coords[2], static_cast<int>((x0 + x1) / 2), 1.0);
+    press(studio->window(), "FIT"); // the page drawn again mid-drag, as a refit after a resize does
     studio->set_mode(CropMode::Photo); // the radio buttons moved mid-drag
     mouse(studio->canvas(), "<B1-Motion>", x1, y1);
     band = outlines(studio->canvas());
@@ -204,6 +218,7 @@ TEST_F(ManualCropView, TheBandFollowsTheDragAndClearingOrANewDocumentLeavesNoOld
     band = outlines(studio->canvas());
     ASSERT_EQ(band.size(), 1u) << "only the saved outline stays";
     EXPECT_EQ(band[0].dash, "");
+    EXPECT_EQ(band[0].width, "3.0");
 
     press(studio->window(), "↩ Clear Selection");
     EXPECT_TRUE(outlines(studio->canvas()).empty()) << "the cleared crop's outline goes";
@@ -284,6 +299,98 @@ TEST_F(ManualCropView, TheFinalPreviewTellsEachSideByItsOwnCrop)
         studio->window().destroy();
         pump();
     }
+}
+
+// The preview as designed, read from its widgets against fixed values: the header band, the left column
+// with its state text and buttons, and the three panels stacked in the preview area, each with its
+// fonts, colours and gaps.
+TEST_F(ManualCropView, TheFinalPreviewLooksAsDesigned)
+{
+    ManualCropWorkspace* studio = studio_on({ blocks_page() });
+    crop(studio, CropMode::Front, BLUE_BLOCK);
+    studio->final_preview();
+    pump();
+    FinalPreviewStudio* preview = studio->final_window();
+    ASSERT_NE(preview, nullptr);
+    const tk::Toplevel window = preview->window();
+    ASSERT_EQ(window.screen_height(), 768) << "the sizes below are those of the test display";
+    EXPECT_EQ(window.cget("-bg"), "#0b1220");
+    EXPECT_EQ(window.width(), 1080);
+    EXPECT_EQ(window.height(), 768 - 80) << "720 high, less what a 768 screen keeps for the panel and the title bar";
+    EXPECT_EQ(tk::call_text({ "wm", "minsize", window.path() }), "900 620");
+    EXPECT_EQ(tk::call_text({ "wm", "transient", window.path() }), studio->window().path());
+    EXPECT_EQ(tk::grab_current().path(), window.path());
+
+    const std::vector<tk::Widget> bands = packed(window);
+    ASSERT_EQ(bands.size(), 2u);
+    const tk::Widget& header = bands[0];
+    const tk::Widget& body = bands[1];
+    expect_look(header, "header", { { "-bg", "#172235" }, { "-height", "62" } }, { { "-side", "top" }, { "-fill", "x" }, { "-expand", "0" }, { "-padx", "0" }, { "-pady", "0" } });
+    EXPECT_EQ(tk::call_text({ "pack", "propagate", header.path() }), "0") << "the header keeps its height";
+    const std::vector<tk::Widget> heading = packed(header);
+    ASSERT_EQ(heading.size(), 1u);
+    expect_look(heading[0], "heading", { { "-text", "✓ FINAL PRINT PREVIEW" }, { "-font", "18 bold" }, { "-fg", "#38bdf8" }, { "-bg", "#172235" } },
+        { { "-side", "left" }, { "-padx", "20" }, { "-pady", "0" } });
+    expect_look(body, "main area", { { "-bg", "#0b1220" } }, { { "-side", "top" }, { "-fill", "both" }, { "-expand", "1" }, { "-padx", "12" }, { "-pady", "12" } });
+
+    const std::vector<tk::Widget> columns = packed(body);
+    ASSERT_EQ(columns.size(), 2u);
+    const tk::Widget& left = columns[0];
+    const tk::Widget& area = columns[1];
+    expect_look(left, "left column", { { "-bg", "#172235" }, { "-width", "245" } }, { { "-side", "left" }, { "-fill", "y" }, { "-expand", "0" }, { "-padx", "0 12" }, { "-pady", "0" } });
+    EXPECT_EQ(tk::call_text({ "pack", "propagate", left.path() }), "0") << "the column keeps its width";
+    const std::vector<tk::Widget> column = packed(left);
+    ASSERT_EQ(column.size(), 5u);
+    expect_look(column[0], "state", { { "-text", "FRONT: Ready\n\nBACK: Pending\n\nPHOTO: Pending" }, { "-font", "9 normal" }, { "-fg", "#f8fafc" }, { "-bg", "#172235" }, { "-justify", "left" }, { "-wraplength", "215" } },
+        { { "-side", "top" }, { "-fill", "x" }, { "-padx", "14" }, { "-pady", "18 12" } });
+    const struct {
+        const char* text;
+        const char* background;
+        const char* foreground;
+        const char* inner;
+        const char* side;
+        const char* gap;
+    } buttons[] = {
+        { "✨ Adjust Photo Again", "#f59e0b", "#111827", "10", "top", "5" },
+        { "➕ Add to Multi Queue", "#2563eb", "#f8fafc", "10", "top", "5" },
+        { "🖨 Fast Single Print", "#10b981", "#f8fafc", "10", "top", "5" },
+        { "✕ Close", "#475569", "#f8fafc", "8", "bottom", "16" },
+    };
+    for (std::size_t i = 0; i < std::size(buttons); ++i)
+        expect_look(column[i + 1], buttons[i].text,
+            { { "-text", buttons[i].text }, { "-font", "9 bold" }, { "-fg", buttons[i].foreground }, { "-bg", buttons[i].background }, { "-relief", "flat" },
+                { "-cursor", "hand2" }, { "-pady", buttons[i].inner } },
+            { { "-side", buttons[i].side }, { "-fill", "x" }, { "-padx", "14" }, { "-pady", buttons[i].gap } });
+
+    expect_look(area, "preview area", { { "-bg", "#0f172a" } }, { { "-side", "left" }, { "-fill", "both" }, { "-expand", "1" }, { "-padx", "0" }, { "-pady", "0" } });
+    const std::vector<tk::Widget> grid = packed(area);
+    ASSERT_EQ(grid.size(), 1u);
+    expect_look(grid[0], "panel area", { { "-bg", "#0f172a" } }, { { "-side", "top" }, { "-fill", "both" }, { "-expand", "1" }, { "-padx", "12" }, { "-pady", "12" } });
+    const std::vector<tk::Widget> panels = packed(grid[0]);
+    ASSERT_EQ(panels.size(), 3u);
+    const struct {
+        const char* title;
+        const char* colour;
+    } titles[] = { { "FRONT SIDE", "#2563eb" }, { "BACK SIDE", "#10b981" }, { "EXTRACTED PHOTO", "#f59e0b" } };
+    for (std::size_t i = 0; i < panels.size(); ++i) {
+        SCOPED_TRACE(titles[i].title);
+        expect_look(panels[i], "panel", { { "-bg", "#111c2e" }, { "-bd", "1" }, { "-relief", "solid" } },
+            { { "-side", "top" }, { "-fill", "both" }, { "-expand", "1" }, { "-padx", "0" }, { "-pady", "4" } });
+        const std::vector<tk::Widget> parts = packed(panels[i]);
+        ASSERT_EQ(parts.size(), 2u);
+        expect_look(parts[0], "title bar", { { "-text", titles[i].title }, { "-font", "9 bold" }, { "-fg", "#f8fafc" }, { "-bg", titles[i].colour } },
+            { { "-side", "top" }, { "-fill", "x" }, { "-expand", "0" }, { "-padx", "0" }, { "-pady", "0" } });
+        EXPECT_EQ(parts[1].path(), preview->panels()[i].path()) << "the view under the title";
+        expect_look(parts[1], "view", { { "-bg", "#0f172a" }, { "-fg", "#94a3b8" } },
+            { { "-side", "top" }, { "-fill", "both" }, { "-expand", "1" }, { "-padx", "8" }, { "-pady", "8" } });
+        EXPECT_EQ(parts[1].cget("-font"), "TkDefaultFont") << "the views keep Tk's own font";
+    }
+    // Only the views without a crop say so in words.
+    EXPECT_EQ(preview->panels()[1].cget("-text"), "Pending");
+    EXPECT_EQ(preview->panels()[0].cget("-text"), "");
+    save_screenshot(window, "manual_crop_final_preview_look");
+    studio->window().destroy();
+    pump();
 }
 
 TEST_F(ManualCropView, TheZoomButtonsAndTheWheelStepFromTheZoomShown)

@@ -9,6 +9,8 @@
 #include "manual_crop_studio/crop_session.hpp"
 
 #include <algorithm>
+#include <memory>
+#include <stdexcept>
 
 namespace {
 
@@ -315,6 +317,60 @@ TEST_F(ManualCropWindow, AFullQueueRefusesThePairAndBringsBothWindowsBack)
     pump();
     EXPECT_EQ(studio->final_window(), nullptr);
     EXPECT_EQ(tk::grab_current().path(), studio->window().path()) << "the grab comes back to the studio";
+}
+
+// Message boxes that fail to show when their title is `failing`; the others are recorded and acknowledged.
+class FailingBoxes final : public tk::Dialogs {
+public:
+    explicit FailingBoxes(std::string failing) : m_failing(std::move(failing)) {}
+    bool message(tk::MessageKind, const std::string& title, const std::string& text, const tk::Widget& parent) override
+    {
+        if (title == m_failing)
+            throw std::runtime_error("the message box could not be shown");
+        shown.push_back({ DialogCall::Kind::Info, title, text, {}, parent.path() });
+        return true;
+    }
+    std::optional<std::string> open_file(const tk::FileDialogOptions&, const tk::Widget&) override { return std::nullopt; }
+    std::optional<std::string> save_file(const tk::FileDialogOptions&, const tk::Widget&) override { return std::nullopt; }
+    std::vector<DialogCall> shown;
+
+private:
+    std::string m_failing;
+};
+
+// A hand-off that fails on its way (here the queue's "Success" box cannot be shown) brings both windows
+// back and says what failed over the preview, which can then be used again.
+TEST_F(ManualCropWindow, AHandOffThatFailsBringsBothWindowsBackAndSaysWhy)
+{
+    ManualCropWorkspace* studio = loaded_card_studio();
+    crop_front_and_back(studio);
+    studio->final_preview();
+    pump();
+    tk::Toplevel preview = window_titled(PREVIEW_TITLE);
+    ASSERT_FALSE(preview.empty());
+    {
+        auto boxes = std::make_unique<FailingBoxes>("Success");
+        const FailingBoxes& failing = *boxes;
+        // The scripted boxes come back however this block is left.
+        struct Restore {
+            std::unique_ptr<tk::Dialogs> previous;
+            ~Restore() { tk::set_dialogs(std::move(previous)); }
+        } restore { tk::set_dialogs(std::move(boxes)) };
+        press(preview, "➕ Add to Multi Queue");
+        pump();
+        EXPECT_EQ(preview.state(), "normal");
+        EXPECT_EQ(studio->window().state(), "normal");
+        ASSERT_EQ(failing.shown.size(), 1u);
+        EXPECT_EQ(failing.shown[0].title, "Error");
+        EXPECT_EQ(failing.shown[0].text, "The card could not be handed on.\nthe message box could not be shown");
+        EXPECT_EQ(failing.shown[0].parent, preview.path());
+    }
+    ASSERT_NE(studio->final_window(), nullptr);
+    EXPECT_EQ(studio->final_window()->window().path(), preview.path());
+    EXPECT_EQ(m_master->shared_print_queue().size(), 1u) << "what was done before the failure stays done";
+    press(preview, "✕ Close");
+    pump();
+    EXPECT_EQ(studio->final_window(), nullptr);
 }
 
 TEST_F(ManualCropWindow, FastSinglePrintOpensTheSingleSheetOnThePair)

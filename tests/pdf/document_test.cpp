@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -374,6 +375,87 @@ TEST_F(DocumentTest, LockedDocumentIsNeverRendered)
     EXPECT_EQ(kl_pdf_authenticate(handle, USER.c_str(), message, sizeof message), KL_PDF_OK);
     EXPECT_EQ(kl_pdf_render(handle, 0, 200, 100, 1, 5000, pixels.data(), message, sizeof message), KL_PDF_OK) << message;
     kl_pdf_close(handle);
+}
+
+// A page drawn in bands on several threads is the page drawn whole, to the byte, whatever the band edges
+// cut through: glyphs filled, stroked, filled and stroked, used as clips, turned, and too large for the
+// glyph cache; text in embedded fonts as a downloaded card holds it.
+TEST(BandedRender, APageDrawnInBandsEqualsThePageDrawnWhole)
+{
+    TempDir dir;
+    std::string content = "0 0 0.6 rg 0.8 0 0 RG 2.5 w 0 j 10 M BT /F1 30 Tf\n";
+    // Lines 23 points apart in a 30-point font overlap, so that every band edge runs through glyphs.
+    for (int line = 0; line < 36; ++line)
+        content += std::to_string(line % 3) + " Tr 1 0 0 1 " + std::to_string(12 + line % 4 * 7) + " " + std::to_string(822 - line * 23)
+            + " Tm (Band " + std::to_string(line) + " gjpqy WAVE 0123 Mj) Tj\n";
+    // Glyphs used as clips, filled and stroked, show through a page-wide fill.
+    content += "ET\n";
+    for (int mode : { 7, 5 }) {
+        content += "q BT /F1 40 Tf " + std::to_string(mode) + " Tr\n";
+        for (int line = 0; line < 12; ++line)
+            content += "1 0 0 1 " + std::to_string(mode == 7 ? 300 : 430) + " " + std::to_string(800 - line * 69 - (mode == 5) * 30)
+                + " Tm (Clip gjq) Tj\n";
+        content += "ET 0 0.55 0.1 rg 0 0 595 842 re f Q\n";
+    }
+    content += "BT 0 Tr /F1 34 Tf 0.8660254 0.5 -0.5 0.8660254 180 60 Tm 0.2 0.2 0.2 rg (Turned across the bands gjq) Tj ET\n"
+               "BT 2 Tr /F1 190 Tf 1 0 0 1 60 330 Tm 0.3 0.3 0.9 rg (Wg) Tj ET\n";
+    Page page;
+    page.media_box = { 0, 0, 595, 842 };
+    page.extra_content = content;
+    write_file(dir / "text.pdf", build_pdf({ page }));
+    ASSERT_TRUE(make_card_like_pdf(dir.path(), dir / "card.pdf"));
+
+    // A photo drawn at a scale whose steps fall between pixels may come out one level apart along the first
+    // rows of a band (MuPDF steps through an image from the top of the area it draws); glyphs never may.
+    struct Case {
+        const char* name;
+        double scale;
+        int tolerance; // the largest difference allowed in one channel
+        bool rows_drawn; // every row but the margins' holds drawn pixels, so that any band edge cuts through them
+    };
+    const Case cases[] = {
+        { "text.pdf", 2.0, 0, true },
+        { "text.pdf", 3.3, 0, true },
+        { "text.pdf", 4.0, 0, true },
+        { "card.pdf", 2.0, 0, false },
+        { "card.pdf", 3.3, 1, false },
+        { "card.pdf", 4.0, 0, false },
+    };
+    for (const Case& c : cases) {
+        const std::string bytes = read_file(dir / c.name);
+        kl_pdf* handle = nullptr;
+        char message[256] = {};
+        ASSERT_EQ(kl_pdf_open_memory(
+                      reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), 512 << 20, &handle, message, sizeof message),
+            KL_PDF_OK)
+            << message;
+        const int width = static_cast<int>(std::ceil(595 * c.scale));
+        const int height = static_cast<int>(std::ceil(842 * c.scale));
+        std::vector<unsigned char> whole(std::size_t(width) * height * 3);
+        ASSERT_EQ(kl_pdf_render(handle, 0, width, height, 1, 60000, whole.data(), message, sizeof message), KL_PDF_OK) << message;
+        for (int threads : { 2, 5, 8 }) {
+            SCOPED_TRACE(std::string(c.name) + " at scale " + std::to_string(c.scale) + " in " + std::to_string(threads) + " bands");
+            std::vector<unsigned char> banded(whole.size(), 7);
+            ASSERT_EQ(kl_pdf_render(handle, 0, width, height, threads, 60000, banded.data(), message, sizeof message), KL_PDF_OK)
+                << message;
+            std::size_t differing = 0;
+            std::size_t first = whole.size();
+            for (std::size_t i = 0; i < whole.size(); ++i)
+                if (std::abs(whole[i] - banded[i]) > c.tolerance) {
+                    first = std::min(first, i);
+                    ++differing;
+                }
+            EXPECT_EQ(differing, 0u) << "first at row " << first / 3 / width << ", column " << first / 3 % width;
+        }
+        for (int row = height / 20; c.rows_drawn && row < height - height / 20; ++row) {
+            const unsigned char* line = &whole[std::size_t(row) * width * 3];
+            if (std::all_of(line, line + width * 3, [](unsigned char v) { return v == 255; })) {
+                ADD_FAILURE() << c.name << " at scale " << c.scale << ": nothing drawn in row " << row;
+                break;
+            }
+        }
+        kl_pdf_close(handle);
+    }
 }
 
 TEST_F(DocumentTest, ClosedAndMovedFromDocumentsRenderNothing)

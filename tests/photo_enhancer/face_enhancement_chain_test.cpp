@@ -93,7 +93,6 @@ TEST(GammaCorrection, MapsEveryColourChannelAndLeavesAlphaImagesAlone)
 
 TEST(Chain, EqualsTheStepsOneAtATime)
 {
-    Image photo = make_face_photo(61, 47);
     const FaceSettings cases[] = {
         FACE_INITIAL_SETTINGS,
         FACE_MAGIC_FIX_SETTINGS,
@@ -101,11 +100,13 @@ TEST(Chain, EqualsTheStepsOneAtATime)
         { .shadow = 2.5, .contrast = 0.5, .color = 2.0, .sharp = 3.0, .smooth = 1.0 },
         { .shadow = 0.5, .contrast = 2.0, .color = 0.5, .sharp = 0.29, .smooth = 0.6 },
     };
-    for (const FaceSettings& s : cases) {
-        Image result = render(photo, s);
-        EXPECT_TRUE(same_pixels(result, stepwise_reference(photo, s)))
-            << s.shadow << " " << s.contrast << " " << s.color << " " << s.sharp << " " << s.smooth;
-    }
+    // 500 x 400 is large enough for every pass to share its rows among threads, so shares meet inside it.
+    for (const Image& photo : { make_face_photo(61, 47), make_face_photo(500, 400) })
+        for (const FaceSettings& s : cases) {
+            Image result = render(photo, s);
+            EXPECT_TRUE(same_pixels(result, stepwise_reference(photo, s)))
+                << photo.width() << " x " << photo.height() << ": " << s.shadow << " " << s.contrast << " " << s.color << " " << s.sharp << " " << s.smooth;
+        }
 }
 
 TEST(Chain, NeutralSlidersStillAutoContrast)
