@@ -64,6 +64,7 @@ CardWorkspace::CardWorkspace(const CardWorkspaceSpec& spec, const tk::Frame& par
     m_frame = tk::Frame(parent_frame, { { "-bg", parent_frame.cget("-bg") } });
     m_frame.pack({ { "-fill", "both" }, { "-expand", 1 } });
     setup_responsive_layout();
+    open_security_check_fonts();
 }
 
 CardWorkspace::~CardWorkspace()

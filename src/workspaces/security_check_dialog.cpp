@@ -24,6 +24,13 @@ DialogPosition security_check_position(int screen_width, int screen_height, int 
     return tk::centred_position(screen_width, screen_height, SECURITY_CHECK_WIDTH, height);
 }
 
+void open_security_check_fonts()
+{
+    for (const tk::Font& role : { workspace_look::DIALOG_HEADING_FONT, workspace_look::TEXT_FONT, workspace_look::DIALOG_ENTRY_FONT,
+             workspace_look::BUTTON_FONT, workspace_look::UNLOCK_BUTTON.font })
+        (void)tk::font(role);
+}
+
 SecurityCheckDialog::SecurityCheckDialog(const tk::Widget& root, Verify verify, const SecurityCheckStyle& style)
     : m_pwd_win(root)
     , m_verify(std::move(verify))

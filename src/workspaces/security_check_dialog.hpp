@@ -25,6 +25,11 @@ struct SecurityCheckStyle {
     const char* unlock_bg = "#10b981";
 };
 
+// Opens the fonts the dialog draws with; they stay open from then on (tk::font), so that the first
+// dialog of the process does not match them while the operator waits for it. A workspace calls it
+// as it is built.
+void open_security_check_fonts();
+
 class SecurityCheckDialog {
 public:
     // Called with the dialog and the text of the entry, unchanged (it may be empty).

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <tuple>
 
 using namespace imaging;
@@ -262,6 +263,42 @@ TEST(Lanczos, APartIsExactlyThatPartOfTheWholeResult)
             ASSERT_TRUE(expected.ok());
             EXPECT_TRUE(same_pixels(*part, *expected)) << where;
         }
+    }
+}
+
+// A page drawn in bands asks for the same columns of the same enlargement again and again, and the
+// taps across are kept for that; parts asked for one after the other on one thread, each alike to
+// the one before in all but one of input width, scale, first column and width, each get their own.
+TEST(Lanczos, EachPartOfAnEnlargementGetsItsOwnTapsWhateverWasAskedBefore)
+{
+    struct Step {
+        const char* why;
+        int input_width; // the input is this wide and 50 rows high, enlarged 4 times down
+        int width;       // enlarged to this width
+        Box part;        // within width × 200
+    };
+    const Step steps[] = {
+        { "eight columns at the left", 157, 628, { 0, 0, 8, 200 } },
+        { "the same of another scale, same input", 157, 400, { 0, 0, 8, 200 } },
+        { "eight columns at the first one's right edge", 157, 628, { 620, 0, 628, 200 } },
+        { "the same scale and columns of a wider input, inside it", 314, 1256, { 620, 0, 628, 200 } },
+        { "one column", 157, 628, { 0, 0, 1, 200 } },
+        { "every column from the same first one", 157, 628, { 0, 0, 628, 3 } },
+        { "eight columns further in", 157, 628, { 300, 0, 308, 200 } },
+    };
+    auto input = [](int width) { return page_like(width, 50, Mode::RGB); };
+    // The whole results, each on a thread of its own: no taps kept from anything else.
+    std::vector<Image> expected;
+    for (const Step& step : steps)
+        std::thread([&] {
+            auto cut = crop(whole(input(step.input_width), { step.width, 200 }), step.part);
+            expected.push_back(std::move(*cut));
+        }).join();
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        const Step& step = steps[i];
+        auto part = resize_region(input(step.input_width), { step.width, 200 }, step.part);
+        ASSERT_TRUE(part.ok()) << step.why << ": " << part.message();
+        EXPECT_TRUE(same_pixels(*part, expected[i])) << step.why;
     }
 }
 

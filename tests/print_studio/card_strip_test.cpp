@@ -570,6 +570,13 @@ TEST(A4Page, ItsPdfIsTheComposedPagesPdfByteForByte)
         EXPECT_TRUE(again == *composed) << "press " << press << ": sizes " << again.size() << " and " << composed->size();
         EXPECT_EQ(buffers->size(), made) << "press " << press << ": every band given back";
     }
+    // Drawn in them: they hold bands of the page now, no longer white.
+    std::vector<imaging::Image> held;
+    for (imaging::Image band; !(band = buffers->take(A4_W_PX, imaging::BAND_ROWS, imaging::Mode::RGB)).empty();)
+        held.push_back(std::move(band));
+    EXPECT_TRUE(std::any_of(held.begin(), held.end(), [](const imaging::Image& band) {
+        return std::any_of(band.data(), band.data() + band.byte_size(), [](std::uint8_t v) { return v != 255; });
+    }));
 
     // And whole, for a print job, it is the composed page.
     auto whole = print_page->take_whole();
