@@ -56,22 +56,6 @@ void mouse(const tk::Widget& canvas, const char* event, int x, int y)
     tk::call({ "event", "generate", canvas.path(), event, "-x", x, "-y", y });
 }
 
-// The widgets a geometry manager holds in a container, in its order (for the packer, packing order).
-std::vector<tk::Widget> managed_by(const char* manager, const tk::Widget& container)
-{
-    const std::string list = tk::call_text({ manager, "slaves", container.path() });
-    std::vector<tk::Widget> found;
-    for (int i = 0, n = std::stoi(tk::call_text({ "llength", list })); i < n; ++i)
-        found.emplace_back(tk::call_text({ "lindex", list, i }));
-    return found;
-}
-
-// The widget the grid holds in a cell; empty when the cell is.
-tk::Widget grid_cell(const tk::Widget& container, int row, int column)
-{
-    return tk::Widget(tk::call_text({ "lindex", tk::call_text({ "grid", "slaves", container.path(), "-row", row, "-column", column }), 0 }));
-}
-
 // Every flat button of the resizer: white bold 9-point text on its colour, which stays under the
 // pointer, no border, the hand, and 10 by 8 px round the text.
 testing_support::OptionValues flat_button_look(const char* colour, int width)

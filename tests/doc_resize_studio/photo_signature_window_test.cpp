@@ -27,21 +27,6 @@ void mouse(const tk::Widget& canvas, const char* event, double x, double y)
     tk::call({ "event", "generate", canvas.path(), event, "-x", static_cast<int>(x), "-y", static_cast<int>(y) });
 }
 
-// The widgets a geometry manager holds in a container, in its order (for the packer, packing order).
-std::vector<tk::Widget> managed_by(const char* manager, const tk::Widget& container)
-{
-    const std::string list = tk::call_text({ manager, "slaves", container.path() });
-    std::vector<tk::Widget> found;
-    for (int i = 0, n = std::stoi(tk::call_text({ "llength", list })); i < n; ++i)
-        found.emplace_back(tk::call_text({ "lindex", list, i }));
-    return found;
-}
-
-tk::Widget grid_cell(const tk::Widget& container, int row, int column)
-{
-    return tk::Widget(tk::call_text({ "lindex", tk::call_text({ "grid", "slaves", container.path(), "-row", row, "-column", column }), 0 }));
-}
-
 // The resizer's flat buttons: white bold 9-point text on a colour that stays under the pointer, no
 // border, the hand, 8 by 7 px round the text.
 testing_support::OptionValues tool_button_look(const char* colour, const char* pressed, int width)

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <sstream>
 #include <stdexcept>
 #include <system_error>
 
@@ -28,16 +27,6 @@ tk::Entry entry_of(const tk::Widget& window)
         if (widget.widget_class() == "Entry")
             return widget.as<tk::Entry>();
     return {};
-}
-
-// The widgets packed in `holder`, in their packing order.
-std::vector<tk::Widget> packed(const tk::Widget& holder)
-{
-    std::vector<tk::Widget> found;
-    std::istringstream paths(tk::call_text({ "pack", "slaves", holder.path() }));
-    for (std::string path; paths >> path;)
-        found.emplace_back(path);
-    return found;
 }
 
 imaging::Image face(int width = 300, int height = 360)

@@ -81,16 +81,6 @@ imaging::Image canvas_picture(const tk::Canvas& canvas)
     return {};
 }
 
-// The widgets packed in `holder`, in their packing order.
-std::vector<tk::Widget> packed(const tk::Widget& holder)
-{
-    std::vector<tk::Widget> found;
-    std::istringstream paths(tk::call_text({ "pack", "slaves", holder.path() }));
-    for (std::string path; paths >> path;)
-        found.emplace_back(path);
-    return found;
-}
-
 struct Outline {
     std::vector<double> coords;
     std::string colour;

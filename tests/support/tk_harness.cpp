@@ -69,6 +69,20 @@ std::vector<tk::Widget> descendants(const tk::Widget& top)
     return result;
 }
 
+std::vector<tk::Widget> managed_by(const char* manager, const tk::Widget& container)
+{
+    const std::string list = tk::call_text({ manager, "slaves", container.path() });
+    std::vector<tk::Widget> found;
+    for (int i = 0, n = std::stoi(tk::call_text({ "llength", list })); i < n; ++i)
+        found.emplace_back(tk::call_text({ "lindex", list, i }));
+    return found;
+}
+
+tk::Widget grid_cell(const tk::Widget& container, int row, int column)
+{
+    return tk::Widget(tk::call_text({ "lindex", tk::call_text({ "grid", "slaves", container.path(), "-row", row, "-column", column }), 0 }));
+}
+
 tk::Widget find_by_text(const tk::Widget& top, std::string_view text)
 {
     for (const tk::Widget& widget : descendants(top)) {

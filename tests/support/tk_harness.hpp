@@ -38,6 +38,12 @@ void pump_for(int milliseconds);
 tk::Widget find_by_text(const tk::Widget& top, std::string_view text);
 // Every widget under `top`, depth first.
 std::vector<tk::Widget> descendants(const tk::Widget& top);
+// The widgets a geometry manager ("pack", "grid", "place") holds in `container`, in its order (for
+// the packer, packing order).
+std::vector<tk::Widget> managed_by(const char* manager, const tk::Widget& container);
+inline std::vector<tk::Widget> packed(const tk::Widget& holder) { return managed_by("pack", holder); }
+// The widget the grid holds in a cell of `container`; empty when the cell is.
+tk::Widget grid_cell(const tk::Widget& container, int row, int column);
 // Invokes a button found by its text; fails the test when there is none.
 void press(const tk::Widget& top, std::string_view text);
 // Replaces an entry's text as typing would, then sends a key release so that key bindings run.
