@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #if defined(__SSE2__) && defined(__GNUC__)
@@ -207,24 +208,35 @@ void weighted_line(const std::uint8_t* base, std::size_t stride, const int* inde
 
 // The taps across of a part `outputs` wide from `first_output`, of `length` input pixels at `scale`.
 // A page drawn in bands asks for the same columns of the same card sides at every band, and each
-// call computed them anew: two sines a tap, about a tenth of the page's drawing. Each thread keeps
-// the last few it computed; a part of other columns or another size computes its own.
-const LanczosTaps& taps_across(int length, double scale, int first_output, int outputs)
+// call computed them anew: two sines a tap, about a tenth of the page's drawing. The last few
+// computed are kept for every thread, each held by whoever still reads it: a later call that drops
+// one from the list never pulls it from under a part being drawn, and no thread-local object with a
+// destructor is needed (the MinGW runtime has crashed tearing those down at a thread's end).
+std::shared_ptr<const LanczosTaps> taps_across(int length, double scale, int first_output, int outputs)
 {
     struct Kept {
         int length = 0, first_output = 0, outputs = 0;
         double scale = 0;
-        LanczosTaps taps;
+        std::shared_ptr<const LanczosTaps> taps;
     };
-    constexpr std::size_t KEPT = 4; // a card's front and back, and room for a second size
-    thread_local std::vector<Kept> kept;
-    for (Kept& entry : kept)
-        if (entry.length == length && entry.scale == scale && entry.first_output == first_output && entry.outputs == outputs)
-            return entry.taps;
+    constexpr std::size_t KEPT = 8; // the card sizes of a sheet, front and back, with room to spare
+    static std::mutex guard;
+    static std::vector<Kept> kept;
+    auto matches = [&](const Kept& entry) {
+        return entry.length == length && entry.scale == scale && entry.first_output == first_output && entry.outputs == outputs;
+    };
+    {
+        std::lock_guard lock(guard);
+        for (const Kept& entry : kept)
+            if (matches(entry))
+                return entry.taps;
+    }
+    auto taps = std::make_shared<const LanczosTaps>(lanczos_taps(length, scale, first_output, outputs));
+    std::lock_guard lock(guard);
     if (kept.size() == KEPT)
         kept.erase(kept.begin()); // the one computed longest ago
-    kept.push_back({ length, first_output, outputs, scale, lanczos_taps(length, scale, first_output, outputs) });
-    return kept.back().taps;
+    kept.push_back({ length, first_output, outputs, scale, taps });
+    return taps;
 }
 
 } // namespace
@@ -240,7 +252,8 @@ void enlarge_lanczos_part(const Image& source, Size size, Box part, Image& targe
 {
     int channels = source.channels();
     int in_w = source.width(), out_w = part.width(), out_h = part.height();
-    const LanczosTaps& across = taps_across(in_w, static_cast<double>(in_w) / size.width, part.left, out_w);
+    const std::shared_ptr<const LanczosTaps> held_across = taps_across(in_w, static_cast<double>(in_w) / size.width, part.left, out_w);
+    const LanczosTaps& across = *held_across;
     const LanczosTaps down = lanczos_taps(source.height(), static_cast<double>(source.height()) / size.height, part.top, out_h);
     std::size_t line = static_cast<std::size_t>(out_w) * channels;
 
