@@ -71,12 +71,14 @@ HttpsTestServer::~HttpsTestServer()
 bool HttpsTestServer::make_certificates()
 {
     const std::string f = m_folder + "/";
+    // RSA keys: wine's certificate check now and then finds a valid ECDSA signature invalid
+    // ("signature not valid" from the chain check), which failed a run at random.
     auto key_and_request = [&](const std::string& name, const std::string& subject) {
-        return run({ "openssl", "req", "-new", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+        return run({ "openssl", "req", "-new", "-newkey", "rsa:2048", "-nodes",
             "-keyout", f + name + ".key", "-out", f + name + ".csr", "-subj", subject });
     };
     auto authority = [&](const std::string& name) {
-        return run({ "openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+        return run({ "openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes",
             "-keyout", f + name + ".key", "-out", f + name + ".crt", "-days", "2", "-subj", "/CN=Kestrolane test " + name });
     };
     auto sign = [&](const std::string& name, const std::string& ca, const std::string& alt_names) {
