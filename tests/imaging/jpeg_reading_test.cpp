@@ -202,6 +202,8 @@ TEST(JpegReading, AnOrientationTagItCannotUseLeavesThePictureAsStored)
     };
     const Case cases[] = {
         { "big-endian, 6", { 'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, 6, 0, 0, 0, 0, 0, 0 }, true },
+        // No offset of a next directory: the tag's entry is the segment's last 12 bytes.
+        { "the entry ends the segment", { 'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, 6, 0, 0 }, true },
         { "the tag after another", { 'I', 'I', 42, 0, 8, 0, 0, 0, 2, 0, 0x0F, 0x01, 2, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0, 8, 0, 0, 0,
                                        0, 0, 0, 0 }, true },
         { "value 9", { 'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, 9, 0, 0, 0, 0, 0, 0 }, false },
@@ -247,6 +249,8 @@ TEST(JpegReading, AFileDamagedInAnyBandIsRefused)
         { "cut, its end marker kept", edited([&](Bytes& b) { b.resize(late); b.insert(b.end(), { 0xFF, 0xD9 }); }), false },
         { "cut in the last segment", edited([&](Bytes& b) { b.resize(b.size() - 40); }), false },
         { "the end marker lost", edited([&](Bytes& b) { b.resize(b.size() - 2); }), false },
+        // Every row is decoded before the tail is reached: only reading on to the end marker sees it.
+        { "the end marker overwritten", edited([&](Bytes& b) { b.resize(b.size() - 2); b.insert(b.end(), { 0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC }); }), false },
     };
     ASSERT_TRUE(decode(good).ok());
     const bool threads = util::worker_count() > 1;
@@ -259,6 +263,40 @@ TEST(JpegReading, AFileDamagedInAnyBandIsRefused)
             util::Result<Image> decoded = run == 2 ? decode_file(path) : decode(c.bytes);
             ASSERT_FALSE(decoded.ok()) << c.what;
             EXPECT_EQ(decoded.message().rfind("The image file is damaged or incomplete: ", 0), 0u) << c.what << ": " << decoded.message();
+        }
+    }
+}
+
+TEST(JpegReading, AHeaderLibjpegRefusesIsRefusedWithItsReason)
+{
+    const Bytes good = encode(noisy_photo(48, 32, false), { "plain", 48, 32, 2, 2 });
+    std::size_t frame = 0; // the frame header's marker: FF C0, length, precision, height, width
+    while (frame + 1 < good.size() && !(good[frame] == 0xFF && good[frame + 1] == 0xC0))
+        ++frame;
+    ASSERT_LT(frame + 9, good.size());
+    auto edited = [&](const std::function<void(Bytes&)>& edit) {
+        Bytes bytes = good;
+        edit(bytes);
+        return bytes;
+    };
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        const char* message;
+    };
+    const Case cases[] = {
+        { "cut inside the headers", edited([&](Bytes& b) { b.resize(frame + 4); }), "Premature end of JPEG file" },
+        { "a frame header one byte shorter than its components", edited([&](Bytes& b) { --b[frame + 3]; }), "Bogus marker length" },
+        { "a frame no pixels wide", edited([&](Bytes& b) { b[frame + 7] = b[frame + 8] = 0; }), "Empty JPEG image (DNL not supported)" },
+    };
+    ASSERT_TRUE(decode(good).ok());
+    for (const Case& c : cases) {
+        const std::string path = output_dir() + "/damaged-header.jpg";
+        write_file(path, c.bytes);
+        for (bool from_file : { false, true }) {
+            util::Result<Image> decoded = from_file ? decode_file(path) : decode(c.bytes);
+            ASSERT_FALSE(decoded.ok()) << c.what;
+            EXPECT_EQ(decoded.message(), std::string("The image file is damaged or not supported: ") + c.message) << c.what;
         }
     }
 }
