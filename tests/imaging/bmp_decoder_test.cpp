@@ -225,6 +225,9 @@ TEST(DecodeBmp, DamagedCutShortAndOversizedFilesAreRefusedByName)
     };
     const Case cases[] = {
         { "cut inside the header", cut(plain, plain.size() - 30), "The BMP file is cut short: its header is incomplete." },
+        // 26 bytes hold the file header and the smallest (OS/2) header: fewer are not taken for a BMP.
+        { "cut to 26 bytes", cut(plain, plain.size() - 26), "The BMP file is cut short: its header is incomplete." },
+        { "cut to 25 bytes", cut(plain, plain.size() - 25), "Not an image file we can open (JPEG, PNG, BMP, TIFF, WebP or GIF)." },
         { "cut in the last row", cut(plain, 20), cut_short },
         { "cut to the header", cut(plain, plain.size() - 54), cut_short },
         { "RLE cut before its end", cut(rle, 5), cut_short },

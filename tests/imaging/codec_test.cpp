@@ -281,7 +281,8 @@ TEST(Decode, ConvertsEveryModeToEightBitRgb)
 TEST(Decode, AppliesAllEightExifOrientations)
 {
     // Stored 64 × 32: red top left, green top right, blue bottom left, white bottom right.
-    // For each tag: the colours shown at the top-left and top-right once the image is upright.
+    // For each tag: the colours shown at the top-left and top-right once the image is upright. A
+    // colour JPEG is read by libjpeg here, a TIFF through vips' loader: each road turns it its own way.
     struct Case {
         int orientation;
         bool turned;
@@ -292,23 +293,24 @@ TEST(Decode, AppliesAllEightExifOrientations)
         { 5, true, kRed, kBlue }, { 6, true, kBlue, kRed }, { 7, true, kWhite, kGreen }, { 8, true, kGreen, kWhite },
     };
     VImage stored = vips_image(quadrants(64, 32));
-    for (const auto& c : cases) {
-        VImage tagged = stored.copy();
-        tagged.set(VIPS_META_ORIENTATION, c.orientation);
-        Bytes jpeg = vips_save(tagged, ".jpg[Q=95]");
+    for (const auto& c : cases)
+        for (const char* format : { ".jpg[Q=95]", ".tif" }) {
+            VImage tagged = stored.copy();
+            tagged.set(VIPS_META_ORIENTATION, c.orientation);
+            Bytes file = vips_save(tagged, format);
 
-        auto upright = decode(jpeg);
-        ASSERT_TRUE(upright.ok()) << upright.message();
-        EXPECT_EQ(upright->width(), c.turned ? 32 : 64) << c.orientation;
-        Color tl = *read_pixel(*upright, 3, 3), tr = *read_pixel(*upright, upright->width() - 4, 3);
-        EXPECT_TRUE(near(tl, c.top_left)) << "orientation " << c.orientation << ": " << int(tl.r) << "," << int(tl.g) << "," << int(tl.b);
-        EXPECT_TRUE(near(tr, c.top_right)) << "orientation " << c.orientation;
+            auto upright = decode(file);
+            ASSERT_TRUE(upright.ok()) << format << ": " << upright.message();
+            EXPECT_EQ(upright->width(), c.turned ? 32 : 64) << format << " " << c.orientation;
+            Color tl = *read_pixel(*upright, 3, 3), tr = *read_pixel(*upright, upright->width() - 4, 3);
+            EXPECT_TRUE(near(tl, c.top_left)) << format << " orientation " << c.orientation << ": " << int(tl.r) << "," << int(tl.g) << "," << int(tl.b);
+            EXPECT_TRUE(near(tr, c.top_right)) << format << " orientation " << c.orientation;
 
-        auto as_stored = decode(jpeg, { .apply_orientation = false });
-        ASSERT_TRUE(as_stored.ok());
-        EXPECT_EQ(as_stored->width(), 64);
-        EXPECT_TRUE(near(*read_pixel(*as_stored, 3, 3), kRed));
-    }
+            auto as_stored = decode(file, { .apply_orientation = false });
+            ASSERT_TRUE(as_stored.ok());
+            EXPECT_EQ(as_stored->width(), 64) << format;
+            EXPECT_TRUE(near(*read_pixel(*as_stored, 3, 3), kRed)) << format;
+        }
 }
 
 TEST(Encode, WritesTheResolutionIntoJfifAndPhys)

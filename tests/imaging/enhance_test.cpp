@@ -196,10 +196,25 @@ TEST(Factors, TheFourFactorChainGivesWhatTheFourCallsGiveInEveryModeAndSize)
 
 TEST(Factors, ContrastSpreadsFromTheRoundedMean)
 {
-    Image image = grey_from({ 100, 111 }); // mean 105.5 rounds to 106
-    Image spread = enhance_contrast(image, 2.0);
-    EXPECT_EQ(spread.data()[0], 94);  // 106 + 2 × (100 − 106)
-    EXPECT_EQ(spread.data()[1], 116); // 106 + 2 × (111 − 106)
+    // Grey levels alone, and the same levels as grey RGB pixels through the one-pass chains, whose
+    // mean is summed on their own.
+    struct Case {
+        std::vector<int> levels;
+        int low, high; // what the two levels become at contrast 2
+    };
+    const Case cases[] = {
+        { { 100, 111 }, 94, 116 }, // mean 105.5 rounds to 106: 106 + 2 × (100 − 106), 106 + 2 × (111 − 106)
+        { { 100, 110 }, 95, 115 }, // mean exactly 105
+    };
+    for (const Case& c : cases) {
+        const Image grey = grey_from(c.levels);
+        const Image rgb = convert(grey, Mode::RGB);
+        for (const Image& spread : { enhance_contrast(grey, 2.0), enhance_tone(rgb, 1.0, 2.0, 1.0), enhance_factors(rgb, 1.0, 2.0, 1.0, 1.5) }) {
+            const int channels = spread.channels();
+            EXPECT_EQ(spread.data()[0], c.low) << c.levels[0] << ", " << c.levels[1] << " in " << channels << " channels";
+            EXPECT_EQ(spread.data()[channels], c.high) << c.levels[0] << ", " << c.levels[1] << " in " << channels << " channels";
+        }
+    }
 }
 
 TEST(Blur, KeepsFlatAreasAndSizeAndSoftensEdges)
