@@ -110,6 +110,23 @@ TEST(Autocontrast, WorksOnEachChannelSeparately)
     EXPECT_EQ(stretched->pixel(0, 0)[1], 0);
     EXPECT_EQ(stretched->pixel(255, 0)[1], 255);
     EXPECT_EQ(stretched->pixel(100, 0)[2], 100);
+
+    // With a cutoff, each channel sets its own pixels aside, whatever the others hold at their ends.
+    // 1000 pixels at 0.5 %: 5 at each end of each channel.
+    Image cut(1000, 1, Mode::RGB);
+    for (int x = 0; x < 1000; ++x) {
+        cut.pixel(x, 0)[0] = static_cast<std::uint8_t>(x < 500 ? 20 : 255); // red: 20 and 255
+        cut.pixel(x, 0)[1] = static_cast<std::uint8_t>(x < 3 ? 0 : x < 7 ? 50 : x == 7 ? 100 : x < 990 ? 150 : 250); // green: the grey case above
+        cut.pixel(x, 0)[2] = static_cast<std::uint8_t>(x < 5 ? 0 : x >= 995 ? 255 : 100); // blue: nothing left but 100, so kept
+    }
+    auto each = autocontrast(cut, 0.5);
+    ASSERT_TRUE(each.ok());
+    // At x = 0, 3, 7, 8, 500 and 999.
+    const int expected[][3] = { { 0, 0, 0 }, { 0, 0, 0 }, { 0, 63, 100 }, { 0, 127, 100 }, { 255, 127, 100 }, { 255, 255, 255 } };
+    const int at[] = { 0, 3, 7, 8, 500, 999 };
+    for (int i = 0; i < 6; ++i)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(each->pixel(at[i], 0)[c], expected[i][c]) << "pixel " << at[i] << " channel " << c;
 }
 
 TEST(Factors, TheOnePassToneChainGivesWhatTheThreeCallsGiveInEveryMode)
