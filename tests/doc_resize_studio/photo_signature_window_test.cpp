@@ -823,6 +823,60 @@ TEST_F(PhotoSignatureWindow, TheDpiFieldIsTheFilesDpiAndAnUnusableOneIsNamed)
     }
 }
 
+// Answers every dialog through the test's scripted dialogs, and as the save dialog hands back its
+// name, the resizer is closed by its close box: the window went while its save dialog was up.
+class ClosedWhileSaving final : public tk::Dialogs {
+public:
+    explicit ClosedWhileSaving(tk::Toplevel closing) : m_closing(std::move(closing)) {}
+    bool message(tk::MessageKind kind, const std::string& title, const std::string& text, const tk::Widget& parent) override
+    {
+        return scripted->message(kind, title, text, parent);
+    }
+    std::optional<std::string> open_file(const tk::FileDialogOptions& options, const tk::Widget& parent) override
+    {
+        return scripted->open_file(options, parent);
+    }
+    std::optional<std::string> save_file(const tk::FileDialogOptions& options, const tk::Widget& parent) override
+    {
+        std::optional<std::string> answer = scripted->save_file(options, parent);
+        tk::call({ tk::call_text({ "wm", "protocol", m_closing.path(), "WM_DELETE_WINDOW" }) });
+        return answer;
+    }
+    std::unique_ptr<tk::Dialogs> scripted;
+
+private:
+    tk::Toplevel m_closing;
+};
+
+// A resizer closed while its save dialog was open writes nothing and says nothing, whatever name the
+// dialog gave.
+TEST_F(PhotoSignatureWindow, AResizerClosedWhileItsSaveDialogWasOpenWritesNothing)
+{
+    const std::string path = (m_dir.path() / "face.png").string();
+    ASSERT_TRUE(imaging::save_png(photo_fixtures::textured_photo(600, 800), path).ok());
+    open(path);
+    const std::string out = (m_dir.path() / "closed.jpg").string();
+    dialogs().clear();
+    dialogs().answer_file(out);
+    {
+        auto closing = std::make_unique<ClosedWhileSaving>(m_win);
+        ClosedWhileSaving& installed = *closing;
+        installed.scripted = tk::set_dialogs(std::move(closing));
+        // The scripted dialogs come back however this block is left.
+        struct Restore {
+            ClosedWhileSaving& installed;
+            ~Restore() { tk::set_dialogs(std::move(installed.scripted)); }
+        } restore { installed };
+        press(m_win, "▣\nRESIZE & SAVE");
+        pump();
+    }
+    EXPECT_FALSE(m_win.exists());
+    EXPECT_TRUE(m_doc.exists());
+    ASSERT_EQ(dialogs().calls().size(), 1u);
+    EXPECT_EQ(dialogs().calls()[0].kind, DialogCall::Kind::SaveFile);
+    EXPECT_FALSE(std::filesystem::exists(out));
+}
+
 // The document resizer's export shares the search: a target the quality steps alone cannot reach is met
 // by shrinking, and one that cannot be met at all is said so instead of "File saved successfully.".
 using DocExportTargetFromMainWindow = MainWindowTest;

@@ -88,6 +88,21 @@ TEST(TargetSearch, QualityAloneMeetsATargetAtFullSizeAtTheHighestQualityThatFits
     ASSERT_TRUE(top.ok());
     EXPECT_EQ(top->quality, 92);
     EXPECT_EQ(top->tries.size(), 1u);
+
+    // A PNG has no quality: one that fits whole is encoded once, and its quality reads 0. Two flat
+    // halves pack into a few hundred bytes, under half a byte a pixel, where a JPEG's two ends would
+    // be measured at once.
+    const imaging::Image flat = photo_fixtures::halves(400, 300);
+    for (const TargetSearchSteps* steps : { &PHOTO_SIGNATURE_SEARCH, &DOC_EXPORT_SEARCH }) {
+        auto png = search_target_size(flat, TargetFormat::Png, 50'000, 92, 300, *steps);
+        ASSERT_TRUE(png.ok());
+        EXPECT_TRUE(png->met);
+        EXPECT_EQ(png->size, (Size { 400, 300 }));
+        EXPECT_EQ(png->quality, 0);
+        ASSERT_EQ(png->tries.size(), 1u);
+        EXPECT_EQ(png->tries[0].quality, 0);
+        EXPECT_EQ(png->encoded, imaging::encode_png(flat, target_png_options(300)).value());
+    }
 }
 
 // A target under the full size's lowest quality is met by shrinking at that quality, to a size close to
@@ -213,13 +228,15 @@ TEST(TargetSearch, AOnePixelStripIsResampledAndAnEmptySideRefused)
         bool ok;
     } cases[] = {
         { { 0, 0, 120, 90 }, { 40, 1 }, true }, { { 10, 10, 50, 20 }, { 1, 30 }, true }, { { 0, 0, 120, 90 }, { 1, 1 }, true },
+        { { 10, 10, 11, 50 }, { 1, 40 }, true }, { { 10, 10, 50, 11 }, { 40, 1 }, true }, // a box one pixel across
         { { 0, 0, 120, 90 }, { 40, 0 }, false }, { { 0, 0, 120, 90 }, { 0, 40 }, false }, { { 5, 5, 5, 50 }, { 10, 10 }, false },
     };
     for (const auto& c : cases) {
         auto part = resampled_part(picture, c.box, c.size);
         ASSERT_EQ(part.ok(), c.ok) << c.size.width << " × " << c.size.height;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ((Size { part->width(), part->height() }), c.size);
+        }
     }
 }
 
@@ -230,6 +247,7 @@ TEST(TargetSearch, FileSizesReadInKilobytesUnderAMegabyte)
     EXPECT_EQ(file_size_text(1048575), "1024.0 KB");
     EXPECT_EQ(file_size_text(1048576), "1.00 MB");
     EXPECT_EQ(file_size_text(5347738), "5.10 MB");
+    EXPECT_EQ(file_size_text(10485760), "10.00 MB");
 }
 
 TEST(TargetSearch, TheWrittenFileIsTheMeasuredOneDpiIncluded)

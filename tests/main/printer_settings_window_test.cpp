@@ -1,6 +1,7 @@
 // The printer settings window against the print server of the test run, with the configuration in a
 // folder of the test's own.
 #include "printer_settings_fixture.hpp"
+#include "window_icon.hpp"
 
 #include <filesystem>
 
@@ -86,9 +87,10 @@ TEST_F(PrinterSettings, SidebarButtonOpensTheWindowAndSavingStoresOnlyThePrinter
     // The saved printer is gone, and the PDF queue is skipped for a physical-looking one.
     EXPECT_EQ(combo.get(), best_guess(shown));
     EXPECT_NE(combo.get(), pdf_queue);
-    // The pointer rests in the middle of the screen, over the button; move it off so the picture
-    // shows the button at rest rather than under the pointer.
-    tk::call({ "event", "generate", window.path(), "<Motion>", "-warp", 1, "-x", -20, "-y", -20 });
+    // The test displays keep the pointer in their far corner, away from every window, so the picture
+    // shows the button at rest. Nothing moves it: a window that maps under the pointer on a display
+    // with no window manager takes the keyboard focus by itself, and Tk then keeps a stale focus
+    // record that a later focus change reads after the window is gone.
     pump();
     save_screenshot(window, "printer_settings_window");
 
@@ -175,4 +177,32 @@ TEST_F(PrinterSettings, FailedSaveIsNotReportedAsSavedAndTheWindowStays)
     ASSERT_EQ(dialogs().calls().size(), 2u);
     EXPECT_EQ(dialogs().calls()[1].title, "Saved");
     EXPECT_FALSE(window.exists());
+}
+
+TEST_F(PrinterSettings, EachRowTakesItsDesignedLookAndTheWindowCarriesTheIcon)
+{
+    // The program's icon, found in the current folder as the program finds it beside itself.
+    const std::filesystem::path folder_before = std::filesystem::current_path();
+    std::filesystem::copy_file(std::filesystem::path(KL_TEST_DATA_DIR) / "../../resources/logo.ico", appdata / "logo.ico");
+    std::filesystem::current_path(appdata.path());
+    tk::Toplevel window = open_window();
+    std::filesystem::current_path(folder_before);
+    EXPECT_EQ(window_icon_size(window), (IconSize { 256, 256 })) << "the largest picture of logo.ico";
+    expect_look(window, "window", { { "-bg", "#0f172a" } });
+
+    // Top to bottom, in packing order.
+    const std::vector<tk::Widget> rows = packed(window);
+    ASSERT_EQ(rows.size(), 4u);
+    expect_look(rows[0], "title", { { "-text", "⚙️ Software Settings" }, { "-font", "16 bold" }, { "-fg", "#f8fafc" }, { "-bg", "#0f172a" } },
+        { { "-side", "top" }, { "-anchor", "center" }, { "-fill", "none" }, { "-padx", "0" }, { "-pady", "20 10" } });
+    expect_look(rows[1], "caption",
+        { { "-text", "Select Default Hardware Printer:" }, { "-font", "10 bold" }, { "-fg", "#94a3b8" }, { "-bg", "#0f172a" } },
+        { { "-side", "top" }, { "-anchor", "w" }, { "-fill", "none" }, { "-padx", "30" }, { "-pady", "0" } });
+    expect_look(rows[2], "printer list", { { "-font", "11 normal" }, { "-state", "readonly" } },
+        { { "-side", "top" }, { "-fill", "x" }, { "-padx", "30" }, { "-pady", "10" }, { "-ipady", "4" } });
+    EXPECT_EQ(rows[2].widget_class(), "TCombobox");
+    expect_look(rows[3], "save",
+        { { "-text", SAVE }, { "-font", "11 bold" }, { "-fg", "white" }, { "-bg", "#10b981" }, { "-relief", "flat" }, { "-pady", "10" },
+            { "-cursor", "hand2" } },
+        { { "-side", "top" }, { "-fill", "x" }, { "-padx", "30" }, { "-pady", "20" } });
 }

@@ -129,11 +129,17 @@ TEST_F(FaceEnhancerWindow, EachSliderMoveRendersFromTheOriginalAndMovingBackRest
     EXPECT_EQ(studio->settings(), kestrolane::FACE_INITIAL_SETTINGS);
     EXPECT_TRUE(same_pixels(*studio->current_enhanced_face(), first)); // effects never pile up
 
-    // The close box after all that: the card is left as it was.
+    // The close box after all that: the card is left as it was, and the preview's photo is gone.
+    std::string preview_photo;
+    for (const tk::Widget& widget : descendants(window))
+        if (widget.widget_class() == "Label" && !widget.cget("-image").empty())
+            preview_photo = widget.cget("-image");
+    ASSERT_FALSE(preview_photo.empty());
     tk::call({ tk::call_text({ "wm", "protocol", window.path(), "WM_DELETE_WINDOW" }) });
     pump();
     EXPECT_FALSE(window.exists());
     EXPECT_TRUE(received.empty());
+    EXPECT_EQ(tk::call_text({ "lsearch", "-exact", tk::call_text({ "image", "names" }), preview_photo }), "-1") << preview_photo;
     EXPECT_EQ(tk::kept_object_count(), 0u);
 }
 
@@ -262,6 +268,59 @@ TEST_F(FaceEnhancerWindow, TheScaleBackgroundOutlivesTheWindow)
     studio->on_close();
     pump();
     EXPECT_EQ(tk::call_text({ "ttk::style", "lookup", "TScale", "-background" }), "#1e1e1e");
+}
+
+TEST_F(FaceEnhancerWindow, EachControlTakesItsDesignedLookAndPlace)
+{
+    FaceEnhancerStudio* studio = open();
+    ASSERT_NE(studio, nullptr);
+    tk::Toplevel window = studio->window();
+    expect_look(window, "window", { { "-bg", "#1e1e1e" } });
+
+    // Top to bottom, in packing order: the title, the preview, the sliders and the buttons.
+    const std::vector<tk::Widget> rows = packed(window);
+    ASSERT_EQ(rows.size(), 4u);
+    expect_look(rows[0], "title", { { "-text", "✨ PRO Studio Magic Fix" }, { "-font", "14 bold" }, { "-fg", "#38bdf8" }, { "-bg", "#1e1e1e" } },
+        { { "-side", "top" }, { "-fill", "none" }, { "-padx", "0" }, { "-pady", "10 5" } });
+    expect_look(rows[1], "preview frame",
+        { { "-width", "260" }, { "-height", "290" }, { "-bg", "#0f172a" }, { "-relief", "flat" }, { "-bd", "0" }, { "-highlightthickness", "1" },
+            { "-highlightbackground", "#334155" }, { "-highlightcolor", "#334155" } },
+        { { "-side", "top" }, { "-fill", "none" }, { "-padx", "0" }, { "-pady", "5" } });
+    // The frame keeps its size whatever the preview it holds: 260 x 290 on the screen.
+    EXPECT_EQ(tk::call_text({ "pack", "propagate", rows[1].path() }), "0");
+    EXPECT_EQ(tk::call_int({ "winfo", "width", rows[1].path() }), 260);
+    EXPECT_EQ(tk::call_int({ "winfo", "height", rows[1].path() }), 290);
+    const std::vector<tk::Widget> in_frame = managed_by("place", rows[1]);
+    ASSERT_EQ(in_frame.size(), 1u);
+    expect_look(in_frame[0], "preview", { { "-bg", "#0f172a" }, { "-text", "" } }, { { "-relx", "0.5" }, { "-rely", "0.5" }, { "-anchor", "center" } });
+    expect_look(rows[2], "slider frame", { { "-bg", "#1e1e1e" } }, { { "-side", "top" }, { "-fill", "x" }, { "-padx", "25" }, { "-pady", "5" } });
+    expect_look(rows[3], "button frame", { { "-bg", "#1e1e1e" } }, { { "-side", "top" }, { "-fill", "none" }, { "-padx", "0" }, { "-pady", "12" } });
+
+    for (int row = 0; row < 5; ++row) {
+        expect_look(grid_cell(rows[2], row, 0), SLIDER_LABELS[row],
+            { { "-text", SLIDER_LABELS[row] }, { "-font", "9 bold" }, { "-fg", "#cbd5e1" }, { "-bg", "#1e1e1e" } },
+            { { "-row", std::to_string(row) }, { "-column", "0" }, { "-sticky", "w" }, { "-padx", "0" }, { "-pady", "3" } });
+        tk::Widget scale = grid_cell(rows[2], row, 1);
+        EXPECT_EQ(scale.widget_class(), "TScale") << SLIDER_LABELS[row];
+        expect_look(scale, std::string(SLIDER_LABELS[row]) + " scale", { { "-orient", "horizontal" }, { "-length", "220" } },
+            { { "-row", std::to_string(row) }, { "-column", "1" }, { "-sticky", "" }, { "-padx", "10" }, { "-pady", "3" } });
+    }
+
+    struct ButtonLook {
+        const char* text;
+        const char* bg;
+        const char* fg;
+        const char* width;
+        const char* column;
+    };
+    for (const ButtonLook& b : { ButtonLook { "✨ 1-CLICK MAGIC FIX", "#f59e0b", "#0f172a", "18", "0" },
+             ButtonLook { "✅ APPLY TO CARD", "#10b981", "white", "16", "1" } }) {
+        tk::Widget button = grid_cell(rows[3], 0, std::stoi(b.column));
+        expect_look(button, b.text,
+            { { "-text", b.text }, { "-font", "10 bold" }, { "-bg", b.bg }, { "-fg", b.fg }, { "-relief", "flat" }, { "-width", b.width },
+                { "-pady", "6" }, { "-cursor", "hand2" } },
+            { { "-row", "0" }, { "-column", b.column }, { "-padx", "5" }, { "-pady", "0" } });
+    }
 }
 
 } // namespace

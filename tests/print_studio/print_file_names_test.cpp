@@ -49,11 +49,12 @@ TEST(PrintFileNames, APrintFileUnderAnAwkwardUserFolderIsWrittenListedAndShredde
         EXPECT_FALSE(std::filesystem::exists(util::path_from_utf8(file->path)));
 
         // A job spools its page there where the print system takes a file (CUPS); it reaches the queue.
-        const char* queue = std::getenv("KL_CUPS_FILE_QUEUE");
+        const SpoolQueue own_queue;
+        const char* queue = own_queue.name().c_str();
         auto spool = print_spool_folder();
-        if (!queue || !spool)
+        if (!*queue || !spool)
             continue;
-        SpoolWatch watch(*spool);
+        SpoolWatch watch(*spool, queue);
         auto job = platform::PrintJob::open(queue);
         ASSERT_TRUE(job.ok()) << job.message();
         imaging::Image page(200, 200, imaging::Mode::L);

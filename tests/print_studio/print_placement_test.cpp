@@ -95,9 +95,9 @@ protected:
         PassportTest::SetUp();
         if (IsSkipped())
             return;
-        const char* queue = std::getenv("KL_CUPS_FILE_QUEUE");
+        const char* queue = m_own_queue.name().c_str();
         m_spool = print_spool_folder();
-        if (!queue || !*queue || !m_spool)
+        if (!*queue || !m_spool)
             GTEST_SKIP() << "no test print server (tests/support/test-services starts one)";
         m_queue = queue;
         config.set_printer(m_queue);
@@ -123,8 +123,9 @@ protected:
         m_operator_default = *before;
         auto printers = platform::list_printers();
         ASSERT_TRUE(printers.ok());
+        // Not a queue another test program has of its own: it goes when that test ends.
         for (const std::string& name : *printers) {
-            if (name != m_queue)
+            if (name != m_queue && !name.starts_with("kl-spool-") && !name.starts_with("kl-engine-"))
                 m_other = name;
         }
         if (m_other) {
@@ -143,7 +144,7 @@ protected:
     {
         SCOPED_TRACE(name);
         ASSERT_EQ(expected.size(), cards) << "the composed page holds each card as one dark area";
-        SpoolWatch watch(*m_spool);
+        SpoolWatch watch(*m_spool, m_queue);
         print();
         auto document = watch.next();
         ASSERT_TRUE(document) << "nothing reached " << m_queue;
@@ -168,6 +169,7 @@ protected:
     }
 
     sheet_support::TestConfig config;
+    SpoolQueue m_own_queue;
     std::string m_queue;
     std::optional<std::string> m_spool;
     platform::PrintableArea m_area;

@@ -40,6 +40,25 @@ std::vector<std::string> documents_in(const std::string& spool)
     return names;
 }
 
+// The queue a spooled job was sent to, read from its control file c<job> (IPP attributes, each a
+// value tag, a two-byte name length, the name, a two-byte value length and the value): the last
+// part of its printer-uri. Empty while the server has not written the file yet.
+std::string queue_of(const std::string& spool, const std::string& document)
+{
+    const std::string job = document.substr(1, document.size() - 1 - std::string("-001").size());
+    const std::string control = read_whole(from_unix_path(spool + "/c" + job));
+    const std::string name = std::string("\x00\x0b", 2) + "printer-uri";
+    const std::size_t at = control.find(name);
+    if (at == std::string::npos || at + name.size() + 2 > control.size())
+        return {};
+    const std::size_t start = at + name.size() + 2;
+    const std::size_t length = static_cast<unsigned char>(control[start - 2]) * 256u + static_cast<unsigned char>(control[start - 1]);
+    if (start + length > control.size())
+        return {};
+    const std::string uri = control.substr(start, length);
+    return uri.substr(uri.rfind('/') + 1);
+}
+
 struct Gray {
     int width = 0, height = 0;
     std::vector<unsigned char> pixels;
@@ -123,12 +142,23 @@ std::optional<std::string> print_spool_folder()
     return socket.substr(0, socket.rfind('/')) + "/spool";
 }
 
-SpoolWatch::SpoolWatch(std::string spool) : m_spool(std::move(spool)), m_seen(documents_in(m_spool)) {}
+SpoolWatch::SpoolWatch(std::string spool, std::string queue)
+    : m_spool(std::move(spool)), m_queue(std::move(queue)), m_seen(documents_in(m_spool))
+{
+}
+
+std::vector<std::string> SpoolWatch::documents() const
+{
+    std::vector<std::string> names = documents_in(m_spool);
+    if (!m_queue.empty())
+        std::erase_if(names, [&](const std::string& name) { return queue_of(m_spool, name) != m_queue; });
+    return names;
+}
 
 std::vector<std::string> SpoolWatch::arrived() const
 {
     std::vector<std::string> fresh;
-    for (const std::string& name : documents_in(m_spool))
+    for (const std::string& name : documents())
         if (!std::binary_search(m_seen.begin(), m_seen.end(), name))
             fresh.push_back(name);
     return fresh;

@@ -12,10 +12,30 @@ namespace testing_support {
 // The test print server's spool folder as a Unix path; nullopt without a server on a socket.
 std::optional<std::string> print_spool_folder();
 
-// Watches the spool from its construction: next() is the first document to arrive after it.
+// A queue on the test print server whose documents only this test sends. On Linux it is one of the
+// test's own (a raw queue, as the server's file queue is), removed with the object, since test
+// programs print side by side. Under wine it is the server's file queue: wine knows only the
+// printers the server had when wine started, and the Windows programs run one at a time.
+class SpoolQueue {
+public:
+    SpoolQueue();
+    ~SpoolQueue();
+    SpoolQueue(const SpoolQueue&) = delete;
+    SpoolQueue& operator=(const SpoolQueue&) = delete;
+    // Empty without a test print server.
+    const std::string& name() const { return m_name; }
+
+private:
+    std::string m_name;
+    bool m_own = false;
+};
+
+// Watches the spool from its construction: next() is the first document to arrive after it. The
+// spool holds every queue's documents, and other test programs print at the same time: given a
+// queue, the watch sees only the documents sent to it.
 class SpoolWatch {
 public:
-    explicit SpoolWatch(std::string spool);
+    explicit SpoolWatch(std::string spool, std::string queue = {});
     // The Unix path of the first new document once it is complete (PostScript and PDF both end
     // with "%%EOF"), waiting up to `bound`; nullopt when none came.
     std::optional<std::string> next(std::chrono::milliseconds bound = std::chrono::seconds(60));
@@ -23,7 +43,10 @@ public:
     std::vector<std::string> arrived() const;
 
 private:
+    std::vector<std::string> documents() const;
+
     std::string m_spool;
+    std::string m_queue;
     std::vector<std::string> m_seen;
 };
 

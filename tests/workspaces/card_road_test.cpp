@@ -1,7 +1,7 @@
 // The road of one card through the real program: the main window's "🪪 A Card Print", the chosen
 // protected PDF, a wrong and then the right password in the real "🔒 Security Check", the previews,
 // the real face enhancer, the queue counter, the multi-card sheet, and "🖨️ PRINT NOW" to the test's
-// own cupsd file queue and, with a PDF printer configured, to a saved PDF.
+// own raw queue on the test cupsd and, with a PDF printer configured, to a saved PDF.
 #include "main_window_fixture.hpp"
 #include "workspace_fixture.hpp"
 
@@ -105,14 +105,15 @@ TEST_F(CardRoad, OneProtectedCardFromItsPdfToPaperAndToASavedPdf)
     ASSERT_EQ(messages(DialogKind::Info).size(), 1u);
     EXPECT_EQ(messages(DialogKind::Info)[0].text, "Document added to Queue! (1/5)");
 
-    const char* file_queue = std::getenv("KL_CUPS_FILE_QUEUE");
+    const testing_support::SpoolQueue own_queue;
+    const char* file_queue = own_queue.name().c_str();
     auto spool = testing_support::print_spool_folder();
-    if (!spool || !file_queue)
+    if (!spool || !*file_queue)
         GTEST_SKIP() << "no test cupsd: run through scripts/test";
 
-    // To the printer: one document on the file queue.
+    // To the printer: one document on a queue of its own.
     ASSERT_TRUE(kestrolane::save_config({ { "default_printer", file_queue } }).ok());
-    testing_support::SpoolWatch watch(*spool);
+    testing_support::SpoolWatch watch(*spool, file_queue);
     // The program's icon, found in the current folder as the program finds it beside itself.
     const std::filesystem::path folder_before = std::filesystem::current_path();
     std::filesystem::copy_file(std::filesystem::path(KL_TEST_DATA_DIR) / "../../resources/logo.ico", m_dir.path() / "logo.ico");
