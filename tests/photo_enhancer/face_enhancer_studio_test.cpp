@@ -316,10 +316,13 @@ TEST_F(FaceEnhancerWindow, EachControlTakesItsDesignedLookAndPlace)
     for (const ButtonLook& b : { ButtonLook { "✨ 1-CLICK MAGIC FIX", "#f59e0b", "#0f172a", "18", "0" },
              ButtonLook { "✅ APPLY TO CARD", "#10b981", "white", "16", "1" } }) {
         tk::Widget button = grid_cell(rows[3], 0, std::stoi(b.column));
-        expect_look(button, b.text,
-            { { "-text", b.text }, { "-font", "10 bold" }, { "-bg", b.bg }, { "-fg", b.fg }, { "-relief", "flat" }, { "-width", b.width },
-                { "-pady", "6" }, { "-cursor", "hand2" } },
-            { { "-row", "0" }, { "-column", b.column }, { "-padx", "5" }, { "-pady", "0" } });
+        testing_support::OptionValues look { { "-text", b.text }, { "-font", "10 bold" }, { "-bg", b.bg }, { "-fg", b.fg }, { "-relief", "flat" },
+            { "-pady", "6" }, { "-cursor", "hand2" } };
+        // Where the pictograph is drawn into an image (Windows), Tk reads the width in pixels, and
+        // the tk tests hold it to the text's own; in characters otherwise.
+        if (button.cget("-image").empty())
+            look.push_back({ "-width", b.width });
+        expect_look(button, b.text, look, { { "-row", "0" }, { "-column", b.column }, { "-padx", "5" }, { "-pady", "0" } });
     }
 }
 
