@@ -73,6 +73,9 @@ protected:
             return;
         m_studio = tk::open_window<DocumentResizeStudio>(host());
         ASSERT_NE(m_studio, nullptr);
+        // The view fits itself once its window has a size. On a busy machine the window can map
+        // late: wait for it, so that no fit is still to come once a test opens a document.
+        ASSERT_TRUE(pump_until([this] { return tk::call_text({ "winfo", "viewable", win().path() }) == "1"; }));
         pump_for(300);
     }
     const tk::Toplevel& win() const { return m_studio->window(); }

@@ -86,9 +86,10 @@ TEST_F(PrinterSettings, SidebarButtonOpensTheWindowAndSavingStoresOnlyThePrinter
     // The saved printer is gone, and the PDF queue is skipped for a physical-looking one.
     EXPECT_EQ(combo.get(), best_guess(shown));
     EXPECT_NE(combo.get(), pdf_queue);
-    // The pointer rests in the middle of the screen, over the button; move it off so the picture
-    // shows the button at rest rather than under the pointer.
-    tk::call({ "event", "generate", window.path(), "<Motion>", "-warp", 1, "-x", -20, "-y", -20 });
+    // The test displays keep the pointer in their far corner, away from every window, so the picture
+    // shows the button at rest. Nothing moves it: a window that maps under the pointer on a display
+    // with no window manager takes the keyboard focus by itself, and Tk then keeps a stale focus
+    // record that a later focus change reads after the window is gone.
     pump();
     save_screenshot(window, "printer_settings_window");
 

@@ -128,7 +128,11 @@ TEST(CropLoading, OnlyALockedPdfAsksForAPasswordAndAWrongOneIsToldApart)
     for (const char* name : { "damaged.pdf", "letter.pdf", "missing.pdf" }) {
         PdfPages failed = open_pdf((dir / name).string(), std::nullopt);
         EXPECT_EQ(failed.opening.outcome, PdfOpening::Failed) << name;
-        EXPECT_FALSE(failed.opening.message.empty()) << name;
+        // The reader's own reason, not the text of another failure (the damaged file reads as one
+        // without pages).
+        auto reader = pdf::Document::open(dir / name, std::nullopt);
+        ASSERT_FALSE(reader.ok()) << name;
+        EXPECT_EQ(failed.opening.message, reader.message()) << name;
     }
 }
 

@@ -1,4 +1,5 @@
 // The crop session without a window: pages, the page shown, the three crops and their boxes.
+#include "../pdf/pdf_fixtures.hpp"
 #include "imaging/geometry.hpp"
 #include "manual_crop_studio/crop_session.hpp"
 
@@ -65,6 +66,7 @@ TEST(CropSession, ACropIsAnIndependentCopyOfItsBox)
     auto stored = session.store(CropMode::Back, CARD);
     ASSERT_TRUE(stored.ok()) << stored.message();
     EXPECT_EQ(*stored, "Selected BACK side.");
+    EXPECT_TRUE(session.any_crop());
     const imaging::Image* back = session.crop(CropMode::Back);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->width(), 200);
@@ -83,6 +85,10 @@ TEST(CropSession, RefusedSelectionsKeepTheEarlierCrop)
     } cases[] = {
         { { 100, 50, 129, 250 }, TOO_SMALL_TEXT },
         { { 100, 50, 500, 250 }, TOO_SMALL_TEXT }, // leaves the page
+        { { -1, 50, 200, 250 }, TOO_SMALL_TEXT },  // by one pixel on each side
+        { { 100, -1, 300, 250 }, TOO_SMALL_TEXT },
+        { { 100, 50, 401, 250 }, TOO_SMALL_TEXT },
+        { { 100, 50, 300, 601 }, TOO_SMALL_TEXT },
         { BLANK, NO_INK_TEXT },                    // blank paper never becomes a card side
     };
     for (const Case& c : cases) {
@@ -202,6 +208,13 @@ TEST(CropSession, AFittedViewIsTheLibraryFitWithinItsRounding)
         EXPECT_LE(worst, image == &small ? 0 : 2) << box.width << " x " << box.height;
     }
     EXPECT_FALSE(fit_view(photo, { 0, 10 }).ok());
+    EXPECT_FALSE(fit_view(photo, { 10, 0 }).ok());
+    // The least box is one pixel either way.
+    for (const imaging::Size box : { imaging::Size { 1, 40 }, imaging::Size { 60, 1 } }) {
+        auto thin = fit_view(small, box);
+        ASSERT_TRUE(thin.ok()) << box.width << " x " << box.height;
+        EXPECT_EQ(thin->pixel(0, 0)[2], 150);
+    }
 }
 
 TEST(CropSession, ModesAreNamedAsTheWindowShowsThem)
@@ -210,4 +223,29 @@ TEST(CropSession, ModesAreNamedAsTheWindowShowsThem)
     EXPECT_EQ(parse_mode("back"), CropMode::Back);
     EXPECT_EQ(parse_mode("anything"), CropMode::Photo);
     EXPECT_STREQ(mode_colour(CropMode::Front), "#2563eb");
+}
+
+TEST(CropSession, ADocumentWhoseFirstPageCannotBeDrawnLeavesTheOneShownBefore)
+{
+    pdf_fixtures::TempDir dir;
+    pdf_fixtures::Page inked;
+    inked.media_box = { 0, 0, 200, 300 };
+    inked.fills.push_back({ { 20, 20, 150, 100 }, 0.1, 0.2, 0.6 });
+    pdf_fixtures::write_file(dir / "broken.pdf", pdf_fixtures::damage::replaced(pdf_fixtures::build_pdf({ inked }), " re f\n", " re }\n"));
+    auto document = pdf::Document::open(dir / "broken.pdf", std::nullopt);
+    ASSERT_TRUE(document.ok()) << document.message();
+
+    CropSession session;
+    ASSERT_TRUE(session.install("/tmp/a.pdf", pages(2)).ok());
+    ASSERT_TRUE(session.select_page(1).ok());
+    ASSERT_TRUE(session.store(CropMode::Front, CARD).ok());
+    auto installed = session.install((dir / "broken.pdf").string(),
+        pdf::PageCache(std::move(document).value(), [](pdf::PageSize) { return 1.0; }, std::size_t { 1 } << 24));
+    ASSERT_FALSE(installed.ok());
+    EXPECT_EQ(installed.message().rfind("Page 1 render failed: ", 0), 0u) << installed.message();
+    EXPECT_EQ(session.path(), std::optional<std::string>("/tmp/a.pdf"));
+    EXPECT_EQ(session.page_count(), 2);
+    EXPECT_EQ(session.page_index(), 1);
+    EXPECT_EQ(session.source()->pixel(200, 150)[0], 60) << "the second page's card";
+    EXPECT_TRUE(session.crop(CropMode::Front));
 }

@@ -64,7 +64,9 @@ protected:
         pump();
     }
     // A drag over a box of the page with the toolkit's mouse events.
-    void drag(ManualCropWorkspace* studio, imaging::Box box)
+    // With `settle` false no event is handled after the release, so the next step (100 ms after a
+    // crop) cannot have come, however busy the machine, before the test's next action.
+    void drag(ManualCropWorkspace* studio, imaging::Box box, bool settle = true)
     {
         const ViewMapping view = studio->mapping();
         auto cx = [&](double x) { return view.origin_x + x * view.zoom; };
@@ -73,7 +75,8 @@ protected:
         mouse(studio->canvas(), "<B1-Motion>", cx((box.left + box.right) / 2.0), cy((box.top + box.bottom) / 2.0));
         mouse(studio->canvas(), "<B1-Motion>", cx(box.right), cy(box.bottom));
         mouse(studio->canvas(), "<ButtonRelease-1>", cx(box.right), cy(box.bottom));
-        pump();
+        if (settle)
+            pump();
     }
     // Waits for the next-step dialog and presses one of its answers.
     void answer_next_step(const char* button)

@@ -79,7 +79,7 @@ TEST_F(ManualCropWindow, AProtectedPdfAsksOnceAWrongPasswordEndsTheLoadAndTheRig
     EXPECT_EQ(tk::grab_current().path(), studio->window().path()) << "the grab comes back to the studio";
 
     // A crop, then another page: the crop goes.
-    drag(studio, page_box(card_fixtures::FRONT_AREA, { 0, 0, 1, 1 }, page_size(studio)));
+    drag(studio, page_box(card_fixtures::FRONT_AREA, { 0, 0, 1, 1 }, page_size(studio)), false);
     EXPECT_EQ(studio->status(), "Selected FRONT side.");
     studio->page_selector().set_current(1);
     tk::call({ "event", "generate", studio->page_selector().path(), "<<ComboboxSelected>>" });
@@ -207,7 +207,6 @@ TEST_F(ManualCropWindow, TheViewportResamplesOnlyForANewZoomAndADragKeepsItsPres
     studio->setzoom(fit.zoom * 1.5);
     const ViewMapping zoomed = studio->mapping();
     mouse(studio->canvas(), "<ButtonRelease-1>", zoomed.origin_x + 900 * zoomed.zoom, zoomed.origin_y + 3100 * zoomed.zoom);
-    pump();
     ASSERT_EQ(studio->session().boxes().size(), 1u) << studio->status();
     const imaging::Box box = studio->session().boxes()[0].second;
     EXPECT_NEAR(box.left, 300, 8);
@@ -473,7 +472,7 @@ TEST_F(ManualCropWindow, ClosingWithATimerPendingOrAWindowOpenOverItLeavesNothin
     const std::size_t callbacks_before = tk::live_callback_count();
     // A crop whose next step is still 100 ms away, and a refit still pending.
     ManualCropWorkspace* studio = loaded_card_studio();
-    drag(studio, page_box(card_fixtures::FRONT_AREA, { 0, 0, 1, 1 }, page_size(studio)));
+    drag(studio, page_box(card_fixtures::FRONT_AREA, { 0, 0, 1, 1 }, page_size(studio)), false);
     studio->afterfit();
     close(studio->window());
     pump_for(200);

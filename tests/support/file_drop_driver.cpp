@@ -50,23 +50,29 @@ std::string resolved_at(const tk::Widget& top, int x, int y)
     return found;
 }
 
-std::string run_drop(const tk::Widget& target, const std::string& served, bool raw)
+// The drop with the pointer at the screen point (x, y) of `top`.
+std::string run_drop_at(const tk::Widget& top, int x, int y, const std::string& served, bool raw)
 {
     install_source();
     tk::call({ "set", "::kltest::served", served });
     tk::call({ "set", "::kltest::raw", raw ? 1 : 0 });
-    tk::update_idletasks();
-    const int x = tk::call_int({ "winfo", "rootx", target.path() }) + tk::call_int({ "winfo", "width", target.path() }) / 2;
-    const int y = tk::call_int({ "winfo", "rooty", target.path() }) + tk::call_int({ "winfo", "height", target.path() }) / 2;
-    const std::string resolved = resolved_at(target.toplevel(), x, y);
+    const std::string resolved = resolved_at(top, x, y);
     const std::string source_id = tk::call_text({ "winfo", "id", SOURCE });
-    tk::call({ "tkdnd::xdnd::_HandleXdndEnter", target.toplevel().path(), source_id, tk::Word { "text/uri-list" } });
+    tk::call({ "tkdnd::xdnd::_HandleXdndEnter", top.path(), source_id, tk::Word { "text/uri-list" } });
     const std::string position = tk::call_text({ "tkdnd::xdnd::_HandleXdndPosition", resolved, x, y, source_id });
     if (position == "refuse_drop") {
         tk::call({ "tkdnd::xdnd::_HandleXdndLeave" });
         return position;
     }
     return tk::call_text({ "tkdnd::xdnd::_HandleXdndDrop", 0 });
+}
+
+std::string run_drop(const tk::Widget& target, const std::string& served, bool raw)
+{
+    tk::update_idletasks();
+    const int x = tk::call_int({ "winfo", "rootx", target.path() }) + tk::call_int({ "winfo", "width", target.path() }) / 2;
+    const int y = tk::call_int({ "winfo", "rooty", target.path() }) + tk::call_int({ "winfo", "height", target.path() }) / 2;
+    return run_drop_at(target.toplevel(), x, y, served, raw);
 }
 
 } // namespace
@@ -94,6 +100,15 @@ std::string drop_files(const tk::Widget& target, const std::vector<std::string>&
     for (const std::string& path : paths)
         list += file_uri(path) + "\r\n";
     return drop_uri_list(target, list);
+}
+
+std::string drop_files_at(const tk::Widget& window, int x, int y, const std::vector<std::string>& paths)
+{
+    std::string list;
+    for (const std::string& path : paths)
+        list += file_uri(path) + "\r\n";
+    tk::update_idletasks();
+    return run_drop_at(window.toplevel(), x, y, list, false);
 }
 
 std::string drop_raw_data(const tk::Widget& target, const std::string& data) { return run_drop(target, data, true); }

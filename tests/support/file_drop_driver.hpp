@@ -19,6 +19,8 @@ std::string file_uri(const std::string& path);
 // window answered ("copy"), or "refuse_drop" when it takes no files there. The window's handler runs
 // at the next idle moment.
 std::string drop_files(const tk::Widget& target, const std::vector<std::string>& paths);
+// The same with the pointer at the screen point (x, y) over `window`'s top-level window.
+std::string drop_files_at(const tk::Widget& window, int x, int y, const std::vector<std::string>& paths);
 // The same with the URI list as the source serves it.
 std::string drop_uri_list(const tk::Widget& target, const std::string& uri_list);
 // The same, but the extension hands `data` itself to the window as the drop's data (drop data no file

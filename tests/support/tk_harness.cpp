@@ -58,6 +58,18 @@ void pump_for(int milliseconds)
     pump();
 }
 
+bool pump_until(const std::function<bool()>& done, int limit_ms)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit_ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        pump(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
 std::vector<tk::Widget> descendants(const tk::Widget& top)
 {
     std::vector<tk::Widget> result;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -33,6 +34,9 @@ private:
 void pump(int rounds = 20);
 // Lets `milliseconds` of timers run, pumping events meanwhile.
 void pump_for(int milliseconds);
+// Pumps events until `done` holds, for at most `limit_ms` (generous: on a busy machine the X server
+// and the test share the processors); says whether it came to hold.
+bool pump_until(const std::function<bool()>& done, int limit_ms = 10000);
 
 // The first widget under `top` (depth first) whose -text equals `text`; empty when there is none.
 tk::Widget find_by_text(const tk::Widget& top, std::string_view text);

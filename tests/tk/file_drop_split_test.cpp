@@ -68,6 +68,10 @@ TEST(DroppedFileName, GivesBackTheBytesTheExtensionTurnedIntoCharacters)
         { "/tmp/\u0100.pdf", "/tmp/\u0100.pdf" },
         // A source that sent the name unescaped already gave text.
         { "/tmp/आधार.pdf", "/tmp/आधार.pdf" },
+        // Bytes that are no UTF-8 at all (a stray continuation, a lead cut short) are no characters
+        // to turn back: the name stays as it came.
+        { "/tmp/\xff.pdf", "/tmp/\xff.pdf" },
+        { "/tmp/caf\xc3", "/tmp/caf\xc3" },
         { "", "" },
     };
     for (const auto& [arrived, expected] : cases)
@@ -92,11 +96,16 @@ TEST(UriListNames, ReadsTheListAsRfc2483HasIt)
         { "comments and blank lines", "# dragged from the file manager\r\n\r\nfile:///tmp/a%20b.png\r\n#file:///tmp/not.png\r\n",
             { "/tmp/a b.png" } },
         { "escapes become the characters of their bytes", "file:///tmp/caf%C3%A9.png", { "/tmp/caf\u00c3\u00a9.png" } },
+        { "an escape below 80 is that one byte", "file:///tmp/a%7Fb%41.png", { "/tmp/a\x7f" "bA.png" } },
+        { "a % that starts no escape stays", "file:///tmp/100%25%.png\nfile:///tmp/b%4", { "/tmp/100%%.png", "/tmp/b%4" } },
         { "a web address as it came", "https://example.org/a%20b.png", { "https://example.org/a%20b.png" } },
         { "nothing", "\r\n", {} },
     };
     for (const Case& c : cases)
         EXPECT_EQ(tk::uri_list_names(c.list, "counter-7"), c.names) << c.why;
+    // A list handed over as the front of a longer text ends where it was cut, inside an escape too.
+    const std::string longer = "file:///tmp/a%41.png";
+    EXPECT_EQ(tk::uri_list_names(std::string_view(longer).substr(0, 15), "counter-7"), std::vector<std::string> { "/tmp/a%4" });
 }
 
 } // namespace

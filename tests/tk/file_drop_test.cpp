@@ -70,14 +70,18 @@ TEST_F(FileDrop, AWidgetDeepInAWindowTakesDropsOverItOnly)
     // Over the frames around it the extension names the same top-level child, which refuses.
     EXPECT_EQ(drop_files(m_inner, { at("x.png") }), "copy") << "the middle of the inner frame is the canvas";
     EXPECT_EQ(drop_files(m_bar, { at("x.png") }), "refuse_drop");
+    // Left of the canvas, level with its middle, the pointer is over the frames alone.
+    const int beside = m_deep.root_x() - 15, level = m_deep.root_y() + m_deep.height() / 2;
+    EXPECT_EQ(drop_files_at(m_window, beside, level, { at("beside.png") }), "refuse_drop");
+    EXPECT_EQ(drop_files_at(m_window, beside + 20, level, { at("y.png") }), "copy") << "just inside the canvas";
     pump();
-    EXPECT_EQ(m_paths.size(), 2u);
+    EXPECT_EQ(m_paths.size(), 3u);
     // Registering again changes nothing: one drop, one call.
     EXPECT_TRUE(tk::register_file_drop(m_deep, m_support, [&](const std::string& path) { m_paths.push_back("again " + path); }));
     drop_files(m_deep, { at("d.png") });
     pump();
     EXPECT_EQ(m_paths.back(), at("d.png"));
-    EXPECT_EQ(m_paths.size(), 3u);
+    EXPECT_EQ(m_paths.size(), 4u);
 }
 
 TEST_F(FileDrop, AWholeWindowTakesDropsAnywhereInIt)

@@ -237,6 +237,17 @@ TEST_F(ZoomViewOnCanvas, APagePushedOffTheCanvasShowsNothingAndKeepsItsMapping)
     ASSERT_TRUE(view.geometry().has_value());
     EXPECT_EQ(view.geometry()->display, (Size { 300, 200 }));
     EXPECT_EQ(view.origin(), (ViewOrigin { 500, 0 }));
+
+    // A page shown, then pushed off by its window: its item goes, and nothing is resampled for that.
+    ViewOrigin at { 0, 0 };
+    tk::ZoomView moved(canvas, {}, [&at](Size, Size) { return at; });
+    moved.set_image(&image);
+    ASSERT_TRUE(moved.draw(1.0).ok());
+    EXPECT_EQ(canvas.find_withtag(tk::ZoomView::PAGE_TAG).size(), 1u);
+    at = { 0, -200 };
+    ASSERT_TRUE(moved.draw(1.0).ok());
+    EXPECT_TRUE(canvas.find_withtag(tk::ZoomView::PAGE_TAG).empty());
+    EXPECT_EQ(moved.resample_count(), 1);
 }
 
 TEST_F(ZoomViewOnCanvas, AResampleThatFailsLeavesNoPageAndSaysSo)
@@ -309,6 +320,10 @@ TEST_F(ZoomViewOnCanvas, ResamplesOnlyWhenWhatTheCanvasShowsChanges)
     ASSERT_TRUE(view.draw(0.5).ok());
     canvas.create_line({ 0, 0, 5, 5 });
     view.clear();
+    EXPECT_TRUE(canvas.find_all().empty());
+    EXPECT_FALSE(view.geometry());
+    // The image goes with it: the next draw has nothing to show.
+    ASSERT_TRUE(view.draw(0.5).ok());
     EXPECT_TRUE(canvas.find_all().empty());
     EXPECT_FALSE(view.geometry());
 }
