@@ -7,6 +7,7 @@
 
 #include "print_studio/card_strip.hpp"
 #include "workspaces/bal_aadhaar_module.hpp"
+#include "workspaces/security_check_dialog.hpp"
 #include "workspaces/uid_module.hpp"
 
 using namespace workspace_testing;
@@ -490,6 +491,72 @@ TEST_F(CardWorkspaceTest, SpareCropBoxHelperReadsTheFileBesideTheProgram)
         beside_this_program = beside_this_program || entry.path().stem() == "workspaces_tests";
     EXPECT_TRUE(beside_this_program) << folder;
     EXPECT_EQ(workspace.get_crop_box(), kestrolane::read_crop_boxes(workspace.coords_file()));
+}
+
+// The password prompt alone, over the test's window, with a stand-in for the workspace's check.
+class SecurityCheckDialogTest : public TkTest {
+protected:
+    using Dialog = kestrolane::SecurityCheckDialog;
+    Dialog& open_dialog(const kestrolane::SecurityCheckStyle& style = {})
+    {
+        Dialog* dialog = tk::open_window<Dialog>(host(), [this](Dialog& from, const std::string& password) {
+            tried.push_back(password);
+            asked = &from;
+        }, style);
+        EXPECT_NE(dialog, nullptr);
+        pump();
+        return *dialog;
+    }
+    std::vector<std::string> tried;
+    Dialog* asked = nullptr;
+};
+
+// Every colour, font and gap of the prompt, in the Aadhaar workspaces' plain style and in a style
+// with a hint line, a taller window and a heading nearer the top.
+TEST_F(SecurityCheckDialogTest, LooksAsDesignedInEachStyle)
+{
+    struct Case {
+        const char* what;
+        kestrolane::SecurityCheckStyle style;
+        const char* geometry; // centred on the 1366 x 768 test screen
+        const char* heading_pady;
+        const char* unlock_text;
+        const char* unlock_bg;
+    };
+    const Case cases[] = {
+        { "plain", {}, "380x220+493+274", "20 5", "Unlock", "#10b981" },
+        { "with a hint",
+            { .height = 230, .heading_pady_top = 15, .hint = "(Enter Password if locked)", .unlock_text = "Unlock Document", .unlock_bg = "#8b5cf6" },
+            "380x230+493+269", "15 5", "Unlock Document", "#8b5cf6" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const tk::Toplevel window = open_dialog(c.style).window();
+        ASSERT_EQ(window.screen_width(), 1366);
+        ASSERT_EQ(window.screen_height(), 768);
+        EXPECT_EQ(tk::call_text({ "wm", "title", window.path() }), "🔒 Security Check");
+        EXPECT_EQ(tk::call_text({ "wm", "geometry", window.path() }), c.geometry);
+        EXPECT_EQ(window.cget("-bg"), "#1e293b");
+        EXPECT_EQ(tk::grab_current().path(), window.path());
+        const std::vector<tk::Widget> rows = packed(window);
+        ASSERT_EQ(rows.size(), c.style.hint ? 5u : 4u);
+        std::size_t row = 0;
+        expect_look(rows[row++], "heading", { { "-text", "Protected Document" }, { "-font", "13 bold" }, { "-fg", "white" }, { "-bg", "#1e293b" } },
+            { { "-side", "top" }, { "-fill", "none" }, { "-padx", "0" }, { "-pady", c.heading_pady } });
+        if (c.style.hint)
+            expect_look(rows[row++], "hint", { { "-text", c.style.hint }, { "-font", "9 normal" }, { "-fg", "#94a3b8" }, { "-bg", "#1e293b" } },
+                { { "-side", "top" }, { "-fill", "none" }, { "-padx", "0" }, { "-pady", "0" } });
+        expect_look(rows[row++], "entry", { { "-show", "*" }, { "-font", "14 normal" }, { "-justify", "center" } },
+            { { "-side", "top" }, { "-fill", "x" }, { "-padx", "50" }, { "-pady", "15" } });
+        EXPECT_EQ(rows[row - 1].widget_class(), "TEntry");
+        expect_look(rows[row++], "error line", { { "-text", "" }, { "-font", "9 bold" }, { "-fg", "#ef4444" }, { "-bg", "#1e293b" } },
+            { { "-side", "top" }, { "-fill", "none" }, { "-padx", "0" }, { "-pady", "0" } });
+        expect_look(rows[row++], "unlock",
+            { { "-text", c.unlock_text }, { "-font", "10 bold" }, { "-fg", "white" }, { "-bg", c.unlock_bg }, { "-relief", "flat" } },
+            { { "-side", "top" }, { "-fill", "none" }, { "-ipadx", "20" }, { "-ipady", "5" }, { "-padx", "0" }, { "-pady", "0" } });
+        window.destroy();
+        pump();
+    }
 }
 
 } // namespace
