@@ -10,6 +10,8 @@
 #include "workspaces/security_check_dialog.hpp"
 #include "workspaces/uid_module.hpp"
 
+#include <tuple>
+
 using namespace workspace_testing;
 using kestrolane::CardServices;
 using kestrolane::CardWorkspace;
@@ -69,22 +71,75 @@ TEST_F(CardWorkspaceTest, BothWorkspacesShowTheirLayoutWithEmptyPreviews)
         { &kestrolane::BAL_AADHAAR_WORKSPACE, "👦 B A Card", "#38bdf8", "📥 Upload PDF Document", "🖨️ Quick Print (A4)" },
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
         CardWorkspace& workspace = c.spec == &kestrolane::UID_WORKSPACE ? static_cast<CardWorkspace&>(open<kestrolane::UIDWorkspace>())
                                                                          : open<kestrolane::BalAadhaarWorkspace>();
-        const tk::Widget& top = workspace.window();
-        tk::Widget title = find_by_text(top, c.title);
-        ASSERT_FALSE(title.empty()) << c.title;
-        EXPECT_EQ(title.cget("-fg"), c.title_fg);
-        for (const char* text : { c.upload, "✨ HD Photo / Color Fix", "➕ Add to Print Queue", c.quick_print, "🖼️ 4x6 Photo Print",
-                 "No file loaded", "Front HD Preview", "Back HD Preview" })
-            EXPECT_FALSE(find_by_text(top, text).empty()) << text;
-        EXPECT_EQ(find_by_text(top, c.upload).cget("-bg"), "#10b981");
+        // The title bar over the content, each 5 px in from the sides.
+        const std::vector<tk::Widget> bands = packed(workspace.window());
+        ASSERT_EQ(bands.size(), 2u);
+        const tk::Widget &bar = bands[0], &content = bands[1];
+        expect_look(bar, "title bar", { { "-bg", "#1e293b" }, { "-height", "30" } },
+            { { "-side", "top" }, { "-fill", "x" }, { "-padx", "5" }, { "-pady", "2 0" } });
+        const std::vector<tk::Widget> in_bar = packed(bar);
+        ASSERT_EQ(in_bar.size(), 1u);
+        expect_look(in_bar[0], "title", { { "-text", c.title }, { "-font", "12 bold" }, { "-bg", "#1e293b" }, { "-fg", c.title_fg } },
+            { { "-side", "left" }, { "-padx", "10" } });
+        expect_look(content, "content", { { "-bg", "#0f172a" } }, { { "-fill", "both" }, { "-expand", "1" }, { "-padx", "5" }, { "-pady", "2" } });
+        // All the room the column leaves goes to the previews, all the height to the one row.
+        EXPECT_EQ(tk::call_text({ "grid", "columnconfigure", content.path(), 0, "-weight" }), "0");
+        EXPECT_EQ(tk::call_text({ "grid", "columnconfigure", content.path(), 1, "-weight" }), "1");
+        EXPECT_EQ(tk::call_text({ "grid", "rowconfigure", content.path(), 0, "-weight" }), "1");
+        EXPECT_EQ(tk::call_text({ "grid", "size", content.path() }), "2 1");
+
+        // The control column: the upload button, the file label and the four actions, top to bottom.
+        const tk::Widget column = grid_cell(content, 0, 0);
+        expect_look(column, "column", { { "-bg", "#1e293b" }, { "-width", "220" } },
+            { { "-row", "0" }, { "-column", "0" }, { "-sticky", "ns" }, { "-padx", "0 5" } });
+        EXPECT_EQ(tk::call_text({ "grid", "propagate", column.path() }), "0");
+        const std::vector<tk::Widget> controls = packed(column);
+        ASSERT_EQ(controls.size(), 6u);
+        expect_look(controls[1], "file label", { { "-text", "No file loaded" }, { "-font", "8 normal" }, { "-bg", "#1e293b" }, { "-fg", "#94a3b8" } },
+            { { "-fill", "x" }, { "-padx", "0" }, { "-pady", "0 5" } });
+        struct Control {
+            std::size_t index;
+            const char* text;
+            const char* bg;
+            const char* font;
+            const char* pady;
+        };
+        const Control buttons[] = {
+            { 0, c.upload, "#10b981", "10 bold", "10 2" },
+            { 2, "✨ HD Photo / Color Fix", "#f59e0b", "9 bold", "4" },
+            { 3, "➕ Add to Print Queue", "#2563eb", "9 bold", "4" },
+            { 4, c.quick_print, "#8b5cf6", "9 bold", "4" },
+            { 5, "🖼️ 4x6 Photo Print", "#d946ef", "9 bold", "4" },
+        };
+        for (const Control& b : buttons)
+            expect_look(controls[b.index], b.text,
+                { { "-text", b.text }, { "-bg", b.bg }, { "-fg", "white" }, { "-font", b.font }, { "-relief", "flat" }, { "-pady", "6" },
+                    { "-cursor", "hand2" }, { "-state", "normal" } },
+                { { "-fill", "x" }, { "-padx", "10" }, { "-pady", b.pady } });
+
+        // The previews, each under its heading, keep their own size and are centred.
+        const tk::Widget previews = grid_cell(content, 0, 1);
+        expect_look(previews, "preview area", { { "-bg", "#0f172a" } }, { { "-row", "0" }, { "-column", "1" }, { "-sticky", "nesw" } });
+        const std::vector<tk::Widget> shown = packed(previews);
+        ASSERT_EQ(shown.size(), 4u);
+        const OptionValues canvas_look { { "-bg", "#1e293b" }, { "-width", "350" }, { "-height", "220" }, { "-highlightthickness", "2" },
+            { "-highlightbackground", "#334155" } };
+        const OptionValues centred_at_its_size { { "-fill", "none" }, { "-expand", "0" }, { "-anchor", "center" } };
+        auto placed = [&](const char* pady) {
+            OptionValues values = centred_at_its_size;
+            values.emplace_back("-pady", pady);
+            return values;
+        };
+        for (auto [index, text, pady] : { std::tuple { 0, "Front HD Preview", "2 0" }, std::tuple { 2, "Back HD Preview", "5 0" } })
+            expect_look(shown[static_cast<std::size_t>(index)], text, { { "-text", text }, { "-font", "10 bold" }, { "-bg", "#0f172a" }, { "-fg", "#e2e8f0" } },
+                placed(pady));
+        EXPECT_EQ(shown[1].path(), workspace.front_canvas().path());
+        EXPECT_EQ(shown[3].path(), workspace.back_canvas().path());
         for (const tk::Canvas* canvas : { &workspace.front_canvas(), &workspace.back_canvas() }) {
-            EXPECT_EQ(canvas->cget("-width"), "350");
-            EXPECT_EQ(canvas->cget("-height"), "220");
-            EXPECT_EQ(canvas->cget("-bg"), "#1e293b");
-            EXPECT_EQ(canvas->cget("-highlightthickness"), "2");
-            EXPECT_EQ(canvas->cget("-highlightbackground"), "#334155");
+            expect_look(*canvas, "preview", canvas_look, placed("2"));
             EXPECT_TRUE(canvas->find_all().empty());
         }
         EXPECT_EQ(workspace.img_front_raw(), nullptr);

@@ -362,6 +362,24 @@ TEST_F(MahaIdWorkspaceTest, EachFailureIsReportedInItsOwnWords)
     EXPECT_TRUE(messages()[0].text.starts_with("PDF Extraction failed:\n")) << messages()[0].text;
     ASSERT_NE(second.img_front_raw(), nullptr);
     EXPECT_TRUE(shows_person(*second.img_front_raw(), card_fixtures::PERSON_A));
+
+    // A photo handed back that cannot be fitted into the box is told; the front stays as it was and
+    // the box waits for a photo that fits.
+    RecordingEnhancer enhancer;
+    MahaIDWorkspace& third = open(enhancer.services());
+    upload(third, file("maha3.pdf", mahaid_pdf(Shape::OnePage)));
+    ASSERT_NE(third.img_front_raw(), nullptr);
+    const imaging::Image front = third.img_front_raw()->copy();
+    press(third.window(), "✨ HD Photo / Color Fix");
+    ASSERT_EQ(enhancer.opened, 1);
+    dialogs().clear();
+    enhancer.apply(imaging::Image {});
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0].kind, DialogKind::Error);
+    EXPECT_EQ(messages()[0].title, "Enhancement Error");
+    EXPECT_EQ(messages()[0].text, "Enhanced photo could not be applied:\nAn empty image cannot be resized.");
+    EXPECT_EQ(imaging::bounding_box(*imaging::difference(front, *third.img_front_raw())), std::nullopt);
+    EXPECT_TRUE(third.face_crop_box());
 }
 
 TEST_F(MahaIdWorkspaceTest, ABlankPageOfTwoIsNamedAndTheCardShownBeforeStays)
