@@ -147,19 +147,12 @@ SpoolWatch::SpoolWatch(std::string spool, std::string queue)
 {
 }
 
-std::vector<std::string> SpoolWatch::documents() const
-{
-    std::vector<std::string> names = documents_in(m_spool);
-    if (!m_queue.empty())
-        std::erase_if(names, [&](const std::string& name) { return queue_of(m_spool, name) != m_queue; });
-    return names;
-}
-
 std::vector<std::string> SpoolWatch::arrived() const
 {
+    // Only a new document's control file is read: the spool holds every earlier job of the run.
     std::vector<std::string> fresh;
-    for (const std::string& name : documents())
-        if (!std::binary_search(m_seen.begin(), m_seen.end(), name))
+    for (const std::string& name : documents_in(m_spool))
+        if (!std::binary_search(m_seen.begin(), m_seen.end(), name) && (m_queue.empty() || queue_of(m_spool, name) == m_queue))
             fresh.push_back(name);
     return fresh;
 }

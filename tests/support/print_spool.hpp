@@ -43,8 +43,6 @@ public:
     std::vector<std::string> arrived() const;
 
 private:
-    std::vector<std::string> documents() const;
-
     std::string m_spool;
     std::string m_queue;
     std::vector<std::string> m_seen;
