@@ -368,12 +368,12 @@ TEST(Lanczos, AReductionIsItsIntegerPassesExactly)
         Size size;
     };
     // The slider enhancer's copy into three views (13, 9 and 10 taps across: odd and even counts),
-    // a face photo into its preview, every mode, a reduction of one side only, and a line one pixel
-    // wide.
+    // a face photo into its preview, every mode, a reduction of one side only, and lines one pixel
+    // wide and one pixel high.
     for (const Case c : { Case { { 1100, 825 }, Mode::RGB, { 580, 435 } }, Case { { 1100, 825 }, Mode::RGB, { 933, 700 } },
              Case { { 1100, 825 }, Mode::RGB, { 800, 600 } }, Case { { 97, 61 }, Mode::RGBA, { 70, 44 } },
              Case { { 480, 540 }, Mode::RGB, { 240, 270 } }, Case { { 97, 61 }, Mode::RGBA, { 50, 40 } }, Case { { 97, 61 }, Mode::L, { 60, 30 } },
-             Case { { 300, 200 }, Mode::RGB, { 300, 90 } }, Case { { 3, 40 }, Mode::RGB, { 1, 20 } } }) {
+             Case { { 300, 200 }, Mode::RGB, { 300, 90 } }, Case { { 3, 40 }, Mode::RGB, { 1, 20 } }, Case { { 40, 3 }, Mode::RGB, { 20, 1 } } }) {
         const Image image = photo_like(c.image.width, c.image.height, c.mode);
         auto reduced = reduce_lanczos(image, c.size);
         ASSERT_TRUE(reduced.ok()) << reduced.message();
